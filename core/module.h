@@ -1,0 +1,95 @@
+#pragma once
+// CModule: the state the component shares with every page and dialog — the
+// device data and name lists read from the host, the workbook-level state,
+// the pages themselves and the services the component offers them.
+//
+// The component owns the one CModule and fills it (Initialize, device refresh,
+// host events); pages and generators read it. Pages never own the module.
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/name_list.h"
+#include "core/page.h"
+
+namespace pulsebook {
+
+class IStimCtrl;
+class IUiServices;
+
+// Signal-kind codes the component asks the host for.
+enum SignalKind : unsigned {
+    kKindOnDemand = 0,
+    kKindTraceA = 1,
+    kKindPcTrigger = 2,
+    kKindTraceB = 3,
+    kKindMessage = 4,
+    kKindInjection = 5,
+    kKindTrace = 6,
+    kKindPin = 7,
+    kKindAsynchPin = 8,
+    kKindPickerB = 11,
+    kKindBitField = 13,
+    kKindPickerA = 15,
+    kKindSfr = 17,
+};
+
+// The ten lists Initialize fills, in the order it fills them.
+inline constexpr unsigned kSignalListOrder[] = {kKindOnDemand, kKindPcTrigger, kKindInjection, kKindTraceA,
+                                                kKindTraceB,   kKindTrace,     kKindSfr,       kKindBitField,
+                                                kKindMessage,  kKindPin};
+
+inline constexpr const char* kSeparatorItem = "---------";
+
+struct CDeviceData {
+    std::string name;                // as the host names it; empty until first read
+    unsigned dataWordWidth = 0;      // 1: 8-bit registers, 2: 16-bit registers
+    std::string defaultWidthText;    // dataWordWidth as "%u"
+    unsigned programLow = 0, programHigh = 0, programDigits = 0;
+    unsigned dataLow = 0, dataHigh = 0, dataDigits = 0;
+};
+
+// Workbook-level state kept by the workbook dialog.
+struct CWorkbookState {
+    std::string path;              // empty: untitled
+    std::string kdxPath;           // default file of Generate KDX file
+    std::string attachedKdxPath;   // a KDX file attached in place of the workbook
+    bool applied = false;          // a testbench from Apply is attached
+    std::string formatVersion;     // of the file read last
+};
+
+// Services of the component that pages and generators call back into.
+class IModuleServices {
+public:
+    virtual ~IModuleServices() = default;
+    virtual std::optional<std::string> ProjectDirectory() = 0;
+    virtual void FocusAdvancedButton() = 0;
+    // Tells the host's project that a file was written and re-reads the symbols.
+    virtual void FilesWritten() = 0;
+};
+
+struct CModule {
+    std::shared_ptr<IStimCtrl> stimCtrl;
+    IUiServices* ui = nullptr;
+    IModuleServices* services = nullptr;
+
+    CDeviceData device;
+    std::map<unsigned, CSignalList> signalLists;  // by signal-kind code
+    CSymbolList codeSymbols;
+    CSymbolList dataSymbols;
+    CCombinedList combinedInjection;
+    CCombinedList combinedTrace;
+
+    CWorkbookState workbook;
+    std::array<IStimPage*, kPageCount> pages{};  // owned by the workbook dialog; null when absent
+
+    const CSignalList& Signals(unsigned kind) const;
+    IStimPage* Page(PageId id) const { return pages[static_cast<size_t>(id)]; }
+    std::optional<std::string> ProjectDirectory() const {
+        return services ? services->ProjectDirectory() : std::nullopt;
+    }
+};
+
+}  // namespace pulsebook

@@ -1,0 +1,74 @@
+#pragma once
+// Text sinks and sources of the generators and the file readers.
+//
+// Generators write lines ending in "\n" to a CTextWriter; the writer owns the
+// indentation (levels 0 to 9, four blanks each; levels outside are clamped).
+// Files get their CRLF line ends when they are written out, not here.
+//
+// CLineReader walks a text held in memory line by line, accepting "\n" and
+// "\r\n" line ends. Section readers share one reader and its position.
+#include <string>
+#include <string_view>
+
+namespace pulsebook {
+
+inline constexpr int kMaxIndentLevel = 9;
+
+// The indentation text of a level: four blanks per level, clamped to 0..9.
+std::string_view IndentText(int level);
+
+class CTextWriter {
+public:
+    virtual ~CTextWriter() = default;
+    virtual void Write(std::string_view text) = 0;
+
+    void Indent(int level) { Write(IndentText(level)); }
+    // Indentation, the text and a line feed.
+    void Line(int level, std::string_view text) {
+        Indent(level);
+        Write(text);
+        Write("\n");
+    }
+    void Line(std::string_view text) { Line(0, text); }
+    CTextWriter& operator<<(std::string_view text) {
+        Write(text);
+        return *this;
+    }
+};
+
+class CStringWriter : public CTextWriter {
+public:
+    void Write(std::string_view text) override { text_.append(text); }
+    const std::string& Text() const { return text_; }
+    std::string Take() { return std::move(text_); }
+    void Clear() { text_.clear(); }
+
+private:
+    std::string text_;
+};
+
+class CLineReader {
+public:
+    explicit CLineReader(std::string text) : text_(std::move(text)) {}
+
+    // One line without its line end; may be empty. False at the end of the text.
+    bool ReadLine(std::string& line);
+    // Reads lines until one is not empty. False when the text ends first.
+    bool ReadNonEmptyLine(std::string& line);
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    // Line number (from 1) of the line read last; 0 before the first read.
+    size_t LineNumber() const { return lineNumber_; }
+
+    size_t Position() const { return pos_; }
+    void Seek(size_t pos) { pos_ = pos < text_.size() ? pos : text_.size(); }
+
+private:
+    std::string text_;
+    size_t pos_ = 0;
+    size_t lineNumber_ = 0;
+};
+
+// "\n" -> "\r\n" (a "\r\n" already there stays as it is).
+std::string ToCrlf(std::string_view text);
+
+}  // namespace pulsebook

@@ -1,0 +1,218 @@
+// Reader of device description files (nlohmann-json), with errors that name
+// the file, the key and the problem.
+#include "host/bench/device_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/file_io.h"
+
+namespace pulsebook {
+
+using nlohmann::json;
+
+const std::set<std::string>& FailableOperations() {
+    static const std::set<std::string> ops = {"GetStimNames", "AttachKDX",   "AttachKDXBuf",      "DetachKDX",
+                                              "AppendKDX",    "GetSFRName",  "GetSFRFieldType",   "IsKDXReservedWord",
+                                              "GetDevice",    "GetSymbolSource", "GetProject"};
+    return ops;
+}
+
+namespace {
+
+class CReader {
+public:
+    explicit CReader(std::string source) : source_(std::move(source)) {}
+
+    [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
+        throw CDeviceFileError(source_ + ": key \"" + key + "\": " + what);
+    }
+
+    static const char* TypeName(const json& j) { return j.type_name(); }
+
+    // A JSON integer, or a string in decimal or "0x" hexadecimal, fitting 32 bits.
+    unsigned Number(const json& j, const std::string& key) const {
+        if (j.is_number_unsigned()) {
+            auto v = j.get<unsigned long long>();
+            if (v > 0xFFFFFFFFull) Fail(key, "number " + std::to_string(v) + " does not fit in 32 bits");
+            return static_cast<unsigned>(v);
+        }
+        if (j.is_number_integer()) Fail(key, "negative number " + std::to_string(j.get<long long>()));
+        if (j.is_string()) {
+            const std::string s = j.get<std::string>();
+            bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+            size_t start = hex ? 2 : 0;
+            if (s.size() == start) Fail(key, "\"" + s + "\" is not a number");
+            unsigned long long v = 0;
+            for (size_t i = start; i < s.size(); ++i) {
+                int d;
+                char c = s[i];
+                if (c >= '0' && c <= '9') d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                else Fail(key, "\"" + s + "\" is not a decimal or 0x hexadecimal number");
+                v = v * (hex ? 16 : 10) + static_cast<unsigned>(d);
+                if (v > 0xFFFFFFFFull) Fail(key, "\"" + s + "\" does not fit in 32 bits");
+            }
+            return static_cast<unsigned>(v);
+        }
+        Fail(key, std::string("expected a number or a numeric string, found ") + TypeName(j));
+    }
+
+    int Integer(const json& j, const std::string& key) const {
+        if (!j.is_number_integer()) Fail(key, std::string("expected an integer, found ") + TypeName(j));
+        auto v = j.get<long long>();
+        if (v < INT32_MIN || v > INT32_MAX) Fail(key, "integer out of range");
+        return static_cast<int>(v);
+    }
+
+    std::string String(const json& j, const std::string& key) const {
+        if (!j.is_string()) Fail(key, std::string("expected a string, found ") + TypeName(j));
+        return j.get<std::string>();
+    }
+
+    std::vector<std::string> Strings(const json& j, const std::string& key) const {
+        if (!j.is_array()) Fail(key, std::string("expected an array of strings, found ") + TypeName(j));
+        std::vector<std::string> out;
+        for (size_t i = 0; i < j.size(); ++i) out.push_back(String(j[i], key + "[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    void OnlyKeys(const json& obj, const std::string& where, std::initializer_list<const char*> allowed) const {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            bool ok = false;
+            for (const char* a : allowed) ok = ok || it.key() == a;
+            if (!ok) Fail(where.empty() ? it.key() : where + "." + it.key(), "unknown key");
+        }
+    }
+
+    const json& Object(const json& j, const std::string& key) const {
+        if (!j.is_object()) Fail(key, std::string("expected an object, found ") + TypeName(j));
+        return j;
+    }
+
+    CSfrEntry Register(const json& j, const std::string& key, bool withAddress) const {
+        Object(j, key);
+        if (withAddress)
+            OnlyKeys(j, key, {"name", "address", "type", "width"});
+        else
+            OnlyKeys(j, key, {"name", "type", "width"});
+        CSfrEntry e;
+        if (!j.contains("name")) Fail(key + ".name", "missing");
+        e.name = String(j["name"], key + ".name");
+        if (withAddress) {
+            if (!j.contains("address")) Fail(key + ".address", "missing");
+            e.address = Number(j["address"], key + ".address");
+        }
+        if (j.contains("type")) e.type = Number(j["type"], key + ".type");
+        if (j.contains("width")) e.width = Number(j["width"], key + ".width");
+        return e;
+    }
+
+private:
+    std::string source_;
+};
+
+// Line and column of a byte offset, for parse errors.
+std::string Where(const std::string& text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        auto colon = what.rfind(": ");
+        throw CDeviceFileError(source + ": bad JSON at " + Where(text, e.byte > 0 ? e.byte - 1 : 0) + ": " +
+                               (colon == std::string::npos ? what : what.substr(colon + 2)));
+    }
+    CReader r(source);
+    if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
+    r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing"});
+
+    CDeviceDescription d;
+    if (!root.contains("name")) r.Fail("name", "missing (the device name is required)");
+    d.name = r.String(root["name"], "name");
+
+    if (root.contains("properties")) {
+        const json& p = r.Object(root["properties"], "properties");
+        r.OnlyKeys(p, "properties", {"dataWordWidth", "programLow", "programHigh", "dataLow", "dataHigh"});
+        static const std::pair<const char*, unsigned> ids[] = {
+            {"dataWordWidth", 93}, {"programLow", 4}, {"programHigh", 5}, {"dataLow", 91}, {"dataHigh", 92}};
+        for (auto [key, id] : ids)
+            if (p.contains(key)) d.properties[id] = r.Number(p[key], std::string("properties.") + key);
+    }
+
+    if (root.contains("stimNames")) {
+        const json& s = r.Object(root["stimNames"], "stimNames");
+        for (auto it = s.begin(); it != s.end(); ++it) {
+            const std::string key = "stimNames." + it.key();
+            const std::string& code = it.key();
+            if (code.empty() || code.size() > 9 || code.find_first_not_of("0123456789") != std::string::npos)
+                r.Fail(key, "the key must be a signal-kind code in decimal");
+            d.stimNames[static_cast<unsigned>(std::stoul(code))] = r.Strings(it.value(), key);
+        }
+    }
+
+    auto registers = [&](const char* key, bool withAddress, std::vector<CSfrEntry>& out) {
+        if (!root.contains(key)) return;
+        const json& a = root[key];
+        if (!a.is_array()) r.Fail(key, std::string("expected an array, found ") + a.type_name());
+        for (size_t i = 0; i < a.size(); ++i)
+            out.push_back(r.Register(a[i], std::string(key) + "[" + std::to_string(i) + "]", withAddress));
+    };
+    registers("sfrs", true, d.sfrs);
+    registers("fields", false, d.fields);
+
+    if (root.contains("symbols")) {
+        const json& a = root["symbols"];
+        if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
+        for (size_t i = 0; i < a.size(); ++i) {
+            const std::string key = "symbols[" + std::to_string(i) + "]";
+            r.Object(a[i], key);
+            r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
+            CSymbolEntry e;
+            if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
+            e.name = r.String(a[i]["name"], key + ".name");
+            if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
+            e.kind = r.Integer(a[i]["kind"], key + ".kind");
+            if (a[i].contains("flags")) {
+                e.flags = r.Number(a[i]["flags"], key + ".flags");
+                if (e.flags > 0xFF) r.Fail(key + ".flags", "the type flags are one byte (0 to 255)");
+            }
+            d.symbols.push_back(e);
+        }
+    }
+
+    if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
+
+    if (root.contains("failing")) {
+        auto names = r.Strings(root["failing"], "failing");
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!FailableOperations().count(names[i]))
+                r.Fail("failing[" + std::to_string(i) + "]", "\"" + names[i] + "\" is not a host operation that can fail");
+            d.failing.insert(names[i]);
+        }
+    }
+    return d;
+}
+
+CDeviceDescription LoadDeviceFile(const std::string& path) {
+    auto text = ReadWholeFile(path);
+    if (!text) throw CDeviceFileError(path + ": cannot read the file");
+    return ParseDeviceDescription(*text, path);
+}
+
+}  // namespace pulsebook

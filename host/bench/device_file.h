@@ -1,0 +1,52 @@
+#pragma once
+// Device description files: the JSON contract from which the bench host is
+// built. Other tools write such files, so the reader is strict: an unknown
+// key, a wrong type or bad JSON is an error that names the file, the key (or
+// the line) and what is wrong, and nothing is half-loaded.
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pulsebook {
+
+struct CSfrEntry {
+    std::string name;
+    std::optional<unsigned> address;  // fields have none
+    unsigned type = 0;
+    unsigned width = 0;
+};
+
+struct CSymbolEntry {
+    std::string name;
+    int kind = 0;
+    unsigned flags = 0;  // type-flag byte
+};
+
+struct CDeviceDescription {
+    std::string name;
+    std::map<unsigned, unsigned> properties;                 // property id -> value
+    std::map<unsigned, std::vector<std::string>> stimNames;  // signal-kind code -> names in order
+    std::vector<CSfrEntry> sfrs;
+    std::vector<CSfrEntry> fields;
+    std::vector<CSymbolEntry> symbols;
+    bool hasSymbolTable = true;  // false only when the host is built without one
+    std::optional<std::vector<std::string>> reservedWords;
+    std::set<std::string> failing;
+};
+
+class CDeviceFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Both throw CDeviceFileError; `source` names the file in messages.
+CDeviceDescription ParseDeviceDescription(const std::string& json, const std::string& source);
+CDeviceDescription LoadDeviceFile(const std::string& path);
+
+// The host operations a device file may make fail.
+const std::set<std::string>& FailableOperations();
+
+}  // namespace pulsebook

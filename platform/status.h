@@ -1,0 +1,23 @@
+#pragma once
+// Status codes returned across the component boundary. Inside the component,
+// operations return bool; only the host-facing interfaces speak in statuses.
+namespace pulsebook {
+
+enum class Status {
+    Ok,                  // success
+    False,               // success, but "no" (the panel may not close, ...)
+    Fail,                // failure
+    NotImplemented,
+    InvalidPointer,
+    InvalidArgument,
+    OutOfMemory,
+    AlreadyInitialized,
+};
+
+// True for the two success codes, as a caller of the host tests a status.
+constexpr bool Succeeded(Status s) { return s == Status::Ok || s == Status::False; }
+constexpr bool Failed(Status s) { return !Succeeded(s); }
+
+const char* StatusName(Status s);
+
+}  // namespace pulsebook

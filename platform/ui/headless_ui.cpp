@@ -1,0 +1,99 @@
+// Headless UI services: records, scripted answers and a hand-driven clock.
+#include "platform/ui/headless_ui.h"
+
+namespace pulsebook {
+
+const char* MsgIconName(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::None: return "none";
+        case MsgIcon::Error: return "error";
+        case MsgIcon::Exclamation: return "exclamation";
+        case MsgIcon::Information: return "information";
+        case MsgIcon::Question: return "question";
+    }
+    return "none";
+}
+
+const char* MsgAnswerName(MsgAnswer a) {
+    switch (a) {
+        case MsgAnswer::Ok: return "ok";
+        case MsgAnswer::Cancel: return "cancel";
+        case MsgAnswer::Yes: return "yes";
+        case MsgAnswer::No: return "no";
+    }
+    return "ok";
+}
+
+namespace {
+// An answer the box can actually give: "No" to an OK/Cancel box reads as Cancel,
+// "Cancel" to a Yes/No box reads as No, and any answer to a plain OK box is OK.
+MsgAnswer Fit(MsgAnswer a, MsgButtons b) {
+    switch (b) {
+        case MsgButtons::Ok: return MsgAnswer::Ok;
+        case MsgButtons::OkCancel:
+            return (a == MsgAnswer::Ok || a == MsgAnswer::Yes) ? MsgAnswer::Ok : MsgAnswer::Cancel;
+        case MsgButtons::YesNo:
+            return (a == MsgAnswer::Yes || a == MsgAnswer::Ok) ? MsgAnswer::Yes : MsgAnswer::No;
+        case MsgButtons::YesNoCancel:
+            return a == MsgAnswer::Ok ? MsgAnswer::Yes : a;
+    }
+    return a;
+}
+}  // namespace
+
+void CHeadlessUi::ClearRecords() {
+    boxes_.clear();
+    fileDialogs_.clear();
+    helpTopics_.clear();
+}
+
+MsgAnswer CHeadlessUi::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                                  MsgButtons buttons) {
+    MsgAnswer a = defaultAnswer_.value_or(MsgAnswer::Yes);
+    if (!boxAnswers_.empty()) {
+        a = boxAnswers_.front();
+        boxAnswers_.pop_front();
+    }
+    a = Fit(a, buttons);
+    boxes_.push_back({text, title, icon, buttons, a});
+    if (onMessageBox) onMessageBox(boxes_.back());
+    return a;
+}
+
+std::optional<std::string> CHeadlessUi::FileDialog(const FileDialogRequest& request) {
+    std::optional<std::string> a;
+    if (!fileAnswers_.empty()) {
+        a = fileAnswers_.front();
+        fileAnswers_.pop_front();
+    }
+    fileDialogs_.push_back({request, a});
+    return a;
+}
+
+TimerId CHeadlessUi::StartTimer(int intervalMs, std::function<void()> tick) {
+    const TimerId id = nextTimer_++;
+    const int interval = intervalMs > 0 ? intervalMs : 1;
+    timers_[id] = Timer{interval, ticks_ + interval, std::move(tick)};
+    return id;
+}
+
+void CHeadlessUi::StopTimer(TimerId id) { timers_.erase(id); }
+
+void CHeadlessUi::AdvanceMs(int64_t ms) {
+    const int64_t end = ticks_ + (ms > 0 ? ms : 0);
+    for (;;) {
+        // The earliest due timer at or before the end; ties go by id (start order).
+        auto next = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due))
+                next = it;
+        if (next == timers_.end()) break;
+        ticks_ = next->second.due;
+        next->second.due += next->second.interval;
+        auto tick = next->second.tick;  // the tick may stop or start timers
+        tick();
+    }
+    ticks_ = end;
+}
+
+}  // namespace pulsebook

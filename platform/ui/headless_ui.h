@@ -1,0 +1,80 @@
+#pragma once
+// UI services without a window system. Every call is recorded; questions are
+// answered from queues of scripted answers, falling back to a default answer
+// (OK/Yes unless set otherwise); the clock is set and advanced by hand, and
+// advancing it runs the timers that fall due, in time order.
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui_services.h"
+
+namespace pulsebook {
+
+struct RecordedMessageBox {
+    std::string text, title;
+    MsgIcon icon;
+    MsgButtons buttons;
+    MsgAnswer answer;
+};
+
+struct RecordedFileDialog {
+    FileDialogRequest request;
+    std::optional<std::string> answer;
+};
+
+class CHeadlessUi : public IUiServices {
+public:
+    // Scripted answers, used in order; when the queue is empty the default answer is used.
+    void AnswerNextBox(MsgAnswer a) { boxAnswers_.push_back(a); }
+    // For boxes with no scripted answer: nullopt (the default) means OK / Yes.
+    void SetDefaultAnswer(std::optional<MsgAnswer> a) { defaultAnswer_ = a; }
+    void ChooseFileNext(const std::string& path) { fileAnswers_.push_back(path); }
+    void CancelNextFileDialog() { fileAnswers_.push_back(std::nullopt); }
+
+    const std::vector<RecordedMessageBox>& Boxes() const { return boxes_; }
+    const std::vector<RecordedFileDialog>& FileDialogs() const { return fileDialogs_; }
+    const std::vector<int>& HelpTopics() const { return helpTopics_; }
+    void ClearRecords();
+
+    // Called for each box as it is shown (the command line prints them).
+    std::function<void(const RecordedMessageBox&)> onMessageBox;
+
+    void SetNow(const LocalTime& t) { now_ = t; }
+    // Moves the monotonic clock on, running due timer ticks in order.
+    void AdvanceMs(int64_t ms);
+    int ActiveTimerCount() const { return static_cast<int>(timers_.size()); }
+
+    MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                         MsgButtons buttons) override;
+    std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
+    std::string GetClipboardText() override { return clipboard_; }
+    void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+    TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
+    void StopTimer(TimerId id) override;
+    void ShowHelp(int topic) override { helpTopics_.push_back(topic); }
+    LocalTime Now() override { return now_; }
+    int64_t TickCount() override { return ticks_; }
+
+private:
+    struct Timer {
+        int interval;
+        int64_t due;
+        std::function<void()> tick;
+    };
+    std::deque<MsgAnswer> boxAnswers_;
+    std::optional<MsgAnswer> defaultAnswer_;
+    std::deque<std::optional<std::string>> fileAnswers_;
+    std::vector<RecordedMessageBox> boxes_;
+    std::vector<RecordedFileDialog> fileDialogs_;
+    std::vector<int> helpTopics_;
+    std::string clipboard_;
+    std::map<TimerId, Timer> timers_;
+    TimerId nextTimer_ = 1;
+    LocalTime now_{2009, 7, 3, 9, 5, 3};
+    int64_t ticks_ = 0;
+};
+
+}  // namespace pulsebook

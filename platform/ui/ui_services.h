@@ -1,0 +1,66 @@
+#pragma once
+// What the component asks of the window system. The desktop app implements it
+// with Qt; tests and the command line use CHeadlessUi. Nothing here draws.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pulsebook {
+
+enum class MsgIcon { None, Error, Exclamation, Information, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+const char* MsgIconName(MsgIcon icon);    // "error", "exclamation", ...
+const char* MsgAnswerName(MsgAnswer a);   // "ok", "cancel", "yes", "no"
+
+struct FileFilter {
+    std::string description;  // "Stimulus Workbook Files (*.sbs)"
+    std::string pattern;      // "*.sbs"
+};
+
+struct FileDialogRequest {
+    bool save = false;                 // save dialog, else open dialog
+    std::string title;
+    std::vector<FileFilter> filters;
+    std::string defaultSuffix;         // "sbs", without the dot
+    std::string initialFile;
+    std::string initialFolder;
+    bool mustExist = false;            // open: the chosen file must exist
+    bool askBeforeOverwrite = false;   // save: confirm replacing a file
+    bool hideReadOnly = true;
+};
+
+// Local wall-clock time, as comment headers print it.
+struct LocalTime {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+using TimerId = int;
+
+class IUiServices {
+public:
+    virtual ~IUiServices() = default;
+
+    virtual MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                                 MsgButtons buttons) = 0;
+    // The chosen path, or nothing when the user cancelled.
+    virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
+
+    virtual std::string GetClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+
+    // A repeating timer: `tick` runs every `intervalMs` until StopTimer.
+    virtual TimerId StartTimer(int intervalMs, std::function<void()> tick) = 0;
+    virtual void StopTimer(TimerId id) = 0;
+
+    virtual void ShowHelp(int topic) = 0;
+
+    virtual LocalTime Now() = 0;
+    // Milliseconds of a monotonic clock, for durations (tool-tip delays).
+    virtual int64_t TickCount() = 0;
+};
+
+}  // namespace pulsebook

@@ -1,0 +1,38 @@
+#include "tests/support/fixture.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace pulsebook::test {
+
+std::string DevicePath(const std::string& name) {
+    return std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/" + name + ".json";
+}
+
+CDeviceDescription DemoDevice(const std::string& name) { return LoadDeviceFile(DevicePath(name)); }
+
+CScratchDir::CScratchDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("pulsebook-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+CScratchDir::~CScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void CScratchDir::Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << bytes;
+}
+
+std::string CScratchDir::Read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace pulsebook::test
