@@ -68,6 +68,9 @@ public:
     virtual void FocusAdvancedButton() = 0;
     // Tells the host's project that a file was written and re-reads the symbols.
     virtual void FilesWritten() = 0;
+    // Checks and attaches a KDX file in place of the workbook; false when it failed
+    // (the attached path is then empty).
+    virtual bool AttachKdxFile(const std::string& path) = 0;
 };
 
 struct CModule {

@@ -1,73 +1,181 @@
-// Name lists: joined text plus a hash index.
+// Name lists: joined text plus an index of its pieces.
 //
-// The joined text is a plain "|"-separated string, so a name that itself holds
-// "|" cannot be told apart from two names there. The index answers exactly as
-// the whole-item search in the joined text would, so both views always agree:
-// an item is found when "|" + name + "|" occurs in "|" + joined + "|".
+// Every test here is a text search in disguise: "is '|N|' in the wrapped
+// list". Splitting both the list and the needle at "|" turns that search into
+// "do the needle's pieces stand in a row among the list's pieces", which a
+// hash of the pieces answers without reading the list. A name without "|" is
+// one piece, one hash lookup. The data-symbol test ("N|" anywhere) lets the
+// needle's first piece be the tail of a list piece; an ordered set of the
+// reversed pieces answers "does any piece end with this".
 #include "core/name_list.h"
+
+#include "core/module.h"
 
 namespace pulsebook {
 
 namespace {
-// Every piece between two "|" of the joined text is findable, so a name that
-// holds "|" is indexed by its pieces as well as whole. A query that holds "|"
-// and is not indexed falls back to the text search (such names are rare).
-void IndexName(StringSet& index, std::string_view name) {
-    index.emplace(name);
+
+std::vector<std::string_view> SplitAtBars(std::string_view text) {
+    std::vector<std::string_view> pieces;
     size_t start = 0;
     for (;;) {
-        size_t bar = name.find('|', start);
-        index.emplace(name.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos) break;
+        const size_t bar = text.find('|', start);
+        if (bar == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, bar - start));
         start = bar + 1;
     }
 }
+
 }  // namespace
+
+// ---- CPieceIndex -----------------------------------------------------------
+
+void CPieceIndex::Clear() {
+    ids_.clear();
+    keyOf_.clear();
+    lastAt_.clear();
+    countOf_.clear();
+    idAt_.clear();
+    prevSame_.clear();
+}
+
+void CPieceIndex::Add(std::string_view text) {
+    for (std::string_view piece : SplitAtBars(text)) {
+        auto it = ids_.find(piece);
+        if (it == ids_.end()) {
+            it = ids_.emplace(std::string(piece), static_cast<uint32_t>(keyOf_.size())).first;
+            keyOf_.push_back(&it->first);
+            lastAt_.push_back(kNone);
+            countOf_.push_back(0);
+        }
+        const uint32_t id = it->second;
+        const auto pos = static_cast<uint32_t>(idAt_.size());
+        idAt_.push_back(id);
+        prevSame_.push_back(lastAt_[id]);
+        lastAt_[id] = pos;
+        ++countOf_[id];
+    }
+}
+
+uint32_t CPieceIndex::IdOf(std::string_view piece) const {
+    auto it = ids_.find(piece);
+    return it == ids_.end() ? kNone : it->second;
+}
+
+bool CPieceIndex::IdsOf(std::string_view name, std::vector<uint32_t>& ids) const {
+    ids.clear();
+    for (std::string_view piece : SplitAtBars(name)) {
+        const uint32_t id = IdOf(piece);
+        if (id == kNone) return false;
+        ids.push_back(id);
+    }
+    return true;
+}
+
+bool CPieceIndex::HasRun(std::string_view name) const {
+    if (name.find('|') == std::string_view::npos) return ids_.find(name) != ids_.end();
+    std::vector<uint32_t> ids;
+    return IdsOf(name, ids) && ForEachRun(ids, [](size_t) { return true; });
+}
+
+// ---- CSignalList -----------------------------------------------------------
 
 void CSignalList::Clear() {
     first_.clear();
     joined_.clear();
     items_.clear();
-    index_.clear();
+    // The empty joined text still has one (empty) piece between the wrapping bars.
+    pieces_.Clear();
+    pieces_.Add({});
 }
 
 void CSignalList::Append(std::string_view name) {
-    if (items_.empty())
+    if (items_.empty()) {
         first_ = name;
-    else
+        pieces_.Clear();
+    } else {
         joined_ += '|';
+    }
     joined_ += name;
     items_.emplace_back(name);
-    IndexName(index_, name);
+    pieces_.Add(name);
 }
 
-bool CSignalList::Contains(std::string_view name) const {
-    if (items_.empty()) return false;
-    if (index_.find(name) != index_.end()) return true;
-    // A name with "|" can still match a run of neighbouring items.
-    if (name.find('|') == std::string_view::npos) return false;
-    std::string hay = "|" + joined_ + "|";
-    std::string needle = "|" + std::string(name) + "|";
-    return hay.find(needle) != std::string::npos;
-}
+// ---- CSymbolList -----------------------------------------------------------
 
 void CSymbolList::Clear() {
     joined_ = "|";
     items_.clear();
-    index_.clear();
+    pieces_.Clear();
+    reversedPieces_.clear();
 }
 
 void CSymbolList::Append(std::string_view name) {
     joined_ += name;
     joined_ += '|';
     items_.emplace_back(name);
-    IndexName(index_, name);
+    pieces_.Add(name);
+    for (std::string_view piece : SplitAtBars(name)) reversedPieces_.emplace(piece.rbegin(), piece.rend());
 }
 
-bool CSymbolList::Contains(std::string_view name) const {
-    if (index_.find(name) != index_.end()) return true;
-    if (name.find('|') == std::string_view::npos) return false;
-    return joined_.find("|" + std::string(name) + "|") != std::string::npos;
+bool CSymbolList::HasPieceEndingWith(std::string_view tail) const {
+    const std::string reversed(tail.rbegin(), tail.rend());
+    auto it = reversedPieces_.lower_bound(reversed);
+    return it != reversedPieces_.end() && it->starts_with(reversed);
+}
+
+bool CSymbolList::HeadFits(size_t start, std::string_view head) const {
+    return start == 0 ? head.empty() : pieces_.PieceAt(start - 1).ends_with(head);
+}
+
+// The searched text is joined + "|": "|", the pieces P0..Pn-1 each followed
+// by "|", and one more empty piece E before the final "|". The needle
+// "Q0|Q1|..|Qm|" matches where Q1..Qm stand in a row (E may be the last of
+// them) and Q0 is the tail of the piece before the row.
+bool CSymbolList::MatchesSuffix(std::string_view name) const {
+    const size_t bar = name.find('|');
+    if (bar == std::string_view::npos) return name.empty() || HasPieceEndingWith(name);
+
+    const std::string_view head = name.substr(0, bar);
+    const std::string_view rest = name.substr(bar + 1);
+    std::vector<uint32_t> ids;
+    if (pieces_.IdsOf(rest, ids) &&
+        pieces_.ForEachRun(ids, [&](size_t start) { return HeadFits(start, head); }))
+        return true;
+
+    // A row whose last piece is E: the needle ends with "||" and its other
+    // pieces are the list's last ones.
+    const std::vector<std::string_view> row = SplitAtBars(rest);
+    const size_t n = pieces_.Size();
+    if (!row.back().empty() || row.size() > n + 1) return false;
+    const size_t start = n + 1 - row.size();
+    for (size_t t = 0; t + 1 < row.size(); ++t)
+        if (pieces_.PieceAt(start + t) != row[t]) return false;
+    return HeadFits(start, head);
+}
+
+// ---- CCombinedList ---------------------------------------------------------
+
+void CCombinedList::Build(const CSignalList& registers, const CSymbolList& dataSymbols) {
+    std::string text = "|" + registers.Joined();
+    std::string first = first_;
+    if (dataSymbols.Count() > 0) {
+        text += '|';
+        text += kSeparatorItem;
+        text += dataSymbols.Joined();
+        first = registers.First();
+    }
+    Assign(std::move(first), std::move(text));
+}
+
+void CCombinedList::Assign(std::string first, std::string text) {
+    first_ = std::move(first);
+    text_ = std::move(text);
+    pieces_.Clear();
+    pieces_.Add(text_);
 }
 
 }  // namespace pulsebook

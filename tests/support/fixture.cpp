@@ -36,3 +36,19 @@ std::string CScratchDir::Read(const std::string& name) const {
 }
 
 }  // namespace pulsebook::test
+
+#include "tests/support/test_page.h"
+
+namespace pulsebook::test {
+const char* KeywordOf(PageId id) {
+    switch (id) {
+        case PageId::Asynch: return "ASYNCH";
+        case PageId::PinReg: return "PINREGACTIONS";
+        case PageId::Advanced: return "ADVPINREGACTIONS";
+        case PageId::Clock: return "CLOCK";
+        case PageId::Injection: return "STIMULUSFILE";
+        case PageId::Trace: return "RESPONSEFILE";
+    }
+    return "";
+}
+}  // namespace pulsebook::test

@@ -1,0 +1,41 @@
+#pragma once
+// One run of the component on the bench host, as the command line drives it:
+// headless UI services whose message boxes and the host's output lines go to
+// standard error, one line each.
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "component/pulsebook_dlg.h"
+#include "host/bench/bench_host.h"
+#include "platform/ui/headless_ui.h"
+
+namespace pulsebook::cli {
+
+struct CSessionOptions {
+    std::string deviceFile;
+    std::optional<std::string> projectDir;
+    std::optional<MsgAnswer> answer;  // for every question box; default OK / Yes
+};
+
+class CSession {
+public:
+    // Throws CDeviceFileError when the device file cannot be read.
+    CSession(const CSessionOptions& options, std::ostream& err);
+    ~CSession();
+
+    CHeadlessUi& Ui() { return ui_; }
+    CBenchHost& Host() { return *host_; }
+    CPulsebookDlg& Component() { return *component_; }
+
+private:
+    CHeadlessUi ui_;
+    std::shared_ptr<CBenchHost> host_;
+    std::shared_ptr<CPulsebookDlg> component_;
+};
+
+// "a\nb" -> "a\\nb": a message stays on one line of standard error.
+std::string OneLine(const std::string& text);
+
+}  // namespace pulsebook::cli

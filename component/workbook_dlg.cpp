@@ -1,0 +1,324 @@
+// Workbook dialog commands. Every user-visible outcome is a message box
+// titled "Stimulus" or a line in the host's output window.
+#include "component/workbook_dlg.h"
+
+#include <filesystem>
+
+#include "core/testbench.h"
+#include "files/workbook_file.h"
+#include "host/interfaces.h"
+#include "platform/file_io.h"
+#include "platform/text.h"
+#include "platform/ui/ui_services.h"
+
+namespace pulsebook {
+
+namespace {
+constexpr const char* kTitle = "Stimulus";
+constexpr const char* kMsgNoSync = "Please define some synchronous stimulus first.";
+constexpr const char* kMsgApplyFailed = "Failed to apply synchronous stimulus.";
+constexpr const char* kMsgSendFailed = "Failed to send synchronous stimulus to simulator.";
+constexpr const char* kMsgApplied = "Synchronous stimulus applied successfully.";
+constexpr const char* kAskSave = "Do you want to save the current stimulus workbook";
+constexpr const char* kMsgNothingToSave = "Nothing to save. Please define something first.";
+constexpr const char* kAskOverwrite = "Loading will overwrite existing workbook. OK to proceed?";
+constexpr const char* kAskDeviceChanged =
+    "Device has changed and Stimulus will be reset. Do you want to save the current Stimulus workbook?";
+
+constexpr int kHelpNoTab = 1300;
+
+const std::vector<FileFilter>& WorkbookFilters() {
+    static const std::vector<FileFilter> f = {{"Stimulus Workbook Files (*.sbs)", "*.sbs"},
+                                              {"All Files (*.*)", "*.*"}};
+    return f;
+}
+
+const std::vector<FileFilter>& LoadFilters() {
+    static const std::vector<FileFilter> f = {{"Stimulus Workbook Files (*.sbs)", "*.sbs"},
+                                              {"Stimulus Scenerio Files (*.stc)", "*.stc"},
+                                              {"All Files (*.*)", "*.*"}};
+    return f;
+}
+
+// Tab order: Asynch first, then the synchronous pages.
+constexpr PageId kTabOrder[] = {PageId::Asynch, PageId::PinReg,    PageId::Advanced,
+                                PageId::Clock,  PageId::Injection, PageId::Trace};
+// Creation order: the synchronous pages first, Asynch last.
+constexpr PageId kCreateOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock,
+                                   PageId::Injection, PageId::Trace, PageId::Asynch};
+// The order in which "has content" asks the pages.
+constexpr PageId kContentOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock,
+                                    PageId::Injection, PageId::Trace, PageId::Asynch};
+}  // namespace
+
+CWorkbookDlg::CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& owner)
+    : module_(module), ui_(ui), owner_(owner) {}
+
+CWorkbookDlg::~CWorkbookDlg() { DestroyPages(); }
+
+bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
+    DestroyPages();
+    for (PageId id : kCreateOrder) {
+        std::unique_ptr<IStimPage> page = factory ? factory(id, module_) : nullptr;
+        if (!page) continue;  // a page this build does not have
+        if (id != PageId::Clock) page->SetSignalSource(module_.stimCtrl);
+        module_.pages[static_cast<size_t>(id)] = page.get();
+        owned_.push_back(std::move(page));
+        if (!owned_.back()->Create()) {
+            DestroyPages();
+            return false;
+        }
+    }
+    for (PageId id : kTabOrder)
+        if (IStimPage* page = module_.Page(id)) tabs_.push_back(page);
+    currentTab_ = tabs_.empty() ? -1 : 0;
+    return true;
+}
+
+void CWorkbookDlg::DestroyPages() {
+    module_.pages.fill(nullptr);
+    tabs_.clear();
+    currentTab_ = -1;
+    // Destroy in reverse creation order.
+    while (!owned_.empty()) owned_.pop_back();
+}
+
+IStimPage* CWorkbookDlg::TabPage(int index) const {
+    return index >= 0 && index < TabCount() ? tabs_[static_cast<size_t>(index)] : nullptr;
+}
+
+std::string CWorkbookDlg::TabCaption(int index) const {
+    IStimPage* page = TabPage(index);
+    if (!page) return {};
+    std::string caption = page->Caption();
+    if (caption.size() > 260) caption.resize(260);
+    return caption;
+}
+
+void CWorkbookDlg::SelectTab(int index) {
+    if (index < 0 || index >= TabCount() || index == currentTab_) return;
+    if (IStimPage* old = CurrentPage()) old->HideToolTips();
+    currentTab_ = index;
+}
+
+int CWorkbookDlg::HelpTopic() const {
+    IStimPage* page = CurrentPage();
+    return page ? page->HelpTopic() : kHelpNoTab;
+}
+
+void CWorkbookDlg::Message(const std::string& text, int icon) {
+    ui_.MessageBox(text, kTitle, static_cast<MsgIcon>(icon), MsgButtons::Ok);
+}
+
+void CWorkbookDlg::SimMessage(const std::string& text) {
+    if (module_.stimCtrl) module_.stimCtrl->WriteSimMessage(Widen(text));
+}
+
+void CWorkbookDlg::SetPanelTitleFromWorkbook() { owner_.SetPanelTitleFromPath(module_.workbook.path); }
+
+bool CWorkbookDlg::HasContent() const {
+    for (PageId id : kContentOrder)
+        if (IStimPage* page = module_.Page(id); page && page->HasData()) return true;
+    return !module_.workbook.attachedKdxPath.empty();
+}
+
+bool CWorkbookDlg::HasSyncStimulus() const {
+    for (PageId id : kSyncPageOrder)
+        if (IStimPage* page = module_.Page(id); page && page->HasData()) return true;
+    return false;
+}
+
+// ---- commands ---------------------------------------------------------------
+
+void CWorkbookDlg::NewCommand() {
+    for (PageId id : kCreateOrder)
+        if (IStimPage* page = module_.Page(id)) page->ClearPage();
+    if (!module_.workbook.attachedKdxPath.empty()) DetachKdxFile();
+    if (module_.workbook.applied) {
+        if (module_.stimCtrl) module_.stimCtrl->DetachKDXBuf();
+        module_.workbook.applied = false;
+        removeEnabled_ = false;
+    }
+    module_.workbook.path.clear();
+    SetPanelTitleFromWorkbook();
+}
+
+void CWorkbookDlg::ApplyCommand() {
+    if (!HasSyncStimulus()) {
+        SimMessage(kMsgNoSync);
+        return;
+    }
+    module_.workbook.applied = false;
+    const std::string text = BuildTestbenchText(module_);
+    if (auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
+    const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(Widen(text)) : Status::Fail;
+    if (Failed(status)) {
+        SimMessage(kMsgApplyFailed);
+        Message(kMsgSendFailed, static_cast<int>(MsgIcon::Error));
+        removeEnabled_ = false;
+        return;
+    }
+    SimMessage(kMsgApplied);
+    removeEnabled_ = true;
+    module_.workbook.applied = true;
+}
+
+void CWorkbookDlg::RemoveCommand() {
+    if (!module_.workbook.applied) return;
+    if (module_.stimCtrl) module_.stimCtrl->DetachKDXBuf();
+    module_.workbook.applied = false;
+    removeEnabled_ = false;
+}
+
+void CWorkbookDlg::DeleteRowCommand() {
+    if (IStimPage* page = CurrentPage()) page->DeleteRow();
+}
+
+std::optional<std::string> CWorkbookDlg::AskSavePath(bool inProjectDir) {
+    FileDialogRequest request;
+    request.save = true;
+    request.filters = WorkbookFilters();
+    request.defaultSuffix = "sbs";
+    request.hideReadOnly = true;
+    request.askBeforeOverwrite = true;
+    if (inProjectDir)
+        if (auto dir = module_.ProjectDirectory()) request.initialFolder = *dir;
+    return ui_.FileDialog(request);
+}
+
+int CWorkbookDlg::OfferToSave(bool withCancel) {
+    if (!HasContent()) return kOfferGoOn;
+    const std::string& path = module_.workbook.path;
+    const std::string text = path.empty() ? std::string(kAskSave) + "?" : std::string(kAskSave) + " " + path + "?";
+    const MsgAnswer answer =
+        ui_.MessageBox(text, kTitle, MsgIcon::Question, withCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
+    if (answer == MsgAnswer::Cancel) return kOfferCancel;
+    if (answer == MsgAnswer::No) return kOfferNo;
+    // A save that fails must not be followed by clearing the workbook: where the
+    // caller can still stop, the failure reads as Cancel.
+    const int failed = withCancel ? kOfferCancel : kOfferGoOn;
+    if (!path.empty()) return SaveWorkbook(module_, path) ? kOfferGoOn : failed;
+    auto chosen = AskSavePath(false);
+    if (!chosen) return kOfferCancel;
+    if (!SaveWorkbook(module_, *chosen)) return failed;
+    SetPanelTitleFromWorkbook();
+    return kOfferGoOn;
+}
+
+bool CWorkbookDlg::SaveCommand(bool saveAs) {
+    if (!HasContent()) {
+        Message(kMsgNothingToSave, static_cast<int>(MsgIcon::Information));
+        return false;
+    }
+    if (!saveAs && !module_.workbook.path.empty()) {
+        const bool ok = SaveWorkbook(module_, module_.workbook.path);
+        SetPanelTitleFromWorkbook();
+        return ok;
+    }
+    auto chosen = AskSavePath(true);
+    if (!chosen) return false;
+    const bool ok = SaveWorkbook(module_, *chosen);
+    SetPanelTitleFromWorkbook();
+    return ok;
+}
+
+bool CWorkbookDlg::LoadCommand() {
+    if (HasContent() &&
+        ui_.MessageBox(kAskOverwrite, kTitle, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return false;
+    FileDialogRequest request;
+    request.filters = LoadFilters();
+    request.defaultSuffix = "sbs";
+    request.initialFile = module_.workbook.path;
+    request.mustExist = true;
+    if (auto dir = module_.ProjectDirectory()) request.initialFolder = *dir;
+    auto chosen = ui_.FileDialog(request);
+    if (!chosen) return false;
+    const std::string& file = *chosen;
+    const std::string last3 = file.size() >= 3 ? file.substr(file.size() - 3) : file;
+    bool ok = false;
+    if (last3 == "sbs")
+        ok = LoadWorkbook(module_, file);
+    else if (last3 == "stc" && loadScenario_)
+        ok = loadScenario_(file);
+    if (ok) SetPanelTitleFromWorkbook();
+    return ok;
+}
+
+void CWorkbookDlg::ExitCommand() {
+    if (OfferToSave(true) == kOfferCancel) return;
+    owner_.ClearAskOnClose();
+    NewCommand();
+    owner_.ClosePanel();
+}
+
+void CWorkbookDlg::HelpCommand() { ui_.ShowHelp(HelpTopic()); }
+
+void CWorkbookDlg::DeviceChanged(const std::string&) {
+    if (HasSyncStimulus() &&
+        ui_.MessageBox(kAskDeviceChanged, kTitle, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        if (auto chosen = AskSavePath(false)) SaveWorkbook(module_, *chosen);
+    }
+    NewCommand();
+}
+
+bool CWorkbookDlg::Command(int id) {
+    switch (id) {
+        case IDC_APPLY: ApplyCommand(); return true;
+        case IDC_REMOVE: RemoveCommand(); return true;
+        case IDC_DELETE_ROW: DeleteRowCommand(); return true;
+        case IDC_SAVE: SaveCommand(false); return true;
+        case IDC_LOAD_COMMAND: LoadCommand(); return true;
+        case IDC_EXIT: ExitCommand(); return true;
+        case IDC_HELP: HelpCommand(); return true;
+        case IDC_ADVANCED: if (advancedOps_) advancedOps_(); return true;
+        default: return false;
+    }
+}
+
+// ---- attaching a KDX file in place of the workbook ---------------------------
+
+bool CWorkbookDlg::AttachKdxFile(const std::string& path) {
+    if (path.empty()) return false;
+    Status status = Status::Fail;
+    std::string attached = path;
+    if (FileExists(path)) {
+        const auto folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) SetCurrentDirectory(folder.string());
+        if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(path));
+    } else {
+        SimMessage("KDX file \"" + path + "\" not found.");
+        if (auto dir = module_.ProjectDirectory()) {
+            const std::string alt = (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
+            if (FileExists(alt)) {
+                SimMessage("KDX file \"" + alt + "\" found instead.");
+                SetCurrentDirectory(*dir);
+                attached = alt;
+                if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(alt));
+            }
+        }
+    }
+    if (Failed(status)) {
+        module_.workbook.attachedKdxPath.clear();
+        return false;
+    }
+    module_.workbook.attachedKdxPath = attached;
+    applyEnabled_ = false;
+    removeEnabled_ = false;
+    for (PageId id : kSyncPageOrder)
+        if (IStimPage* page = module_.Page(id)) page->SetEnabled(false);
+    return true;
+}
+
+bool CWorkbookDlg::DetachKdxFile() {
+    const Status status = module_.stimCtrl ? module_.stimCtrl->DetachKDX() : Status::Fail;
+    if (Failed(status)) return false;
+    module_.workbook.attachedKdxPath.clear();
+    applyEnabled_ = true;
+    removeEnabled_ = false;
+    for (PageId id : kSyncPageOrder)
+        if (IStimPage* page = module_.Page(id)) page->SetEnabled(true);
+    return true;
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,114 @@
+#pragma once
+// The workbook dialog: the component's window. It owns the pages (one tab
+// each), keeps the workbook-level state in the module, and turns its buttons
+// and the host's workbook commands into operations on the pages, the
+// workbook file and the simulator.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/module.h"
+
+namespace pulsebook {
+
+class IUiServices;
+
+// Dialog ids of the workbook dialog's controls.
+enum WorkbookControlId : int {
+    IDC_TABS = 356,
+    IDC_ADVANCED = 559,
+    IDC_APPLY = 557,
+    IDC_REMOVE = 558,
+    IDC_DELETE_ROW = 543,
+    IDC_SAVE = 468,
+    IDC_EXIT = 2,
+    IDC_HELP = 216,
+    IDC_LOAD_COMMAND = 469,
+};
+
+// What the dialog needs from the component that embeds it.
+class IWorkbookOwner {
+public:
+    virtual ~IWorkbookOwner() = default;
+    virtual void SetPanelTitleFromPath(const std::string& path) = 0;  // "" shows "[Untitled]"
+    virtual void ClearAskOnClose() = 0;
+    virtual void ClosePanel() = 0;
+};
+
+using PageFactory = std::function<std::unique_ptr<IStimPage>(PageId, CModule&)>;
+
+// Results of OfferToSave.
+enum OfferResult : int { kOfferGoOn = 1, kOfferCancel = 2, kOfferNo = 7 };
+
+class CWorkbookDlg {
+public:
+    CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& owner);
+    ~CWorkbookDlg();
+
+    // Creates the pages that `factory` can make, in creation order, and adds a tab
+    // for each; false (and no pages) when one that it makes cannot be created.
+    bool CreatePages(const PageFactory& factory);
+    void DestroyPages();
+    bool HasPages() const { return !tabs_.empty(); }
+
+    // ---- commands ----
+    void NewCommand();
+    void ApplyCommand();
+    void RemoveCommand();
+    void DeleteRowCommand();
+    // True when the workbook was written.
+    bool SaveCommand(bool saveAs);
+    bool LoadCommand();
+    void ExitCommand();
+    void HelpCommand();
+    int OfferToSave(bool withCancel);
+    void DeviceChanged(const std::string& newName);
+    // Runs the command of a button or menu id; false for an unknown id.
+    bool Command(int id);
+
+    // Attaching a KDX file in place of the workbook, and detaching it.
+    bool AttachKdxFile(const std::string& path);
+    bool DetachKdxFile();
+
+    // ---- state ----
+    bool HasContent() const;
+    bool HasSyncStimulus() const;
+    bool IsApplyEnabled() const { return applyEnabled_; }
+    bool IsRemoveEnabled() const { return removeEnabled_; }
+
+    // Tabs, in display order: the pages that exist.
+    int TabCount() const { return static_cast<int>(tabs_.size()); }
+    int CurrentTab() const { return currentTab_; }
+    IStimPage* TabPage(int index) const;
+    std::string TabCaption(int index) const;
+    IStimPage* CurrentPage() const { return TabPage(currentTab_); }
+    // The user selects another tab: the old page hides its tool tip.
+    void SelectTab(int index);
+    int HelpTopic() const;
+
+    // Operations that live elsewhere: loading a scenario file, the Advanced
+    // Operations dialog. Unset, the dialog does nothing for them.
+    void SetScenarioLoader(std::function<bool(const std::string&)> load) { loadScenario_ = std::move(load); }
+    void SetAdvancedOps(std::function<void()> run) { advancedOps_ = std::move(run); }
+
+private:
+    void SetPanelTitleFromWorkbook();
+    std::optional<std::string> AskSavePath(bool inProjectDir);
+    void Message(const std::string& text, int icon);
+    void SimMessage(const std::string& text);
+
+    CModule& module_;
+    IUiServices& ui_;
+    IWorkbookOwner& owner_;
+    std::vector<std::unique_ptr<IStimPage>> owned_;  // creation order
+    std::vector<IStimPage*> tabs_;                     // display order
+    int currentTab_ = -1;
+    bool applyEnabled_ = true;
+    bool removeEnabled_ = false;
+    std::function<bool(const std::string&)> loadScenario_;
+    std::function<void()> advancedOps_;
+};
+
+}  // namespace pulsebook

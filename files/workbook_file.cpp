@@ -1,0 +1,167 @@
+// Saving and loading workbooks. The text is assembled in memory and written in
+// one atomic replacement; a file is read whole before it is parsed.
+#include "files/workbook_file.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/file_io.h"
+#include "platform/ui/ui_services.h"
+#include "platform/text.h"
+#include "resources/version.h"
+#include "host/interfaces.h"
+
+namespace pulsebook {
+
+namespace {
+constexpr const char* kTitle = "Stimulus";
+constexpr const char* kFirstLine = "## KDX Builder Setup File: Do not edit!!";
+constexpr const char* kVersionLine = "## VERSION: ";
+constexpr const char* kFormatLine = "## FORMAT:  ";
+constexpr const char* kDeviceLine = "## DEVICE:  ";
+constexpr const char* kAdvancedKdx = "## ADVANCEDKDX";
+
+constexpr const char* kErrSaving = "Error saving Stimulus Workbook.";
+constexpr const char* kErrLoading = "Error loading Stimulus Workbook.";
+constexpr const char* kErrNotWorkbook = "This file does not seem to be an Stimulus Workbook File.";
+constexpr const char* kErrFormat = "Incompatible Stimulus Workbook File format.";
+constexpr const char* kErrDevice = "The device in Stimulus Workbook File does not match the current device selected.";
+
+void Error(CModule& module, const char* text) {
+    if (module.ui) module.ui->MessageBox(text, kTitle, MsgIcon::Error, MsgButtons::Ok);
+}
+
+void LoadPage(CModule& module, PageId id, CLineReader& in, const std::string& version) {
+    if (IStimPage* page = module.Page(id)) page->LoadSection(in, version);
+}
+
+// Everything of `path` but its suffix ("dir/name" of "dir/name.sbs").
+std::string WithoutSuffix(const std::string& path) {
+    std::filesystem::path p(path);
+    if (!p.has_extension()) return path;
+    return (p.parent_path() / p.stem()).string();
+}
+}  // namespace
+
+int CompareVersion(const std::string& a, const std::string& b) {
+    // std::string::compare compares char_traits<char>, which is unsigned byte order.
+    const int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool SaveWorkbook(CModule& module, const std::string& path) {
+    module.workbook.path = path;
+    if (auto dot = path.rfind('.'); dot != std::string::npos) module.workbook.kdxPath = path.substr(0, dot) + ".kdx";
+
+    CStringWriter out;
+    out.Line(kFirstLine);
+    out.Line("");
+    out.Line(std::string(kVersionLine) + ComponentVersionText());
+    out.Line(std::string(kFormatLine) + kWorkbookFormat);
+    out.Line(std::string(kDeviceLine) + module.device.name);
+    out.Line("");
+    for (PageId id : {PageId::PinReg, PageId::Advanced, PageId::Clock, PageId::Injection, PageId::Trace, PageId::Asynch})
+        if (IStimPage* page = module.Page(id)) page->SaveSection(out);
+    SaveAdvancedSection(module, out);
+
+    if (!WriteFileAtomic(path, ToCrlf(out.Text()))) {
+        Error(module, kErrSaving);
+        return false;
+    }
+    if (module.services) module.services->FilesWritten();
+    return true;
+}
+
+void SaveAdvancedSection(CModule& module, CTextWriter& out) {
+    out.Line(kAdvancedKdx);
+    out.Line(module.workbook.attachedKdxPath);
+    out.Line(module.workbook.applied ? "1" : "0");
+    out.Line("&");
+}
+
+bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
+    std::string line;
+    if (!in.ReadNonEmptyLine(line) || line != kFirstLine) {
+        Error(module, kErrNotWorkbook);
+        return false;
+    }
+    // The version line: any text; its absence is caught by the next reads.
+    in.ReadNonEmptyLine(line);
+    if (!in.ReadNonEmptyLine(line)) line.clear();
+    const size_t prefix = std::strlen(kFormatLine);
+    const std::string version = line.size() > prefix ? line.substr(prefix) : std::string();
+    if (CompareVersion(version, format::kOldest) < 0) {
+        Error(module, kErrFormat);
+        return false;
+    }
+    module.workbook.formatVersion = version;
+    if (!in.ReadNonEmptyLine(line) || line != std::string(kDeviceLine) + module.device.name) {
+        Error(module, kErrDevice);
+        return false;
+    }
+    return true;
+}
+
+bool LoadWorkbook(CModule& module, const std::string& requested) {
+    std::string path = requested;
+    auto text = ReadWholeFile(path);
+    if (!text) {
+        if (auto dir = module.ProjectDirectory()) {
+            const std::string alt = (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
+            if ((text = ReadWholeFile(alt))) path = alt;
+        }
+    }
+    if (!text) {
+        Error(module, kErrLoading);
+        return false;
+    }
+    module.workbook.path = path;
+    module.workbook.kdxPath = WithoutSuffix(path) + ".kdx";
+
+    CLineReader in(std::move(*text));
+    if (!ReadWorkbookHeader(module, in)) return false;
+    const std::string version = module.workbook.formatVersion;
+
+    if (CompareVersion(version, format::kOldLayout) <= 0) {
+        std::string line;
+        while (in.ReadNonEmptyLine(line) && line != "## CONFIG") {
+        }
+        while (in.ReadNonEmptyLine(line) && line != "&") {
+        }
+        for (PageId id : {PageId::Advanced, PageId::Clock, PageId::Injection, PageId::Trace})
+            LoadPage(module, id, in, version);
+    } else if (CompareVersion(version, format::kCurrent) <= 0) {
+        for (PageId id : kSyncPageOrder) LoadPage(module, id, in, version);
+        if (CompareVersion(version, format::kNoAsynch) > 0) {
+            LoadPage(module, PageId::Asynch, in, version);
+            LoadAdvancedSection(module, in, version);
+        }
+    }
+
+    if (module.stimCtrl)
+        module.stimCtrl->WriteSimMessage(Widen("Workbook \"" + module.workbook.path + "\" loaded successfully."));
+    return true;
+}
+
+void LoadAdvancedSection(CModule& module, CLineReader& in, const std::string& version) {
+    std::string line;
+    for (;;) {
+        if (!in.ReadNonEmptyLine(line)) return;
+        if (line == kAdvancedKdx) break;
+    }
+    std::string attached;
+    if (!in.ReadLine(attached)) return;
+    module.workbook.attachedKdxPath = attached;
+    if (CompareVersion(version, format::kNoAppliedLine) <= 0) {
+        module.workbook.applied = false;
+    } else {
+        if (!in.ReadLine(line)) return;
+        module.workbook.applied = line == "1";
+    }
+    if (!attached.empty()) {
+        const bool ok = module.services && module.services->AttachKdxFile(attached);
+        if (!ok) module.workbook.attachedKdxPath.clear();
+    }
+}
+
+}  // namespace pulsebook

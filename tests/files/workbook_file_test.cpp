@@ -1,0 +1,178 @@
+// The workbook file: layout, header checks, version dispatch and the
+// workbook-level KDX section.
+#include <gtest/gtest.h>
+
+#include "files/workbook_file.h"
+#include "resources/version.h"
+#include "tests/support/component_fixture.h"
+
+namespace pulsebook {
+namespace {
+
+using test::CComponentFixture;
+
+std::string Header(const std::string& format, const std::string& device = "DEMO8") {
+    return "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: anything\r\n## FORMAT:  " + format +
+           "\r\n## DEVICE:  " + device + "\r\n\r\n";
+}
+
+TEST(WorkbookFile, SavedLayoutIsExact) {
+    test::CScratchDir dir;
+    CComponentFixture f;
+    f.Page(PageId::PinReg).rows = {"p1"};
+    f.Page(PageId::Asynch).rows = {"a1", "a2"};
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("w.sbs")));
+    EXPECT_EQ(dir.Read("w.sbs"),
+              "## KDX Builder Setup File: Do not edit!!\r\n"
+              "\r\n"
+              "## VERSION: " + ComponentVersionText() + "\r\n"
+              "## FORMAT:  v2.00.01\r\n"
+              "## DEVICE:  DEMO8\r\n"
+              "\r\n"
+              "## PINREGACTIONS\r\np1\r\n--\r\n&\r\n"
+              "## ADVPINREGACTIONS\r\n&\r\n"
+              "## CLOCK\r\n&\r\n"
+              "## STIMULUSFILE\r\n&\r\n"
+              "## RESPONSEFILE\r\n&\r\n"
+              "## ASYNCH\r\na1\r\n--\r\na2\r\n--\r\n&\r\n"
+              "## ADVANCEDKDX\r\n\r\n0\r\n&\r\n");
+    EXPECT_EQ(f.Module().workbook.kdxPath, dir.File("w.kdx"));
+}
+
+TEST(WorkbookFile, RoundTripOnSameDeviceAndRefusalOnAnother) {
+    test::CScratchDir dir;
+    {
+        CComponentFixture f;
+        f.Page(PageId::Trace).rows = {"t1"};
+        f.Page(PageId::Asynch).rows = {"a1"};
+        ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("w.sbs")));
+    }
+    CComponentFixture same;
+    ASSERT_TRUE(LoadWorkbook(same.Module(), dir.File("w.sbs")));
+    EXPECT_EQ(same.Page(PageId::Trace).rows, std::vector<std::string>{"t1"});
+    EXPECT_EQ(same.Page(PageId::Asynch).rows, std::vector<std::string>{"a1"});
+    EXPECT_EQ(same.Page(PageId::Trace).loadedVersion, "v2.00.01");
+    EXPECT_EQ(same.host->SimMessages().back(), "Workbook \"" + dir.File("w.sbs") + "\" loaded successfully.");
+
+    CComponentFixture other(test::DemoDevice("demo16"));
+    EXPECT_FALSE(LoadWorkbook(other.Module(), dir.File("w.sbs")));
+    ASSERT_EQ(other.ui.Boxes().size(), 1u);
+    EXPECT_EQ(other.ui.Boxes()[0].text,
+              "The device in Stimulus Workbook File does not match the current device selected.");
+    EXPECT_EQ(other.ui.Boxes()[0].icon, MsgIcon::Error);
+}
+
+TEST(WorkbookFile, HeaderRefusals) {
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"", "This file does not seem to be an Stimulus Workbook File."},
+        {"## KDX Builder Setup File: Do not edit!\r\n", "This file does not seem to be an Stimulus Workbook File."},
+        {std::string("\x7f\x45LF\0\0binary", 12), "This file does not seem to be an Stimulus Workbook File."},
+        {Header("v1.00.00"), "Incompatible Stimulus Workbook File format."},
+        {Header("V2.00.01"), "Incompatible Stimulus Workbook File format."},  // "V" sorts before "v"
+        {"## KDX Builder Setup File: Do not edit!!\n## VERSION: x\n", "Incompatible Stimulus Workbook File format."},
+        {Header("v2.00.01", "demo8"), "The device in Stimulus Workbook File does not match the current device selected."},
+    };
+    for (const auto& c : cases) {
+        test::CScratchDir dir;
+        CComponentFixture f;
+        dir.Write("w.sbs", c.text);
+        EXPECT_FALSE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+        ASSERT_EQ(f.ui.Boxes().size(), 1u) << c.text;
+        EXPECT_EQ(f.ui.Boxes()[0].text, c.message) << c.text;
+    }
+}
+
+TEST(WorkbookFile, BlankLinesBeforeHeaderAndLfOnly) {
+    test::CScratchDir dir;
+    CComponentFixture f;
+    dir.Write("w.sbs", "\n\n## KDX Builder Setup File: Do not edit!!\n\n\n## VERSION: \n## FORMAT:  v1.20.50\n"
+                       "## DEVICE:  DEMO8\n## CLOCK\nc1\n--\n&\n");
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+    EXPECT_EQ(f.Page(PageId::Clock).rows, std::vector<std::string>{"c1"});
+    EXPECT_EQ(f.Page(PageId::Clock).loadedVersion, "v1.20.50");
+    // Up to v1.40.00 there is no Asynch section to read.
+    EXPECT_EQ(std::count(f.Page(PageId::Asynch).calls.begin(), f.Page(PageId::Asynch).calls.end(), "LoadSection"), 0);
+}
+
+TEST(WorkbookFile, OldLayoutSkipsConfigSection) {
+    test::CScratchDir dir;
+    CComponentFixture f;
+    dir.Write("w.sbs", Header("v1.10.00") + "## CONFIG\r\n## CLOCK\r\nnot-a-clock\r\n&\r\n## CLOCK\r\nc1\r\n--\r\n&\r\n");
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+    EXPECT_EQ(f.Page(PageId::Clock).rows, std::vector<std::string>{"c1"});
+    EXPECT_TRUE(f.Page(PageId::PinReg).calls.end() ==
+                std::find(f.Page(PageId::PinReg).calls.begin(), f.Page(PageId::PinReg).calls.end(), "LoadSection"));
+}
+
+TEST(WorkbookFile, NewerFormatReadsNoSectionButSucceeds) {
+    test::CScratchDir dir;
+    CComponentFixture f;
+    dir.Write("w.sbs", Header("v3.00.00") + "## PINREGACTIONS\r\np\r\n--\r\n&\r\n");
+    EXPECT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+    EXPECT_FALSE(f.Page(PageId::PinReg).HasData());
+}
+
+TEST(WorkbookFile, AdvancedSectionAppliedLineByVersion) {
+    test::CScratchDir dir;
+    dir.Write("a.kdx", "x");
+    const std::string section = "## ADVANCEDKDX\r\n" + dir.File("a.kdx") + "\r\n1\r\n&\r\n";
+    {
+        CComponentFixture f;
+        dir.Write("w.sbs", Header("v2.00.00") + section);
+        ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+        EXPECT_EQ(f.Module().workbook.attachedKdxPath, dir.File("a.kdx"));
+        EXPECT_FALSE(f.Module().workbook.applied);
+        EXPECT_EQ(f.host->AttachedFile(), dir.File("a.kdx"));
+    }
+    {
+        CComponentFixture f;
+        dir.Write("w.sbs", Header("v2.00.01") + section);
+        ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+        EXPECT_TRUE(f.Module().workbook.applied);
+    }
+    {
+        CComponentFixture f;  // an attachment that fails is dropped
+        dir.Write("w.sbs", Header("v2.00.01") + "## ADVANCEDKDX\r\n/gone/x.kdx\r\n0\r\n&\r\n");
+        ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+        EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+    }
+}
+
+TEST(WorkbookFile, MissingFileTriesTheProjectFolder) {
+    test::CScratchDir dir;
+    CComponentFixture f;
+    EXPECT_FALSE(LoadWorkbook(f.Module(), "/elsewhere/w.sbs"));
+    EXPECT_EQ(f.ui.Boxes().at(0).text, "Error loading Stimulus Workbook.");
+    dir.Write("w.sbs", Header("v2.00.01"));
+    f.host->SetProjectFolder(dir.Path().string());
+    EXPECT_TRUE(LoadWorkbook(f.Module(), "/elsewhere/w.sbs"));
+    EXPECT_EQ(f.Module().workbook.path, dir.File("w.sbs"));
+    EXPECT_EQ(f.Module().workbook.kdxPath, dir.File("w.kdx"));
+}
+
+TEST(WorkbookFile, PathWithoutDotKeepsKdxPathAndFailedSaveKeepsOldFile) {
+    test::CScratchDir dir;
+    CComponentFixture f;
+    f.Page(PageId::Asynch).rows = {"a"};
+    f.Module().workbook.kdxPath = "keep.kdx";
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("nodot")));
+    EXPECT_EQ(f.Module().workbook.kdxPath, "keep.kdx");
+
+    EXPECT_FALSE(SaveWorkbook(f.Module(), dir.Path().string()));  // a folder cannot be replaced
+    EXPECT_EQ(f.ui.Boxes().back().text, "Error saving Stimulus Workbook.");
+    EXPECT_FALSE(std::filesystem::is_directory(dir.File("nodot")));
+}
+
+TEST(WorkbookFile, VersionsCompareByteWise) {
+    EXPECT_LT(CompareVersion("v1.20.00", "v1.20.50"), 0);
+    EXPECT_LT(CompareVersion("v1.20.50", "v1.30.00"), 0);
+    EXPECT_GT(CompareVersion("v2.00.01", "v2.00.00"), 0);
+    EXPECT_EQ(CompareVersion("v2.00.01", "v2.00.01"), 0);
+    EXPECT_GT(CompareVersion("v\xe9", "v2"), 0);  // bytes above 0x7F sort last
+}
+
+}  // namespace
+}  // namespace pulsebook

@@ -1,0 +1,93 @@
+// Device description files: what is read, and every way a file is refused.
+#include <gtest/gtest.h>
+
+#include "host/bench/device_file.h"
+#include "tests/support/fixture.h"
+
+namespace pulsebook {
+namespace {
+
+TEST(DeviceFile, ReadsEveryKey) {
+    const auto d = ParseDeviceDescription(R"({
+      "name": "DEMO8",
+      "properties": { "dataWordWidth": 1, "programLow": 0, "programHigh": "0x1FFF", "dataLow": "16", "dataHigh": "0xFFF" },
+      "stimNames": { "7": ["RA0", "RA1"], "5": ["TMR0"] },
+      "sfrs":   [ { "name": "PORTB", "address": "0x06", "type": 120, "width": 8 } ],
+      "fields": [ { "name": "PORTB.RB", "type": 101, "width": 8 } ],
+      "symbols": [ { "name": "main", "kind": 6, "flags": 0 }, { "name": "count", "kind": 1 } ],
+      "reservedWords": ["process"],
+      "failing": ["AttachKDXBuf"] })", "x.json");
+    EXPECT_EQ(d.name, "DEMO8");
+    EXPECT_EQ(d.properties.at(5), 0x1FFFu);
+    EXPECT_EQ(d.properties.at(91), 16u);
+    EXPECT_EQ(d.properties.at(92), 0xFFFu);
+    EXPECT_EQ(d.stimNames.at(7), (std::vector<std::string>{"RA0", "RA1"}));
+    ASSERT_EQ(d.sfrs.size(), 1u);
+    EXPECT_EQ(*d.sfrs[0].address, 6u);
+    EXPECT_EQ(d.fields[0].width, 8u);
+    EXPECT_EQ(d.symbols[1].flags, 0u);
+    EXPECT_EQ(d.reservedWords->front(), "process");
+    EXPECT_TRUE(d.failing.count("AttachKDXBuf"));
+}
+
+TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
+    struct Case {
+        const char* json;
+        const char* expected;  // a part of the message
+    } cases[] = {
+        {R"({})", "x.json: key \"name\": missing"},
+        {R"({"name": 5})", "key \"name\": expected a string, found number"},
+        {R"({"name": "D", "colour": 1})", "key \"colour\": unknown key"},
+        {R"({"name": "D", "properties": {"speed": 1}})", "key \"properties.speed\": unknown key"},
+        {R"({"name": "D", "properties": {"programHigh": "0xZZ"}})", "key \"properties.programHigh\""},
+        {R"({"name": "D", "properties": {"programHigh": -1}})", "negative number"},
+        {R"({"name": "D", "properties": {"dataHigh": 4294967296}})", "does not fit in 32 bits"},
+        {R"({"name": "D", "stimNames": {"pins": []}})", "key \"stimNames.pins\": the key must be a signal-kind code"},
+        {R"({"name": "D", "stimNames": {"7": [1]}})", "key \"stimNames.7[0]\": expected a string"},
+        {R"({"name": "D", "sfrs": [{"name": "A"}]})", "key \"sfrs[0].address\": missing"},
+        {R"({"name": "D", "symbols": [{"name": "m", "kind": 1, "flags": 300}]})", "key \"symbols[0].flags\""},
+        {R"({"name": "D", "failing": ["Explode"]})", "key \"failing[0]\": \"Explode\" is not a host operation"},
+        {"{\n  \"name\": \"D\",\n  oops\n}", "x.json: bad JSON at line 3"},
+        {R"([1, 2])", "the top level must be a JSON object"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseDeviceDescription(c.json, "x.json");
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const CDeviceFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << "message: " << e.what() << "\nexpected part: " << c.expected;
+        }
+    }
+}
+
+TEST(DeviceFile, MissingFileIsAnError) {
+    EXPECT_THROW(LoadDeviceFile("/nonexistent/dev.json"), CDeviceFileError);
+}
+
+TEST(DeviceFile, DemoDevicesAreConsistent) {
+    for (const char* name : {"demo8", "demo16"}) {
+        SCOPED_TRACE(name);
+        const auto d = test::DemoDevice(name);
+        // Every kind code the component asks for is there.
+        for (unsigned code : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 13u, 15u, 17u})
+            EXPECT_TRUE(d.stimNames.count(code)) << code;
+        // Every register listed under a register kind has an sfrs entry.
+        for (unsigned code : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 17u})
+            for (const auto& reg : d.stimNames.at(code)) {
+                bool found = false;
+                for (const auto& s : d.sfrs) found = found || s.name == reg;
+                EXPECT_TRUE(found) << reg << " under kind " << code;
+            }
+        for (const auto& f : d.stimNames.at(13)) {
+            bool found = false;
+            for (const auto& e : d.fields) found = found || e.name == f;
+            EXPECT_TRUE(found) << f;
+        }
+    }
+    EXPECT_EQ(test::DemoDevice("demo8").properties.at(93), 1u);
+    EXPECT_EQ(test::DemoDevice("demo16").properties.at(93), 2u);
+}
+
+}  // namespace
+}  // namespace pulsebook
