@@ -1,43 +1,78 @@
 // pulsebook: the command line over the component and the bench host.
+//
+// Standard output carries only the payload of a command; message boxes and
+// the host's output-window lines go to standard error, one line each.
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
-#include "apps/cli/session.h"
+#include "apps/cli/commands.h"
 #include "core/testbench.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
+using namespace pulsebook::cli;
 
 int main(int argc, char** argv) {
     CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation"};
     app.set_version_flag("--version", "pulsebook " + ComponentVersionText());
     app.require_subcommand(1);
 
-    cli::CSessionOptions options;
+    CSessionOptions options;
+    std::string answer;
     auto addCommon = [&](CLI::App* cmd) {
-        cmd->add_option("--device", options.deviceFile, "Device description file (JSON)")->required();
+        cmd->add_option("--device", options.deviceFile, "Device description file (JSON)")
+            ->required()
+            ->check(CLI::ExistingFile);
         cmd->add_option("--project", options.projectDir, "Folder of the open project");
+        cmd->add_option("--answer", answer, "Answer every question box with no or cancel (default: yes / OK)")
+            ->check(CLI::IsMember({"yes", "no", "cancel"}));
     };
 
-    CLI::App* testbench = app.add_subcommand("testbench", "Print the testbench frame of an empty workbook");
-    addCommon(testbench);
+    CGenerateArgs generate;
+    CLI::App* generateCmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
+    generateCmd->add_option("workbook", generate.workbook, "Workbook file (.sbs)")->required();
+    generateCmd->add_option("-o,--output", generate.output, "Write a KDX file instead of printing the testbench");
+    addCommon(generateCmd);
+
+    CFireArgs fire;
+    CLI::App* fireCmd = app.add_subcommand("fire", "Fire rows of the Asynch sheet and print what is appended");
+    fireCmd->add_option("workbook", fire.workbook, "Workbook file (.sbs)")->required();
+    fireCmd->add_option("--row", fire.rows, "Data row to fire, from 1 (repeatable, fired in order)")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(CLI::PositiveNumber);
+    addCommon(fireCmd);
+
+    CResaveArgs resave;
+    CLI::App* resaveCmd = app.add_subcommand("resave", "Load a workbook and save it in the current format");
+    resaveCmd->add_option("input", resave.input, "Workbook to read")->required();
+    resaveCmd->add_option("output", resave.output, "Workbook to write")->required();
+    addCommon(resaveCmd);
+
+    CLI::App* testbenchCmd = app.add_subcommand("testbench", "Print the testbench frame of an empty workbook");
+    addCommon(testbenchCmd);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
+    if (answer == "no") options.answer = MsgAnswer::No;
+    if (answer == "cancel") options.answer = MsgAnswer::Cancel;
 
     try {
-        cli::CSession session(options, std::cerr);
-        if (testbench->parsed()) {
+        CSession session(options, std::cerr);
+        if (generateCmd->parsed()) return RunGenerate(session, generate, std::cout);
+        if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
+        if (resaveCmd->parsed()) return RunResave(session, resave);
+        if (testbenchCmd->parsed()) {
             std::cout << BuildTestbenchText(session.Component().Module());
-            return 0;
+            return kExitOk;
         }
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
-        return 2;
+        return kExitUsage;
     }
-    return 2;
+    return kExitUsage;
 }

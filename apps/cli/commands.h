@@ -1,0 +1,32 @@
+#pragma once
+// The pulsebook commands. Each returns the process exit status:
+// 0 done, 1 the operation failed or produced nothing, 2 bad usage.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "apps/cli/session.h"
+
+namespace pulsebook::cli {
+
+enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
+struct CGenerateArgs {
+    std::string workbook;
+    std::string output;  // empty: Apply and print the testbench
+};
+int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out);
+
+struct CResaveArgs {
+    std::string input, output;
+};
+int RunResave(CSession& session, const CResaveArgs& args);
+
+struct CFireArgs {
+    std::string workbook;
+    std::vector<int> rows;  // data rows, counted from 1
+    int times = 1;
+};
+int RunFire(CSession& session, const CFireArgs& args, std::ostream& out);
+
+}  // namespace pulsebook::cli
