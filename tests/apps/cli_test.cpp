@@ -1,0 +1,129 @@
+// The pulsebook command line as scripts see it: exit status, standard output
+// and standard error of real runs of the binary.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "tests/support/fixture.h"
+
+namespace pulsebook {
+namespace {
+
+struct CRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
+    test::CScratchDir io;
+    std::string cmd = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
+    cmd += Quote(PULSEBOOK_CLI);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
+    const int raw = std::system(cmd.c_str());
+    CRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(io.File("out"));
+    r.err = Slurp(io.File("err"));
+    return r;
+}
+
+const std::string kDemo8 = test::DevicePath("demo8");
+
+std::string Header(const std::string& device = "DEMO8") {
+    return "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n## DEVICE:  " +
+           device + "\r\n\r\n";
+}
+
+TEST(Cli, VersionAndHelp) {
+    auto v = RunCli({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("pulsebook ", 0), 0u);
+    for (const char* cmd : {"generate", "fire", "resave"}) {
+        auto h = RunCli({cmd, "--help"});
+        EXPECT_EQ(h.status, 0) << cmd;
+        EXPECT_NE(h.out.find("--device"), std::string::npos) << cmd;
+    }
+}
+
+TEST(Cli, BadUsageAndDeviceFilesGiveStatusTwo) {
+    test::CScratchDir dir;
+    dir.Write("bad.json", "{\"name\": \"D\", \"speed\": 3}");
+    struct Case {
+        std::vector<std::string> args;
+        const char* errPart;
+    } cases[] = {
+        {{}, ""},
+        {{"explode"}, ""},
+        {{"generate", "w.sbs"}, "--device"},
+        {{"generate", "w.sbs", "--device", dir.File("none.json")}, "none.json"},
+        {{"generate", "w.sbs", "--device", dir.File("bad.json")}, "key \"speed\": unknown key"},
+        {{"fire", "w.sbs", "--device", kDemo8}, "--row"},
+        {{"generate", "w.sbs", "--device", kDemo8, "--answer", "maybe"}, "--answer"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty() || r.out.find("Usage") != std::string::npos || r.out.find("--help") != std::string::npos)
+            << r.out;
+    }
+}
+
+TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
+    test::CScratchDir dir;
+    dir.Write("junk.sbs", "hello\n");
+    dir.Write("other.sbs", Header("DEMO16"));
+    struct Case {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {dir.File("missing.sbs"), "message: Stimulus: error: Error loading Stimulus Workbook.\n"},
+        {dir.File("junk.sbs"), "message: Stimulus: error: This file does not seem to be an Stimulus Workbook File.\n"},
+        {dir.File("other.sbs"),
+         "message: Stimulus: error: The device in Stimulus Workbook File does not match the current device "
+         "selected.\n"},
+    };
+    for (const auto& c : cases)
+        for (const char* cmd : {"generate", "resave"}) {
+            std::vector<std::string> args = {cmd, c.file};
+            if (std::string(cmd) == "resave") args.push_back(dir.File("out.sbs"));
+            args.insert(args.end(), {"--device", kDemo8});
+            auto r = RunCli(args);
+            EXPECT_EQ(r.status, 1) << cmd << " " << c.file;
+            EXPECT_EQ(r.err, c.line);
+            EXPECT_EQ(r.out, "");
+        }
+}
+
+TEST(Cli, NothingToGenerate) {
+    test::CScratchDir dir;
+    dir.Write("empty.sbs", Header());
+    auto r = RunCli({"generate", dir.File("empty.sbs"), "--device", kDemo8});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "output: Workbook \"" + dir.File("empty.sbs") +
+                         "\" loaded successfully.\noutput: Please define some synchronous stimulus first.\n");
+    auto o = RunCli({"generate", dir.File("empty.sbs"), "--device", kDemo8, "-o", dir.File("x.kdx")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.kdx")));
+}
+
+}  // namespace
+}  // namespace pulsebook
