@@ -2,6 +2,7 @@
 // commands of the host, and the panel's life cycle.
 #include "component/pulsebook_dlg.h"
 
+#include "component/signal_picker.h"
 #include "files/workbook_file.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
@@ -286,8 +287,9 @@ void CPulsebookDlg::SetPanelTitleFromPath(const std::string& path) {
     hostServices_->SetPanelTitle(shared_from_this(), Widen(PanelTitleOf(path)));
 }
 
-// ---- the pages of this build ------------------------------------------------------
-
-std::unique_ptr<IStimPage> CreateStandardPage(PageId, CModule&) { return nullptr; }
+bool CPulsebookDlg::PickSignals(std::vector<CSignalEntry>& signals) {
+    CSignalPickerDlg picker(signals, module_.stimCtrl, ui_);
+    return picker.Run();
+}
 
 }  // namespace pulsebook

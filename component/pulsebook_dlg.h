@@ -89,10 +89,10 @@ public:
 
     // ---- IModuleServices ----
     std::optional<std::string> ProjectDirectory() override;
-    void FocusAdvancedButton() override { advancedFocusRequests_++; }
+    void FocusAdvancedButton() override { dialog_.FocusAdvancedButton(); }
     void FilesWritten() override;
     bool AttachKdxFile(const std::string& path) override { return dialog_.AttachKdxFile(path); }
-    int AdvancedFocusRequests() const { return advancedFocusRequests_; }
+    bool PickSignals(std::vector<CSignalEntry>& signals) override;
 
     // ---- IWorkbookOwner ----
     void SetPanelTitleFromPath(const std::string& path) override;
@@ -119,7 +119,6 @@ private:
     std::shared_ptr<ICallback> closeCallback_;
     bool askOnClose_ = true;
     std::string lastError_;
-    int advancedFocusRequests_ = 0;
 };
 
 }  // namespace pulsebook

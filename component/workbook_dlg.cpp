@@ -52,7 +52,27 @@ constexpr PageId kContentOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Cl
 }  // namespace
 
 CWorkbookDlg::CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& owner)
-    : module_(module), ui_(ui), owner_(owner) {}
+    : module_(module), ui_(ui), owner_(owner), window_(1211) {
+    auto& tabs = window_.Add<CTabControl>(IDC_TABS);
+    tabs.onSelChanging = [this] {
+        if (IStimPage* old = CurrentPage()) old->HideToolTips();
+    };
+    tabs.onSelChanged = [this, &tabs] {
+        currentTab_ = tabs.CurSel();
+        ShowCurrentPage();
+        tabs.SetFocus();
+    };
+    window_.Add<CButton>(IDC_ADVANCED, "Advanced...");
+    window_.Add<CButton>(IDC_APPLY, "Apply");
+    window_.Add<CButton>(IDC_REMOVE, "Remove").Enable(false);
+    window_.Add<CButton>(IDC_DELETE_ROW, "Delete Row");
+    window_.Add<CButton>(IDC_SAVE, "Save");
+    window_.Add<CButton>(IDC_EXIT, "Exit");
+    window_.Add<CButton>(IDC_HELP, "Help");
+    for (int id : {IDC_ADVANCED, IDC_APPLY, IDC_REMOVE, IDC_DELETE_ROW, IDC_SAVE, IDC_EXIT, IDC_HELP})
+        window_.Get<CButton>(id).onClicked = [this, id] { Command(id); };
+    window_.onCommand = [this](int id) { Command(id); };
+}
 
 CWorkbookDlg::~CWorkbookDlg() { DestroyPages(); }
 
@@ -69,13 +89,27 @@ bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
             return false;
         }
     }
-    for (PageId id : kTabOrder)
-        if (IStimPage* page = module_.Page(id)) tabs_.push_back(page);
+    auto& tabControl = window_.Get<CTabControl>(IDC_TABS);
+    for (PageId id : kTabOrder) {
+        IStimPage* page = module_.Page(id);
+        if (!page) continue;
+        tabs_.push_back(page);
+        tabControl.InsertItem(TabCount() - 1, TabCaption(TabCount() - 1));
+        if (CDialogModel* w = page->Window()) {
+            w->SetControlParent(false);
+            window_.Attach(*w);
+            w->Show(tabs_.size() == 1);
+        }
+    }
     currentTab_ = tabs_.empty() ? -1 : 0;
+    tabControl.SetCurSel(currentTab_);
     return true;
 }
 
 void CWorkbookDlg::DestroyPages() {
+    for (IStimPage* page : tabs_)
+        if (CDialogModel* w = page->Window()) window_.Detach(*w);
+    window_.Get<CTabControl>(IDC_TABS).DeleteAllItems();
     module_.pages.fill(nullptr);
     tabs_.clear();
     currentTab_ = -1;
@@ -97,8 +131,48 @@ std::string CWorkbookDlg::TabCaption(int index) const {
 
 void CWorkbookDlg::SelectTab(int index) {
     if (index < 0 || index >= TabCount() || index == currentTab_) return;
-    if (IStimPage* old = CurrentPage()) old->HideToolTips();
-    currentTab_ = index;
+    window_.Get<CTabControl>(IDC_TABS).UserSelect(index);
+}
+
+void CWorkbookDlg::ShowCurrentPage() {
+    for (int i = 0; i < TabCount(); ++i)
+        if (CDialogModel* w = tabs_[static_cast<size_t>(i)]->Window()) w->Show(i == currentTab_);
+}
+
+void CWorkbookDlg::SetApplied(bool applied) {
+    module_.workbook.applied = applied;
+    window_.Get<CButton>(IDC_REMOVE).Enable(applied);
+}
+
+void CWorkbookDlg::FocusAdvancedButton() { window_.Get<CButton>(IDC_ADVANCED).SetFocus(); }
+
+bool CWorkbookDlg::NavigateIn(CDialogModel& dialog, int key, int shift) {
+    switch (key) {
+        case kKeyTab: return dialog.FocusNextTabStop((shift & kShift) != 0);
+        case kKeyEscape: dialog.SendCommand(IDC_EXIT); return true;
+        default: return false;
+    }
+}
+
+bool CWorkbookDlg::RouteKey(int key, int shift) {
+    CControl* focus = window_.FocusedControl();
+    auto& tabControl = window_.Get<CTabControl>(IDC_TABS);
+    CDialogModel* pageWindow = CurrentPage() ? CurrentPage()->Window() : nullptr;
+    if (focus == &tabControl) {
+        if (key == kKeyTab && pageWindow) {
+            if (CControl* first = pageWindow->NextTabStop(nullptr, false)) return first->SetFocus();
+            return false;
+        }
+        return NavigateIn(window_, key, shift);
+    }
+    if (pageWindow && focus && pageWindow->ContainsFocus()) {
+        if (key == kKeyTab && !(shift & kShift) && pageWindow->IsLastTabStop(*focus)) {
+            if (CControl* next = window_.NextTabStop(&tabControl, false)) return next->SetFocus();
+            return false;
+        }
+        return NavigateIn(*pageWindow, key, shift);
+    }
+    return NavigateIn(window_, key, shift);
 }
 
 int CWorkbookDlg::HelpTopic() const {
@@ -136,8 +210,7 @@ void CWorkbookDlg::NewCommand() {
     if (!module_.workbook.attachedKdxPath.empty()) DetachKdxFile();
     if (module_.workbook.applied) {
         if (module_.stimCtrl) module_.stimCtrl->DetachKDXBuf();
-        module_.workbook.applied = false;
-        removeEnabled_ = false;
+        SetApplied(false);
     }
     module_.workbook.path.clear();
     SetPanelTitleFromWorkbook();
@@ -148,26 +221,23 @@ void CWorkbookDlg::ApplyCommand() {
         SimMessage(kMsgNoSync);
         return;
     }
-    module_.workbook.applied = false;
+    SetApplied(false);
     const std::string text = BuildTestbenchText(module_);
     if (auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
     const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(Widen(text)) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
         Message(kMsgSendFailed, static_cast<int>(MsgIcon::Error));
-        removeEnabled_ = false;
         return;
     }
     SimMessage(kMsgApplied);
-    removeEnabled_ = true;
-    module_.workbook.applied = true;
+    SetApplied(true);
 }
 
 void CWorkbookDlg::RemoveCommand() {
     if (!module_.workbook.applied) return;
     if (module_.stimCtrl) module_.stimCtrl->DetachKDXBuf();
-    module_.workbook.applied = false;
-    removeEnabled_ = false;
+    SetApplied(false);
 }
 
 void CWorkbookDlg::DeleteRowCommand() {
@@ -303,8 +373,8 @@ bool CWorkbookDlg::AttachKdxFile(const std::string& path) {
         return false;
     }
     module_.workbook.attachedKdxPath = attached;
-    applyEnabled_ = false;
-    removeEnabled_ = false;
+    window_.Get<CButton>(IDC_APPLY).Enable(false);
+    window_.Get<CButton>(IDC_REMOVE).Enable(false);
     for (PageId id : kSyncPageOrder)
         if (IStimPage* page = module_.Page(id)) page->SetEnabled(false);
     return true;
@@ -314,8 +384,8 @@ bool CWorkbookDlg::DetachKdxFile() {
     const Status status = module_.stimCtrl ? module_.stimCtrl->DetachKDX() : Status::Fail;
     if (Failed(status)) return false;
     module_.workbook.attachedKdxPath.clear();
-    applyEnabled_ = true;
-    removeEnabled_ = false;
+    window_.Get<CButton>(IDC_APPLY).Enable(true);
+    window_.Get<CButton>(IDC_REMOVE).Enable(false);
     for (PageId id : kSyncPageOrder)
         if (IStimPage* page = module_.Page(id)) page->SetEnabled(true);
     return true;

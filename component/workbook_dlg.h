@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/module.h"
+#include "platform/ui/controls.h"
 
 namespace pulsebook {
 
@@ -75,8 +76,16 @@ public:
     // ---- state ----
     bool HasContent() const;
     bool HasSyncStimulus() const;
-    bool IsApplyEnabled() const { return applyEnabled_; }
-    bool IsRemoveEnabled() const { return removeEnabled_; }
+    bool IsApplyEnabled() const { return window_.Get<CButton>(IDC_APPLY).IsEnabled(); }
+    bool IsRemoveEnabled() const { return window_.Get<CButton>(IDC_REMOVE).IsEnabled(); }
+
+    // The dialog's window: the tab control and the buttons, by id.
+    CDialogModel& Window() { return window_; }
+    // The keyboard hook: routes a key-down in the dialog or one of its pages the
+    // way dialog navigation would. True when the key was consumed.
+    bool RouteKey(int key, int shift);
+    // The Tab key left a page at its end: the focus goes to "Advanced...".
+    void FocusAdvancedButton();
 
     // Tabs, in display order: the pages that exist.
     int TabCount() const { return static_cast<int>(tabs_.size()); }
@@ -104,9 +113,12 @@ private:
     IWorkbookOwner& owner_;
     std::vector<std::unique_ptr<IStimPage>> owned_;  // creation order
     std::vector<IStimPage*> tabs_;                     // display order
+    void SetApplied(bool applied);
+    void ShowCurrentPage();
+    bool NavigateIn(CDialogModel& dialog, int key, int shift);
+
     int currentTab_ = -1;
-    bool applyEnabled_ = true;
-    bool removeEnabled_ = false;
+    CDialogModel window_;
     std::function<bool(const std::string&)> loadScenario_;
     std::function<void()> advancedOps_;
 };

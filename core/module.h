@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/name_list.h"
 #include "core/page.h"
@@ -60,6 +61,15 @@ struct CWorkbookState {
     std::string formatVersion;     // of the file read last
 };
 
+// A signal as the signal picker exchanges it with a page.
+struct CSignalEntry {
+    enum Kind : unsigned { kRegister = 0, kBitField = 1, kPin = 2 };
+    std::string name;
+    unsigned kind = kPin;
+    unsigned bitLength = 1;
+    bool operator==(const CSignalEntry&) const = default;
+};
+
 // Services of the component that pages and generators call back into.
 class IModuleServices {
 public:
@@ -71,6 +81,9 @@ public:
     // Checks and attaches a KDX file in place of the workbook; false when it failed
     // (the attached path is then empty).
     virtual bool AttachKdxFile(const std::string& path) = 0;
+    // Runs the signal picker on a page's signal columns; true (and `signals`
+    // replaced) when the user chose OK.
+    virtual bool PickSignals(std::vector<CSignalEntry>& signals) = 0;
 };
 
 struct CModule {

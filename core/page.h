@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/text_io.h"
+#include "platform/ui/controls.h"
 
 namespace pulsebook {
 
@@ -29,6 +30,9 @@ public:
     virtual ~IStimPage() = default;
 
     virtual PageId Id() const = 0;
+    // The page's window (a child dialog shown in the tab's display area), for
+    // focus and keyboard navigation; null for a page without one.
+    virtual CDialogModel* Window() { return nullptr; }
     virtual std::string Caption() const = 0;
     virtual int HelpTopic() const = 0;
 

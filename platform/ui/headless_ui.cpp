@@ -79,6 +79,14 @@ TimerId CHeadlessUi::StartTimer(int intervalMs, std::function<void()> tick) {
 
 void CHeadlessUi::StopTimer(TimerId id) { timers_.erase(id); }
 
+void CHeadlessUi::RunModal(CDialogModel& dialog) {
+    ++modalCount_;
+    if (modalScripts_.empty()) return;
+    auto script = std::move(modalScripts_.front());
+    modalScripts_.pop_front();
+    script(dialog);
+}
+
 void CHeadlessUi::AdvanceMs(int64_t ms) {
     const int64_t end = ticks_ + (ms > 0 ? ms : 0);
     for (;;) {

@@ -33,6 +33,11 @@ public:
     void SetDefaultAnswer(std::optional<MsgAnswer> a) { defaultAnswer_ = a; }
     void ChooseFileNext(const std::string& path) { fileAnswers_.push_back(path); }
     void CancelNextFileDialog() { fileAnswers_.push_back(std::nullopt); }
+    // What the user does in the next modal dialog: the script works the dialog's
+    // controls through their user API and ends it. A dialog with no script is
+    // closed untouched (as with Cancel).
+    void OnNextModal(std::function<void(CDialogModel&)> script) { modalScripts_.push_back(std::move(script)); }
+    int ModalCount() const { return modalCount_; }
 
     const std::vector<RecordedMessageBox>& Boxes() const { return boxes_; }
     const std::vector<RecordedFileDialog>& FileDialogs() const { return fileDialogs_; }
@@ -55,6 +60,7 @@ public:
     TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(TimerId id) override;
     void ShowHelp(int topic) override { helpTopics_.push_back(topic); }
+    void RunModal(CDialogModel& dialog) override;
     LocalTime Now() override { return now_; }
     int64_t TickCount() override { return ticks_; }
 
@@ -67,6 +73,8 @@ private:
     std::deque<MsgAnswer> boxAnswers_;
     std::optional<MsgAnswer> defaultAnswer_;
     std::deque<std::optional<std::string>> fileAnswers_;
+    std::deque<std::function<void(CDialogModel&)>> modalScripts_;
+    int modalCount_ = 0;
     std::vector<RecordedMessageBox> boxes_;
     std::vector<RecordedFileDialog> fileDialogs_;
     std::vector<int> helpTopics_;

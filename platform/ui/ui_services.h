@@ -9,6 +9,8 @@
 
 namespace pulsebook {
 
+class CDialogModel;
+
 enum class MsgIcon { None, Error, Exclamation, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -57,6 +59,10 @@ public:
     virtual void StopTimer(TimerId id) = 0;
 
     virtual void ShowHelp(int topic) = 0;
+
+    // Runs a modal dialog: returns when the user has closed it (the dialog model
+    // records how). The desktop shows it; the headless services run a script.
+    virtual void RunModal(CDialogModel& dialog) = 0;
 
     virtual LocalTime Now() = 0;
     // Milliseconds of a monotonic clock, for durations (tool-tip delays).

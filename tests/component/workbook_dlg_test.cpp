@@ -211,3 +211,57 @@ TEST(WorkbookDialog, AttachFindsTheFileInTheProjectFolder) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(WorkbookDialog, TabsInOrderAndOnlyCurrentPageShown) {
+    test::CComponentFixture f;
+    auto& tabs = f.Dialog().Window().Get<CTabControl>(IDC_TABS);
+    ASSERT_EQ(tabs.Count(), 6);
+    EXPECT_EQ(tabs.ItemText(0), "Test ASYNCH");
+    EXPECT_EQ(tabs.ItemText(1), "Test PINREGACTIONS");
+    EXPECT_EQ(tabs.ItemText(5), "Test RESPONSEFILE");
+    EXPECT_TRUE(f.Page(PageId::Asynch).Window()->IsVisible());
+    EXPECT_FALSE(f.Page(PageId::Clock).Window()->IsVisible());
+    EXPECT_TRUE(tabs.UserSelect(3));
+    EXPECT_EQ(f.Dialog().CurrentPage()->Id(), PageId::Clock);
+    EXPECT_TRUE(f.Page(PageId::Clock).Window()->IsVisible());
+    EXPECT_FALSE(f.Page(PageId::Asynch).Window()->IsVisible());
+    EXPECT_TRUE(tabs.HasFocus());
+}
+
+TEST(WorkbookDialog, KeyboardNavigationBetweenTabsPageAndButtons) {
+    test::CComponentFixture f;
+    CWorkbookDlg& d = f.Dialog();
+    auto& tabs = d.Window().Get<CTabControl>(IDC_TABS);
+    CDialogModel& page = *f.Page(PageId::Asynch).Window();
+    ASSERT_TRUE(tabs.SetFocus());
+    // Tab on the tab control enters the current page (Shift is not looked at).
+    EXPECT_TRUE(d.RouteKey(kKeyTab, kShift));
+    EXPECT_EQ(d.Window().FocusedControl(), page.Find(10));
+    EXPECT_TRUE(d.RouteKey(kKeyTab, 0));
+    EXPECT_EQ(d.Window().FocusedControl(), page.Find(11));
+    // Tab from the page's last tab stop goes back to the dialog's buttons.
+    EXPECT_TRUE(d.RouteKey(kKeyTab, 0));
+    EXPECT_EQ(d.Window().FocusedControl(), d.Window().Find(IDC_ADVANCED));
+    // The sheets' own end-of-sheet Tab lands on the same button.
+    page.Find(10)->SetFocus();
+    f.component->FocusAdvancedButton();
+    EXPECT_EQ(d.Window().FocusedControl(), d.Window().Find(IDC_ADVANCED));
+}
+
+TEST(WorkbookDialog, RemoveButtonFollowsTheAppliedFlag) {
+    test::CComponentFixture f;
+    auto& remove = f.Dialog().Window().Get<CButton>(IDC_REMOVE);
+    EXPECT_FALSE(remove.IsEnabled());
+    f.Page(PageId::PinReg).rows = {"r"};
+    f.Dialog().Window().Get<CButton>(IDC_APPLY).Click();
+    EXPECT_TRUE(remove.IsEnabled());
+    remove.Click();
+    EXPECT_FALSE(remove.IsEnabled());
+    EXPECT_FALSE(f.Module().workbook.applied);
+}
+
+}  // namespace
+}  // namespace pulsebook

@@ -15,6 +15,15 @@ public:
     CTestPage(PageId id, std::string keyword) : id_(id), keyword_(std::move(keyword)) {}
 
     PageId Id() const override { return id_; }
+    // A window with two edit boxes, so that focus can enter and leave the page.
+    CDialogModel* Window() override {
+        if (!window_) {
+            window_ = std::make_unique<CDialogModel>(2000 + static_cast<int>(id_), Caption());
+            window_->Add<CEditBox>(10);
+            window_->Add<CEditBox>(11);
+        }
+        return window_.get();
+    }
     std::string Caption() const override { return "Test " + keyword_; }
     int HelpTopic() const override { return 1400 + static_cast<int>(id_); }
     bool Create() override {
@@ -84,6 +93,7 @@ public:
     bool failCreate = false;
 
 private:
+    std::unique_ptr<CDialogModel> window_;
     PageId id_;
     std::string keyword_;
 };
