@@ -33,6 +33,21 @@ std::vector<std::string_view> SplitAtBars(std::string_view text) {
 
 // ---- CPieceIndex -----------------------------------------------------------
 
+CPieceIndex::CPieceIndex(const CPieceIndex& other)
+    : ids_(other.ids_),
+      keyOf_(other.keyOf_.size()),
+      lastAt_(other.lastAt_),
+      countOf_(other.countOf_),
+      idAt_(other.idAt_),
+      prevSame_(other.prevSame_) {
+    for (const auto& [piece, id] : ids_) keyOf_[id] = &piece;
+}
+
+CPieceIndex& CPieceIndex::operator=(const CPieceIndex& other) {
+    if (this != &other) *this = CPieceIndex(other);
+    return *this;
+}
+
 void CPieceIndex::Clear() {
     ids_.clear();
     keyOf_.clear();
@@ -107,7 +122,7 @@ void CSignalList::Append(std::string_view name) {
 // ---- CSymbolList -----------------------------------------------------------
 
 void CSymbolList::Clear() {
-    joined_ = "|";
+    joined_.assign(1, '|');  // not = "|": a false -Wrestrict of GCC 12 at -O2
     items_.clear();
     pieces_.Clear();
     reversedPieces_.clear();

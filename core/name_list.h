@@ -36,6 +36,13 @@ class CPieceIndex {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
+    CPieceIndex() = default;
+    // A copy points its piece texts at its own map's keys, not the original's.
+    CPieceIndex(const CPieceIndex& other);
+    CPieceIndex& operator=(const CPieceIndex& other);
+    CPieceIndex(CPieceIndex&&) noexcept = default;
+    CPieceIndex& operator=(CPieceIndex&&) noexcept = default;
+
     void Clear();
     // Appends the pieces of `text` split at every "|" (an empty text is one empty piece).
     void Add(std::string_view text);

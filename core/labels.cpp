@@ -1,0 +1,225 @@
+// Labels and signal names: label validation and uniqueness, membership in
+// the module's name lists, and the normalisation of typed addresses and
+// register names against the device.
+//
+// The membership tests only forward to the lists, whose indexes answer as
+// the whole-item search in the joined text would. Typed hex numbers are read
+// into 64 bits and saturated, so an overlong address lands on the top of the
+// range instead of wrapping round to its bottom.
+#include "core/labels.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "core/module.h"
+#include "core/notation.h"
+#include "host/interfaces.h"
+#include "platform/text.h"
+#include "platform/ui/ui_services.h"
+
+namespace pulsebook {
+
+namespace {
+
+constexpr const char* kTitle = "Stimulus";
+constexpr const char* kMsgLabelCharacters = "A label can use only letters, digits, and underline characters.";
+constexpr const char* kMsgLabelReserved = "A label may not be a KDX reserved word.";
+constexpr const char* kMsgLabelStart = "A label must start with an alphabetic character.";
+constexpr const char* kMsgLabelEnd = "A label may not end with an underline character.";
+constexpr const char* kMsgLabelDoubleUnderline = "A label may not include two successive underline characters.";
+constexpr const char* kMsgLabelInUse = "This label is already being used.";
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLabelChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hex digits from the start up to the first other character; no digits is 0.
+uint32_t ReadHexAddress(std::string_view text) {
+    constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
+    uint64_t value = 0;
+    for (char c : text) {
+        const int d = HexDigit(c);
+        if (d < 0) break;
+        value = value * 16 + static_cast<uint64_t>(d);
+        if (value > kMax) return static_cast<uint32_t>(kMax);
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// A hex value as a signed 32-bit number: blanks, an optional sign, digits.
+// Only its low bits are used, so it is read modulo 2^32.
+uint32_t ReadHexValue(std::string_view text) {
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    uint32_t value = 0;
+    for (char c : text) {
+        const int d = HexDigit(c);
+        if (d < 0) break;
+        value = value * 16 + static_cast<uint32_t>(d);
+    }
+    return negative ? 0u - value : value;
+}
+
+std::string UpperHex(uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return text;
+}
+
+void Show(const CModule& module, const char* text, MsgIcon icon) {
+    if (module.ui) module.ui->MessageBox(text, kTitle, icon, MsgButtons::Ok);
+}
+
+bool SfrNameAt(const CModule& module, uint32_t address, std::string& name) {
+    if (!module.stimCtrl) return false;
+    std::u16string wide;
+    if (Failed(module.stimCtrl->GetSFRName(address, wide))) return false;
+    name = Narrow(wide);
+    return true;
+}
+
+bool IsReservedWord(const CModule& module, const std::string& label) {
+    if (!module.stimCtrl) return false;
+    int reserved = 0;
+    return Succeeded(module.stimCtrl->IsKDXReservedWord(Widen(label), reserved)) && reserved != 0;
+}
+
+}  // namespace
+
+// ---- labels -------------------------------------------------------------
+
+bool ValidateLabel(const CModule& module, std::string& label) {
+    if (!label.empty() && !IsLabelChar(label[0])) Show(module, kMsgLabelCharacters, MsgIcon::Exclamation);
+    size_t run = 0;
+    while (run < label.size() && IsLabelChar(label[run])) ++run;
+    const std::string cut = label.substr(0, run);
+
+    const char* error = nullptr;
+    if (IsReservedWord(module, cut))
+        error = kMsgLabelReserved;
+    else if (cut.empty() || !IsLetter(cut[0]))
+        error = kMsgLabelStart;
+    else if (cut.back() == '_')
+        error = kMsgLabelEnd;
+    else if (cut.find("__") != std::string::npos)
+        error = kMsgLabelDoubleUnderline;
+    if (error) {
+        Show(module, error, MsgIcon::Error);
+        return false;
+    }
+    label = cut;
+    return true;
+}
+
+bool IsLabelUsedElsewhere(const CModule& module, const std::string& label, PageId caller) {
+    for (PageId id : {PageId::Clock, PageId::Injection, PageId::Trace}) {
+        if (id == caller) continue;
+        const IStimPage* page = module.Page(id);
+        if (page && page->IsLabelUsed(label, -1)) return true;
+    }
+    return false;
+}
+
+void ShowLabelInUse(const CModule& module) { Show(module, kMsgLabelInUse, MsgIcon::Error); }
+
+// ---- name lists ---------------------------------------------------------
+
+bool IsSignalOfKind(std::string_view name, const CSignalList& list) { return list.Contains(name); }
+bool IsSignalOfKind(std::string_view name, const CCombinedList& list) { return list.Contains(name); }
+bool IsSignalOfKind(const CModule& module, std::string_view name, unsigned kind) {
+    return module.Signals(kind).Contains(name);
+}
+
+bool IsCodeSymbol(const CModule& module, std::string_view name) { return module.codeSymbols.Contains(name); }
+bool IsDataSymbol(const CModule& module, std::string_view name) { return module.dataSymbols.Contains(name); }
+bool MatchesDataSymbol(const CModule& module, std::string_view name) {
+    return module.dataSymbols.MatchesSuffix(name);
+}
+
+// ---- addresses and registers --------------------------------------------
+
+void NormalizeProgramAddress(const CModule& module, std::string& address) {
+    if (IsCodeSymbol(module, address)) return;
+    const CDeviceData& d = module.device;
+    uint32_t value = ReadHexAddress(TrimBlanks(address));
+    if (value < d.programLow) value = d.programLow;
+    if (value > d.programHigh) value = d.programHigh;
+    // The number read, not the text typed: trailing junk such as "12zz"
+    // would otherwise shift the digits ("1200") instead of being dropped.
+    std::string text = UpperHex(value);
+    NormalizeHexDigits(text, d.programDigits);
+    address = std::move(text);
+}
+
+void NormalizeRegisterEntry(const CModule& module, std::string& entry, const CCombinedList& combined,
+                            const CSignalList& registers) {
+    if (IsSignalOfKind(entry, combined)) return;
+    const CDeviceData& d = module.device;
+    uint32_t value = ReadHexAddress(TrimBlanks(entry));
+    if (value < d.dataLow) value = d.dataLow;
+    if (value > d.dataHigh) value = d.dataHigh;
+
+    std::string sfr;
+    if (SfrNameAt(module, value, sfr)) {
+        entry = IsSignalOfKind(sfr, registers) ? sfr : registers.First();
+        return;
+    }
+    std::string text = UpperHex(value);
+    NormalizeHexDigits(text, d.dataDigits);
+    entry = std::move(text);
+}
+
+bool SfrNameOfAddress(const CModule& module, std::string_view address, std::string& name) {
+    return SfrNameAt(module, ReadHexAddress(address), name);
+}
+
+bool RewritePortRegister(std::string& name, std::string& value) {
+    if (name.empty()) return false;
+    const size_t n = name.size();
+    const std::string_view s = name;
+    std::string field;
+    if (n == 5 && s.starts_with("PORT"))
+        field = "PORT" + std::string(1, s[4]) + ".R" + s[4];
+    else if (n == 5 && s.starts_with("TRIS"))
+        field = "TRIS" + std::string(1, s[4]) + ".TRIS" + s[4];
+    else if (n == 4 && s.starts_with("LAT"))
+        field = "LAT" + std::string(1, s[3]) + ".LAT" + s[3];
+    else if (s == "GPIO")
+        field = "GPIO.GP";
+    else if (s == "TRIS")
+        field = "TRIS.TRISIO";
+    else if (s == "TRISIO")
+        field = "TRISIO.TRISIO";
+    else
+        return false;
+
+    const uint32_t bits = ReadHexValue(value);
+    std::string binary(16, '0');
+    for (int i = 0; i < 16; ++i)
+        if (bits & (1u << i)) binary[static_cast<size_t>(15 - i)] = '1';
+    name = std::move(field);
+    value = std::move(binary);
+    return true;
+}
+
+std::string KindLabel(int kind, int bitCount) {
+    if (kind == kPickedRegister) return "Integer";
+    if (kind == kPickedBitField) return bitCount != 0 ? "Bit Field (" + std::to_string(bitCount) + ")" : "Bit Field";
+    return "Pin";
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,325 @@
+// Time and value notation: unit words, colon times, plain decimals, the
+// notation of a signal's values and their KDX literals.
+//
+// Numbers are read as the sheets read them (digits up to the first
+// non-digit), but into 64 bits first, so an overlong number is clamped or
+// refused instead of wrapping round into a short time.
+//
+// One-character results are set with assign(1, c): GCC 12 at -O2 takes an
+// assignment of a literal to a string parameter for an overlapping copy
+// (a false -Wrestrict) in some of these functions.
+#include "core/notation.h"
+
+#include <limits>
+#include <vector>
+
+#include "core/labels.h"
+#include "core/module.h"
+#include "host/interfaces.h"
+#include "platform/text.h"
+#include "resources/strings.h"
+
+namespace pulsebook {
+
+namespace {
+
+constexpr const char* kLabelDecimal = "(dec)";
+constexpr const char* kLabelBinary = "(bin)";
+constexpr const char* kLabelHex = "(hex)";
+
+// A bit string wider than this is no field of a real device; such an answer
+// of the host is not trusted with a buffer.
+constexpr unsigned kMaxBitStringWidth = 64;
+
+// Large enough that any overflowing field is refused, small enough that
+// total * 3600 + 3599 stays inside 64 bits.
+constexpr int64_t kFieldCeiling = int64_t{1} << 40;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t SkipBlanks(std::string_view text, size_t pos = 0) {
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    return pos;
+}
+
+// Decimal digits from `pos`, clamped at `ceiling`.
+int64_t ReadDigits(std::string_view text, size_t pos, int64_t ceiling) {
+    int64_t value = 0;
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+        value = value * 10 + (text[pos] - '0');
+        if (value >= ceiling) return ceiling;
+    }
+    return value;
+}
+
+// A signed decimal as the C library reads one: blanks, an optional sign,
+// digits. The magnitude is clamped at `ceiling`.
+int64_t ReadSigned(std::string_view text, int64_t ceiling) {
+    size_t pos = SkipBlanks(text);
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    const int64_t magnitude = ReadDigits(text, pos, ceiling);
+    return negative ? -magnitude : magnitude;
+}
+
+// The colon fields as the splitter finds them: empty fields are no fields.
+std::vector<std::string_view> ColonFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t colon = text.find(':', start);
+        if (colon == std::string_view::npos) colon = text.size();
+        if (colon > start) fields.push_back(text.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return fields;
+}
+
+// Minutes or seconds: below 60. A minus sign makes an unsigned reading huge,
+// so any negative number fails; "-0" is still 0.
+bool ReadSexagesimal(std::string_view field, int64_t& value) {
+    value = ReadSigned(field, kFieldCeiling);
+    return value >= 0 && value < 60;
+}
+
+// ":" and a number below 100 in two digits, as "%02u" writes it.
+std::string TwoDigits(unsigned n) { return {':', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
+
+bool IsBitKind(unsigned kind) { return kind == kSignalPin || kind == kSignalBit; }
+
+}  // namespace
+
+// ---- time units ---------------------------------------------------------
+
+std::string_view UnitWordAt(int position) {
+    if (position < 0 || position >= static_cast<int>(kUnitWords5.size())) return {};
+    return kUnitWords5[static_cast<size_t>(position)];
+}
+
+std::string UnitOfLegacyIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(kUnitWords9.size())) return {};
+    const std::string word = kUnitWords9[static_cast<size_t>(index)];
+    return word == "ic" ? "cyc" : word;
+}
+
+bool IsHmsUnit(std::string_view unit) { return AsciiLower(unit) == "h:m:s"; }
+
+std::string KdxUnitWord(std::string_view unit) {
+    std::string word = AsciiLower(unit);
+    for (size_t at = word.find("cyc"); at != std::string::npos; at = word.find("cyc", at + 2))
+        word.replace(at, 3, "ic");
+    return word == "h:m:s" ? "sec" : word;
+}
+
+// ---- numbers and times --------------------------------------------------
+
+std::string_view TrimBlanks(std::string_view text) {
+    size_t begin = SkipBlanks(text);
+    size_t end = text.size();
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+uint32_t ParseCount(std::string_view text) {
+    constexpr int64_t kMax = std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(ReadDigits(text, SkipBlanks(text), kMax));
+}
+
+bool HmsToSeconds(std::string& time) {
+    // Only the first three fields count; a fourth and later are ignored.
+    const std::vector<std::string_view> fields = ColonFields(time);
+    int64_t total = 0;
+    if (!fields.empty()) {
+        total = ReadSigned(fields[0], kFieldCeiling);
+        if (total < 0) return false;
+        for (size_t i = 1; i < fields.size() && i < 3; ++i) {
+            int64_t value = 0;
+            if (!ReadSexagesimal(fields[i], value)) return false;
+            total = total * 60 + value;
+        }
+    }
+    if (total > std::numeric_limits<uint32_t>::max()) return false;
+    time = std::to_string(total);
+    return true;
+}
+
+void SecondsToHms(std::string& seconds) {
+    const uint32_t s = ParseCount(seconds);
+    const unsigned h = s / 3600, m = s % 3600 / 60, sec = s % 60;
+    std::string text = std::to_string(h > 0 ? h : m > 0 ? m : sec);
+    if (h > 0) text += TwoDigits(m);
+    if (h > 0 || m > 0) text += TwoDigits(sec);
+    seconds = std::move(text);
+}
+
+bool NormalizeHms(std::string& time) {
+    if (time.empty() || !HmsToSeconds(time)) return false;
+    SecondsToHms(time);
+    return true;
+}
+
+bool IsPlainDecimal(std::string& number) {
+    const std::string given = number;
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    // The magnitude ceiling sits above both ends of the 32-bit range.
+    const int64_t value = ReadSigned(number, kMax + 2);
+    number = std::to_string(value < 0 ? 0 : value > kMax ? kMax : value);
+    return number == given;
+}
+
+void NormalizeTimeField(std::string& time, std::string_view unit, std::string_view fallback) {
+    if (IsHmsUnit(unit)) {
+        if (!NormalizeHms(time)) time = fallback;
+    } else {
+        IsPlainDecimal(time);
+    }
+}
+
+bool KdxTimeCount(std::string_view time, std::string_view unit, uint32_t& count) {
+    std::string text(time);
+    if (IsHmsUnit(unit) && !HmsToSeconds(text)) return false;
+    count = ParseCount(text);
+    return true;
+}
+
+std::string WaitForStatement(std::string_view count, std::string_view unitWord) {
+    std::string line = "wait for ";
+    line += count;
+    line += ' ';
+    line += unitWord;
+    line += ';';
+    return line;
+}
+
+std::string WaitForStatement(uint32_t count, std::string_view unitWord) {
+    return WaitForStatement(std::to_string(count), unitWord);
+}
+
+std::optional<std::string> WaitForTime(std::string_view time, std::string_view unit) {
+    uint32_t count = 0;
+    if (!KdxTimeCount(time, unit, count)) return std::nullopt;
+    return WaitForStatement(count, KdxUnitWord(unit));
+}
+
+// ---- signals and values -------------------------------------------------
+
+std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view name) {
+    IStimCtrl* ctrl = module.stimCtrl.get();
+    if (!ctrl) return std::nullopt;
+    const std::u16string wide = Widen(name);
+    if (name.find('.') == std::string_view::npos) {
+        std::shared_ptr<IEnumStimSignals> pins;
+        if (Succeeded(ctrl->GetStimNames(kKindPin, pins)) && pins) {
+            std::shared_ptr<IStimSignal> pin;
+            unsigned fetched = 0;
+            while (pins->Next(1, pin, fetched) == Status::Ok && fetched == 1 && pin) {
+                std::u16string pinName;
+                if (Succeeded(pin->Name(pinName)) && pinName == wide) return CSignalType{kSignalPin, 1};
+                pin.reset();
+            }
+        }
+    }
+    unsigned kind = 0, width = 0;
+    if (Succeeded(ctrl->GetSFRFieldType(wide, kind, width))) return CSignalType{kind, width};
+    return std::nullopt;
+}
+
+std::optional<CSignalType> CSignalLookupCache::Lookup(const std::string& name) {
+    auto it = known_.find(name);
+    if (it == known_.end()) it = known_.emplace(name, LookupSignal(module_, name)).first;
+    return it->second;
+}
+
+std::optional<CNotation> ColumnNotation(const CModule& module, std::string_view name) {
+    if (name.empty()) return CNotation{kLabelDecimal, LoadString(IDS_TIP_DECIMAL)};
+    const auto type = LookupSignal(module, name);
+    if (!type) return std::nullopt;
+    if (IsBitKind(type->kind) || type->kind == kSignalBitString)
+        return CNotation{kLabelBinary, LoadString(IDS_TIP_BINARY)};
+    return CNotation{kLabelHex, LoadString(IDS_TIP_HEX)};
+}
+
+bool NormalizeSignalValue(const CModule& module, std::string_view name, std::string& value) {
+    const std::string trimmed(TrimBlanks(value));
+    // Surrounding blanks are not canonical: the sheet must write the trimmed text back.
+    const bool bare = trimmed.size() == value.size();
+    if (trimmed.empty()) {
+        value.clear();
+        return false;
+    }
+    if (trimmed == "x" || trimmed == "X") {
+        value.assign(1, 'X');
+        return false;
+    }
+    const auto type = LookupSignal(module, name);
+    if (!type) return false;
+
+    if (IsBitKind(type->kind)) {
+        const bool canonical = trimmed.size() == type->width;
+        const char last = trimmed.back();
+        if (last != '0' && last != '1') {
+            value.assign(1, '0');
+            return false;
+        }
+        value = std::string(1, last);
+        return canonical && bare;
+    }
+    if (type->kind == kSignalBitString) {
+        const size_t width = type->width;
+        if (width > kMaxBitStringWidth) return false;
+        if (trimmed.size() == width && trimmed.find_first_not_of("01") == std::string::npos) {
+            value = trimmed;
+            return bare;
+        }
+        std::string bits(width, '0');
+        for (size_t i = 0; i < trimmed.size() && i < width; ++i)
+            if (trimmed[trimmed.size() - 1 - i] == '1') bits[width - 1 - i] = '1';
+        value = std::move(bits);
+        return false;
+    }
+    const unsigned code = module.device.dataWordWidth;
+    const unsigned digits = code == 1 && type->width == 8 ? 2 : code == 2 && type->width == 16 ? 4 : 1;
+    value = trimmed;
+    NormalizeHexDigits(value, digits);
+    return false;
+}
+
+void NormalizeHexDigits(std::string& value, unsigned digits) {
+    if (value.empty()) return;
+    if (value == "x" || value == "X") {
+        value.assign(1, 'X');
+        return;
+    }
+    std::string hex(digits, '0');
+    for (size_t i = 0; i < value.size() && i < digits; ++i) {
+        char c = value[value.size() - 1 - i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (IsDigit(c) || (c >= 'A' && c <= 'F')) hex[digits - 1 - i] = c;
+    }
+    value = std::move(hex);
+}
+
+std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value) {
+    if (IsBitKind(kind)) return !value.empty() && value[0] == '0' ? "'0'" : "'1'";
+    if (kind == kSignalBitString) {
+        const std::string padded = "0000000000000000" + std::string(value);
+        const size_t keep = width < padded.size() ? width : padded.size();
+        return "B\"" + padded.substr(padded.size() - keep) + "\"";
+    }
+    return "16#" + std::string(value) + "#";
+}
+
+std::string ValueLiteral(const CModule& module, std::string& name, std::string& value) {
+    value = std::string(TrimBlanks(value));
+    RewritePortRegister(name, value);
+    const auto type = LookupSignal(module, name);
+    if (!type) return value;
+    if (!IsBitKind(type->kind) && type->kind != kSignalBitString) {
+        if (value.empty()) value.assign(1, '0');
+        if (IsCodeSymbol(module, name)) return {};
+    }
+    return ValueLiteral(type->kind, type->width, value);
+}
+
+}  // namespace pulsebook
