@@ -92,6 +92,10 @@ bool CCheckBox::Click() {
 
 CRadioButton::CRadioButton(int id, std::string text) : CControl(ControlKind::RadioButton, id, std::move(text)) {}
 
+CRadioButton::~CRadioButton() {
+    if (group_) group_->Forget(*this);
+}
+
 bool CRadioButton::Click() {
     if (!IsUsable()) return false;
     const int id = Id();

@@ -150,6 +150,7 @@ private:
 class CRadioButton : public CControl {
 public:
     CRadioButton(int id, std::string text = {});
+    ~CRadioButton() override;
     bool IsChecked() const { return checked_; }
     CRadioGroup* Group() const { return group_; }
     // The user clicks the button: it becomes the group's checked button, then the
