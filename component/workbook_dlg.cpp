@@ -166,6 +166,9 @@ bool CWorkbookDlg::RouteKey(int key, int shift) {
         return NavigateIn(window_, key, shift);
     }
     if (pageWindow && focus && pageWindow->ContainsFocus()) {
+        // A grid takes its keys itself: Tab walks its cells and leaves the grid
+        // at its end on its own.
+        if (focus->Kind() == ControlKind::Grid) return false;
         if (key == kKeyTab && !(shift & kShift) && pageWindow->IsLastTabStop(*focus)) {
             if (CControl* next = window_.NextTabStop(&tabControl, false)) return next->SetFocus();
             return false;

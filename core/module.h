@@ -70,6 +70,14 @@ struct CSignalEntry {
     bool operator==(const CSignalEntry&) const = default;
 };
 
+// Numbers of the messages the Asynch page has fired, one sequence per kind.
+// They live as long as the component and are never reset, so that every fired
+// process declares a variable the running simulation has not seen yet.
+struct CAsynchCounters {
+    unsigned long long directMessages = 0;
+    unsigned long long fileMessages = 0;
+};
+
 // Services of the component that pages and generators call back into.
 class IModuleServices {
 public:
@@ -99,6 +107,7 @@ struct CModule {
     CCombinedList combinedTrace;
 
     CWorkbookState workbook;
+    CAsynchCounters asynchCounters;
     std::array<IStimPage*, kPageCount> pages{};  // owned by the workbook dialog; null when absent
 
     const CSignalList& Signals(unsigned kind) const;

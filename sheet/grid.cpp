@@ -1,0 +1,1005 @@
+// The grid model. Rows live in one vector, each row holding only the cells that
+// were ever written (the rest read as empty), so growing a grid by thousands of
+// rows costs one resize and a load that appends rows stays linear. Every user
+// action runs its events through Fire, which guards against deep nesting and
+// notices when a handler destroyed the grid; after each event the action checks
+// again that the cell it works on still exists.
+#include "sheet/grid.h"
+
+#include <algorithm>
+
+namespace pulsebook {
+
+namespace {
+
+const std::string kEmpty;
+const std::any kNoObject;
+
+void AppendUtf8(std::string& s, int cp) {
+    const auto u = static_cast<uint32_t>(cp);
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xC0 | (u >> 6));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        s += static_cast<char>(0xE0 | (u >> 12));
+        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (u >> 18));
+        s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+void PopUtf8(std::string& s) {
+    while (!s.empty()) {
+        const auto c = static_cast<unsigned char>(s.back());
+        s.pop_back();
+        if ((c & 0xC0) != 0x80) break;  // stop after the lead byte
+    }
+}
+
+// Code points of a UTF-8 text; a malformed byte stands for itself.
+std::vector<int> CodePoints(const std::string& text) {
+    std::vector<int> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > text.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        int cp = len == 1 ? c : c & (0x7F >> len);
+        for (int k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+// The character a key types, or -1.
+int CharOfKey(int key, int shift) {
+    const bool ctrl = (shift & kCtrl) != 0;
+    switch (key) {
+        case kKeyReturn: return ctrl ? kCharLineFeed : kCharReturn;
+        case kKeyTab: return kCharTab;
+        case kKeyEscape: return kCharEscape;
+        case kKeyBack: return kCharBackspace;
+        case kKeySpace: return ' ';
+        default: break;
+    }
+    if (key >= 'A' && key <= 'Z') return ctrl ? key - 'A' + 1 : (shift & kShift) ? key : key + ('a' - 'A');
+    if (key >= '0' && key <= '9') return ctrl ? -1 : key;
+    return -1;
+}
+
+}  // namespace
+
+CGridError::CGridError(Status status, const std::string& operation, const std::string& detail)
+    : std::runtime_error(std::string(Interface()) + "::" + operation + ": " + detail + " (" + StatusName(status) + ")"),
+      status_(status),
+      operation_(operation) {}
+
+std::vector<CListItem> ParseListString(std::string_view list) {
+    std::vector<CListItem> items;
+    if (list == kButtonList) return items;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string_view::npos) bar = list.size();
+        const std::string_view item = list.substr(start, bar - start);
+        const size_t tab = item.find('\t');
+        if (tab == std::string_view::npos)
+            items.push_back({std::string(item), {}});
+        else
+            items.push_back({std::string(item.substr(0, tab)), std::string(item.substr(tab + 1))});
+        start = bar + 1;
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------- basics
+
+CGrid::CGrid(int id) : CControl(ControlKind::Grid, id), rows_(2), columns_(2), life_(std::make_shared<char>(0)) {
+    topRow_ = fixedRows_;
+    leftCol_ = fixedCols_;
+    FixCurrent();
+}
+
+CGrid::~CGrid() { life_.reset(); }
+
+void CGrid::AddObserver(IGridObserver* observer) {
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void CGrid::RemoveObserver(IGridObserver* observer) { std::erase(observers_, observer); }
+
+void CGrid::Notify(const CGridChange& change) {
+    if (!redraw_ || observers_.empty()) return;
+    const auto observers = observers_;  // an observer may remove itself
+    for (IGridObserver* o : observers) o->GridChanged(*this, change);
+}
+
+void CGrid::NotifyBefore(const CGridChange& change) {
+    if (!redraw_ || observers_.empty()) return;
+    const auto observers = observers_;
+    for (IGridObserver* o : observers) o->GridAboutToChange(*this, change);
+}
+
+void CGrid::NotifyCells(int row1, int col1, int row2, int col2) {
+    Notify({CGridChange::Kind::Cells, row1, row2, col1, col2, 0});
+}
+
+template <class F>
+bool CGrid::Fire(F&& call) {
+    if (!events_) return true;
+    if (depth_ >= kMaxEventDepth)
+        throw CGridError(Status::Fail, "event", "events nested more than " + std::to_string(kMaxEventDepth) + " deep");
+    const std::weak_ptr<char> alive = life_;
+    IGridEvents& sink = *events_;
+    ++depth_;
+    try {
+        call(sink);
+    } catch (...) {
+        if (!alive.expired()) --depth_;
+        throw;
+    }
+    if (alive.expired()) return false;
+    --depth_;
+    return true;
+}
+
+void CGrid::CheckRow(const char* op, int row) const {
+    if (row < 0 || row >= Rows())
+        throw CGridError(Status::InvalidArgument, op, "row " + std::to_string(row) + " out of 0.." +
+                                                          std::to_string(Rows() - 1));
+}
+
+void CGrid::CheckCol(const char* op, int col) const {
+    if (col < 0 || col >= Cols())
+        throw CGridError(Status::InvalidArgument, op, "column " + std::to_string(col) + " out of 0.." +
+                                                          std::to_string(Cols() - 1));
+}
+
+void CGrid::CheckCell(const char* op, int row, int col) const {
+    CheckRow(op, row);
+    CheckCol(op, col);
+}
+
+CGrid::Cell& CGrid::MutableCell(int row, int col) {
+    auto& cells = rows_[static_cast<size_t>(row)].cells;
+    if (cells.size() <= static_cast<size_t>(col)) cells.resize(static_cast<size_t>(col) + 1);
+    return cells[static_cast<size_t>(col)];
+}
+
+const CGrid::Cell* CGrid::FindCell(int row, int col) const {
+    const auto& cells = rows_[static_cast<size_t>(row)].cells;
+    return static_cast<size_t>(col) < cells.size() ? &cells[static_cast<size_t>(col)] : nullptr;
+}
+
+CGrid::CellExtra& CGrid::Extra(int row, int col) {
+    Cell& cell = MutableCell(row, col);
+    if (!cell.extra) cell.extra = std::make_unique<CellExtra>();
+    return *cell.extra;
+}
+
+// ---------------------------------------------------------------- structure
+
+void CGrid::SetRows(int rows) {
+    if (rows < fixedRows_)
+        throw CGridError(Status::InvalidArgument, "SetRows",
+                         std::to_string(rows) + " rows, fewer than the " + std::to_string(fixedRows_) + " fixed rows");
+    const int old = Rows();
+    if (rows == old) return;
+    using K = CGridChange::Kind;
+    const CGridChange change = rows > old ? CGridChange{K::RowsInserted, old, rows - 1, 0, 0, 0}
+                                          : CGridChange{K::RowsRemoved, rows, old - 1, 0, 0, 0};
+    if (editor_.open && editor_.row >= rows) CancelEdit();
+    NotifyBefore(change);
+    rows_.resize(static_cast<size_t>(rows));
+    pressRow_ = -1;
+    FixCurrent();
+    Notify(change);
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::SetCols(int cols) {
+    if (cols < fixedCols_)
+        throw CGridError(Status::InvalidArgument, "SetCols",
+                         std::to_string(cols) + " columns, fewer than the " + std::to_string(fixedCols_) +
+                             " fixed columns");
+    const int old = Cols();
+    if (cols == old) return;
+    using K = CGridChange::Kind;
+    const CGridChange change = cols > old ? CGridChange{K::ColumnsInserted, old, cols - 1, 0, 0, 0}
+                                          : CGridChange{K::ColumnsRemoved, cols, old - 1, 0, 0, 0};
+    if (editor_.open && editor_.col >= cols) CancelEdit();
+    NotifyBefore(change);
+    columns_.resize(static_cast<size_t>(cols));
+    if (cols < old)
+        for (Row& r : rows_)
+            if (r.cells.size() > static_cast<size_t>(cols)) r.cells.resize(static_cast<size_t>(cols));
+    pressCol_ = -1;
+    FixCurrent();
+    Notify(change);
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::SetFixedRows(int n) {
+    if (n < 0 || n > Rows())
+        throw CGridError(Status::InvalidArgument, "SetFixedRows",
+                         std::to_string(n) + " fixed rows of " + std::to_string(Rows()));
+    fixedRows_ = n;
+    CloseEditorIfGone();
+    FixCurrent();
+    Notify({CGridChange::Kind::Layout});
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::SetFixedCols(int n) {
+    if (n < 0 || n > Cols())
+        throw CGridError(Status::InvalidArgument, "SetFixedCols",
+                         std::to_string(n) + " fixed columns of " + std::to_string(Cols()));
+    fixedCols_ = n;
+    CloseEditorIfGone();
+    FixCurrent();
+    Notify({CGridChange::Kind::Layout});
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::RemoveRow(int row) {
+    CheckRow("RemoveRow", row);
+    if (row < fixedRows_) throw CGridError(Status::InvalidArgument, "RemoveRow", "row " + std::to_string(row) + " is a header row");
+    const CGridChange change{CGridChange::Kind::RowsRemoved, row, row, 0, 0, 0};
+    CancelEdit();
+    NotifyBefore(change);
+    rows_.erase(rows_.begin() + row);
+    if (curRow_ > row) --curRow_;
+    pressRow_ = -1;
+    FixCurrent();
+    Notify(change);
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::InsertRow(const std::string& col0Text, int position) {
+    if (position < fixedRows_ || position > Rows())
+        throw CGridError(Status::InvalidArgument, "InsertRow",
+                         "position " + std::to_string(position) + " out of " + std::to_string(fixedRows_) + ".." +
+                             std::to_string(Rows()));
+    if (!col0Text.empty() && Cols() == 0) throw CGridError(Status::InvalidArgument, "InsertRow", "no column for the text");
+    const CGridChange change{CGridChange::Kind::RowsInserted, position, position, 0, 0, 0};
+    CancelEdit();
+    NotifyBefore(change);
+    Row row;
+    if (!col0Text.empty()) {
+        row.cells.resize(1);
+        row.cells[0].text = col0Text;
+    }
+    rows_.insert(rows_.begin() + position, std::move(row));
+    if (curRow_ >= position) ++curRow_;
+    pressRow_ = -1;
+    FixCurrent();
+    Notify(change);
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::MoveColumn(int col, int position) {
+    CheckCol("MoveColumn", col);
+    CheckCol("MoveColumn", position);
+    if (col == position) return;
+    const CGridChange change{CGridChange::Kind::ColumnMoved, col, col, 0, 0, position};
+    CancelEdit();
+    NotifyBefore(change);
+    const auto lo = static_cast<size_t>(std::min(col, position));
+    const auto hi = static_cast<size_t>(std::max(col, position));
+    auto rotate = [&](auto& v) {
+        if (col < position)
+            std::rotate(v.begin() + col, v.begin() + col + 1, v.begin() + position + 1);
+        else
+            std::rotate(v.begin() + position, v.begin() + col, v.begin() + col + 1);
+    };
+    rotate(columns_);
+    for (Row& r : rows_) {
+        if (r.cells.size() <= lo) continue;  // nothing written in the moving range
+        if (r.cells.size() <= hi) r.cells.resize(hi + 1);
+        rotate(r.cells);
+    }
+    pressCol_ = -1;
+    Notify(change);
+}
+
+// ---------------------------------------------------------------- cells
+
+const std::string& CGrid::Text(int row, int col) const {
+    CheckCell("Text", row, col);
+    const Cell* cell = FindCell(row, col);
+    return cell ? cell->text : kEmpty;
+}
+
+void CGrid::SetText(int row, int col, std::string text) {
+    CheckCell("SetText", row, col);
+    StoreText(row, col, std::move(text));
+}
+
+bool CGrid::StoreText(int row, int col, std::string text) {
+    if (editor_.open && editor_.row == row && editor_.col == col && editor_.text != text) {
+        editor_.text = text;
+        Notify({CGridChange::Kind::Editor});
+    }
+    const Cell* cell = FindCell(row, col);
+    if ((cell ? cell->text : kEmpty) == text) return true;
+    MutableCell(row, col).text = std::move(text);
+    NotifyCells(row, col, row, col);
+    return Fire([&](IGridEvents& e) { e.CellChanged(*this, row, col); });
+}
+
+int CGrid::FindRow(const std::string& text, int col, int fromRow) const {
+    CheckCol("FindRow", col);
+    for (int r = fromRow < 0 ? fixedRows_ : fromRow; r < Rows(); ++r) {
+        const Cell* cell = FindCell(r, col);
+        if ((cell ? cell->text : kEmpty) == text) return r;
+    }
+    return -1;
+}
+
+long CGrid::RowData(int row) const {
+    CheckRow("RowData", row);
+    const auto& extra = rows_[static_cast<size_t>(row)].extra;
+    return extra ? extra->data : 0;
+}
+
+void CGrid::SetRowData(int row, long data) {
+    CheckRow("SetRowData", row);
+    RowExtraOf(row).data = data;
+}
+
+long CGrid::CellData(int row, int col) const {
+    CheckCell("CellData", row, col);
+    const Cell* cell = FindCell(row, col);
+    return cell && cell->extra ? cell->extra->data : 0;
+}
+
+void CGrid::SetCellData(int row, int col, long data) {
+    CheckCell("SetCellData", row, col);
+    Extra(row, col).data = data;
+}
+
+const std::any& CGrid::RowObject(int row) const {
+    CheckRow("RowObject", row);
+    const auto& extra = rows_[static_cast<size_t>(row)].extra;
+    return extra ? extra->object : kNoObject;
+}
+
+void CGrid::SetRowObject(int row, std::any object) {
+    CheckRow("SetRowObject", row);
+    RowExtraOf(row).object = std::move(object);
+}
+
+std::any& CGrid::MutableRowObject(int row) {
+    CheckRow("RowObject", row);
+    return RowExtraOf(row).object;
+}
+
+CGrid::RowExtra& CGrid::RowExtraOf(int row) {
+    auto& extra = rows_[static_cast<size_t>(row)].extra;
+    if (!extra) extra = std::make_unique<RowExtra>();
+    return *extra;
+}
+
+const std::any& CGrid::CellObject(int row, int col) const {
+    CheckCell("CellObject", row, col);
+    const Cell* cell = FindCell(row, col);
+    return cell && cell->extra ? cell->extra->object : kNoObject;
+}
+
+void CGrid::SetCellObject(int row, int col, std::any object) {
+    CheckCell("SetCellObject", row, col);
+    Extra(row, col).object = std::move(object);
+}
+
+std::any& CGrid::MutableCellObject(int row, int col) {
+    CheckCell("CellObject", row, col);
+    return Extra(row, col).object;
+}
+
+void CGrid::SetColumnCheckBox(int col, bool checkBox) {
+    CheckCol("SetColumnCheckBox", col);
+    columns_[static_cast<size_t>(col)].checkBox = checkBox;
+    Notify({CGridChange::Kind::Layout});
+}
+
+bool CGrid::IsColumnCheckBox(int col) const {
+    CheckCol("IsColumnCheckBox", col);
+    return columns_[static_cast<size_t>(col)].checkBox;
+}
+
+int CGrid::CellCheck(int row, int col) const {
+    CheckCell("CellCheck", row, col);
+    const Cell* cell = FindCell(row, col);
+    if (cell && cell->extra && cell->extra->check != kCheckNone) return cell->extra->check;
+    // A box that was never ticked reads as clear.
+    return columns_[static_cast<size_t>(col)].checkBox && row >= fixedRows_ ? kCheckClear : kCheckNone;
+}
+
+void CGrid::SetCellCheck(int row, int col, int value) {
+    CheckCell("SetCellCheck", row, col);
+    if (value != kCheckNone && value != kCheckTicked && value != kCheckClear)
+        throw CGridError(Status::InvalidArgument, "SetCellCheck", "check value " + std::to_string(value));
+    if (CellCheck(row, col) == value) return;
+    Extra(row, col).check = value;
+    NotifyCells(row, col, row, col);
+    Fire([&](IGridEvents& e) { e.CellChanged(*this, row, col); });
+}
+
+// ---------------------------------------------------------------- columns
+
+void CGrid::SetColumnKey(int col, std::string key) {
+    CheckCol("SetColumnKey", col);
+    columns_[static_cast<size_t>(col)].key = std::move(key);
+}
+
+const std::string& CGrid::ColumnKey(int col) const {
+    CheckCol("ColumnKey", col);
+    return columns_[static_cast<size_t>(col)].key;
+}
+
+int CGrid::FindColumnKey(const std::string& key) const {
+    for (int c = 0; c < Cols(); ++c)
+        if (columns_[static_cast<size_t>(c)].key == key) return c;
+    return -1;
+}
+
+void CGrid::SetColumnWidth(int col, int twips) {
+    CheckCol("SetColumnWidth", col);
+    if (twips < 0) throw CGridError(Status::InvalidArgument, "SetColumnWidth", "width " + std::to_string(twips));
+    columns_[static_cast<size_t>(col)].width = twips;
+    Notify({CGridChange::Kind::Layout});
+}
+
+int CGrid::ColumnWidth(int col) const {
+    CheckCol("ColumnWidth", col);
+    return columns_[static_cast<size_t>(col)].width;
+}
+
+int CGrid::ColumnWidthPx(int col) const {
+    return (ColumnWidth(col) + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+
+void CGrid::SetColumnAlignment(int col, Align align) {
+    CheckCol("SetColumnAlignment", col);
+    columns_[static_cast<size_t>(col)].align = align;
+    Notify({CGridChange::Kind::Layout});
+}
+
+Align CGrid::ColumnAlignment(int col) const {
+    CheckCol("ColumnAlignment", col);
+    return columns_[static_cast<size_t>(col)].align;
+}
+
+void CGrid::SetColumnList(int col, std::string list) {
+    CheckCol("SetColumnList", col);
+    columns_[static_cast<size_t>(col)].list = std::move(list);
+    Notify({CGridChange::Kind::Layout});
+}
+
+const std::string& CGrid::ColumnList(int col) const {
+    CheckCol("ColumnList", col);
+    return columns_[static_cast<size_t>(col)].list;
+}
+
+void CGrid::SetOwnerDraw(int col, OwnerDraw draw) {
+    CheckCol("SetOwnerDraw", col);
+    columns_[static_cast<size_t>(col)].draw = std::move(draw);
+    Notify({CGridChange::Kind::Layout});
+}
+
+bool CGrid::IsOwnerDrawn(int col) const {
+    CheckCol("IsOwnerDrawn", col);
+    return static_cast<bool>(columns_[static_cast<size_t>(col)].draw);
+}
+
+std::optional<CCellLook> CGrid::CellLook(int row, int col) const {
+    CheckCell("CellLook", row, col);
+    const auto& draw = columns_[static_cast<size_t>(col)].draw;
+    if (!draw) return std::nullopt;
+    return draw(row, col);
+}
+
+// ---------------------------------------------------------------- editor
+
+void CGrid::SetEditList(std::string list) {
+    pendingList_ = list;
+    pendingListSet_ = true;
+    if (editor_.open && editor_.list != list) {
+        editor_.list = std::move(list);
+        Notify({CGridChange::Kind::Editor});
+    }
+}
+
+std::vector<CListItem> CGrid::EditItems() const { return editor_.open ? ParseListString(editor_.list) : std::vector<CListItem>{}; }
+
+bool CGrid::EditCell() {
+    if (curRow_ < 0) return false;
+    return BeginEditAt(curRow_, curCol_);
+}
+
+void CGrid::CancelEdit() {
+    if (!editor_.open) return;
+    editor_ = Editor{};
+    Notify({CGridChange::Kind::Editor});
+}
+
+void CGrid::CloseEditorIfGone() {
+    if (editor_.open && !IsDataCell(editor_.row, editor_.col)) CancelEdit();
+}
+
+bool CGrid::BeginEditAt(int row, int col) {
+    if (editor_.open && editor_.row == row && editor_.col == col) return true;
+    if (!CommitEdit()) return false;
+    if (!IsDataCell(row, col) || columns_[static_cast<size_t>(col)].checkBox) return false;
+    pendingList_.clear();
+    pendingListSet_ = false;
+    bool cancel = false;
+    if (!Fire([&](IGridEvents& e) { e.BeforeEdit(*this, row, col, cancel); })) return false;
+    if (cancel || !IsDataCell(row, col)) return false;
+    cancel = false;
+    if (!Fire([&](IGridEvents& e) { e.StartEdit(*this, row, col, cancel); })) return false;
+    if (cancel || !IsDataCell(row, col)) return false;
+    editor_ = Editor{true, row, col, Text(row, col),
+                     pendingListSet_ ? pendingList_ : columns_[static_cast<size_t>(col)].list};
+    pendingListSet_ = false;
+    Notify({CGridChange::Kind::Editor});
+    return true;
+}
+
+bool CGrid::CommitEdit() {
+    if (!editor_.open) return true;
+    Editor e = std::move(editor_);
+    editor_ = Editor{};
+    Notify({CGridChange::Kind::Editor});
+    if (!IsCell(e.row, e.col)) return true;
+    if (!StoreText(e.row, e.col, std::move(e.text))) return false;
+    if (!IsCell(e.row, e.col)) return true;
+    return Fire([&](IGridEvents& ev) { ev.AfterEdit(*this, e.row, e.col); });
+}
+
+void CGrid::FocusLost() { CommitEdit(); }
+
+// ---------------------------------------------------------------- selection and current cell
+
+void CGrid::SelectRange(int row1, int col1, int row2, int col2) {
+    CheckCell("SelectRange", row1, col1);
+    CheckCell("SelectRange", row2, col2);
+    selection_ = {std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::ClearSelection() {
+    const CGridRange s = selection_;
+    if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
+    for (int r = s.row1; r <= s.row2; ++r) {
+        auto& cells = rows_[static_cast<size_t>(r)].cells;
+        for (int c = s.col1; c <= s.col2 && static_cast<size_t>(c) < cells.size(); ++c)
+            cells[static_cast<size_t>(c)].text.clear();
+    }
+    if (editor_.open && s.Contains(editor_.row, editor_.col)) editor_.text.clear();
+    NotifyCells(s.row1, s.col1, s.row2, s.col2);
+}
+
+std::string CGrid::SelectionText() const {
+    const CGridRange s = selection_;
+    std::string out;
+    if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return out;
+    for (int r = s.row1; r <= s.row2; ++r) {
+        for (int c = s.col1; c <= s.col2; ++c) {
+            if (c > s.col1) out += '\t';
+            const Cell* cell = FindCell(r, c);
+            if (cell) out += cell->text;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void CGrid::SetSelectionText(const std::string& text) {
+    const CGridRange s = selection_;
+    if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
+    int r = s.row1;
+    size_t pos = 0;
+    while (pos < text.size() && r <= s.row2) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        size_t lineEnd = end;
+        if (lineEnd > pos && text[lineEnd - 1] == '\r') --lineEnd;
+        int c = s.col1;
+        size_t field = pos;
+        for (;;) {
+            size_t tab = text.find('\t', field);
+            if (tab == std::string::npos || tab > lineEnd) tab = lineEnd;
+            if (c > s.col2) break;
+            std::string value = text.substr(field, tab - field);
+            if (editor_.open && editor_.row == r && editor_.col == c) editor_.text = value;
+            const Cell* cell = FindCell(r, c);
+            if ((cell ? cell->text : kEmpty) != value) MutableCell(r, c).text = std::move(value);
+            ++c;
+            if (tab == lineEnd) break;
+            field = tab + 1;
+        }
+        ++r;
+        pos = end + 1;
+    }
+    NotifyCells(s.row1, s.col1, s.row2, s.col2);
+}
+
+void CGrid::SetCurrentCell(int row, int col) {
+    CheckCell("SetCurrentCell", row, col);
+    if (!IsDataCell(row, col))
+        throw CGridError(Status::InvalidArgument, "SetCurrentCell",
+                         "cell (" + std::to_string(row) + ", " + std::to_string(col) + ") is a header cell");
+    if (editor_.open && (editor_.row != row || editor_.col != col)) {
+        if (!CommitEdit()) return;
+        if (!IsDataCell(row, col)) return;
+    }
+    SetCurrent(row, col);
+}
+
+void CGrid::SetCurrent(int row, int col) {
+    curRow_ = row;
+    curCol_ = col;
+    selection_ = {row, col, row, col};
+    EnsureVisible(row, col);
+    Notify({CGridChange::Kind::Current});
+}
+
+void CGrid::FixCurrent() {
+    if (Rows() <= fixedRows_ || Cols() <= fixedCols_) {
+        curRow_ = curCol_ = -1;
+        selection_ = {-1, -1, -1, -1};
+    } else {
+        curRow_ = std::clamp(curRow_, fixedRows_, Rows() - 1);
+        curCol_ = std::clamp(curCol_, fixedCols_, Cols() - 1);
+        if (!IsCell(selection_.row1, selection_.col1) || !IsCell(selection_.row2, selection_.col2))
+            selection_ = {curRow_, curCol_, curRow_, curCol_};
+    }
+    topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, Rows() - 1));
+    leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, Cols() - 1));
+}
+
+int CGrid::MouseRow() const { return PointerInside() ? RowAt(pointerY_) : -1; }
+int CGrid::MouseCol() const { return PointerInside() ? ColumnAt(pointerX_) : -1; }
+
+// ---------------------------------------------------------------- look
+
+void CGrid::SetRedraw(bool on) {
+    if (on == redraw_) return;
+    if (!on) {
+        NotifyBefore({CGridChange::Kind::Reset});
+        redraw_ = false;
+    } else {
+        redraw_ = true;
+        Notify({CGridChange::Kind::Reset});
+    }
+}
+
+void CGrid::SetColors(CColor back, CColor fore) {
+    back_ = back;
+    fore_ = fore;
+    Notify({CGridChange::Kind::Look});
+}
+
+void CGrid::SetCellBackColor(int row, int col, CColor color) {
+    CheckCell("SetCellBackColor", row, col);
+    Extra(row, col).back = color;
+    NotifyCells(row, col, row, col);
+}
+
+void CGrid::SetCellForeColor(int row, int col, CColor color) {
+    CheckCell("SetCellForeColor", row, col);
+    Extra(row, col).fore = color;
+    NotifyCells(row, col, row, col);
+}
+
+CColor CGrid::CellBackColor(int row, int col) const {
+    CheckCell("CellBackColor", row, col);
+    const Cell* cell = FindCell(row, col);
+    return cell && cell->extra ? cell->extra->back : CColor{};
+}
+
+CColor CGrid::CellForeColor(int row, int col) const {
+    CheckCell("CellForeColor", row, col);
+    const Cell* cell = FindCell(row, col);
+    return cell && cell->extra ? cell->extra->fore : CColor{};
+}
+
+// ---------------------------------------------------------------- geometry
+
+void CGrid::SetWindowSize(int widthPx, int heightPx) {
+    windowWidth_ = std::max(0, widthPx);
+    windowHeight_ = std::max(0, heightPx);
+    Notify({CGridChange::Kind::Layout});
+}
+
+void CGrid::SetScroll(int topRow, int leftCol) {
+    topRow_ = std::clamp(topRow, fixedRows_, std::max(fixedRows_, Rows() - 1));
+    leftCol_ = std::clamp(leftCol, fixedCols_, std::max(fixedCols_, Cols() - 1));
+    Notify({CGridChange::Kind::Layout});
+}
+
+void CGrid::EnsureVisible(int row, int col) {
+    CheckCell("EnsureVisible", row, col);
+    const int top = topRow_, left = leftCol_;
+    if (row >= fixedRows_) {
+        const int h = RowHeightPx();
+        const int visible = std::max(1, (windowHeight_ - fixedRows_ * h) / h);
+        if (row < topRow_) topRow_ = row;
+        else if (row >= topRow_ + visible) topRow_ = row - visible + 1;
+    }
+    if (col >= fixedCols_) {
+        if (col < leftCol_) {
+            leftCol_ = col;
+        } else {
+            int fixedWidth = 0;
+            for (int c = 0; c < fixedCols_; ++c) fixedWidth += ColumnWidthPx(c);
+            auto rightEdge = [&] {
+                int x = fixedWidth;
+                for (int c = leftCol_; c <= col; ++c) x += ColumnWidthPx(c);
+                return x;
+            };
+            while (leftCol_ < col && rightEdge() > windowWidth_) ++leftCol_;
+        }
+    }
+    if (top != topRow_ || left != leftCol_) Notify({CGridChange::Kind::Layout});
+}
+
+int CGrid::RowAt(int y) const {
+    if (y < 0 || y >= windowHeight_) return -1;
+    const int h = RowHeightPx();
+    const int fixedHeight = fixedRows_ * h;
+    const int row = y < fixedHeight ? y / h : topRow_ + (y - fixedHeight) / h;
+    return row < Rows() ? row : -1;
+}
+
+int CGrid::ColumnAt(int x) const {
+    if (x < 0 || x >= windowWidth_) return -1;
+    int left = 0;
+    for (int c = 0; c < Cols(); ++c) {
+        if (c == fixedCols_) c = std::max(c, leftCol_);
+        if (c >= Cols()) break;
+        const int w = ColumnWidthPx(c);
+        if (x < left + w) return c;
+        left += w;
+    }
+    return -1;
+}
+
+std::optional<CPixelRect> CGrid::CellRect(int row, int col) const {
+    CheckCell("CellRect", row, col);
+    const int h = RowHeightPx();
+    int y;
+    if (row < fixedRows_) y = row * h;
+    else if (row < topRow_) return std::nullopt;
+    else y = fixedRows_ * h + (row - topRow_) * h;
+    int x = 0;
+    if (col < fixedCols_) {
+        for (int c = 0; c < col; ++c) x += ColumnWidthPx(c);
+    } else {
+        if (col < leftCol_) return std::nullopt;
+        for (int c = 0; c < fixedCols_; ++c) x += ColumnWidthPx(c);
+        for (int c = leftCol_; c < col; ++c) x += ColumnWidthPx(c);
+    }
+    if (x >= windowWidth_ || y >= windowHeight_) return std::nullopt;
+    return CPixelRect{x, y, ColumnWidthPx(col), h};
+}
+
+bool CGrid::PointerInside() const {
+    return pointerIn_ && pointerX_ >= 0 && pointerY_ >= 0 && pointerX_ < windowWidth_ && pointerY_ < windowHeight_;
+}
+
+// ---------------------------------------------------------------- user API
+
+bool CGrid::UserMoveTo(int row, int col) {
+    if (!IsUsable() || !IsDataCell(row, col)) return false;
+    if (!CommitEdit()) return false;
+    if (!IsDataCell(row, col)) return false;
+    if (row == curRow_ && col == curCol_) return true;
+    bool cancel = false;
+    const int oldRow = curRow_, oldCol = curCol_;
+    if (!Fire([&](IGridEvents& e) { e.BeforeMove(*this, oldRow, oldCol, row, col, cancel); })) return false;
+    if (!cancel && IsDataCell(row, col)) {
+        if (editor_.open && (editor_.row != row || editor_.col != col) && !CommitEdit()) return false;
+        if (IsDataCell(row, col)) SetCurrent(row, col);
+    }
+    return curRow_ == row && curCol_ == col;
+}
+
+bool CGrid::MoveBy(int dRow, int dCol, bool wrap) {
+    if (curRow_ < 0) return false;
+    int r = curRow_ + dRow, c = curCol_ + dCol;
+    if (wrap && c >= Cols()) {
+        c = fixedCols_;
+        ++r;
+    } else if (wrap && c < fixedCols_) {
+        c = Cols() - 1;
+        --r;
+    }
+    if (!IsDataCell(r, c)) return false;
+    return UserMoveTo(r, c);
+}
+
+bool CGrid::UserBeginEdit(int row, int col) {
+    if (!IsUsable() || !IsDataCell(row, col)) return false;
+    if (editor_.open && editor_.row == row && editor_.col == col) return true;
+    if ((row != curRow_ || col != curCol_) && !UserMoveTo(row, col)) return false;
+    return BeginEditAt(row, col);
+}
+
+bool CGrid::UserEdit(int row, int col, const std::string& text) {
+    if (!UserBeginEdit(row, col)) return false;
+    if (!editor_.open || editor_.row != row || editor_.col != col) return false;
+    const bool typed = editor_.list != kButtonList;
+    if (typed && editor_.text != text) {
+        editor_.text = text;
+        Notify({CGridChange::Kind::Editor});
+    }
+    return CommitEdit() && typed;
+}
+
+bool CGrid::UserChooseItem(int row, int col, int item) {
+    if (!IsUsable() || !IsDataCell(row, col)) return false;
+    const bool editing = editor_.open && editor_.row == row && editor_.col == col;
+    if (!editing && !UserBeginEdit(row, col)) return false;
+    const auto items = EditItems();
+    if (item < 0 || static_cast<size_t>(item) >= items.size()) return false;
+    if (!StoreText(row, col, items[static_cast<size_t>(item)].value)) return false;
+    if (!editor_.open || editor_.row != row || editor_.col != col) return true;  // a handler closed it
+    return Fire([&](IGridEvents& e) { e.ListItemChosen(*this); });
+}
+
+bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
+    if (!IsUsable() || !IsDataCell(row, col)) return false;
+    const bool editing = editor_.open && editor_.row == row && editor_.col == col;
+    if (!editing && !UserBeginEdit(row, col)) return false;
+    const auto items = EditItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].value == value) return UserChooseItem(row, col, static_cast<int>(i));
+    return false;
+}
+
+bool CGrid::UserPressCellButton(int row, int col) {
+    if (!IsUsable() || !IsDataCell(row, col)) return false;
+    const bool editing = editor_.open && editor_.row == row && editor_.col == col;
+    const bool shown = (editing && editor_.list == kButtonList) || columns_[static_cast<size_t>(col)].list == kButtonList;
+    if (!shown) return false;
+    if (!editing && !UserMoveTo(row, col)) return false;
+    return Fire([&](IGridEvents& e) { e.CellButton(*this, row, col); });
+}
+
+bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
+    if (!IsUsable()) return false;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerIn_ = true;
+    return Fire([&](IGridEvents& e) { e.MouseMove(*this, buttons, shift, x, y); });
+}
+
+bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
+    if (!IsUsable()) return false;
+    const std::weak_ptr<char> alive = life_;
+    SetFocus();
+    if (alive.expired()) return false;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerIn_ = true;
+    pressRow_ = RowAt(y);
+    pressCol_ = ColumnAt(x);
+    if (!Fire([&](IGridEvents& e) { e.MouseDown(*this, button, shift, x, y); })) return false;
+    if (button == kMouseLeft) {
+        const int r = RowAt(y), c = ColumnAt(x);
+        if (IsDataCell(r, c)) UserMoveTo(r, c);
+    }
+    return !alive.expired();
+}
+
+bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
+    if (!IsUsable()) return false;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerIn_ = true;
+    const int pressRow = pressRow_, pressCol = pressCol_;
+    pressRow_ = pressCol_ = -1;
+    if (!Fire([&](IGridEvents& e) { e.MouseUp(*this, button, shift, x, y); })) return false;
+    if (button != kMouseLeft) return true;
+    const int r = RowAt(y), c = ColumnAt(x);
+    if (r < 0 || c < 0 || r != pressRow || c != pressCol) return true;
+    if (IsDataCell(r, c) && columns_[static_cast<size_t>(c)].checkBox && r == curRow_ && c == curCol_) {
+        const std::weak_ptr<char> alive = life_;
+        SetCellCheck(r, c, CellCheck(r, c) == kCheckTicked ? kCheckClear : kCheckTicked);
+        if (alive.expired()) return false;
+        if (!IsCell(r, c)) return true;
+    }
+    return Fire([&](IGridEvents& e) { e.Click(*this, r, c); });
+}
+
+void CGrid::UserMouseLeave() { pointerIn_ = false; }
+
+bool CGrid::UserClick(int row, int col, int shift) {
+    if (!IsUsable() || !IsCell(row, col)) return false;
+    EnsureVisible(row, col);
+    const auto rect = CellRect(row, col);
+    if (!rect || rect->width == 0) return false;
+    const int x = rect->x + std::min(rect->width, windowWidth_ - rect->x) / 2;
+    const int y = rect->y + std::min(rect->height, windowHeight_ - rect->y) / 2;
+    if (!(PointerInside() && pointerX_ == x && pointerY_ == y) && !UserMouseMove(x, y, kMouseNone, shift))
+        return false;
+    return UserMouseDown(x, y, kMouseLeft, shift) && UserMouseUp(x, y, kMouseLeft, shift);
+}
+
+bool CGrid::UserKeyDown(int key, int shift) {
+    if (!IsUsable()) return false;
+    if (!Fire([&](IGridEvents& e) { e.KeyDown(*this, key, shift); })) return false;
+    const std::weak_ptr<char> alive = life_;
+    switch (key) {
+        case kKeyTab:
+            if (!CommitEdit()) return false;
+            MoveBy(0, (shift & kShift) ? -1 : 1, true);
+            break;
+        case kKeyLeft:
+        case kKeyRight:
+        case kKeyUp:
+        case kKeyDown:
+            if (!editor_.open)
+                MoveBy(key == kKeyUp ? -1 : key == kKeyDown ? 1 : 0, key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0,
+                       false);
+            break;
+        case kKeyEscape: CancelEdit(); break;
+        case kKeyF2:
+            if (!editor_.open && curRow_ >= 0) UserBeginEdit(curRow_, curCol_);
+            break;
+        default: break;  // 0 after a handler took the key, or a key the grid has no use for
+    }
+    return !alive.expired();
+}
+
+bool CGrid::UserKeyPress(int ch) {
+    if (!IsUsable()) return false;
+    if (!Fire([&](IGridEvents& e) { e.KeyPress(*this, ch); })) return false;
+    if (ch == 0) return true;
+    if (editor_.open) {
+        if (ch == kCharReturn) return CommitEdit();
+        if (editor_.list == kButtonList) return true;
+        if (ch == kCharBackspace) PopUtf8(editor_.text);
+        else if (ch == kCharLineFeed) editor_.text += '\n';
+        else if (ch >= 32 && ch != 127) AppendUtf8(editor_.text, ch);
+        else return true;
+        Notify({CGridChange::Kind::Editor});
+        return true;
+    }
+    if (ch < 32 || ch == 127 || curRow_ < 0) return true;
+    const std::weak_ptr<char> alive = life_;
+    if (!UserBeginEdit(curRow_, curCol_)) return !alive.expired();
+    if (editor_.open && editor_.list != kButtonList) {
+        editor_.text.clear();  // typing over a cell replaces its text
+        AppendUtf8(editor_.text, ch);
+        Notify({CGridChange::Kind::Editor});
+    }
+    return true;
+}
+
+bool CGrid::UserPressKey(int key, int shift) {
+    if (!UserKeyDown(key, shift)) return false;
+    const int ch = CharOfKey(key, shift);
+    return ch < 0 || UserKeyPress(ch);
+}
+
+bool CGrid::UserType(const std::string& text) {
+    for (int cp : CodePoints(text))
+        if (!UserKeyPress(cp)) return false;
+    return true;
+}
+
+}  // namespace pulsebook

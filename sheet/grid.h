@@ -1,0 +1,492 @@
+#pragma once
+// CGrid: our own grid control, a headless model of a table of text cells with
+// fixed (header) rows and columns, per-column key, width, alignment and list
+// string, an editor, row and cell data, colours, a selection, the current cell
+// and the cell under the mouse. Views draw it; pages program it; the user API
+// does what a user does and raises the grid's events.
+//
+// Indexes count from 0. A programming call with an index out of range, or any
+// other call the grid cannot carry out, throws CGridError and changes nothing.
+// The user API never throws for bad coordinates: a user cannot click outside
+// the grid, so such a call simply does nothing and returns false.
+//
+// ----------------------------------------------------------------- events
+// One sink (IGridEvents) receives the events. Every user action below fires its
+// events in this order, synchronously, and the grid re-checks its state after
+// each event: when a handler removed the cell being worked on, refused, or
+// redirected, the action stops there.
+//
+//  UserMoveTo(r, c)          open editor committed (see Commit); if (r, c) is not
+//                            the current cell: BeforeMove(old r, old c, r, c, cancel).
+//                            Not cancelled: (r, c) becomes current and the selection.
+//                            To redirect, a handler sets the current cell and cancels.
+//  UserBeginEdit(r, c)       UserMoveTo(r, c) unless current; BeforeEdit(r, c, cancel)
+//                            (the editor list starts as the column list; the handler
+//                            may replace it with SetEditList); StartEdit(r, c, cancel);
+//                            then the editor is open with the cell's text.
+//  Commit (Enter, a move,    the editor closes; its text is stored; CellChanged(r, c)
+//   focus loss)              when the text differs; AfterEdit(r, c) in every case.
+//  UserEdit(r, c, text)      UserBeginEdit, the editor's text replaced, Commit. No key
+//                            events (UserType gives those).
+//  UserChooseItem(r, c, k)   UserBeginEdit unless (r, c) is being edited; the value part
+//                            of item k of the editor list goes into the editor and the
+//                            cell (CellChanged when it differs); ListItemChosen. The
+//                            editor stays open, as a drop-down in a cell does.
+//  UserPressCellButton(r, c) only where a button shows: the column list is "..." (after
+//                            UserMoveTo), or (r, c) is being edited with the editor
+//                            list "..."; then CellButton(r, c).
+//  UserMouseDown(x, y)       MouseDown(button, shift, x, y); a left press on a data
+//                            cell then moves there (UserMoveTo).
+//  UserMouseUp(x, y)         MouseUp; a left release on the cell of the press: a check
+//                            box there flips (CellChanged), then Click(r, c).
+//  UserMouseMove(x, y)       MouseMove(buttons, shift, x, y).
+//  UserClick(r, c)           scrolls the cell into view, moves the pointer to its middle
+//                            (UserMouseMove when it moves), UserMouseDown, UserMouseUp.
+//  UserKeyDown(key, shift)   KeyDown(key, shift); a handler may change the key (0: no
+//                            further effect). Then Tab / Shift+Tab commit and move one
+//                            data cell right / left, across row ends; arrows move one
+//                            cell when no editor is open; Escape closes an open editor
+//                            without committing; F2 begins editing the current cell.
+//  UserKeyPress(ch)          KeyPress(ch); a handler may change the character (0: none).
+//                            In an open editor: Return commits, Backspace deletes, a
+//                            line feed (Ctrl+Enter) adds a line break, other characters
+//                            from 32 are typed. Without an editor a character from 32
+//                            begins editing the current cell with that character as its
+//                            text. A button editor ("...") takes no typing.
+//  UserPressKey(key, shift)  UserKeyDown, then UserKeyPress of the character the key
+//                            types (Return 13, Ctrl+Return 10, Ctrl+letter 1..26, ...).
+//
+// Programming calls fire no events, except:
+//  - SetText and SetCellCheck fire CellChanged when the content actually changes,
+//    from inside any handler too (so a page's own writes pass through its
+//    cell-change rules). A write of the text a cell already holds fires nothing,
+//    which is what ends a chain of writes.
+//  - EditCell opens the editor on the current cell with BeforeEdit and StartEdit.
+//  - SetCurrentCell commits an editor open on another cell.
+//  Bulk writes (SetRows, InsertRow, ClearSelection, SetSelectionText, MoveColumn)
+//  fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
+//  removes the editor's cell close an open editor without committing.
+//
+// Re-entry: handlers may make any programming call, and user calls too. Events
+// nest; nesting deeper than kMaxEventDepth throws CGridError (a handler that
+// writes a new text on every change would otherwise never end). A handler may
+// destroy the grid; the grid then touches nothing on the way out.
+// An exception thrown by a handler (CGridError from a failing call) passes out
+// of the user call unchanged and leaves the grid consistent: the nesting count
+// restored, an editor whose commit was under way closed.
+//
+// ----------------------------------------------------------------- geometry
+// Pages give widths in twips; the grid works in pixels at 15 twips per pixel
+// (96 pixels per inch). Rows are kRowHeightTwips high. The fixed rows and columns
+// are always shown at the top and left; the scrolled part starts at TopRow()
+// and LeftCol(). Mouse coordinates are pixels in the grid's window.
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+#include "platform/ui/controls.h"
+
+namespace pulsebook {
+
+// A grid call that could not be carried out. It ends the operation that made
+// the call and reaches that operation's caller.
+class CGridError : public std::runtime_error {
+public:
+    CGridError(Status status, const std::string& operation, const std::string& detail);
+    Status Code() const { return status_; }
+    // The programming interface that failed.
+    static constexpr const char* Interface() { return "CGrid"; }
+    const std::string& Operation() const { return operation_; }
+
+private:
+    Status status_;
+    std::string operation_;
+};
+
+// A colour: the grid's own (default), a numbered system colour, or RGB.
+struct CColor {
+    enum class Kind : uint8_t { Default, System, Rgb };
+    Kind kind = Kind::Default;
+    uint32_t value = 0;
+
+    static constexpr CColor System(int index) { return {Kind::System, static_cast<uint32_t>(index)}; }
+    static constexpr CColor Rgb(uint8_t r, uint8_t g, uint8_t b) {
+        return {Kind::Rgb, static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b};
+    }
+    bool IsDefault() const { return kind == Kind::Default; }
+    friend bool operator==(const CColor&, const CColor&) = default;
+};
+
+// System colour numbers the sheets use.
+enum SysColor : int {
+    kSysColorWindow = 5,
+    kSysColorWindowText = 8,
+    kSysColorButtonFace = 15,
+    kSysColorGrayText = 17,
+    kSysColor3dLight = 22,
+};
+
+enum class Align { Left, Center, Right };
+
+// Check-box values of a cell: none, ticked, clear.
+enum CheckValue : int { kCheckNone = 0, kCheckTicked = 1, kCheckClear = 2 };
+
+// One item of a list string: "value" or "value\tdescription".
+struct CListItem {
+    std::string value;
+    std::string description;
+};
+
+// Items of a list string: split at "|"; a trailing "|" adds no item; an item's
+// value is the text before its first tab. The list "..." is a cell button, not a list.
+std::vector<CListItem> ParseListString(std::string_view list);
+inline constexpr const char* kButtonList = "...";
+
+// What an owner-drawn cell shows instead of its text.
+struct CCellLook {
+    bool button = false;
+    bool pushed = false;
+    std::string label;
+};
+using OwnerDraw = std::function<CCellLook(int row, int col)>;
+
+struct CGridRange {
+    int row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // row1 <= row2, col1 <= col2
+    bool Contains(int r, int c) const { return r >= row1 && r <= row2 && c >= col1 && c <= col2; }
+    friend bool operator==(const CGridRange&, const CGridRange&) = default;
+};
+
+struct CPixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class CGrid;
+
+// The grid's events. Defaults do nothing. See the contract at the top.
+class IGridEvents {
+public:
+    virtual ~IGridEvents() = default;
+    virtual void BeforeEdit(CGrid&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
+    virtual void StartEdit(CGrid&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
+    virtual void AfterEdit(CGrid&, int /*row*/, int /*col*/) {}
+    virtual void CellChanged(CGrid&, int /*row*/, int /*col*/) {}
+    virtual void BeforeMove(CGrid&, int /*oldRow*/, int /*oldCol*/, int /*newRow*/, int /*newCol*/,
+                            bool& /*cancel*/) {}
+    // The cell being edited is EditRow(), EditCol(); it already holds the chosen value.
+    virtual void ListItemChosen(CGrid&) {}
+    virtual void Click(CGrid&, int /*row*/, int /*col*/) {}
+    virtual void MouseDown(CGrid&, int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
+    virtual void MouseUp(CGrid&, int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
+    virtual void MouseMove(CGrid&, int /*buttons*/, int /*shift*/, int /*x*/, int /*y*/) {}
+    virtual void KeyDown(CGrid&, int& /*key*/, int /*shift*/) {}
+    virtual void KeyPress(CGrid&, int& /*ch*/) {}
+    virtual void CellButton(CGrid&, int /*row*/, int /*col*/) {}
+};
+
+// What changed, for views. Rows and columns ranges are inclusive.
+struct CGridChange {
+    enum class Kind {
+        Cells,            // rows first..last, columns firstCol..lastCol: texts, checks, colours
+        RowsInserted,     // rows first..last
+        RowsRemoved,      // rows first..last (the indexes before removal)
+        ColumnsInserted,  // columns first..last
+        ColumnsRemoved,   // columns first..last
+        ColumnMoved,      // column first moved to position `to`
+        Layout,           // fixed counts, widths, alignment, lists, keys, scrolling, window size
+        Current,          // current cell or selection
+        Editor,           // the editor opened, closed, or its text or list changed
+        Look,             // grid colours, enabled state
+        Reset,            // everything: the view reads the grid again
+    };
+    Kind kind = Kind::Reset;
+    int first = 0, last = 0;
+    int firstCol = 0, lastCol = 0;
+    int to = 0;
+};
+
+// A view. Inserting, removing and moving rows and columns, and a reset, are
+// announced before they happen (GridAboutToChange) and after (GridChanged);
+// other changes only after. With redraw off nothing is reported until redraw
+// comes on again; redraw off announces a reset and redraw on completes it.
+class IGridObserver {
+public:
+    virtual ~IGridObserver() = default;
+    virtual void GridAboutToChange(const CGrid&, const CGridChange&) {}
+    virtual void GridChanged(const CGrid&, const CGridChange&) = 0;
+};
+
+class CGrid : public CControl {
+public:
+    static constexpr int kTwipsPerPixel = 15;
+    static constexpr int kDefaultColumnWidthTwips = 960;
+    static constexpr int kRowHeightTwips = 240;
+    static constexpr int kMaxEventDepth = 64;
+
+    explicit CGrid(int id = 0);
+    ~CGrid() override;
+
+    // Connects the event sink (one at a time); null disconnects.
+    void SetEvents(IGridEvents* events) { events_ = events; }
+    IGridEvents* Events() const { return events_; }
+    void AddObserver(IGridObserver* observer);
+    void RemoveObserver(IGridObserver* observer);
+
+    // ------------------------------------------------------------ structure
+    int Rows() const { return static_cast<int>(rows_.size()); }
+    // Growing appends empty rows; shrinking drops rows at the end. At least FixedRows().
+    void SetRows(int rows);
+    int Cols() const { return static_cast<int>(columns_.size()); }
+    // Growing appends empty columns at the right; shrinking drops them there. At least FixedCols().
+    void SetCols(int cols);
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int n);  // 0..Rows()
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedCols(int n);  // 0..Cols()
+    // Removes a data row; the rows below move up.
+    void RemoveRow(int row);
+    // A new row at `position` (FixedRows()..Rows()) with `col0Text` in column 0;
+    // the rows at and below move down.
+    void InsertRow(const std::string& col0Text, int position);
+    // The column with its cells, key, width, alignment and list moves to `position`;
+    // the columns between shift by one.
+    void MoveColumn(int col, int position);
+
+    // ------------------------------------------------------------ cells
+    // A cell never written reads as empty. (Text() and SetText(text) without a
+    // cell are the control's caption.)
+    using CControl::SetText;
+    using CControl::Text;
+    const std::string& Text(int row, int col) const;
+    void SetText(int row, int col, std::string text);
+    // The first data row at or after `fromRow` (-1: the first data row) whose cell
+    // in `col` is exactly `text`, or -1.
+    int FindRow(const std::string& text, int col, int fromRow = -1) const;
+
+    // Row data and cell data: a whole number, and an object of any copyable type
+    // (hold a resource in a std::shared_ptr). Both move with their row and are
+    // released when the row, the column or the grid goes.
+    long RowData(int row) const;
+    void SetRowData(int row, long data);
+    long CellData(int row, int col) const;
+    void SetCellData(int row, int col, long data);
+    const std::any& RowObject(int row) const;
+    void SetRowObject(int row, std::any object);
+    const std::any& CellObject(int row, int col) const;
+    void SetCellObject(int row, int col, std::any object);
+    template <class T>
+    T* CellObjectAs(int row, int col) {
+        return std::any_cast<T>(&MutableCellObject(row, col));
+    }
+    template <class T>
+    T* RowObjectAs(int row) {
+        return std::any_cast<T>(&MutableRowObject(row));
+    }
+
+    // Check boxes: a column made a check-box column shows a box in its data cells;
+    // a click on the current cell flips it between ticked and clear.
+    void SetColumnCheckBox(int col, bool checkBox);
+    bool IsColumnCheckBox(int col) const;
+    int CellCheck(int row, int col) const;  // CheckValue
+    void SetCellCheck(int row, int col, int value);
+
+    // ------------------------------------------------------------ columns
+    void SetColumnKey(int col, std::string key);
+    const std::string& ColumnKey(int col) const;
+    // The first column whose key is exactly `key`, or -1.
+    int FindColumnKey(const std::string& key) const;
+    void SetColumnWidth(int col, int twips);
+    int ColumnWidth(int col) const;  // twips
+    int ColumnWidthPx(int col) const;
+    void SetColumnAlignment(int col, Align align);
+    Align ColumnAlignment(int col) const;
+    // The column's drop-down list string ("" none, "..." a cell button).
+    void SetColumnList(int col, std::string list);
+    const std::string& ColumnList(int col) const;
+    // Cells of the column are drawn by `draw` (null: as text).
+    void SetOwnerDraw(int col, OwnerDraw draw);
+    bool IsOwnerDrawn(int col) const;
+    std::optional<CCellLook> CellLook(int row, int col) const;
+
+    // ------------------------------------------------------------ editor
+    // The list of the cell about to be edited, set from BeforeEdit or StartEdit
+    // (or while the editor is open): "" a plain text editor, "..." a button
+    // editor that takes no typing, else a drop-down list string.
+    void SetEditList(std::string list);
+    bool IsEditing() const { return editor_.open; }
+    int EditRow() const { return editor_.open ? editor_.row : -1; }
+    int EditCol() const { return editor_.open ? editor_.col : -1; }
+    const std::string& EditText() const { return editor_.text; }
+    const std::string& EditList() const { return editor_.list; }
+    std::vector<CListItem> EditItems() const;
+    // Opens the editor on the current cell, through BeforeEdit and StartEdit.
+    // False when refused or when there is no current cell.
+    bool EditCell();
+    // Closes the editor without storing its text.
+    void CancelEdit();
+
+    // ------------------------------------------------------------ selection
+    void SelectRange(int row1, int col1, int row2, int col2);
+    const CGridRange& Selection() const { return selection_; }
+    // Empties the text of every selected cell.
+    void ClearSelection();
+    // The selected cells as text: cells separated by tabs, every row ended by "\r\n".
+    std::string SelectionText() const;
+    // Writes a text of that form into the selection from its top-left cell; lines
+    // may end in "\r\n" or "\n"; what lies outside the selection is dropped.
+    void SetSelectionText(const std::string& text);
+    // The current cell, (-1, -1) when the grid has no data cell.
+    int CurrentRow() const { return curRow_; }
+    int CurrentCol() const { return curCol_; }
+    // Makes a data cell current and the selection.
+    void SetCurrentCell(int row, int col);
+    // The cell under the pointer, -1 when there is none.
+    int MouseRow() const;
+    int MouseCol() const;
+
+    // ------------------------------------------------------------ look
+    void SetRedraw(bool on);
+    bool Redraw() const { return redraw_; }
+    void SetColors(CColor back, CColor fore);
+    CColor BackColor() const { return back_; }
+    CColor ForeColor() const { return fore_; }
+    void SetCellBackColor(int row, int col, CColor color);
+    void SetCellForeColor(int row, int col, CColor color);
+    CColor CellBackColor(int row, int col) const;
+    CColor CellForeColor(int row, int col) const;
+
+    // ------------------------------------------------------------ geometry
+    void SetWindowSize(int widthPx, int heightPx);
+    int WindowWidth() const { return windowWidth_; }
+    int WindowHeight() const { return windowHeight_; }
+    static constexpr int RowHeightPx() { return kRowHeightTwips / kTwipsPerPixel; }
+    void SetScroll(int topRow, int leftCol);
+    int TopRow() const { return topRow_; }
+    int LeftCol() const { return leftCol_; }
+    void EnsureVisible(int row, int col);
+    int RowAt(int y) const;     // -1 outside the rows
+    int ColumnAt(int x) const;  // -1 outside the columns
+    // The cell's rectangle in the window, or nothing when it is scrolled out of view.
+    std::optional<CPixelRect> CellRect(int row, int col) const;
+    int PointerX() const { return pointerX_; }
+    int PointerY() const { return pointerY_; }
+    // The pointer is over the grid's window (moved there and not left since).
+    bool PointerInside() const;
+
+    // ------------------------------------------------------------ user API
+    bool UserMoveTo(int row, int col);
+    bool UserBeginEdit(int row, int col);
+    bool UserEdit(int row, int col, const std::string& text);
+    bool UserChooseItem(int row, int col, int item);
+    // Chooses the first item of the editor list whose value part is `value`.
+    bool UserChooseValue(int row, int col, const std::string& value);
+    bool UserPressCellButton(int row, int col);
+    bool UserMouseMove(int x, int y, int buttons = kMouseNone, int shift = kShiftNone);
+    bool UserMouseDown(int x, int y, int button = kMouseLeft, int shift = kShiftNone);
+    bool UserMouseUp(int x, int y, int button = kMouseLeft, int shift = kShiftNone);
+    // The pointer leaves the grid's window.
+    void UserMouseLeave();
+    bool UserClick(int row, int col, int shift = kShiftNone);
+    bool UserKeyDown(int key, int shift = kShiftNone);
+    bool UserKeyPress(int ch);
+    bool UserPressKey(int key, int shift = kShiftNone);
+    // One key press per character (UTF-8 text).
+    bool UserType(const std::string& text);
+
+protected:
+    void FocusLost() override;
+
+private:
+    struct CellExtra {
+        long data = 0;
+        std::any object;
+        CColor back, fore;
+        int check = kCheckNone;
+    };
+    struct Cell {
+        std::string text;
+        std::unique_ptr<CellExtra> extra;
+    };
+    struct RowExtra {
+        long data = 0;
+        std::any object;
+    };
+    // Kept small: removing or inserting a row moves every row below it.
+    struct Row {
+        std::vector<Cell> cells;  // may be shorter than Cols(): the rest is empty
+        std::unique_ptr<RowExtra> extra;
+    };
+    struct Column {
+        std::string key;
+        int width = kDefaultColumnWidthTwips;
+        Align align = Align::Left;
+        std::string list;
+        bool checkBox = false;
+        OwnerDraw draw;
+    };
+    struct Editor {
+        bool open = false;
+        int row = -1, col = -1;
+        std::string text;
+        std::string list;
+    };
+
+    void CheckCell(const char* op, int row, int col) const;
+    void CheckRow(const char* op, int row) const;
+    void CheckCol(const char* op, int col) const;
+    bool IsCell(int row, int col) const { return row >= 0 && row < Rows() && col >= 0 && col < Cols(); }
+    bool IsDataCell(int row, int col) const {
+        return IsCell(row, col) && row >= fixedRows_ && col >= fixedCols_;
+    }
+    Cell& MutableCell(int row, int col);
+    const Cell* FindCell(int row, int col) const;
+    CellExtra& Extra(int row, int col);
+    RowExtra& RowExtraOf(int row);
+    std::any& MutableCellObject(int row, int col);
+    std::any& MutableRowObject(int row);
+
+    // Fires one event; false when the grid was destroyed by the handler.
+    template <class F>
+    bool Fire(F&& call);
+    bool StoreText(int row, int col, std::string text);
+    bool BeginEditAt(int row, int col);
+    bool CommitEdit();
+    bool MoveBy(int dRow, int dCol, bool wrap);
+    void SetCurrent(int row, int col);
+    void FixCurrent();
+    void CloseEditorIfGone();
+
+    void Notify(const CGridChange& change);
+    void NotifyBefore(const CGridChange& change);
+    void NotifyCells(int row1, int col1, int row2, int col2);
+
+    std::vector<Row> rows_;
+    std::vector<Column> columns_;
+    int fixedRows_ = 1, fixedCols_ = 0;
+    int curRow_ = -1, curCol_ = -1;
+    CGridRange selection_;
+    Editor editor_;
+    std::string pendingList_;
+    bool pendingListSet_ = false;
+
+    bool redraw_ = true;
+    CColor back_, fore_;
+    int windowWidth_ = 640, windowHeight_ = 400;
+    int topRow_ = 0, leftCol_ = 0;
+    int pointerX_ = -1, pointerY_ = -1;
+    bool pointerIn_ = false;
+    int pressRow_ = -1, pressCol_ = -1;
+
+    IGridEvents* events_ = nullptr;
+    std::vector<IGridObserver*> observers_;
+    int depth_ = 0;
+    std::shared_ptr<char> life_;
+};
+
+}  // namespace pulsebook

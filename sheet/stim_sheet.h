@@ -1,0 +1,191 @@
+#pragma once
+// CStimSheet: the layer every page uses over one grid. It owns the grid and
+// its column tool tip, gives the page typed access to cells, rows and columns,
+// applies the keyboard conventions all pages share, and hands the grid's
+// events on to the page.
+//
+// Event delivery: the sheet is the grid's event sink and forwards every event
+// to the connected page (ISheetEvents), in the grid's order (grid.h). Around
+// the page's handler it adds:
+//  - mouse move: the tool tip follows the pointer first (tooltip.h);
+//  - mouse down: the tool tip hides first;
+//  - key down, after the page's handler, when the key is still set:
+//      Escape           the workbook dialog (the grid's root dialog) receives the
+//                       command of its "Exit" button;
+//      Shift+Tab        in the first data cell (or the cell the page names) the
+//                       focus leaves the grid for the page's window (or the
+//                       workbook dialog);
+//      Tab              in the last cell, when the page asks for it, the focus
+//                       goes to the workbook dialog's "Advanced..." button;
+//    the key is then consumed;
+//  - key press, after the page's handler: a line feed (Ctrl+Enter) is dropped,
+//    or handed on as Return where the page asks for that, so no cell holds a
+//    line break.
+//
+// Errors: a CGridError from a page's handler ends that handler. With
+// `onGridError` set the sheet reports it there and the grid carries on with the
+// event; without, it passes on to whoever drove the grid.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sheet/grid.h"
+#include "sheet/sheet_texts.h"
+#include "sheet/tooltip.h"
+
+namespace pulsebook {
+
+class IUiServices;
+class IModuleServices;
+class CStimSheet;
+
+// The grid's events as a page receives them. Defaults do nothing.
+class ISheetEvents {
+public:
+    virtual ~ISheetEvents() = default;
+    virtual void BeforeEdit(CStimSheet&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
+    virtual void StartEdit(CStimSheet&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
+    virtual void AfterEdit(CStimSheet&, int /*row*/, int /*col*/) {}
+    virtual void CellChanged(CStimSheet&, int /*row*/, int /*col*/) {}
+    virtual void BeforeMove(CStimSheet&, int /*oldRow*/, int /*oldCol*/, int /*newRow*/, int /*newCol*/,
+                            bool& /*cancel*/) {}
+    virtual void ListItemChosen(CStimSheet&) {}
+    virtual void Click(CStimSheet&, int /*row*/, int /*col*/) {}
+    virtual void MouseDown(CStimSheet&, int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
+    virtual void MouseUp(CStimSheet&, int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
+    virtual void MouseMove(CStimSheet&, int /*buttons*/, int /*shift*/, int /*x*/, int /*y*/) {}
+    virtual void KeyDown(CStimSheet&, int& /*key*/, int /*shift*/) {}
+    virtual void KeyPress(CStimSheet&, int& /*ch*/) {}
+    virtual void CellButton(CStimSheet&, int /*row*/, int /*col*/) {}
+};
+
+// The keyboard conventions; a page changes what differs on its sheet.
+struct CSheetKeys {
+    bool escapeExits = true;
+    int backTabRow = -1;  // the cell Shift+Tab leaves from; -1: the first data row
+    int backTabCol = 0;
+    bool backTabToWorkbook = false;  // leave to the workbook dialog instead of the page
+    bool tabOutAtLastCell = false;   // Tab in the last cell: the "Advanced..." button
+    bool lineFeedAsReturn = false;   // a line feed commits as Return, instead of being dropped
+};
+
+// The workbook dialog's "Exit" button, whose command Escape sends.
+inline constexpr int kExitCommandId = 2;
+
+class CStimSheet : private IGridEvents {
+public:
+    explicit CStimSheet(IUiServices* ui = nullptr, IModuleServices* services = nullptr);
+    ~CStimSheet() override;
+    CStimSheet(const CStimSheet&) = delete;
+    CStimSheet& operator=(const CStimSheet&) = delete;
+
+    // Makes the grid (once); the page attaches it to its window.
+    CGrid& Create(int controlId);
+    bool HasGrid() const { return grid_ != nullptr; }
+    // The grid; a sheet without one fails like a failing grid call.
+    CGrid& Grid();
+    const CGrid& Grid() const;
+
+    // Connects the page to the grid's events; null disconnects.
+    void Connect(ISheetEvents* page) { page_ = page; }
+
+    // ---- rows and columns
+    int Rows() const { return Grid().Rows(); }
+    void SetRows(int rows) { Grid().SetRows(rows); }
+    int Cols() const { return Grid().Cols(); }
+    void SetCols(int cols) { Grid().SetCols(cols); }
+    int HeaderRows() const { return Grid().FixedRows(); }
+    void SetHeaderRows(int n) { Grid().SetFixedRows(n); }
+    void SetHeaderCols(int n) { Grid().SetFixedCols(n); }
+    void RemoveRow(int row) { Grid().RemoveRow(row); }
+    void InsertRow(const std::string& col0Text, int position) { Grid().InsertRow(col0Text, position); }
+    void MoveColumn(int col, int position) { Grid().MoveColumn(col, position); }
+    // Row supply: when the grid has fewer than row + 4 rows, `growBy` rows are
+    // appended (again, in the rare case one step is not enough). True when it grew.
+    bool EnsureRows(int row, int growBy);
+
+    // ---- cells
+    const std::string& Text(int row, int col) const { return Grid().Text(row, col); }
+    void SetText(int row, int col, std::string text) { Grid().SetText(row, col, std::move(text)); }
+    bool IsEmpty(int row, int col) const { return Text(row, col).empty(); }
+    int FindRow(const std::string& text, int col) const { return Grid().FindRow(text, col); }
+    long RowData(int row) const { return Grid().RowData(row); }
+    void SetRowData(int row, long data) { Grid().SetRowData(row, data); }
+    long CellData(int row, int col) const { return Grid().CellData(row, col); }
+    void SetCellData(int row, int col, long data) { Grid().SetCellData(row, col, data); }
+    template <class T>
+    T* CellObjectAs(int row, int col) {
+        return Grid().CellObjectAs<T>(row, col);
+    }
+    void SetCellObject(int row, int col, std::any object) { Grid().SetCellObject(row, col, std::move(object)); }
+
+    // ---- columns
+    void SetColumnTitle(int col, std::string title) { SetText(0, col, std::move(title)); }
+    void SetColumnList(int col, std::string list) { Grid().SetColumnList(col, std::move(list)); }
+    // The list of the cell about to be edited (from BeforeEdit); "" a plain editor.
+    void SetEditList(std::string list) { Grid().SetEditList(std::move(list)); }
+    void SetColumnKey(int col, std::string key) { Grid().SetColumnKey(col, std::move(key)); }
+    int FindColumn(const std::string& key) const { return Grid().FindColumnKey(key); }
+    void SetColumnWidth(int col, int twips) { Grid().SetColumnWidth(col, twips); }
+    void SetColumnAlignment(int col, Align align) { Grid().SetColumnAlignment(col, align); }
+
+    // ---- selection, current cell, mouse
+    void SelectRange(int row1, int col1, int row2, int col2) { Grid().SelectRange(row1, col1, row2, col2); }
+    void ClearSelection() { Grid().ClearSelection(); }
+    std::string SelectionText() const { return Grid().SelectionText(); }
+    void SetSelectionText(const std::string& text) { Grid().SetSelectionText(text); }
+    int CurrentRow() const { return Grid().CurrentRow(); }
+    int CurrentCol() const { return Grid().CurrentCol(); }
+    void SetCurrentCell(int row, int col) { Grid().SetCurrentCell(row, col); }
+    int MouseRow() const { return Grid().MouseRow(); }
+    int MouseCol() const { return Grid().MouseCol(); }
+
+    // ---- look
+    void SetRedraw(bool on) { Grid().SetRedraw(on); }
+    // The greyed colours of a disabled page, or the normal window colours.
+    void SetGreyed(bool greyed);
+    void SetCellBackColor(int row, int col, CColor color) { Grid().SetCellBackColor(row, col, color); }
+
+    // ---- keyboard and focus
+    CSheetKeys& Keys() { return keys_; }
+    void FocusAdvancedButton();
+    bool FocusGrid() { return Grid().SetFocus(); }
+
+    // ---- tool tips
+    void InstallToolTips(const std::string& list, int delayMs = CColumnToolTip::kDefaultDelayMs);
+    void SetToolTipList(const std::string& list);
+    std::string ToolTipOf(int col) const;
+    void HideToolTip();
+    CToolTipView ToolTip() const;
+    std::function<void()> onToolTipChanged;
+
+    std::function<void(const CGridError&)> onGridError;
+
+private:
+    template <class F>
+    bool Dispatch(F&& call);
+
+    void BeforeEdit(CGrid&, int row, int col, bool& cancel) override;
+    void StartEdit(CGrid&, int row, int col, bool& cancel) override;
+    void AfterEdit(CGrid&, int row, int col) override;
+    void CellChanged(CGrid&, int row, int col) override;
+    void BeforeMove(CGrid&, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) override;
+    void ListItemChosen(CGrid&) override;
+    void Click(CGrid&, int row, int col) override;
+    void MouseDown(CGrid&, int button, int shift, int x, int y) override;
+    void MouseUp(CGrid&, int button, int shift, int x, int y) override;
+    void MouseMove(CGrid&, int buttons, int shift, int x, int y) override;
+    void KeyDown(CGrid&, int& key, int shift) override;
+    void KeyPress(CGrid&, int& ch) override;
+    void CellButton(CGrid&, int row, int col) override;
+
+    IUiServices* ui_;
+    IModuleServices* services_;
+    ISheetEvents* page_ = nullptr;
+    CSheetKeys keys_;
+    std::unique_ptr<CGrid> grid_;
+    std::unique_ptr<CColumnToolTip> tip_;
+    std::shared_ptr<char> life_;
+};
+
+}  // namespace pulsebook

@@ -1,0 +1,436 @@
+// The grid model: structure operations with their data, the text form of a
+// selection, list strings, and the order and re-entry of its events.
+#include "sheet/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pulsebook {
+namespace {
+
+// Records every event as one line; hooks let a test react inside an event.
+struct Recorder : IGridEvents {
+    std::vector<std::string> log;
+    std::function<void(CGrid&, int, int, bool&)> beforeEdit, beforeMove;
+    std::function<void(CGrid&, int, int)> cellChanged, afterEdit;
+    std::function<void(CGrid&, int&)> keyDown;
+
+    void Add(const std::string& what, int a, int b) { log.push_back(what + " " + std::to_string(a) + " " + std::to_string(b)); }
+    void BeforeEdit(CGrid& g, int r, int c, bool& cancel) override {
+        Add("BeforeEdit", r, c);
+        if (beforeEdit) beforeEdit(g, r, c, cancel);
+    }
+    void StartEdit(CGrid&, int r, int c, bool&) override { Add("StartEdit", r, c); }
+    void AfterEdit(CGrid& g, int r, int c) override {
+        Add("AfterEdit", r, c);
+        if (afterEdit) afterEdit(g, r, c);
+    }
+    void CellChanged(CGrid& g, int r, int c) override {
+        Add("CellChanged", r, c);
+        if (cellChanged) cellChanged(g, r, c);
+    }
+    void BeforeMove(CGrid& g, int, int, int r, int c, bool& cancel) override {
+        Add("BeforeMove", r, c);
+        if (beforeMove) beforeMove(g, r, c, cancel);
+    }
+    void ListItemChosen(CGrid& g) override { Add("ListItemChosen", g.EditRow(), g.EditCol()); }
+    void Click(CGrid&, int r, int c) override { Add("Click", r, c); }
+    void MouseDown(CGrid&, int, int, int x, int y) override { Add("MouseDown", x, y); }
+    void MouseUp(CGrid&, int, int, int x, int y) override { Add("MouseUp", x, y); }
+    void MouseMove(CGrid&, int, int, int x, int y) override { Add("MouseMove", x, y); }
+    void KeyDown(CGrid& g, int& key, int) override {
+        Add("KeyDown", key, 0);
+        if (keyDown) keyDown(g, key);
+    }
+    void KeyPress(CGrid&, int& ch) override { Add("KeyPress", ch, 0); }
+    void CellButton(CGrid&, int r, int c) override { Add("CellButton", r, c); }
+};
+
+// A grid of 6 rows (one header row) and 4 columns, 100 pixels each.
+struct GridFixture : ::testing::Test {
+    CGrid grid{524};
+    Recorder rec;
+    GridFixture() {
+        grid.SetRows(6);
+        grid.SetCols(4);
+        for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 1500);
+        grid.SetEvents(&rec);
+    }
+    std::vector<std::string> Take() { return std::exchange(rec.log, {}); }
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(GridFixture, CountsGrowAndShrinkKeepingWhatRemains) {
+    grid.SetText(2, 1, "kept");
+    grid.SetText(5, 3, "dropped");
+    grid.SetRows(3);
+    grid.SetCols(2);
+    grid.SetRows(6);
+    grid.SetCols(4);
+    EXPECT_EQ(grid.Text(2, 1), "kept");
+    EXPECT_EQ(grid.Text(5, 3), "");  // a cell of a dropped row and column comes back empty
+    EXPECT_EQ(grid.Text(4, 2), "");  // never written
+
+    try {
+        grid.Text(6, 0);
+        FAIL() << "no error for a row out of range";
+    } catch (const CGridError& e) {
+        EXPECT_EQ(e.Code(), Status::InvalidArgument);
+        EXPECT_EQ(e.Operation(), "Text");
+        EXPECT_NE(std::string(e.what()).find("CGrid"), std::string::npos);
+    }
+    EXPECT_THROW(grid.SetRows(0), CGridError);  // below the header rows
+    EXPECT_THROW(grid.SetFixedRows(7), CGridError);
+    EXPECT_THROW(grid.RemoveRow(0), CGridError);  // header rows stay
+    EXPECT_THROW(grid.InsertRow("x", 0), CGridError);
+    EXPECT_EQ(grid.Rows(), 6);
+    EXPECT_EQ(grid.FixedRows(), 1);
+}
+
+TEST_F(GridFixture, RowDataAndObjectsMoveWithTheirRowAndAreReleasedWithIt) {
+    auto file = std::make_shared<int>(101);
+    std::weak_ptr<int> watch = file;
+    grid.SetRowData(3, 101);
+    grid.SetText(3, 0, "row three");
+    grid.SetCellObject(3, 3, std::move(file));
+    grid.SetCellData(3, 1, 7);
+
+    grid.InsertRow("new", 1);
+    EXPECT_EQ(grid.Text(4, 0), "row three");
+    EXPECT_EQ(grid.RowData(4), 101);
+    EXPECT_EQ(grid.CellData(4, 1), 7);
+    ASSERT_NE(grid.CellObjectAs<std::shared_ptr<int>>(4, 3), nullptr);
+    EXPECT_EQ(**grid.CellObjectAs<std::shared_ptr<int>>(4, 3), 101);
+    EXPECT_EQ(grid.CellObjectAs<std::string>(4, 3), nullptr);  // asked as the wrong type
+    EXPECT_EQ(grid.Text(1, 0), "new");
+    EXPECT_EQ(grid.RowData(1), 0);
+
+    grid.RemoveRow(2);
+    EXPECT_EQ(grid.RowData(3), 101);
+    EXPECT_FALSE(watch.expired());
+    grid.RemoveRow(3);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(grid.Rows(), 5);
+
+    auto again = std::make_shared<int>(1);
+    watch = again;
+    grid.SetCellObject(4, 3, std::move(again));
+    grid.SetCols(3);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(GridFixture, MoveColumnTakesCellsKeyAndWidthAlong) {
+    struct Case {
+        int from, to;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {1, 3, {"A", "C", "D", "B"}},
+        {3, 0, {"D", "A", "B", "C"}},
+        {2, 2, {"A", "B", "C", "D"}},
+    };
+    for (const Case& k : cases) {
+        CGrid g;
+        g.SetRows(3);
+        g.SetCols(4);
+        const std::string names[] = {"A", "B", "C", "D"};
+        for (int c = 0; c < 4; ++c) {
+            g.SetText(0, c, names[c]);
+            g.SetColumnKey(c, names[c]);
+            g.SetColumnWidth(c, 100 * (c + 1));
+        }
+        g.SetText(2, k.from, "value");
+        g.MoveColumn(k.from, k.to);
+        std::vector<std::string> order;
+        for (int c = 0; c < 4; ++c) {
+            order.push_back(g.Text(0, c));
+            EXPECT_EQ(g.ColumnKey(c), g.Text(0, c));
+            EXPECT_EQ(g.ColumnWidth(c), 100 * (g.Text(0, c)[0] - 'A' + 1));
+        }
+        EXPECT_EQ(order, k.order) << k.from << " -> " << k.to;
+        EXPECT_EQ(g.FindColumnKey(names[k.from]), k.to);
+        EXPECT_EQ(g.Text(2, k.to), "value");
+    }
+    EXPECT_EQ(grid.FindColumnKey("nothing"), -1);
+}
+
+TEST_F(GridFixture, SelectionTextRoundTripsAndPasteStaysInsideTheSelection) {
+    grid.SetText(1, 0, "a");
+    grid.SetText(1, 1, "b");
+    grid.SetText(2, 1, "d");
+    Take();
+    grid.SelectRange(2, 1, 1, 0);  // corners in any order
+    const std::string copied = grid.SelectionText();
+    EXPECT_EQ(copied, "a\tb\r\n\td\r\n");
+
+    grid.SelectRange(3, 2, 5, 3);
+    grid.SetSelectionText(copied);
+    EXPECT_EQ(grid.Text(3, 2), "a");
+    EXPECT_EQ(grid.Text(3, 3), "b");
+    EXPECT_EQ(grid.Text(4, 2), "");
+    EXPECT_EQ(grid.Text(4, 3), "d");
+
+    grid.SetText(5, 2, "keep");
+    Take();
+    grid.SelectRange(4, 2, 5, 2);
+    grid.SetSelectionText("x\ty\tz\nw\n");  // "\n" lines; columns past the selection are dropped
+    EXPECT_EQ(grid.Text(4, 2), "x");
+    EXPECT_EQ(grid.Text(4, 3), "d");
+    EXPECT_EQ(grid.Text(5, 2), "w");
+
+    grid.SetRowData(4, 9);
+    grid.SelectRange(3, 2, 4, 3);
+    grid.ClearSelection();
+    EXPECT_EQ(grid.SelectionText(), "\t\r\n\t\r\n");
+    EXPECT_EQ(grid.RowData(4), 9);
+    EXPECT_TRUE(Take().empty());  // bulk writes fire no cell events
+}
+
+TEST_F(GridFixture, FindRowSearchesTheDataRows) {
+    grid.SetText(0, 0, "Label");
+    grid.SetText(4, 0, "Label");
+    EXPECT_EQ(grid.FindRow("Label", 0), 4);
+    EXPECT_EQ(grid.FindRow("Label", 0, 5), -1);
+    EXPECT_EQ(grid.FindRow("", 1), 1);
+}
+
+TEST(ListString, ItemsAndValueParts) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"Low|High", {"Low", "High"}},
+        {"cyc\tinstruction cycle|ns\tnanosecond|us\tmicrosecond|ms\tmillisecond|sec\tsecond|",
+         {"cyc", "ns", "us", "ms", "sec"}},
+        {"Cont\tContinuous|1x\t One Time", {"Cont", "1x"}},
+        {"Demand|PC = |Message", {"Demand", "PC = ", "Message"}},
+        {"", {}},
+        {"...", {}},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> values;
+        for (const CListItem& item : ParseListString(k.list)) values.push_back(item.value);
+        EXPECT_EQ(values, k.values) << k.list;
+    }
+    EXPECT_EQ(ParseListString("1x\t One Time")[0].description, " One Time");
+}
+
+TEST_F(GridFixture, AnEditRunsMoveBeforeEditStartEditCellChangedAfterEdit) {
+    EXPECT_TRUE(grid.UserEdit(2, 1, "10"));
+    EXPECT_EQ(Take(), (Log{"BeforeMove 2 1", "BeforeEdit 2 1", "StartEdit 2 1", "CellChanged 2 1", "AfterEdit 2 1"}));
+    EXPECT_EQ(grid.Text(2, 1), "10");
+    EXPECT_FALSE(grid.IsEditing());
+
+    EXPECT_TRUE(grid.UserEdit(2, 1, "10"));  // the same text: finished, but no change
+    EXPECT_EQ(Take(), (Log{"BeforeEdit 2 1", "StartEdit 2 1", "AfterEdit 2 1"}));
+}
+
+TEST_F(GridFixture, RefusalsStopTheSequence) {
+    rec.beforeEdit = [](CGrid&, int, int c, bool& cancel) { cancel = c == 3; };
+    EXPECT_FALSE(grid.UserEdit(1, 3, "no"));
+    EXPECT_EQ(Take(), (Log{"BeforeMove 1 3", "BeforeEdit 1 3"}));
+    EXPECT_EQ(grid.Text(1, 3), "");
+    EXPECT_FALSE(grid.IsEditing());
+
+    rec.beforeMove = [](CGrid& g, int r, int, bool& cancel) {
+        if (r == 4) {
+            g.SetCurrentCell(2, 0);  // redirect
+            cancel = true;
+        }
+    };
+    EXPECT_FALSE(grid.UserEdit(4, 1, "no"));
+    EXPECT_EQ(Take(), Log{"BeforeMove 4 1"});
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentCol(), 0);
+    EXPECT_FALSE(grid.UserMoveTo(0, 1));  // a header cell is no place for the cursor
+    EXPECT_FALSE(grid.UserEdit(9, 9, "x"));
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(GridFixture, AHandlersOwnWritesFireCellChangedAgainAndEndWhenNothingChanges) {
+    rec.cellChanged = [](CGrid& g, int r, int c) {
+        if (c == 1) g.SetText(r, 2, g.Text(r, 1) == "Pulse High" ? "1" : "");
+        if (c == 2) g.SetText(r, 3, g.Text(r, 2).empty() ? "" : "cyc");
+    };
+    grid.UserEdit(1, 1, "Pulse High");
+    EXPECT_EQ(Take(), (Log{"BeforeMove 1 1", "BeforeEdit 1 1", "StartEdit 1 1", "CellChanged 1 1", "CellChanged 1 2",
+                           "CellChanged 1 3", "AfterEdit 1 1"}));
+    EXPECT_EQ(grid.Text(1, 3), "cyc");
+
+    grid.SetText(1, 1, "Toggle");  // a page's write passes through the same rules
+    EXPECT_EQ(Take(), (Log{"CellChanged 1 1", "CellChanged 1 2", "CellChanged 1 3"}));
+    EXPECT_EQ(grid.Text(1, 2), "");
+}
+
+TEST_F(GridFixture, ARunawayHandlerEndsInAGridErrorAndLeavesTheGridUsable) {
+    int n = 0;
+    rec.cellChanged = [&](CGrid& g, int r, int c) { g.SetText(r, c, std::to_string(++n)); };
+    EXPECT_THROW(grid.SetText(1, 1, "start"), CGridError);
+    EXPECT_EQ(n, CGrid::kMaxEventDepth);
+    rec.cellChanged = nullptr;
+    Take();
+    EXPECT_TRUE(grid.UserEdit(2, 2, "fine"));
+    EXPECT_EQ(Take().size(), 5u);
+
+    rec.afterEdit = [](CGrid& g, int, int) { g.Text(99, 0); };  // a failing call inside an event
+    EXPECT_THROW(grid.UserEdit(3, 2, "x"), CGridError);
+    EXPECT_FALSE(grid.IsEditing());
+    rec.afterEdit = nullptr;
+    EXPECT_TRUE(grid.UserEdit(3, 2, "y"));
+}
+
+TEST_F(GridFixture, ChoosingAnItemPutsItsValuePartIntoTheCellAtOnce) {
+    grid.SetColumnList(2, "cyc\tinstruction cycle|ns\tnanosecond|");
+    EXPECT_TRUE(grid.UserChooseItem(1, 2, 1));
+    EXPECT_EQ(grid.Text(1, 2), "ns");
+    EXPECT_EQ(Take(), (Log{"BeforeMove 1 2", "BeforeEdit 1 2", "StartEdit 1 2", "CellChanged 1 2", "ListItemChosen 1 2"}));
+    EXPECT_TRUE(grid.IsEditing());  // the drop-down closed, the cell editor stays
+    EXPECT_FALSE(grid.UserChooseItem(1, 2, 2));
+    grid.UserKeyPress(kCharReturn);
+    EXPECT_EQ(Take(), (Log{"KeyPress 13 0", "AfterEdit 1 2"}));
+    EXPECT_EQ(grid.Text(1, 2), "ns");
+
+    // The page's editor list replaces the column list for one edit only.
+    rec.beforeEdit = [](CGrid& g, int r, int, bool&) {
+        if (r == 2) g.SetEditList("File Message|Direct Message");
+    };
+    EXPECT_TRUE(grid.UserChooseValue(2, 2, "Direct Message"));
+    EXPECT_EQ(grid.Text(2, 2), "Direct Message");
+    EXPECT_FALSE(grid.UserChooseValue(3, 2, "Direct Message"));
+    EXPECT_TRUE(grid.UserChooseValue(3, 2, "cyc"));
+    EXPECT_EQ(grid.Text(3, 2), "cyc");
+}
+
+TEST_F(GridFixture, CellButtonsShowOnlyWhereTheListIsAButton) {
+    EXPECT_FALSE(grid.UserPressCellButton(1, 1));
+    rec.beforeEdit = [](CGrid& g, int, int, bool&) { g.SetEditList(kButtonList); };
+    ASSERT_TRUE(grid.UserBeginEdit(1, 1));
+    grid.UserType("typed");  // a button editor takes no typing
+    EXPECT_EQ(grid.EditText(), "");
+    Take();
+    EXPECT_TRUE(grid.UserPressCellButton(1, 1));
+    EXPECT_EQ(Take(), Log{"CellButton 1 1"});
+
+    grid.SetColumnList(3, kButtonList);  // a browse column: every cell shows its button
+    EXPECT_TRUE(grid.UserPressCellButton(4, 3));
+    EXPECT_EQ(Take(), (Log{"AfterEdit 1 1", "BeforeMove 4 3", "CellButton 4 3"}));
+}
+
+TEST_F(GridFixture, KeysTypeCommitCancelAndMove) {
+    grid.SetCurrentCell(1, 3);
+    grid.UserType("ab");
+    grid.UserPressKey(kKeyReturn, kCtrl);  // a line feed: the plain grid takes it as a line break
+    grid.UserType("c");
+    grid.UserPressKey(kKeyReturn);
+    EXPECT_EQ(grid.Text(1, 3), "ab\nc");
+
+    grid.UserType("zz");
+    grid.UserPressKey(kKeyEscape);
+    EXPECT_EQ(grid.Text(1, 3), "ab\nc");
+    EXPECT_FALSE(grid.IsEditing());
+
+    Take();
+    grid.UserPressKey(kKeyTab);  // the end of a row wraps to the next row
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentCol(), 0);
+    grid.UserPressKey(kKeyTab, kShift);
+    EXPECT_EQ(grid.CurrentRow(), 1);
+    EXPECT_EQ(grid.CurrentCol(), 3);
+    rec.keyDown = [](CGrid&, int& key) { key = 0; };  // a page takes the key
+    grid.UserPressKey(kKeyTab);
+    EXPECT_EQ(grid.CurrentRow(), 1);
+    EXPECT_EQ(grid.CurrentCol(), 3);
+}
+
+TEST_F(GridFixture, AClickIsMoveDownMoveUpAndFindsItsCellByPixels) {
+    EXPECT_TRUE(grid.UserClick(3, 2));
+    // Row height 16 px, header row first: row 3 spans y 48..63; column 2 spans x 200..299.
+    EXPECT_EQ(Take(), (Log{"MouseMove 250 56", "MouseDown 250 56", "BeforeMove 3 2", "MouseUp 250 56", "Click 3 2"}));
+    EXPECT_EQ(grid.MouseRow(), 3);
+    EXPECT_EQ(grid.MouseCol(), 2);
+
+    EXPECT_TRUE(grid.UserClick(0, 1));  // a title cell: a click, no move
+    EXPECT_EQ(Take(), (Log{"MouseMove 150 8", "MouseDown 150 8", "MouseUp 150 8", "Click 0 1"}));
+    EXPECT_EQ(grid.CurrentRow(), 3);
+
+    grid.SetScroll(4, 0);
+    EXPECT_EQ(grid.RowAt(20), 4);
+    EXPECT_EQ(grid.RowAt(5), 0);
+    EXPECT_EQ(grid.ColumnAt(450), -1);
+    grid.UserMouseLeave();
+    EXPECT_EQ(grid.MouseRow(), -1);
+}
+
+TEST_F(GridFixture, ACheckBoxFlipsOnAClickOfTheCurrentCell) {
+    grid.SetColumnCheckBox(0, true);
+    EXPECT_EQ(grid.CellCheck(2, 0), kCheckClear);
+    EXPECT_EQ(grid.CellCheck(0, 0), kCheckNone);  // the title cell has no box
+    grid.UserClick(2, 0);  // the press makes it current, the release flips it
+    EXPECT_EQ(grid.CellCheck(2, 0), kCheckTicked);
+    grid.UserClick(2, 0);
+    EXPECT_EQ(grid.CellCheck(2, 0), kCheckClear);
+    const Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "CellChanged 2 0"), 2);
+    EXPECT_FALSE(grid.UserBeginEdit(2, 0));  // a box has no text editor
+}
+
+TEST_F(GridFixture, ADisabledGridTakesNoUserInput) {
+    grid.Enable(false);
+    EXPECT_FALSE(grid.UserEdit(1, 1, "x"));
+    EXPECT_FALSE(grid.UserClick(1, 1));
+    EXPECT_FALSE(grid.UserPressKey('A'));
+    EXPECT_TRUE(Take().empty());
+    grid.SetText(1, 1, "code may");  // programming calls still work
+    EXPECT_EQ(grid.Text(1, 1), "code may");
+}
+
+TEST(GridLifetime, AHandlerMayDestroyTheGrid) {
+    auto grid = std::make_unique<CGrid>();
+    Recorder rec;
+    rec.keyDown = [&](CGrid&, int&) { grid.reset(); };
+    grid->SetEvents(&rec);
+    CGrid* raw = grid.get();
+    EXPECT_FALSE(raw->UserPressKey(kKeyEscape));
+    EXPECT_EQ(grid, nullptr);
+}
+
+struct Watcher : IGridObserver {
+    std::vector<std::string> seen;
+    void GridAboutToChange(const CGrid&, const CGridChange& c) override { seen.push_back("before " + Name(c)); }
+    void GridChanged(const CGrid&, const CGridChange& c) override { seen.push_back(Name(c)); }
+    static std::string Name(const CGridChange& c) {
+        switch (c.kind) {
+            case CGridChange::Kind::RowsInserted: return "inserted " + std::to_string(c.first) + ".." + std::to_string(c.last);
+            case CGridChange::Kind::RowsRemoved: return "removed " + std::to_string(c.first) + ".." + std::to_string(c.last);
+            case CGridChange::Kind::Cells: return "cells";
+            case CGridChange::Kind::Reset: return "reset";
+            default: return "other";
+        }
+    }
+};
+
+TEST_F(GridFixture, ViewsHearStructuralChangesBeforeAndAfterAndNothingWhileRedrawIsOff) {
+    Watcher w;
+    grid.AddObserver(&w);
+    grid.SetRows(8);
+    grid.RemoveRow(2);
+    EXPECT_EQ(w.seen, (std::vector<std::string>{"before inserted 6..7", "inserted 6..7", "other", "before removed 2..2",
+                                                "removed 2..2", "other"}));
+    w.seen.clear();
+    grid.SetRedraw(false);
+    grid.SetRows(100);
+    grid.SetText(50, 1, "x");
+    grid.SetRedraw(true);
+    EXPECT_EQ(w.seen, (std::vector<std::string>{"before reset", "reset"}));
+    grid.RemoveObserver(&w);
+}
+
+}  // namespace
+}  // namespace pulsebook
