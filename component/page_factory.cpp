@@ -1,11 +1,12 @@
 // The pages this build of the component has.
 #include "component/pulsebook_dlg.h"
+#include "sheets/asynch/asynch_page.h"
 
 namespace pulsebook {
 
 std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
-    (void)module;
     switch (id) {
+        case PageId::Asynch: return std::make_unique<CAsynchPage>(module);
         default: return nullptr;
     }
 }
