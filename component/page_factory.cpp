@@ -1,12 +1,14 @@
 // The pages this build of the component has.
 #include "component/pulsebook_dlg.h"
 #include "sheets/asynch/asynch_page.h"
+#include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook {
 
 std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
     switch (id) {
         case PageId::Asynch: return std::make_unique<CAsynchPage>(module);
+        case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module);
         default: return nullptr;
     }
 }

@@ -127,3 +127,40 @@ TEST(Cli, NothingToGenerate) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+const std::string kFixtures = PULSEBOOK_FIXTURES;
+
+TEST(CliFire, RowsInOrderRepeatedWithCountersAndPacketsCarryingOn) {
+    auto r = RunCli({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--row", "3", "--times", "2", "--device", kDemo8,
+                     "--project", kFixtures});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Slurp(kFixtures + "/asynch_fire.expected"));
+    // Each press is one testbench; the second round takes the next packet and numbers.
+    size_t count = 0;
+    for (size_t p = r.out.find("testbench for\"demo8\" is"); p != std::string::npos;
+         p = r.out.find("testbench for\"demo8\" is", p + 1))
+        ++count;
+    EXPECT_EQ(count, 4u);
+    EXPECT_NE(r.out.find("packet_RCREG_async__mf_1 := \"41 54\";"), std::string::npos);
+    EXPECT_NE(r.out.find("packet_RCREG_async__mf_2 := \"0D 0A\";"), std::string::npos);
+    EXPECT_NE(r.out.find("packet_RCREG_async__md_2"), std::string::npos);
+    EXPECT_EQ(r.err, "output: Workbook \"" + kFixtures + "/asynch.sbs\" loaded successfully.\n");
+}
+
+TEST(CliFire, NothingFiredIsStatusOne) {
+    // Without the project folder the packet file is not found: the row cannot fire.
+    auto r = RunCli({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--device", kDemo8}, PULSEBOOK_SOURCE_DIR);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file packets.txt\n"), std::string::npos);
+
+    auto past = RunCli({"fire", kFixtures + "/asynch.sbs", "--row", "9", "--device", kDemo8});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.err.find("row 9 is not a row of the Asynch sheet"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pulsebook

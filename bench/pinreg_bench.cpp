@@ -1,0 +1,173 @@
+// The Pin / Register Actions page on large tables: 16 signal columns (pins,
+// bit fields, registers and a port register that is rewritten on output) and
+// up to 100,000 rows in shuffled time order, with equal times among them.
+//
+// Every case reports items = rows, so the time per item is the time per row;
+// the 10,000 and 100,000 row cases together show the growth (the complexity
+// line should read N or N lgN).
+//   pulsebook_bench --benchmark_filter=PinReg
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/module.h"
+#include "host/bench/bench_host.h"
+#include "platform/ui/headless_ui.h"
+#include "sheets/pinreg/pinreg_page.h"
+
+namespace pulsebook {
+namespace {
+
+constexpr int kSignals = 16;
+
+CDeviceDescription BenchDevice() {
+    CDeviceDescription d;
+    d.name = "BENCH";
+    auto& pins = d.stimNames[7];
+    for (int i = 0; i < 8; ++i) pins.push_back("RB" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) d.sfrs.push_back({"REG" + std::to_string(i), 0x20u + i, 120, 8});
+    d.sfrs.push_back({"PORTB", 0x6u, 120, 8});
+    d.fields = {{"PORTB.RB", std::nullopt, 101, 8},
+                {"CTL.MODE", std::nullopt, 101, 3},
+                {"CTL.EN", std::nullopt, 100, 1}};
+    return d;
+}
+
+// Column names: 8 pins, 4 registers, the port register, 2 fields, one unknown.
+std::vector<std::string> ColumnNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) names.push_back("RB" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) names.push_back("REG" + std::to_string(i));
+    names.insert(names.end(), {"PORTB", "CTL.MODE", "CTL.EN", "NOSUCH"});
+    return names;
+}
+
+// The section text of a table of `rows` rows, repeat on, restarting at item 3.
+std::string SectionText(int rows) {
+    std::vector<int> times(static_cast<size_t>(rows));
+    std::iota(times.begin(), times.end(), 0);
+    for (int& t : times) t = t / 2 * 10;  // pairs of equal times
+    std::mt19937 rng(11);
+    std::shuffle(times.begin(), times.end(), rng);
+
+    std::string text = "## PINREGACTIONS\ncyc\n5\n3\n";
+    for (const std::string& name : ColumnNames()) text += name + "\n";
+    text += "--\n";
+    static const char* const kValues[kSignals] = {"1", "0", "X", "1", "0", "1", "", "0",
+                                                  "3F", "A0", "X", "07", "A5", "101", "1", "9"};
+    for (int r = 0; r < rows; ++r) {
+        text += std::to_string(times[static_cast<size_t>(r)]) + "\n";
+        for (int c = 0; c < kSignals; ++c) {
+            text += kValues[(c + r) % kSignals];
+            text += '\n';
+        }
+        text += "--\n";
+    }
+    text += "&\n";
+    return text;
+}
+
+struct CBench {
+    explicit CBench(int rows) : host(CBenchHost::Create(BenchDevice())), section(SectionText(rows)) {
+        module.stimCtrl = host->StimCtrl();
+        module.ui = &ui;
+        module.device.dataWordWidth = 1;
+        page = std::make_unique<CPinRegActionsPage>(module);
+        page->Create();
+        Load();
+    }
+    void Load() {
+        CLineReader in(section);
+        page->LoadSection(in, "v2.00.01");
+    }
+
+    CHeadlessUi ui;
+    std::shared_ptr<CBenchHost> host;
+    CModule module;
+    std::string section;
+    std::unique_ptr<CPinRegActionsPage> page;
+};
+
+void Finish(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_PinRegGenerate(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CStringWriter out;
+        b.page->GenerateKDX(out, 1);
+        benchmark::DoNotOptimize(out.Text().data());
+    }
+    Finish(state);
+}
+
+void BM_PinRegLoad(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    for (auto _ : state) b.Load();
+    Finish(state);
+}
+
+void BM_PinRegSave(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CStringWriter out;
+        b.page->SaveSection(out);
+        benchmark::DoNotOptimize(out.Text().data());
+    }
+    Finish(state);
+}
+
+void BM_PinRegRestartList(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    for (auto _ : state) b.page->RefreshRestartList();
+    Finish(state);
+}
+
+// One typed time: its normalisation, the row supply and the restart list.
+void BM_PinRegEditTime(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    CGrid& grid = b.page->Sheet().Grid();
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        grid.UserEdit(CPinRegActionsPage::kFirstDataRow + n % 100, 0, std::to_string(n * 10));
+    }
+    Finish(state);
+}
+
+// The picker's answer reversing all 16 columns: every row's cells move.
+void BM_PinRegReorderColumns(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    struct CReverse : IModuleServices {
+        std::optional<std::string> ProjectDirectory() override { return std::nullopt; }
+        void FocusAdvancedButton() override {}
+        void FilesWritten() override {}
+        bool AttachKdxFile(const std::string&) override { return false; }
+        bool PickSignals(std::vector<CSignalEntry>& signals) override {
+            std::reverse(signals.begin(), signals.end());
+            return true;
+        }
+    } reverse;
+    b.module.services = &reverse;
+    CGrid& grid = b.page->Sheet().Grid();
+    for (auto _ : state) grid.UserClick(2, b.page->AddSignalsColumn());
+    Finish(state);
+}
+
+#define PINREG_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PinRegGenerate)->PINREG_SIZES;
+BENCHMARK(BM_PinRegLoad)->PINREG_SIZES;
+BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
+BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;
+BENCHMARK(BM_PinRegEditTime)->PINREG_SIZES;
+BENCHMARK(BM_PinRegReorderColumns)->PINREG_SIZES;
+
+}  // namespace
+}  // namespace pulsebook

@@ -1,0 +1,133 @@
+#pragma once
+// The Pin / Register Actions page inside the real component, embedded in the
+// bench host of the demo device, with the real signal picker; the user works
+// the page through the grids' user API and the headless UI services.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "component/pulsebook_dlg.h"
+#include "component/signal_picker.h"
+#include "host/bench/bench_host.h"
+#include "platform/ui/headless_ui.h"
+#include "sheets/pinreg/pinreg_page.h"
+#include "tests/support/fixture.h"
+
+namespace pulsebook::test {
+
+class CPinRegFixture {
+public:
+    explicit CPinRegFixture(CDeviceDescription device = DemoDevice()) : host(CBenchHost::Create(std::move(device))) {
+        component = CPulsebookDlg::Create(ui, [this](PageId id, CModule& module) -> std::unique_ptr<IStimPage> {
+            if (id != PageId::PinReg) return nullptr;
+            auto made = std::make_unique<CPinRegActionsPage>(module);
+            page = made.get();
+            return made;
+        });
+        host->Embed(component);
+    }
+
+    CPinRegActionsPage& Page() { return *page; }
+    CModule& Module() { return component->Module(); }
+    CGrid& Grid() { return page->Sheet().Grid(); }
+    CGrid& Units() { return page->UnitStrip().Grid(); }
+
+    // The user opens the signal picker from the add-signals column and leaves
+    // exactly `names` chosen, in this order.
+    void PickSignals(const std::vector<std::string>& names) {
+        ui.OnNextModal([names](CDialogModel& dialog) {
+            auto& chosen = dialog.Get<CListBox>(IDC_PICK_CHOSEN);
+            auto& available = dialog.Get<CListBox>(IDC_PICK_AVAILABLE);
+            for (int i = 0; i < chosen.Count(); ++i) chosen.SetSel(i, true);
+            dialog.Get<CButton>(IDC_PICK_REMOVE).Click();
+            for (const auto& name : names) {
+                available.ClearSelection();
+                ASSERT_TRUE(available.SetSel(available.FindStringExact(name), true)) << name;
+                dialog.Get<CButton>(IDC_PICK_ADD).Click();
+            }
+            dialog.Get<CButton>(IDC_PICK_OK).Click();
+        });
+        const int modals = ui.ModalCount();
+        EXPECT_TRUE(Grid().UserClick(0, page->AddSignalsColumn()));
+        EXPECT_EQ(ui.ModalCount(), modals + 1);
+    }
+
+    // Typed rows from the first data row on: a row's texts go to columns 0, 1, ...;
+    // an empty text leaves its cell untouched.
+    void Fill(const std::vector<std::vector<std::string>>& rows) {
+        int r = CPinRegActionsPage::kFirstDataRow;
+        for (const auto& row : rows) {
+            for (size_t c = 0; c < row.size(); ++c)
+                if (!row[c].empty()) {
+                    EXPECT_TRUE(Grid().UserEdit(r, static_cast<int>(c), row[c]));
+                }
+            ++r;
+        }
+    }
+
+    void ChooseUnit(const std::string& unit) {
+        ASSERT_TRUE(Units().UserChooseValue(0, CPinRegActionsPage::kUnitCol, unit));
+        ASSERT_TRUE(Units().UserPressKey(kKeyReturn));
+    }
+
+    // Repeat on, with the delay typed and the restart time chosen from the list.
+    void SetRepeat(const std::string& delay, const std::string& restart) {
+        if (!page->IsRepeat()) {
+            ASSERT_TRUE(page->RepeatBox().Click());
+        }
+        ASSERT_TRUE(page->DelayField().SetFocus());
+        ASSERT_TRUE(page->DelayField().UserType(delay));
+        ASSERT_TRUE(Grid().SetFocus());  // the delay field loses the focus
+        CComboBox& list = page->RestartList();
+        const int index = list.FindStringExact(restart);
+        ASSERT_GE(index, 0) << restart;
+        ASSERT_TRUE(list.UserChoose(index));
+    }
+
+    std::string Generate(int level = 1) {
+        CStringWriter out;
+        EXPECT_TRUE(page->GenerateKDX(out, level));
+        return out.Take();
+    }
+    std::string Section() {
+        CStringWriter out;
+        page->SaveSection(out);
+        return out.Take();
+    }
+    bool Load(const std::string& text, const std::string& version) {
+        CLineReader in(text);
+        return page->LoadSection(in, version);
+    }
+
+    std::vector<std::string> Column(int col, int fromRow, int toRow) {
+        std::vector<std::string> out;
+        for (int r = fromRow; r <= toRow; ++r) out.push_back(Grid().Text(r, col));
+        return out;
+    }
+    std::vector<std::string> RowTexts(int row) {
+        std::vector<std::string> out;
+        for (int c = 0; c < page->AddSignalsColumn(); ++c) out.push_back(Grid().Text(row, c));
+        return out;
+    }
+    std::vector<std::string> RestartItems() {
+        std::vector<std::string> out;
+        for (const auto& e : page->RestartList().Items()) out.push_back(e.text);
+        return out;
+    }
+
+    CHeadlessUi ui;
+    std::shared_ptr<CBenchHost> host;
+    std::shared_ptr<CPulsebookDlg> component;
+    CPinRegActionsPage* page = nullptr;
+};
+
+// Lines joined with "\n", each ended by one.
+inline std::string Lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+}  // namespace pulsebook::test

@@ -1,0 +1,209 @@
+// The Pin / Register Actions process: order of rows, waits, reports, the
+// assignments by signal kind, and the repeat loop.
+#include "tests/sheets/pinreg/pinreg_fixture.h"
+
+namespace pulsebook {
+namespace {
+
+using test::CPinRegFixture;
+using test::Lines;
+
+TEST(PinRegGenerate, EmptySheetRunsOnceAndDoesNothing) {
+    CPinRegFixture f;
+    EXPECT_FALSE(f.Page().HasData());
+    EXPECT_EQ(f.Generate(1), Lines({"    process is", "    begin", "        wait;", "    end process;", ""}));
+    // Repeat on with no rows: only the delay, no loop to close.
+    f.Page().RepeatBox().Click();
+    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 1 ic;", "end process;", ""}));
+}
+
+TEST(PinRegGenerate, NothingBeforeThePageIsCreated) {
+    CPinRegFixture f;
+    CPinRegActionsPage fresh(f.Module());
+    CStringWriter out;
+    EXPECT_FALSE(fresh.GenerateKDX(out, 1));
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_FALSE(fresh.HasData());
+}
+
+// The table of the example: a pin and a register, rows at 100 and 250.
+struct CExample : CPinRegFixture {
+    CExample() {
+        PickSignals({"RA0", "TMR0"});
+        Fill({{"100", "1"}, {"250", "0", "3F"}});
+    }
+};
+
+TEST(PinRegGenerate, ExampleRunsOnceWithoutRepeat) {
+    CExample f;
+    EXPECT_EQ(f.Generate(1), Lines({
+                                 "    process is",
+                                 "    begin",
+                                 "        wait for 100 ic;",
+                                 "        report \"Stimulus actions after 100 ic\";",
+                                 "        RA0 <= '1';",
+                                 "        wait for 150 ic;",
+                                 "        report \"Stimulus actions after 250 ic\";",
+                                 "        RA0 <= '0';",
+                                 "        TMR0 <= 16#3F#;",
+                                 "        wait;",
+                                 "    end process;",
+                                 "",
+                             }));
+    EXPECT_TRUE(f.Page().HasData());
+}
+
+TEST(PinRegGenerate, RepeatLoopsFromTheRestartTime) {
+    struct Case {
+        const char* name;
+        std::string delay, restart;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"restart at the second row",
+         "50",
+         "250",
+         {"process is", "begin", "    wait for 100 ic;", "    report \"Stimulus actions after 100 ic\";",
+          "    RA0 <= '1';", "    wait for 150 ic;", "    loop;", "    report \"Stimulus actions after 250 ic\";",
+          "    RA0 <= '0';", "    TMR0 <= 16#3F#;", "    wait for 50 ic;", "    end loop;", "end process;", ""}},
+        {"restart at 0: the loop starts after the first wait",
+         "7",
+         "0",
+         {"process is", "begin", "    wait for 100 ic;", "    loop;", "    report \"Stimulus actions after 100 ic\";",
+          "    RA0 <= '1';", "    wait for 150 ic;", "    report \"Stimulus actions after 250 ic\";",
+          "    RA0 <= '0';", "    TMR0 <= 16#3F#;", "    wait for 7 ic;", "    end loop;", "end process;", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CExample f;
+        f.SetRepeat(c.delay, c.restart);
+        EXPECT_EQ(f.Generate(0), Lines(c.lines));
+    }
+}
+
+TEST(PinRegGenerate, DelayZeroEndsTheLoopWithoutWaiting) {
+    CPinRegFixture f;
+    // A delay of 0 cannot be typed (it becomes 1); a workbook can hold it.
+    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "cyc", "0", "1", "RA0", "--", "10", "1", "--", "20", "0", "--", "&"}),
+                       "v2.00.01"));
+    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 10 ic;", "    loop;",
+                                    "    report \"Stimulus actions after 10 ic\";", "    RA0 <= '1';",
+                                    "    wait for 10 ic;", "    report \"Stimulus actions after 20 ic\";",
+                                    "    RA0 <= '0';", "    end loop;", "end process;", ""}));
+}
+
+TEST(PinRegGenerate, RowsGoInTimeOrderAndEqualTimesKeepTheirSheetOrder) {
+    CPinRegFixture f;
+    f.PickSignals({"RA0", "RA1"});
+    f.Fill({{"300", "1"}, {"100", "0"}, {"200", "", "1"}, {"100", "", "0"}});
+    EXPECT_EQ(f.Generate(0), Lines({
+                                 "process is",
+                                 "begin",
+                                 "    wait for 100 ic;",
+                                 "    report \"Stimulus actions after 100 ic\";",
+                                 "    RA0 <= '0';",
+                                 "    wait for 0 ic;",
+                                 "    report \"Stimulus actions after 100 ic\";",
+                                 "    RA1 <= '0';",
+                                 "    wait for 100 ic;",
+                                 "    report \"Stimulus actions after 200 ic\";",
+                                 "    RA1 <= '1';",
+                                 "    wait for 100 ic;",
+                                 "    report \"Stimulus actions after 300 ic\";",
+                                 "    RA0 <= '1';",
+                                 "    wait;",
+                                 "end process;",
+                                 "",
+                             }));
+}
+
+TEST(PinRegGenerate, ManyRowsOfEqualTimesKeepTheirSheetOrder) {
+    CPinRegFixture f;
+    f.PickSignals({"TMR0"});
+    // Enough rows for a sort that is not stable to mix them up.
+    constexpr int kRows = 60;
+    std::vector<std::vector<std::string>> rows;
+    auto timeOf = [](int i) { return (i * 7) % 3 * 10; };
+    auto valueOf = [](int i) {
+        const char* digits = "0123456789ABCDEF";
+        return std::string{digits[i / 16], digits[i % 16]};
+    };
+    for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(timeOf(i)), valueOf(i)});
+    f.Fill(rows);
+
+    std::vector<std::string> want = {"process is", "begin"};
+    int previous = 0;
+    for (int t : {0, 10, 20}) {
+        for (int i = 0; i < kRows; ++i) {
+            if (timeOf(i) != t) continue;
+            want.push_back("    wait for " + std::to_string(t - previous) + " ic;");
+            want.push_back("    report \"Stimulus actions after " + std::to_string(t) + " ic\";");
+            want.push_back("    TMR0 <= 16#" + valueOf(i) + "#;");
+            previous = t;
+        }
+    }
+    want.insert(want.end(), {"    wait;", "end process;", ""});
+    EXPECT_EQ(f.Generate(0), Lines(want));
+}
+
+TEST(PinRegGenerate, EachSignalKindGetsItsLiteralAndDontCaresWriteNothing) {
+    CPinRegFixture f;
+    f.PickSignals({"RB0", "STATUS.Z", "ADCON0.CHS", "TMR0", "PORTB"});
+    f.Fill({{"5", "1", "0", "101", "7", "A5"},   // every kind
+            {"6", "x", "X", "", "X", "x"}});     // nothing changes: the step is only reported
+    EXPECT_EQ(f.Generate(0), Lines({
+                                 "process is",
+                                 "begin",
+                                 "    wait for 5 ic;",
+                                 "    report \"Stimulus actions after 5 ic\";",
+                                 "    RB0 <= '1';",
+                                 "    STATUS.Z <= '0';",
+                                 "    ADCON0.CHS <= B\"101\";",
+                                 "    TMR0 <= 16#07#;",
+                                 "    PORTB.RB <= B\"10100101\";",
+                                 "    wait for 1 ic;",
+                                 "    report \"Stimulus actions after 6 ic\";",
+                                 "    wait;",
+                                 "end process;",
+                                 "",
+                             }));
+}
+
+TEST(PinRegGenerate, LoadedCellsAreReadAsTheyStand) {
+    CPinRegFixture f;
+    // Not normalised: blanks around times and values, a lower-case x, an
+    // unknown signal, a row without a time inside the table.
+    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "NOSUCH", "--",  //
+                              " 40 ", " 1 ", "1", "--",                                     //
+                              "", "1", "1", "--",                                           //
+                              "30", "x", "0", "--", "&"}),
+                       "v2.00.01"));
+    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 30 us;",
+                                    "    report \"Stimulus actions after 30 us\";", "    wait for 10 us;",
+                                    "    report \"Stimulus actions after 40 us\";", "    RA0 <= '1';", "    wait;",
+                                    "end process;", ""}));
+}
+
+TEST(PinRegGenerate, HmsTimesAreWrittenInSeconds) {
+    CPinRegFixture f;
+    f.ChooseUnit("h:m:s");
+    f.PickSignals({"RA0"});
+    f.Fill({{"90", "1"}, {"1:00:00", "0"}});
+    f.SetRepeat("1:00", "1:30");
+    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 90 sec;", "    loop;",
+                                    "    report \"Stimulus actions after 90 sec\";", "    RA0 <= '1';",
+                                    "    wait for 3510 sec;", "    report \"Stimulus actions after 3600 sec\";",
+                                    "    RA0 <= '0';", "    wait for 60 sec;", "    end loop;", "end process;", ""}));
+}
+
+TEST(PinRegGenerate, TheTestbenchCarriesTheProcess) {
+    CExample f;
+    f.component->Dialog().ApplyCommand();
+    ASSERT_TRUE(f.host->AttachedBuffer().has_value());
+    EXPECT_NE(f.host->AttachedBuffer()->find("testbench for \"demo8\" is\nbegin\n    process is\n    begin\n"
+                                             "        wait for 100 ic;\n"),
+              std::string::npos)
+        << *f.host->AttachedBuffer();
+}
+
+}  // namespace
+}  // namespace pulsebook

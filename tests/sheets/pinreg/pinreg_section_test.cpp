@@ -1,0 +1,227 @@
+// The "## PINREGACTIONS" section: what is written, what each format version
+// reads, truncated and missing sections, and whole workbook round trips.
+#include "files/workbook_file.h"
+#include "tests/sheets/pinreg/pinreg_fixture.h"
+
+namespace pulsebook {
+namespace {
+
+using test::CPinRegFixture;
+using test::Lines;
+using V = std::vector<std::string>;
+
+// A table with every kind of cell: unit ms, repeat after 25 restarting at 300,
+// a row with values but no time inside the used range, empty cells.
+struct CFullTable : CPinRegFixture {
+    CFullTable() {
+        ChooseUnit("ms");
+        PickSignals({"RA0", "TMR0", "ADCON0.CHS"});
+        Fill({{"100", "1", "3F", "101"}, {"", "0"}, {"300", "", "X"}});
+        SetRepeat("25", "300");
+    }
+};
+
+const std::string kFullSection = Lines({
+    "## PINREGACTIONS",
+    "ms",
+    "25",
+    "2",
+    "RA0", "TMR0", "ADCON0.CHS", "--",
+    "100", "1", "3F", "101", "--",
+    "", "0", "", "", "--",
+    "300", "", "X", "", "--",
+    "&",
+});
+
+TEST(PinRegSection, SavesUnitRepeatTitlesAndEveryUsedRow) {
+    CFullTable f;
+    EXPECT_TRUE(f.Page().IsDirty());
+    EXPECT_EQ(f.Section(), kFullSection);
+    EXPECT_FALSE(f.Page().IsDirty());
+
+    f.Page().RepeatBox().Click();
+    const std::string noRepeat = f.Section();
+    EXPECT_EQ(noRepeat.substr(0, noRepeat.find("RA0")), Lines({"## PINREGACTIONS", "ms", "No Repeat"}));
+}
+
+TEST(PinRegSection, EmptyPageSavesAnEmptyTitleRecord) {
+    CPinRegFixture f;
+    EXPECT_EQ(f.Section(), Lines({"## PINREGACTIONS", "cyc", "No Repeat", "--", "&"}));
+}
+
+TEST(PinRegSection, LoadRestoresEverythingTheCurrentFormatHolds) {
+    CPinRegFixture f;
+    f.PickSignals({"RB7"});
+    f.Fill({{"1", "1"}, {"2"}, {"3"}, {"4"}, {"5"}});  // replaced by the load
+    ASSERT_TRUE(f.Load("junk before\n" + kFullSection + "## NEXT\n", "v2.00.01"));
+    CPinRegActionsPage& p = f.Page();
+    EXPECT_EQ(f.Units().Text(0, 1), "ms");
+    EXPECT_EQ(p.Unit(), "ms");
+    EXPECT_TRUE(p.IsRepeat());
+    EXPECT_TRUE(p.RepeatBox().IsChecked());
+    EXPECT_TRUE(p.DelayField().IsEnabled());
+    EXPECT_EQ(p.DelayField().Text(), "25");
+    EXPECT_EQ(f.RestartItems(), (V{"0", "100", "300"}));
+    EXPECT_EQ(p.RestartList().Text(), "300");
+    EXPECT_EQ(f.RowTexts(0), (V{"Time", "RA0", "TMR0", "ADCON0.CHS"}));
+    EXPECT_EQ(f.RowTexts(1), (V{"(dec)", "(bin)", "(hex)", "(bin)"}));
+    EXPECT_EQ(p.ToolTipList(), "decimal|binary|hex|binary|");
+    EXPECT_EQ(f.Grid().ColumnKey(2), "TMR0");
+    EXPECT_EQ(f.Grid().ColumnAlignment(2), Align::Center);
+    EXPECT_EQ(f.Grid().Text(0, 4), "Click here to Add Signals");
+    EXPECT_EQ(p.AddSignalsColumn(), 4);
+    EXPECT_EQ(f.RowTexts(2), (V{"100", "1", "3F", "101"}));
+    EXPECT_EQ(f.RowTexts(3), (V{"", "0", "", ""}));
+    EXPECT_EQ(f.RowTexts(4), (V{"300", "", "X", ""}));
+    EXPECT_EQ(f.RowTexts(5), (V{"", "", "", ""}));
+    EXPECT_EQ(p.UsedRowCount(), 5);
+    EXPECT_GE(f.Grid().Rows(), 5 + 4);
+    EXPECT_FALSE(p.IsDirty());
+    // The same section comes out again.
+    EXPECT_EQ(f.Section(), kFullSection);
+}
+
+TEST(PinRegSection, EachFormatVersionReadsItsOwnLayout) {
+    struct Case {
+        const char* version;
+        std::string body;  // after the keyword line
+        bool repeat;
+        std::string delay, restart;
+    } cases[] = {
+        // Up to v1.20.00: no repeat line; the table does not repeat.
+        {"v1.20.00", Lines({"us", "RA0", "--", "50", "1", "--", "&"}), false, "1", "0"},
+        {"v1.11.00", Lines({"us", "RA0", "--", "50", "1", "--", "&"}), false, "1", "0"},
+        // v2.00.00: the repeat line, no restart index.
+        {"v2.00.00", Lines({"us", "40", "RA0", "--", "50", "1", "--", "&"}), true, "40", "0"},
+        {"v1.20.50", Lines({"us", "No Repeat", "RA0", "--", "50", "1", "--", "&"}), false, "1", "0"},
+        // v2.00.01: the restart index too (clamped to the list).
+        {"v2.00.01", Lines({"us", "40", "1", "RA0", "--", "50", "1", "--", "&"}), true, "40", "50"},
+        {"v2.00.01", Lines({"us", "40", "9", "RA0", "--", "50", "1", "--", "&"}), true, "40", "50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.body);
+        CPinRegFixture f;
+        f.Page().RepeatBox().Click();  // a setting of the workbook before
+        ASSERT_TRUE(f.Load("## PINREGACTIONS\n" + c.body, c.version));
+        EXPECT_EQ(f.Page().Unit(), "us");
+        EXPECT_EQ(f.Page().IsRepeat(), c.repeat);
+        EXPECT_EQ(f.Page().DelayField().IsEnabled(), c.repeat);
+        EXPECT_EQ(f.Page().DelayField().Text(), c.delay);
+        EXPECT_EQ(f.Page().RestartList().Text(), c.restart);
+        EXPECT_EQ(f.Page().SignalNames(), V{"RA0"});
+        EXPECT_EQ(f.RowTexts(2), (V{"50", "1"}));
+    }
+}
+
+TEST(PinRegSection, NewerOrMissingSectionsLeaveThePageAndTheReader) {
+    CPinRegFixture f;
+    f.PickSignals({"RA0"});
+    f.Fill({{"10", "1"}});
+    const std::string before = f.Section();
+
+    CLineReader newer(kFullSection);
+    EXPECT_FALSE(f.Page().LoadSection(newer, "v2.00.02"));
+    EXPECT_EQ(newer.Position(), 0u);
+    EXPECT_EQ(f.Section(), before);
+
+    const std::string other = Lines({"## ADVPINREGACTIONS", "x", "&"});
+    CLineReader missing(other);
+    EXPECT_FALSE(f.Page().LoadSection(missing, "v2.00.01"));
+    EXPECT_EQ(missing.Position(), 0u);
+    EXPECT_EQ(f.Section(), before);
+}
+
+TEST(PinRegSection, TruncatedAndEmptySectionsKeepWhatWasRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string unit;
+        V names;
+        V row2;
+    } cases[] = {
+        {"ends inside a data record", "## PINREGACTIONS\nus\n40\n1\nRA0\nTMR0\n--\n5\n1", "us", {"RA0", "TMR0"},
+         {"5", "1", ""}},
+        {"ends inside the title record", "## PINREGACTIONS\nus\nNo Repeat\nRA0", "us", {"RA0"}, {"", ""}},
+        {"ends after the unit", "## PINREGACTIONS\nns", "ns", {}, {""}},
+        {"ends after the keyword", "## PINREGACTIONS\n", "cyc", {}, {""}},
+        {"closes at once", "## PINREGACTIONS\n&\n## NEXT\n", "cyc", {}, {""}},
+        {"values beyond the named columns", Lines({"## PINREGACTIONS", "ms", "No Repeat", "RA0", "--", "1", "0",
+                                                   "extra", "more", "--", "&"}),
+         "ms", {"RA0"}, {"1", "0"}},
+        {"CRLF line ends", "## PINREGACTIONS\r\nms\r\nNo Repeat\r\nRA0\r\n--\r\n7\r\n1\r\n--\r\n&\r\n", "ms", {"RA0"},
+         {"7", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPinRegFixture f;
+        f.PickSignals({"RB7"});
+        ASSERT_TRUE(f.Load(c.text, "v2.00.01"));
+        EXPECT_EQ(f.Units().Text(0, 1), c.unit);
+        EXPECT_EQ(f.Page().SignalNames(), c.names);
+        EXPECT_EQ(f.RowTexts(2), c.row2);
+        // The sheet is whole: the add-signals column follows the signals.
+        EXPECT_EQ(f.Page().AddSignalsColumn(), static_cast<int>(c.names.size()) + 1);
+        EXPECT_EQ(f.Grid().Cols(), static_cast<int>(c.names.size()) + 2);
+        EXPECT_EQ(f.Grid().Text(0, f.Page().AddSignalsColumn()), "Click here to Add Signals");
+        EXPECT_EQ(f.Generate(0).substr(0, 17), "process is\nbegin\n");
+    }
+}
+
+TEST(PinRegSection, HostileSectionsLoadWithoutHarm) {
+    std::string junk = "## PINREGACTIONS\n";
+    for (int i = 0; i < 256; ++i) junk += static_cast<char>(i);
+    const std::string cases[] = {
+        Lines({"## PINREGACTIONS", "cyc", "5", "99999999999999999999999", "RA0", "--", "1", "1", "--", "&"}),
+        Lines({"## PINREGACTIONS", "cyc", "5", "-3", "RA0", "--", "&"}),
+        "## PINREGACTIONS\ncyc\nNo Repeat\n" + std::string(100000, 'R') + "\n--\n" + std::string(5000, '9') + "\n",
+        "## PINREGACTIONS\ncyc\nNo Repeat\n--\n" + [] {
+            std::string many;
+            for (int i = 0; i < 2000; ++i) many += "--\n";
+            return many;
+        }(),
+        junk,
+    };
+    for (const std::string& text : cases) {
+        CPinRegFixture f;
+        ASSERT_TRUE(f.Load(text, "v2.00.01"));
+        EXPECT_EQ(f.Grid().Text(0, f.Page().AddSignalsColumn()), "Click here to Add Signals");
+        EXPECT_GE(f.Page().RestartList().CurSel(), 0);
+        CStringWriter out;
+        EXPECT_TRUE(f.Page().GenerateKDX(out, 1));
+        // What was read saves and reads back the same.
+        const std::string saved = f.Section();
+        ASSERT_TRUE(f.Load(saved, "v2.00.01"));
+        EXPECT_EQ(f.Section(), saved);
+    }
+}
+
+TEST(PinRegSection, CellLineBreaksCannotSplitARecord) {
+    CPinRegFixture f;
+    f.PickSignals({"RA0"});
+    f.Fill({{"10", "1"}});
+    f.Grid().SetText(2, 1, "1\n--\n&");
+    ASSERT_TRUE(f.Load(f.Section(), "v2.00.01"));
+    EXPECT_EQ(f.RowTexts(2), (V{"10", "1 -- &"}));
+    EXPECT_EQ(f.Page().UsedRowCount(), 3);
+}
+
+TEST(PinRegSection, WorkbookRoundTripThroughAFile) {
+    test::CScratchDir dir;
+    const std::string path = dir.File("table.sbs");
+    {
+        CFullTable f;
+        ASSERT_TRUE(SaveWorkbook(f.Module(), path));
+        EXPECT_FALSE(f.Page().IsDirty());
+    }
+    const std::string file = dir.Read("table.sbs");
+    EXPECT_NE(file.find(ToCrlf(kFullSection)), std::string::npos);
+
+    CPinRegFixture g;
+    ASSERT_TRUE(LoadWorkbook(g.Module(), path));
+    EXPECT_EQ(g.Module().workbook.formatVersion, "v2.00.01");
+    EXPECT_EQ(g.Section(), kFullSection);
+    EXPECT_TRUE(g.Page().HasData());
+}
+
+}  // namespace
+}  // namespace pulsebook
