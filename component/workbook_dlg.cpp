@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/testbench.h"
+#include "files/kept_section_page.h"
 #include "files/workbook_file.h"
 #include "host/interfaces.h"
 #include "platform/file_io.h"
@@ -80,7 +81,8 @@ bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
     DestroyPages();
     for (PageId id : kCreateOrder) {
         std::unique_ptr<IStimPage> page = factory ? factory(id, module_) : nullptr;
-        if (!page) continue;  // a page this build does not have
+        // A page this build does not have still keeps its section of a workbook.
+        if (!page) page = std::make_unique<CKeptSectionPage>(id);
         if (id != PageId::Clock) page->SetSignalSource(module_.stimCtrl);
         module_.pages[static_cast<size_t>(id)] = page.get();
         owned_.push_back(std::move(page));
@@ -92,7 +94,7 @@ bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
     auto& tabControl = window_.Get<CTabControl>(IDC_TABS);
     for (PageId id : kTabOrder) {
         IStimPage* page = module_.Page(id);
-        if (!page) continue;
+        if (!page || dynamic_cast<CKeptSectionPage*>(page)) continue;
         tabs_.push_back(page);
         tabControl.InsertItem(TabCount() - 1, TabCaption(TabCount() - 1));
         if (CDialogModel* w = page->Window()) {

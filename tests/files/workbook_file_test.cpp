@@ -176,3 +176,33 @@ TEST(WorkbookFile, VersionsCompareByteWise) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(WorkbookFile, SectionOfAPageThisBuildLacksSurvivesLoadAndSave) {
+    test::CScratchDir dir;
+    const std::string clock = "## CLOCK\r\nclk1\r\nRB0\r\n--\r\n&\r\n";
+    dir.Write("in.sbs", Header("v2.00.01") + "## PINREGACTIONS\r\np\r\n--\r\n&\r\n## ADVPINREGACTIONS\r\n&\r\n" + clock +
+                            "## ASYNCH\r\n&\r\n");
+    test::CComponentFixture f(test::DemoDevice(), {PageId::PinReg, PageId::Asynch});
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("in.sbs")));
+    EXPECT_EQ(f.Dialog().TabCount(), 2);  // the stand-in has no tab
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("out.sbs")));
+    const std::string out = dir.Read("out.sbs");
+    EXPECT_NE(out.find("## PINREGACTIONS\r\np\r\n--\r\n&\r\n## ADVPINREGACTIONS\r\n&\r\n" + clock + "## ASYNCH\r\n&\r\n"),
+              std::string::npos)
+        << out;
+
+    // Cleared with the workbook; and an older layout is not carried into the current one.
+    f.Dialog().NewCommand();
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
+    EXPECT_EQ(dir.Read("new.sbs").find("## CLOCK"), std::string::npos);
+    dir.Write("old.sbs", Header("v1.40.00") + clock);
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
+    EXPECT_EQ(dir.Read("new.sbs").find("## CLOCK"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pulsebook
