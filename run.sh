@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up on a fresh machine, builds, and runs the main job on the demo device.
+# Sets up on a fresh machine, builds, and runs the main job: the testbench of
+# the demo workbook on the demo device, printed to standard output.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
 "$ROOT/tools/setup.sh"
 BUILD="${PULSEBOOK_BUILD_DIR:-$ROOT/build}"
-exec "$BUILD/apps/cli/pulsebook" testbench --device "$ROOT/examples/devices/demo8.json"
+# The workbook's folder is the open project, so its packet file is found there.
+exec "$BUILD/apps/cli/pulsebook" generate "$ROOT/examples/workbooks/demo.sbs" \
+     --device "$ROOT/examples/devices/demo8.json" --project "$ROOT/examples/workbooks"
