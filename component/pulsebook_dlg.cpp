@@ -4,6 +4,7 @@
 
 #include "component/signal_picker.h"
 #include "files/workbook_file.h"
+#include "host/signal_walk.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
@@ -217,16 +218,7 @@ void CPulsebookDlg::ReadSignalLists() {
     for (unsigned kind : kSignalListOrder) {
         CSignalList& list = module_.signalLists[kind];
         list.Clear();
-        std::shared_ptr<IEnumStimSignals> names;
-        if (Failed(module_.stimCtrl->GetStimNames(kind, names)) || !names) continue;
-        names->Reset();
-        for (;;) {
-            std::shared_ptr<IStimSignal> signal;
-            unsigned fetched = 0;
-            if (Failed(names->Next(1, signal, fetched)) || fetched == 0 || !signal) break;
-            std::u16string name;
-            if (Succeeded(signal->Name(name))) list.Append(Narrow(name));
-        }
+        for (const auto& name : StimSignalNames(*module_.stimCtrl, kind)) list.Append(name);
     }
 }
 

@@ -7,6 +7,8 @@
 // length.
 #include "component/signal_picker.h"
 
+#include "host/signal_walk.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -109,31 +111,24 @@ void CSignalPickerDlg::FillAvailable() {
 
 void CSignalPickerDlg::AddHostSignals(unsigned kindCode, unsigned kind) {
     if (!stimCtrl_) return;
-    std::shared_ptr<IEnumStimSignals> names;
-    if (Failed(stimCtrl_->GetStimNames(kindCode, names)) || !names) return;
-
     // The chosen names by position, so that a long host list costs one lookup per signal.
     std::unordered_map<std::string, int> chosenAt;
     for (int i = 0; i < chosen_.Count(); ++i) chosenAt.emplace(chosen_.ItemText(i), i);
 
     std::vector<CListEntry> offered;
-    std::shared_ptr<IStimSignal> signal;
-    unsigned fetched = 0;
-    while (names->Next(1, signal, fetched) == Status::Ok && fetched == 1 && signal) {
+    ForEachStimSignal(*stimCtrl_, kindCode, [&](IStimSignal& signal) {
         std::u16string wide;
         unsigned bits = 0;
-        const bool named = Succeeded(signal->Name(wide));
-        if (Failed(signal->BitLen(bits))) bits = 0;
-        signal.reset();
-        if (!named) continue;
+        if (Failed(signal.Name(wide))) return true;
+        if (Failed(signal.BitLen(bits))) bits = 0;
         std::string name = Narrow(wide);
         const long number = ItemNumber(kind, bits);
-        if (auto it = chosenAt.find(name); it != chosenAt.end()) {
+        if (auto it = chosenAt.find(name); it != chosenAt.end())
             chosen_.SetItemData(it->second, number);
-            continue;
-        }
-        offered.push_back(CListEntry{std::move(name), number});
-    }
+        else
+            offered.push_back(CListEntry{std::move(name), number});
+        return true;
+    });
     for (CListEntry& e : offered) {
         const int at = available_.AddString(std::move(e.text));
         available_.SetItemData(at, e.data);

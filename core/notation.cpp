@@ -10,6 +10,8 @@
 // (a false -Wrestrict) in some of these functions.
 #include "core/notation.h"
 
+#include "host/signal_walk.h"
+
 #include <limits>
 #include <vector>
 
@@ -209,16 +211,13 @@ std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view 
     if (!ctrl) return std::nullopt;
     const std::u16string wide = Widen(name);
     if (name.find('.') == std::string_view::npos) {
-        std::shared_ptr<IEnumStimSignals> pins;
-        if (Succeeded(ctrl->GetStimNames(kKindPin, pins)) && pins) {
-            std::shared_ptr<IStimSignal> pin;
-            unsigned fetched = 0;
-            while (pins->Next(1, pin, fetched) == Status::Ok && fetched == 1 && pin) {
-                std::u16string pinName;
-                if (Succeeded(pin->Name(pinName)) && pinName == wide) return CSignalType{kSignalPin, 1};
-                pin.reset();
-            }
-        }
+        bool isPin = false;
+        ForEachStimSignal(*ctrl, kKindPin, [&](IStimSignal& pin) {
+            std::u16string pinName;
+            isPin = Succeeded(pin.Name(pinName)) && pinName == wide;
+            return !isPin;
+        });
+        if (isPin) return CSignalType{kSignalPin, 1};
     }
     unsigned kind = 0, width = 0;
     if (Succeeded(ctrl->GetSFRFieldType(wide, kind, width))) return CSignalType{kind, width};

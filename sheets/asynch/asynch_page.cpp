@@ -9,6 +9,8 @@
 // top to bottom as it appears in KDX, and wraps it in a testbench.
 #include "sheets/asynch/asynch_page.h"
 
+#include "host/signal_walk.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -187,19 +189,8 @@ void CAsynchPage::HideToolTips() { sheet_.HideToolTip(); }
 std::shared_ptr<IStimCtrl> CAsynchPage::Controller() const { return stimCtrl_ ? stimCtrl_ : module_.stimCtrl; }
 
 std::vector<std::string> CAsynchPage::HostNames(unsigned kind) const {
-    std::vector<std::string> out;
     const auto ctrl = Controller();
-    std::shared_ptr<IEnumStimSignals> names;
-    if (!ctrl || Failed(ctrl->GetStimNames(kind, names)) || !names) return out;
-    names->Reset();
-    for (;;) {
-        std::shared_ptr<IStimSignal> signal;
-        unsigned fetched = 0;
-        if (Failed(names->Next(1, signal, fetched)) || fetched == 0 || !signal) break;
-        std::u16string name;
-        if (Succeeded(signal->Name(name))) out.push_back(Narrow(name));
-    }
-    return out;
+    return ctrl ? StimSignalNames(*ctrl, kind) : std::vector<std::string>{};
 }
 
 void CAsynchPage::ReadSignalNames() {
