@@ -214,7 +214,7 @@ int CItemList::FindExact(const std::string& text) const {
 // ---------------------------------------------------------------- combo box
 
 CComboBox::CComboBox(int id, ComboStyle style, bool sorted)
-    : CControl(ControlKind::ComboBox, id), style_(style), items_(sorted) {}
+    : CItemControl(ControlKind::ComboBox, id, sorted), style_(style) {}
 
 int CComboBox::AddString(std::string text) {
     const int index = items_.Add(std::move(text));
@@ -285,7 +285,7 @@ bool CComboBox::UserType(const std::string& text) {
 // ---------------------------------------------------------------- list box
 
 CListBox::CListBox(int id, bool sorted, bool multipleSelection)
-    : CControl(ControlKind::ListBox, id), items_(sorted), multiple_(multipleSelection) {}
+    : CItemControl(ControlKind::ListBox, id, sorted), multiple_(multipleSelection) {}
 
 int CListBox::AddString(std::string text) {
     const int index = items_.Add(std::move(text));

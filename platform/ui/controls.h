@@ -242,12 +242,27 @@ private:
     std::vector<CListEntry> items_;
 };
 
+// What combo boxes and list boxes share: their items and the read access to them.
+class CItemControl : public CControl {
+public:
+    CItemControl(ControlKind kind, int id, bool sorted) : CControl(kind, id), items_(sorted) {}
+    int Count() const { return items_.Count(); }
+    const std::string& ItemText(int index) const { return items_.ItemText(index); }
+    long ItemData(int index) const { return items_.ItemData(index); }
+    bool SetItemData(int index, long data) { return items_.SetItemData(index, data); }
+    int FindStringExact(const std::string& text) const { return items_.FindExact(text); }
+    const std::vector<CListEntry>& Items() const { return items_.Items(); }
+
+protected:
+    CItemList items_;
+};
+
 enum class ComboStyle {
     DropDown,      // an edit field with a list: the user may type
     DropDownList,  // a list only: the text is the chosen item's
 };
 
-class CComboBox : public CControl {
+class CComboBox : public CItemControl {
 public:
     CComboBox(int id, ComboStyle style = ComboStyle::DropDownList, bool sorted = false);
     ComboStyle Style() const { return style_; }
@@ -256,12 +271,6 @@ public:
     int InsertString(int index, std::string text);
     bool DeleteString(int index);
     void ResetContent();
-    int Count() const { return items_.Count(); }
-    const std::string& ItemText(int index) const { return items_.ItemText(index); }
-    long ItemData(int index) const { return items_.ItemData(index); }
-    bool SetItemData(int index, long data) { return items_.SetItemData(index, data); }
-    int FindStringExact(const std::string& text) const { return items_.FindExact(text); }
-    const std::vector<CListEntry>& Items() const { return items_.Items(); }
 
     int CurSel() const { return sel_; }
     // Selects an item (-1: none); the text becomes the item's. False for an index out of range.
@@ -279,11 +288,10 @@ public:
 
 private:
     ComboStyle style_;
-    CItemList items_;
     int sel_ = -1;
 };
 
-class CListBox : public CControl {
+class CListBox : public CItemControl {
 public:
     CListBox(int id, bool sorted = false, bool multipleSelection = false);
     bool IsMultipleSelection() const { return multiple_; }
@@ -292,12 +300,6 @@ public:
     int InsertString(int index, std::string text);
     bool DeleteString(int index);
     void ResetContent();
-    int Count() const { return items_.Count(); }
-    const std::string& ItemText(int index) const { return items_.ItemText(index); }
-    long ItemData(int index) const { return items_.ItemData(index); }
-    bool SetItemData(int index, long data) { return items_.SetItemData(index, data); }
-    int FindStringExact(const std::string& text) const { return items_.FindExact(text); }
-    const std::vector<CListEntry>& Items() const { return items_.Items(); }
 
     // Multiple selection: selects or clears one item. Single selection: selecting
     // an item clears the others.
@@ -319,7 +321,6 @@ public:
     std::function<void()> onDoubleClick;
 
 private:
-    CItemList items_;
     bool multiple_;
     int anchor_ = -1;
 };
