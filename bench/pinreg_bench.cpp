@@ -150,6 +150,7 @@ void BM_PinRegReorderColumns(benchmark::State& state) {
         void FocusAdvancedButton() override {}
         void FilesWritten() override {}
         bool AttachKdxFile(const std::string&) override { return false; }
+        bool DetachKdxFile() override { return false; }
         bool PickSignals(std::vector<CSignalEntry>& signals) override {
             std::reverse(signals.begin(), signals.end());
             return true;

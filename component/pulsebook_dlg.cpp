@@ -60,6 +60,8 @@ Status CPulsebookDlg::Initialize(const ObjectPtr&, const std::shared_ptr<IStimCt
         dialog_.NewCommand();
         const bool loaded = !restored_.workbookPath.empty() && LoadWorkbook(module_, restored_.workbookPath);
         if (!loaded) module_.workbook.path.clear();
+        // A workbook saved while applied is applied again once it is restored.
+        if (loaded && module_.workbook.appliedInFile) restored_.applied = true;
         SetPanelTitleFromPath(module_.workbook.path);
         restored_.reloadWorkbook = false;
         restored_.workbookPath.clear();

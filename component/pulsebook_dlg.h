@@ -92,6 +92,7 @@ public:
     void FocusAdvancedButton() override { dialog_.FocusAdvancedButton(); }
     void FilesWritten() override;
     bool AttachKdxFile(const std::string& path) override { return dialog_.AttachKdxFile(path); }
+    bool DetachKdxFile() override { return dialog_.DetachKdxFile(); }
     bool PickSignals(std::vector<CSignalEntry>& signals) override;
 
     // ---- IWorkbookOwner ----

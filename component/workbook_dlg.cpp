@@ -83,10 +83,15 @@ bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
         std::unique_ptr<IStimPage> page = factory ? factory(id, module_) : nullptr;
         // A page this build does not have still keeps its section of a workbook.
         if (!page) page = std::make_unique<CKeptSectionPage>(id);
-        if (id != PageId::Clock) page->SetSignalSource(module_.stimCtrl);
         module_.pages[static_cast<size_t>(id)] = page.get();
         owned_.push_back(std::move(page));
-        if (!owned_.back()->Create()) {
+        IStimPage& created = *owned_.back();
+        // The pages take the controller right after their window exists, the
+        // Asynch page just before (its window reads names from the host).
+        if (id == PageId::Asynch) created.SetSignalSource(module_.stimCtrl);
+        const bool ok = created.Create();
+        if (ok && id != PageId::Asynch && id != PageId::Clock) created.SetSignalSource(module_.stimCtrl);
+        if (!ok) {
             DestroyPages();
             return false;
         }
@@ -222,6 +227,8 @@ void CWorkbookDlg::NewCommand() {
 }
 
 void CWorkbookDlg::ApplyCommand() {
+    // While a KDX file runs in place of the workbook there is nothing to apply.
+    if (!IsApplyEnabled()) return;
     if (!HasSyncStimulus()) {
         SimMessage(kMsgNoSync);
         return;
@@ -305,18 +312,19 @@ bool CWorkbookDlg::LoadCommand() {
     request.filters = LoadFilters();
     request.defaultSuffix = "sbs";
     request.initialFile = module_.workbook.path;
-    request.mustExist = true;
     if (auto dir = module_.ProjectDirectory()) request.initialFolder = *dir;
     auto chosen = ui_.FileDialog(request);
     if (!chosen) return false;
     const std::string& file = *chosen;
     const std::string last3 = file.size() >= 3 ? file.substr(file.size() - 3) : file;
     bool ok = false;
-    if (last3 == "sbs")
+    if (last3 == "sbs") {
         ok = LoadWorkbook(module_, file);
-    else if (last3 == "stc" && loadScenario_)
+        if (ok) SetPanelTitleFromWorkbook();
+    } else if (last3 == "stc" && loadScenario_) {
         ok = loadScenario_(file);
-    if (ok) SetPanelTitleFromWorkbook();
+        if (ok) owner_.SetPanelTitleFromPath(file);
+    }
     return ok;
 }
 
@@ -332,7 +340,10 @@ void CWorkbookDlg::HelpCommand() { ui_.ShowHelp(HelpTopic()); }
 void CWorkbookDlg::DeviceChanged(const std::string&) {
     if (HasSyncStimulus() &&
         ui_.MessageBox(kAskDeviceChanged, kTitle, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
-        if (auto chosen = AskSavePath(false)) SaveWorkbook(module_, *chosen);
+        // The workbook is cleared next whatever happens, so a save that fails
+        // asks for another file until one is written or the user gives up.
+        while (auto chosen = AskSavePath(false))
+            if (SaveWorkbook(module_, *chosen)) break;
     }
     NewCommand();
 }
@@ -353,8 +364,10 @@ bool CWorkbookDlg::Command(int id) {
 
 // ---- attaching a KDX file in place of the workbook ---------------------------
 
-bool CWorkbookDlg::AttachKdxFile(const std::string& path) {
-    if (path.empty()) return false;
+bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
+    if (requested.empty()) return false;
+    // Held absolute: attaching moves the current directory.
+    const std::string path = AbsolutePath(requested);
     Status status = Status::Fail;
     std::string attached = path;
     if (FileExists(path)) {
@@ -390,7 +403,8 @@ bool CWorkbookDlg::DetachKdxFile() {
     if (Failed(status)) return false;
     module_.workbook.attachedKdxPath.clear();
     window_.Get<CButton>(IDC_APPLY).Enable(true);
-    window_.Get<CButton>(IDC_REMOVE).Enable(false);
+    // "Remove" follows the applied flag again.
+    window_.Get<CButton>(IDC_REMOVE).Enable(module_.workbook.applied);
     for (PageId id : kSyncPageOrder)
         if (IStimPage* page = module_.Page(id)) page->SetEnabled(true);
     return true;

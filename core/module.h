@@ -58,6 +58,7 @@ struct CWorkbookState {
     std::string kdxPath;           // default file of Generate KDX file
     std::string attachedKdxPath;   // a KDX file attached in place of the workbook
     bool applied = false;          // a testbench from Apply is attached
+    bool appliedInFile = false;    // the workbook read last was saved applied (restores apply it again)
     std::string formatVersion;     // of the file read last
 };
 
@@ -82,16 +83,19 @@ struct CAsynchCounters {
 class IModuleServices {
 public:
     virtual ~IModuleServices() = default;
-    virtual std::optional<std::string> ProjectDirectory() = 0;
-    virtual void FocusAdvancedButton() = 0;
+    // The host's project directory, when a project is open.
+    virtual std::optional<std::string> ProjectDirectory() { return std::nullopt; }
+    virtual void FocusAdvancedButton() {}
     // Tells the host's project that a file was written and re-reads the symbols.
-    virtual void FilesWritten() = 0;
+    virtual void FilesWritten() {}
     // Checks and attaches a KDX file in place of the workbook; false when it failed
     // (the attached path is then empty).
-    virtual bool AttachKdxFile(const std::string& path) = 0;
+    virtual bool AttachKdxFile(const std::string& /*path*/) { return false; }
+    // Detaches the attached KDX file; false (nothing changed) when the simulator refused.
+    virtual bool DetachKdxFile() { return false; }
     // Runs the signal picker on a page's signal columns; true (and `signals`
     // replaced) when the user chose OK.
-    virtual bool PickSignals(std::vector<CSignalEntry>& signals) = 0;
+    virtual bool PickSignals(std::vector<CSignalEntry>& /*signals*/) { return false; }
 };
 
 struct CModule {

@@ -96,7 +96,8 @@ std::string BuildTestbenchText(CModule& module) {
     return out.Take();
 }
 
-bool WriteKdxFile(CModule& module, const std::string& path) {
+bool WriteKdxFile(CModule& module, const std::string& requested) {
+    const std::string path = AbsolutePath(requested);
     module.workbook.kdxPath = path;
     CStringWriter out;
     WriteGenerationHeader(module, out, path);
@@ -114,9 +115,10 @@ bool WriteKdxFile(CModule& module, const std::string& path) {
 
 void CConversionWriter::Start(CModule& module, const std::string& sourceName, const std::string& suffix) {
     text_.clear();
+    failed_ = false;
     const std::string& attached = module.workbook.attachedKdxPath;
     if (attached.empty()) {
-        path_ = sourceName + ".kdx";
+        path_ = AbsolutePath(sourceName + ".kdx");
         CStringWriter out;
         out << "//  " << path_ << "\n";
         if (auto cut = path_.find(".kdx"); cut != std::string::npos)
@@ -133,7 +135,10 @@ void CConversionWriter::Start(CModule& module, const std::string& sourceName, co
     } else {
         // Merge: keep everything before the first "end testbench;", whatever the file's size.
         path_ = attached;
-        std::string kept = FromCrlf(ReadWholeFile(path_).value_or(std::string()));
+        auto bytes = ReadWholeFile(path_);
+        // An attached file that cannot be read is never replaced by the merge.
+        failed_ = !bytes;
+        std::string kept = FromCrlf(bytes.value_or(std::string()));
         if (auto cut = kept.find("end testbench;"); cut != std::string::npos) kept.resize(cut);
         text_ = kept + "\n" + "//Merged data from " + sourceName + "\n";
     }
@@ -149,7 +154,7 @@ void CConversionWriter::WriteConverted(CModule& module, const std::string& sourc
     }
     text_ += "end testbench;\n";
     text_ += "\n";
-    lastWriteOk_ = WriteFileAtomic(path_, ToCrlf(text_));
+    lastWriteOk_ = !failed_ && WriteFileAtomic(path_, ToCrlf(text_));
     text_.clear();
     open_ = false;
 }

@@ -49,6 +49,7 @@ private:
 
     bool open_ = false;
     bool lastWriteOk_ = true;
+    bool failed_ = false;  // the run cannot be written (its merge target could not be read)
     std::string path_;
     std::string text_;  // line feeds; converted to CRLF when written
 };

@@ -49,7 +49,8 @@ int CompareVersion(const std::string& a, const std::string& b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool SaveWorkbook(CModule& module, const std::string& path) {
+bool SaveWorkbook(CModule& module, const std::string& requested) {
+    const std::string path = AbsolutePath(requested);
     module.workbook.path = path;
     if (auto dot = path.rfind('.'); dot != std::string::npos) module.workbook.kdxPath = path.substr(0, dot) + ".kdx";
 
@@ -94,16 +95,18 @@ bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
         Error(module, kErrFormat);
         return false;
     }
-    module.workbook.formatVersion = version;
     if (!in.ReadNonEmptyLine(line) || line != std::string(kDeviceLine) + module.device.name) {
         Error(module, kErrDevice);
         return false;
     }
+    // A refused file leaves the workbook's state as it was.
+    module.workbook.formatVersion = version;
     return true;
 }
 
 bool LoadWorkbook(CModule& module, const std::string& requested) {
-    std::string path = requested;
+    // Held absolute: the current directory moves with Apply and attaching.
+    std::string path = AbsolutePath(requested);
     auto text = ReadWholeFile(path);
     if (!text) {
         if (auto dir = module.ProjectDirectory()) {
@@ -115,11 +118,13 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
         Error(module, kErrLoading);
         return false;
     }
+    CLineReader in(std::move(*text));
+    // The workbook takes the file's name only once its header is accepted, so a
+    // refused file can never be overwritten by the next Save.
+    if (!ReadWorkbookHeader(module, in)) return false;
     module.workbook.path = path;
     module.workbook.kdxPath = WithoutSuffix(path) + ".kdx";
-
-    CLineReader in(std::move(*text));
-    if (!ReadWorkbookHeader(module, in)) return false;
+    module.workbook.appliedInFile = false;
     const std::string version = module.workbook.formatVersion;
 
     if (CompareVersion(version, format::kOldLayout) <= 0) {
@@ -151,16 +156,19 @@ void LoadAdvancedSection(CModule& module, CLineReader& in, const std::string& ve
     }
     std::string attached;
     if (!in.ReadLine(attached)) return;
-    module.workbook.attachedKdxPath = attached;
-    if (CompareVersion(version, format::kNoAppliedLine) <= 0) {
-        module.workbook.applied = false;
-    } else {
-        if (!in.ReadLine(line)) return;
-        module.workbook.applied = line == "1";
-    }
+    // The applied line asks for the testbench to be applied again when the
+    // workbook is restored; the live applied flag always says what the
+    // simulator has, so it is not taken from the file.
+    if (CompareVersion(version, format::kNoAppliedLine) > 0 && in.ReadLine(line)) module.workbook.appliedInFile = line == "1";
+
+    // The file names the attachment the workbook has: one attached before
+    // goes first (when the simulator refuses, it stays as it was).
+    CWorkbookState& wb = module.workbook;
+    if (!wb.attachedKdxPath.empty() && (!module.services || !module.services->DetachKdxFile())) return;
+    wb.attachedKdxPath.clear();
     if (!attached.empty()) {
         const bool ok = module.services && module.services->AttachKdxFile(attached);
-        if (!ok) module.workbook.attachedKdxPath.clear();
+        if (!ok) wb.attachedKdxPath.clear();
     }
 }
 

@@ -63,4 +63,11 @@ std::string CurrentDirectory() {
     return ec ? std::string() : p.string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
 }  // namespace pulsebook

@@ -13,5 +13,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 bool SetCurrentDirectory(const std::string& dir);
 std::string CurrentDirectory();
+// `path` made absolute against the current directory ("" stays "").
+std::string AbsolutePath(const std::string& path);
 
 }  // namespace pulsebook

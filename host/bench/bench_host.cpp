@@ -275,7 +275,7 @@ Status CBenchStimCtrl::GetStimNames(unsigned idType, std::shared_ptr<IEnumStimSi
     std::vector<std::shared_ptr<IStimSignal>> signals;
     for (const auto& n : it->second) {
         const CSfrEntry* reg = host_->FindRegister(n);
-        signals.push_back(std::make_shared<CBenchSignal>(n, reg ? reg->width : 1));
+        signals.push_back(std::make_shared<CBenchSignal>(n, reg && reg->width > 0 ? reg->width : 1));
     }
     names = std::make_shared<CBenchSignalEnum>(std::move(signals));
     return Status::Ok;

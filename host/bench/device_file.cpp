@@ -60,6 +60,8 @@ public:
 
     int Integer(const json& j, const std::string& key) const {
         if (!j.is_number_integer()) Fail(key, std::string("expected an integer, found ") + TypeName(j));
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
+            Fail(key, "integer out of range");
         auto v = j.get<long long>();
         if (v < INT32_MIN || v > INT32_MAX) Fail(key, "integer out of range");
         return static_cast<int>(v);
@@ -162,7 +164,9 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
             const std::string& code = it.key();
             if (code.empty() || code.size() > 9 || code.find_first_not_of("0123456789") != std::string::npos)
                 r.Fail(key, "the key must be a signal-kind code in decimal");
-            d.stimNames[static_cast<unsigned>(std::stoul(code))] = r.Strings(it.value(), key);
+            const auto kind = static_cast<unsigned>(std::stoul(code));
+            if (d.stimNames.count(kind)) r.Fail(key, "signal-kind code " + std::to_string(kind) + " is given twice");
+            d.stimNames[kind] = r.Strings(it.value(), key);
         }
     }
 

@@ -2,6 +2,7 @@
 // commands, close handling and host events.
 #include <gtest/gtest.h>
 
+#include "files/workbook_file.h"
 #include "platform/text.h"
 #include "tests/support/component_fixture.h"
 
@@ -267,6 +268,32 @@ TEST(Component, DirtyExactlyWithContent) {
     EXPECT_FALSE(f.component->IsDirty());
     f.Page(PageId::Asynch).rows = {"a"};
     EXPECT_TRUE(f.component->IsDirty());
+}
+
+}  // namespace
+}  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(Component, RestoredWorkbookSavedAppliedIsAppliedAgain) {
+    test::CScratchDir dir;
+    {
+        test::CComponentFixture f;
+        f.Page(PageId::PinReg).rows = {"RB0 <= '1'"};
+        f.Dialog().ApplyCommand();
+        ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("w.sbs")));
+    }
+    test::CComponentFixture f(test::DemoDevice(), {PageId::Asynch, PageId::PinReg, PageId::Advanced, PageId::Clock,
+                                                   PageId::Injection, PageId::Trace},
+                              false);
+    f.component->Restored().reloadWorkbook = true;
+    f.component->Restored().workbookPath = dir.File("w.sbs");
+    ASSERT_EQ(f.host->Embed(f.component), Status::Ok);
+    EXPECT_EQ(f.host->CallsOf("AttachKDXBuf").size(), 1u);
+    EXPECT_TRUE(f.Module().workbook.applied);
+    EXPECT_TRUE(f.Dialog().IsRemoveEnabled());
+    EXPECT_EQ(f.host->PanelTitles().back(), CPulsebookDlg::PanelTitleOf(dir.File("w.sbs")));
 }
 
 }  // namespace

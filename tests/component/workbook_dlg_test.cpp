@@ -265,3 +265,36 @@ TEST(WorkbookDialog, RemoveButtonFollowsTheAppliedFlag) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(WorkbookDialog, DetachGivesRemoveBackToTheAppliedTestbench) {
+    test::CScratchDir dir;
+    dir.Write("a.kdx", "x");
+    test::CComponentFixture f;
+    f.Page(PageId::PinReg).rows = {"r"};
+    f.Dialog().ApplyCommand();
+    ASSERT_TRUE(f.Dialog().AttachKdxFile(dir.File("a.kdx")));
+    EXPECT_FALSE(f.Dialog().IsRemoveEnabled());
+    f.Dialog().ApplyCommand();  // refused while a file is attached
+    EXPECT_EQ(f.host->CallsOf("AttachKDXBuf").size(), 1u);
+    ASSERT_TRUE(f.Dialog().DetachKdxFile());
+    EXPECT_TRUE(f.Dialog().IsRemoveEnabled());
+}
+
+TEST(WorkbookDialog, DeviceChangeSaveThatFailsAsksAgain) {
+    test::CScratchDir dir;
+    test::CComponentFixture f;
+    f.Page(PageId::PinReg).rows = {"r"};
+    f.ui.AnswerNextBox(MsgAnswer::Yes);
+    f.ui.ChooseFileNext("/nonexistent-folder/w.sbs");
+    f.ui.ChooseFileNext(dir.File("w.sbs"));
+    f.host->ChangeDevice(test::DemoDevice("demo16"));
+    EXPECT_EQ(f.ui.FileDialogs().size(), 2u);
+    EXPECT_NE(dir.Read("w.sbs").find("## DEVICE:  DEMO8"), std::string::npos);
+    EXPECT_FALSE(f.Page(PageId::PinReg).HasData());
+}
+
+}  // namespace
+}  // namespace pulsebook

@@ -162,3 +162,22 @@ TEST_F(Frame, MergeKeepsTextBeforeFirstEndAndEndsOnce) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(ConversionWriter, AnUnreadableMergeTargetIsNeverReplaced) {
+    test::CScratchDir dir;
+    CModule module;
+    module.device.name = "D";
+    module.workbook.attachedKdxPath = dir.File("sub");  // a folder: it cannot be read as a file
+    std::filesystem::create_directories(dir.File("sub"));
+    CConversionWriter writer;
+    writer.WriteConverted(module, "/src/x", ".sti", "    process p is\n", 2);
+    writer.WriteConverted(module, "/src/x", ".sti", "", 1);
+    EXPECT_FALSE(writer.LastWriteSucceeded());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("sub")));
+}
+
+}  // namespace
+}  // namespace pulsebook

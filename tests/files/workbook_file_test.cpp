@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/workbook_file.h"
+#include "platform/file_io.h"
 #include "resources/version.h"
 #include "tests/support/component_fixture.h"
 
@@ -124,14 +125,15 @@ TEST(WorkbookFile, AdvancedSectionAppliedLineByVersion) {
         dir.Write("w.sbs", Header("v2.00.00") + section);
         ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
         EXPECT_EQ(f.Module().workbook.attachedKdxPath, dir.File("a.kdx"));
-        EXPECT_FALSE(f.Module().workbook.applied);
+        EXPECT_FALSE(f.Module().workbook.appliedInFile);
         EXPECT_EQ(f.host->AttachedFile(), dir.File("a.kdx"));
     }
     {
         CComponentFixture f;
         dir.Write("w.sbs", Header("v2.00.01") + section);
         ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
-        EXPECT_TRUE(f.Module().workbook.applied);
+        EXPECT_TRUE(f.Module().workbook.appliedInFile);
+        EXPECT_FALSE(f.Module().workbook.applied);  // the live flag says what the simulator has
     }
     {
         CComponentFixture f;  // an attachment that fails is dropped
@@ -202,6 +204,55 @@ TEST(WorkbookFile, SectionOfAPageThisBuildLacksSurvivesLoadAndSave) {
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
     EXPECT_EQ(dir.Read("new.sbs").find("## CLOCK"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(WorkbookFile, ARefusedFileIsNotTakenAsTheWorkbooksName) {
+    test::CScratchDir dir;
+    test::CComponentFixture f;
+    f.Page(PageId::Asynch).rows = {"mine"};
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("mine.sbs")));
+    dir.Write("other.sbs", Header("v2.00.01", "DEMO16"));
+    EXPECT_FALSE(LoadWorkbook(f.Module(), dir.File("other.sbs")));
+    EXPECT_EQ(f.Module().workbook.path, dir.File("mine.sbs"));
+    EXPECT_EQ(f.Module().workbook.formatVersion, "");
+    ASSERT_TRUE(f.Dialog().SaveCommand(false));
+    EXPECT_EQ(dir.Read("other.sbs"), Header("v2.00.01", "DEMO16"));
+}
+
+TEST(WorkbookFile, LoadingOverAnAttachedFileFollowsTheFile) {
+    test::CScratchDir dir;
+    dir.Write("a.kdx", "x");
+    test::CComponentFixture f;
+    ASSERT_TRUE(f.Dialog().AttachKdxFile(dir.File("a.kdx")));
+    dir.Write("w.sbs", Header("v2.00.01") + "## ADVANCEDKDX\r\n\r\n0\r\n&\r\n");
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+    EXPECT_EQ(f.host->CallsOf("DetachKDX").size(), 1u);
+    EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+    EXPECT_TRUE(f.Dialog().IsApplyEnabled());
+
+    // Cut off after the path: the named file is still attached (or dropped).
+    dir.Write("cut.sbs", Header("v2.00.01") + "## ADVANCEDKDX\r\n" + dir.File("a.kdx"));
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("cut.sbs")));
+    EXPECT_EQ(f.host->AttachedFile(), dir.File("a.kdx"));
+    EXPECT_FALSE(f.Dialog().IsApplyEnabled());
+}
+
+TEST(WorkbookFile, RelativeNamesAreHeldAbsolute) {
+    test::CScratchDir dir;
+    const std::string before = CurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectory(dir.Path().string()));
+    test::CComponentFixture f;
+    f.Page(PageId::Asynch).rows = {"a"};
+    EXPECT_TRUE(SaveWorkbook(f.Module(), "rel.sbs"));
+    SetCurrentDirectory(before);
+    EXPECT_EQ(f.Module().workbook.path, dir.File("rel.sbs"));
+    EXPECT_EQ(f.Module().workbook.kdxPath, dir.File("rel.kdx"));
 }
 
 }  // namespace

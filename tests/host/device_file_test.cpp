@@ -49,6 +49,8 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
         {R"({"name": "D", "failing": ["Explode"]})", "key \"failing[0]\": \"Explode\" is not a host operation"},
         {"{\n  \"name\": \"D\",\n  oops\n}", "x.json: bad JSON at line 3"},
         {R"([1, 2])", "the top level must be a JSON object"},
+        {R"({"name": "D", "stimNames": {"7": [], "07": []}})", "signal-kind code 7 is given twice"},
+        {R"({"name": "D", "symbols": [{"name": "m", "kind": 18446744073709551615}]})", "integer out of range"},
     };
     for (const auto& c : cases) {
         try {
