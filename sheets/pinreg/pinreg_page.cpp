@@ -65,9 +65,15 @@ std::optional<std::string> CanonicalUnit(const std::string& typed) {
 // loaded ones may not be.
 bool IsDontCare(std::string_view value) { return value == "X" || value == "x"; }
 
-// A cell text as one line of the section: a line break inside a cell would
-// end its record early when the file is read back.
+// A cell text as one line of the section: a line break inside a cell, or a
+// cell that reads as a record's or the section's end ("--", "&"), would end
+// its record early when the file is read back. A trailing blank keeps such a
+// cell apart; times and values are read without it.
 std::string_view AsRecordLine(const std::string& text, std::string& scratch) {
+    if (text == "--" || text == "&") {
+        scratch = text + ' ';
+        return scratch;
+    }
     if (text.find_first_of("\r\n") == std::string::npos) return text;
     scratch = text;
     std::replace(scratch.begin(), scratch.end(), '\r', ' ');
@@ -369,13 +375,9 @@ void CPinRegActionsPage::RefreshRestartList(std::optional<int> select) {
     times.reserve(static_cast<size_t>(rows));
     for (int r = kFirstDataRow; r < rows; ++r) {
         const std::string& text = sheet_.Text(r, kTimeCol);
-        if (text.empty()) continue;
-        if (!hms) {
-            times.push_back(ParseCount(text));
-            continue;
-        }
-        std::string seconds = text;
-        if (HmsToSeconds(seconds)) times.push_back(ParseCount(seconds));
+        // Read as the generator reads it, so that every row time can be the
+        // restart time, also a pasted colon time that does not convert.
+        if (!text.empty()) times.push_back(hms ? KdxCount(text, true) : ParseCount(text));
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
@@ -446,8 +448,9 @@ void CPinRegActionsPage::Paste() {
 
 // ---------------------------------------------------------------- signal columns
 
-void CPinRegActionsPage::MouseDown(CStimSheet& sheet, int button, int, int x, int y) {
-    if (&sheet != &sheet_ || button != kMouseLeft) return;
+void CPinRegActionsPage::MouseDown(CStimSheet& sheet, int, int, int x, int y) {
+    // Any button: the header rows take no other press.
+    if (&sheet != &sheet_) return;
     const CGrid& grid = sheet_.Grid();
     const int row = grid.RowAt(y), col = grid.ColumnAt(x);
     if ((row == kTitleRow || row == kNotationRow) && col > kTimeCol) OpenSignalPicker();

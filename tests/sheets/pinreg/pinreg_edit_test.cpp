@@ -250,6 +250,13 @@ TEST(PinRegEdit, CancelledPickerChangesNothingAndTheTimeHeaderOpensNone) {
     // A data cell of the add-signals column opens it, once per click.
     f.Grid().UserClick(3, 2);
     EXPECT_EQ(f.ui.ModalCount(), modals + 1);
+    // A press of another button on a header row opens it too, not on the time column.
+    const auto title = f.Grid().CellRect(0, 1), timeTitle = f.Grid().CellRect(0, 0);
+    ASSERT_TRUE(title && timeTitle);
+    f.Grid().UserMouseDown(title->x + 2, title->y + 2, kMouseRight);
+    EXPECT_EQ(f.ui.ModalCount(), modals + 2);
+    f.Grid().UserMouseDown(timeTitle->x + 2, timeTitle->y + 2, kMouseRight);
+    EXPECT_EQ(f.ui.ModalCount(), modals + 2);
 }
 
 TEST(PinRegEdit, ClipboardKeysCopyCutDeleteAndPaste) {

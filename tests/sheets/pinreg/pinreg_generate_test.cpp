@@ -183,6 +183,20 @@ TEST(PinRegGenerate, LoadedCellsAreReadAsTheyStand) {
                                     "end process;", ""}));
 }
 
+TEST(PinRegGenerate, ATimeThatIsNoColonTimeCanStillBeTheRestartTime) {
+    CPinRegFixture f;
+    // 1:75 is no colon time; the process waits for its leading 1 second.
+    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "h:m:s", "5", "1", "RA0", "--", "1:75", "1", "--", "20", "0", "--",
+                              "&"}),
+                       "v2.00.01"));
+    EXPECT_EQ(f.RestartItems(), (std::vector<std::string>{"0", "1", "20"}));
+    EXPECT_EQ(f.Page().RestartList().Text(), "1");
+    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 1 sec;", "    loop;",
+                                    "    report \"Stimulus actions after 1 sec\";", "    RA0 <= '1';",
+                                    "    wait for 19 sec;", "    report \"Stimulus actions after 20 sec\";",
+                                    "    RA0 <= '0';", "    wait for 5 sec;", "    end loop;", "end process;", ""}));
+}
+
 TEST(PinRegGenerate, HmsTimesAreWrittenInSeconds) {
     CPinRegFixture f;
     f.ChooseUnit("h:m:s");

@@ -197,12 +197,16 @@ TEST(PinRegSection, HostileSectionsLoadWithoutHarm) {
 
 TEST(PinRegSection, CellLineBreaksCannotSplitARecord) {
     CPinRegFixture f;
-    f.PickSignals({"RA0"});
-    f.Fill({{"10", "1"}});
+    f.PickSignals({"RA0", "RA1"});
+    f.Fill({{"10", "1", "0"}, {"20", "0", "1"}});
     f.Grid().SetText(2, 1, "1\n--\n&");
+    // Pasted cells that read like the end of a record or of the section.
+    f.Grid().SetText(3, 1, "--");
+    f.Grid().SetText(3, 2, "&");
     ASSERT_TRUE(f.Load(f.Section(), "v2.00.01"));
-    EXPECT_EQ(f.RowTexts(2), (V{"10", "1 -- &"}));
-    EXPECT_EQ(f.Page().UsedRowCount(), 3);
+    EXPECT_EQ(f.RowTexts(2), (V{"10", "1 -- &", "0"}));
+    EXPECT_EQ(f.RowTexts(3), (V{"20", "-- ", "& "}));
+    EXPECT_EQ(f.Page().UsedRowCount(), 4);
 }
 
 TEST(PinRegSection, WorkbookRoundTripThroughAFile) {
