@@ -155,7 +155,14 @@ bool MatchesDataSymbol(const CModule& module, std::string_view name) {
 void NormalizeProgramAddress(const CModule& module, std::string& address) {
     if (IsCodeSymbol(module, address)) return;
     const CDeviceData& d = module.device;
-    uint32_t value = ReadHexAddress(TrimBlanks(address));
+    const std::string_view trimmed = TrimBlanks(address);
+    uint32_t value = ReadHexAddress(trimmed);
+    // A cleared cell that needs no raising stays clear: rows whose trigger
+    // takes no PC keep that cell empty, and "0000" would read as an address.
+    if (trimmed.empty() && value >= d.programLow) {
+        address.clear();
+        return;
+    }
     if (value < d.programLow) value = d.programLow;
     if (value > d.programHigh) value = d.programHigh;
     // The number read, not the text typed: trailing junk such as "12zz"

@@ -61,7 +61,8 @@ bool MatchesDataSymbol(const CModule& module, std::string_view name);
 // Brings a typed "PC" value into canonical form: a code symbol stays as
 // typed; anything else is read as a hex address (blanks trimmed, digits up
 // to the first non-hex character), kept within the device's program range
-// and written with the range's digit count in upper-case hex.
+// and written with the range's digit count in upper-case hex. An empty (or
+// blank) text stays empty unless the range starts above 0.
 void NormalizeProgramAddress(const CModule& module, std::string& address);
 
 // Brings a typed register entry of a register sheet into canonical form: an

@@ -197,7 +197,8 @@ TEST_F(LabelsTest, MembershipTestsUseTheModuleLists) {
 TEST_F(LabelsTest, ProgramAddressesAreCodeSymbolsOrClampedHex) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2abc", "1FFF"}, {"12", "0012"}, {" 12 ", "0012"}, {"main", "main"}, {"1fff", "1FFF"},
-        {"zz", "0000"},   {"", "0000"},   {"12zz", "0012"},  // the number read, not shifted junk
+        {"zz", "0000"},   {"", ""},       {"  ", ""},  // a cleared cell stays clear
+        {"12zz", "0012"},  // the number read, not shifted junk
         {"100000000", "1FFF"},  // past 32 bits is still above the range
         {"main ", "0000"},
     };
@@ -207,9 +208,11 @@ TEST_F(LabelsTest, ProgramAddressesAreCodeSymbolsOrClampedHex) {
         EXPECT_EQ(text, expected) << "typed \"" << typed << "\"";
     }
     module.device.programLow = 0x100;
-    std::string text = "5";
-    NormalizeProgramAddress(module, text);
-    EXPECT_EQ(text, "0100");
+    for (const char* typed : {"5", ""}) {
+        std::string text = typed;
+        NormalizeProgramAddress(module, text);
+        EXPECT_EQ(text, "0100") << "typed \"" << typed << "\"";
+    }
 }
 
 TEST_F(LabelsTest, RegisterEntriesBecomeSheetRegistersOrAddresses) {
