@@ -135,6 +135,7 @@ void CAsynchPage::BuildSheet() {
         sheet_.SetColumnWidth(c, kColumnWidths[c]);
         sheet_.SetColumnTitle(c, kColumnTitles[c]);
     }
+    sheet_.SetColumnAlignment(kColFire, Align::Center);
     sheet_.SetColumnList(kColAction, kPinActions);
     sheet_.SetColumnList(kColUnits, kUnitListWithoutHms);
     grid.SetOwnerDraw(kColFire, [this](int row, int) {
@@ -158,6 +159,7 @@ void CAsynchPage::ClearPage() {
     sheet_.SetRows(sheet_.HeaderRows());
     sheet_.SetRows(kClearedRows);
     pressedRow_ = -1;
+    pinStartRow_ = -1;
     sheet_.SetColumnList(kColAction, kPinActions);
     ReadSignalNames();
     sheet_.SetColumnList(kColPin, asynchNames_ + messageNames_);
@@ -175,6 +177,7 @@ void CAsynchPage::DeleteRow() {
     const int row = sheet_.CurrentRow();
     if (row < sheet_.HeaderRows()) return;
     const int rows = sheet_.Rows();
+    DropPinStart();  // removing a row closes an open editor without a commit
     SetRowKind(row, kAsynchNotReady);
     if (pressedRow_ == row) pressedRow_ = -1;
     sheet_.RemoveRow(row);
@@ -268,6 +271,7 @@ void CAsynchPage::ShowError(const std::string& text) const {
 // ---------------------------------------------------------------- editing rules
 
 void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) {
+    DropPinStart();  // still pending here: its editor closed without a commit
     if (row < sheet.HeaderRows() || col == kColFire) {
         cancel = true;
         return;
@@ -277,8 +281,14 @@ void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) 
     const std::string action = sheet.Text(row, kColAction);
     switch (col) {
         case kColPin:
-            if (pin.empty() && !action.empty() && !firstAsynchName_.empty())
+            if (pin.empty() && !action.empty() && !firstAsynchName_.empty()) {
+                // The grid opens its editor with the cell's text, so the name goes
+                // into the cell; the row's rules wait for the commit.
+                writingPinStart_ = true;
                 sheet.SetText(row, kColPin, firstAsynchName_);
+                writingPinStart_ = false;
+                pinStartRow_ = row;
+            }
             break;
         case kColAction:
             if (pin.empty()) {
@@ -315,7 +325,14 @@ void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) 
 void CAsynchPage::CellChanged(CStimSheet& sheet, int row, int col) {
     if (row < sheet.HeaderRows()) return;
     switch (col) {
-        case kColPin: PinChanged(row); break;
+        case kColPin:
+            if (writingPinStart_) break;
+            if (row == pinStartRow_) {
+                pinStartRow_ = -1;
+                if (sheet.IsEmpty(row, kColPin)) break;  // back to the empty cell the edit began with
+            }
+            PinChanged(row);
+            break;
         case kColAction: ActionChanged(row); break;
         case kColWidth:
         case kColUnits:
@@ -325,6 +342,15 @@ void CAsynchPage::CellChanged(CStimSheet& sheet, int row, int col) {
             break;
         default: break;
     }
+}
+
+void CAsynchPage::DropPinStart() {
+    const int row = pinStartRow_;
+    pinStartRow_ = -1;
+    if (row < sheet_.HeaderRows() || row >= sheet_.Rows()) return;
+    writingPinStart_ = true;
+    sheet_.SetText(row, kColPin, "");
+    writingPinStart_ = false;
 }
 
 void CAsynchPage::PinChanged(int row) {
@@ -365,6 +391,11 @@ void CAsynchPage::ActionChanged(int row) {
 
 void CAsynchPage::AfterEdit(CStimSheet& sheet, int row, int col) {
     if (row < sheet.HeaderRows()) return;
+    if (col == kColPin && row == pinStartRow_) {
+        // The start name was kept: the cell changed from empty to it.
+        pinStartRow_ = -1;
+        PinChanged(row);
+    }
     if (col == kColWidth && !IsDigits(sheet.Text(row, kColWidth))) sheet.SetText(row, kColWidth, "0");
     if (col == kColComment && sheet.Text(row, kColAction) == kDirectMessage)
         SetRowKind(row, sheet.IsEmpty(row, kColComment) ? kAsynchNotReady : kAsynchDirectMessage);
@@ -401,6 +432,7 @@ void CAsynchPage::BrowsePacketFile(int row) {
 }
 
 void CAsynchPage::BeforeMove(CStimSheet& sheet, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
+    DropPinStart();  // still pending here: its editor closed without a commit
     if (oldRow < sheet.HeaderRows() || oldRow >= sheet.Rows()) return;
     if (oldCol == kColComment && sheet.IsEmpty(oldRow, kColComment)) {
         const std::string action = sheet.Text(oldRow, kColAction);
@@ -469,7 +501,7 @@ void CAsynchPage::MouseDown(CStimSheet& sheet, int button, int, int x, int y) {
     CGrid& grid = sheet.Grid();
     const int row = grid.RowAt(y);
     if (grid.ColumnAt(x) != kColFire || row < sheet.HeaderRows()) return;
-    if (sheet.IsEmpty(row, kColPin) || sheet.IsEmpty(row, kColAction)) return;
+    if (!HasName(row) || sheet.IsEmpty(row, kColAction)) return;
     pressedRow_ = row;
     RepaintFire(row);
     if (RowKind(row) > 0) FireRow(row);

@@ -136,11 +136,14 @@ private:
     void CellButton(CStimSheet&, int row, int col) override;
 
     void PinChanged(int row);
+    // Puts back the empty Pin / SFR cell of a start name whose editor closed
+    // without a commit.
+    void DropPinStart();
     void ActionChanged(int row);
     void BrowsePacketFile(int row);
     void ReadSignalNames();
     std::vector<std::string> HostNames(unsigned kind) const;
-    bool HasName(int row) const { return !sheet_.Text(row, kColPin).empty(); }
+    bool HasName(int row) const { return row != pinStartRow_ && !sheet_.Text(row, kColPin).empty(); }
     // The row after the last row with a name at or above `row` (at least 1).
     int FirstEmptyRowFrom(int row) const;
     std::string ProcessText(int row);
@@ -159,6 +162,10 @@ private:
     std::string firstAsynchName_;
     StringSet messageRegisters_;
     int pressedRow_ = -1;
+    // The row whose Pin / SFR cell holds the first asynchronous name only as the
+    // start text of its editor, or -1: the row's rules wait for the commit.
+    int pinStartRow_ = -1;
+    bool writingPinStart_ = false;
 };
 
 }  // namespace pulsebook

@@ -102,6 +102,7 @@ TEST(AsynchPage, ClearedSheetHasItsColumnsListsAndTips) {
         EXPECT_EQ(g.Text(0, c), titles[c]);
         EXPECT_EQ(g.ColumnWidth(c), widths[c]);
     }
+    EXPECT_EQ(g.ColumnAlignment(P::kColFire), Align::Center);
     EXPECT_EQ(g.ColumnList(P::kColPin),
               "RA0|RA1|RA2|RA3|RA4|RA5|RB0|RB1|RB2|RB3|RB4|RB5|RB6|RB7|RC0|RC1|RC2|RC3|RC4|RC5|RC6|RC7|MCLR|RCREG|SSPBUF|");
     EXPECT_EQ(g.ColumnList(P::kColAction), "Set High|Set Low|Toggle|Pulse High|Pulse Low");
@@ -148,6 +149,58 @@ TEST(AsynchPage, BeforeEditDecidesWhatMayBeEdited) {
     ASSERT_TRUE(g.UserBeginEdit(1, P::kColPin));
     EXPECT_EQ(g.EditText(), "RA0");
     EXPECT_EQ(f.Text(1, P::kColAction), kSetHigh);
+}
+
+TEST(AsynchPage, APinStartNameCountsOnlyWhenCommitted) {
+    // A message row whose pin was cleared behind the grid's back (as a paste
+    // would), its pin editor open with the first asynchronous name.
+    auto startEditing = [](CAsynchFixture& f) {
+        f.Fill(1, "RCREG", kDirectMessage, "", "", "7F");
+        f.Grid().SelectRange(1, P::kColPin, 1, P::kColPin);
+        f.Grid().ClearSelection();
+        ASSERT_TRUE(f.Grid().UserBeginEdit(1, P::kColPin));
+        EXPECT_EQ(f.Grid().EditText(), "RA0");
+        EXPECT_EQ(f.Text(1, P::kColAction), kDirectMessage) << "opening the editor changes nothing";
+        EXPECT_EQ(f.Text(1, P::kColComment), "7F");
+    };
+    struct Case {
+        const char* committed;
+        const char* pin;
+        const char* action;
+        const char* comment;
+        long kind;
+    } cases[] = {
+        {"SSPBUF", "SSPBUF", "", "7F", kAsynchNotReady},      // another register keeps the message
+        {"RA0", "RA0", "", "", kAsynchNotReady},              // the start name taken: a pin now
+        {"", "", kDirectMessage, "7F", kAsynchDirectMessage},  // nothing taken: nothing changed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.committed);
+        CAsynchFixture f;
+        startEditing(f);
+        ASSERT_TRUE(f.Grid().UserEdit(1, P::kColPin, c.committed));
+        EXPECT_EQ(f.Text(1, P::kColPin), c.pin);
+        EXPECT_EQ(f.Text(1, P::kColAction), c.action);
+        EXPECT_EQ(f.Text(1, P::kColComment), c.comment);
+        EXPECT_EQ(f.page->RowKind(1), c.kind);
+    }
+    {
+        // Until the commit the row has no name: nothing saves or fires it.
+        CAsynchFixture f;
+        startEditing(f);
+        EXPECT_FALSE(f.page->HasData());
+        EXPECT_EQ(f.Saved(), "## ASYNCH\n&\n");
+        ASSERT_TRUE(f.page->PressFire(1));
+        EXPECT_TRUE(f.Appended().empty());
+    }
+    // An editor closed without a commit leaves the cell as it found it.
+    CAsynchFixture f;
+    startEditing(f);
+    f.Grid().CancelEdit();
+    ASSERT_TRUE(f.Grid().UserMoveTo(1, P::kColAction));
+    EXPECT_EQ(f.Text(1, P::kColPin), "");
+    EXPECT_EQ(f.Text(1, P::kColAction), kDirectMessage);
+    EXPECT_EQ(f.Text(1, P::kColComment), "7F");
 }
 
 TEST(AsynchPage, CellChangesKeepActionsAndKindsConsistent) {
