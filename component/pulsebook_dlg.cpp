@@ -23,7 +23,7 @@ unsigned HexDigitCount(unsigned v) {
     return n;
 }
 
-bool IsCodeSymbol(uint8_t flags, int kind) {
+bool IsCodeSymbolType(uint8_t flags, int kind) {
     return (flags & 0xE0) == 0x40 || (flags & 0x1F) == 0x16 || kind == 6 || kind == 7;
 }
 
@@ -240,7 +240,7 @@ void CPulsebookDlg::ReadSymbolLists() {
         const std::string name = Narrow(symbol->GetName());
         const int kind = symbol->GetKind();
         const uint8_t flags = symbol->GetTypeFlags();
-        if (IsCodeSymbol(flags, kind))
+        if (IsCodeSymbolType(flags, kind))
             module_.codeSymbols.Append(name);
         else if (IsDataSymbolKind(kind))
             module_.dataSymbols.Append(name);

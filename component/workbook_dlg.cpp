@@ -190,8 +190,8 @@ int CWorkbookDlg::HelpTopic() const {
     return page ? page->HelpTopic() : kHelpNoTab;
 }
 
-void CWorkbookDlg::Message(const std::string& text, int icon) {
-    ui_.MessageBox(text, kTitle, static_cast<MsgIcon>(icon), MsgButtons::Ok);
+void CWorkbookDlg::Message(const std::string& text, MsgIcon icon) {
+    ui_.MessageBox(text, kTitle, icon, MsgButtons::Ok);
 }
 
 void CWorkbookDlg::SimMessage(const std::string& text) {
@@ -239,7 +239,7 @@ void CWorkbookDlg::ApplyCommand() {
     const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(Widen(text)) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
-        Message(kMsgSendFailed, static_cast<int>(MsgIcon::Error));
+        Message(kMsgSendFailed, MsgIcon::Error);
         return;
     }
     SimMessage(kMsgApplied);
@@ -289,7 +289,7 @@ int CWorkbookDlg::OfferToSave(bool withCancel) {
 
 bool CWorkbookDlg::SaveCommand(bool saveAs) {
     if (!HasContent()) {
-        Message(kMsgNothingToSave, static_cast<int>(MsgIcon::Information));
+        Message(kMsgNothingToSave, MsgIcon::Information);
         return false;
     }
     if (!saveAs && !module_.workbook.path.empty()) {

@@ -11,10 +11,10 @@
 
 #include "core/module.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ui_services.h"
 
 namespace pulsebook {
 
-class IUiServices;
 
 // Dialog ids of the workbook dialog's controls.
 enum WorkbookControlId : int {
@@ -105,7 +105,7 @@ public:
 private:
     void SetPanelTitleFromWorkbook();
     std::optional<std::string> AskSavePath(bool inProjectDir);
-    void Message(const std::string& text, int icon);
+    void Message(const std::string& text, MsgIcon icon);
     void SimMessage(const std::string& text);
 
     CModule& module_;
