@@ -7,14 +7,13 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/commands.h"
-#include "core/testbench.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
 using namespace pulsebook::cli;
 
 int main(int argc, char** argv) {
-    CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation"};
+    CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation", "pulsebook"};
     app.set_version_flag("--version", "pulsebook " + ComponentVersionText());
     app.require_subcommand(1);
 
@@ -24,7 +23,8 @@ int main(int argc, char** argv) {
         cmd->add_option("--device", options.deviceFile, "Device description file (JSON)")
             ->required()
             ->check(CLI::ExistingFile);
-        cmd->add_option("--project", options.projectDir, "Folder of the open project");
+        cmd->add_option("--project", options.projectDir, "Folder of the open project (relative names in workbooks resolve there)")
+            ->check(CLI::ExistingDirectory);
         cmd->add_option("--answer", answer, "Answer every question box with no or cancel (default: yes / OK)")
             ->check(CLI::IsMember({"yes", "no", "cancel"}));
     };
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     fireCmd->add_option("--row", fire.rows, "Data row to fire, from 1 (repeatable, fired in order)")
         ->required()
         ->check(CLI::PositiveNumber);
-    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(CLI::PositiveNumber);
+    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(CLI::PositiveNumber)
+        ->capture_default_str();
     addCommon(fireCmd);
 
     CResaveArgs resave;
@@ -49,9 +50,6 @@ int main(int argc, char** argv) {
     resaveCmd->add_option("input", resave.input, "Workbook to read")->required();
     resaveCmd->add_option("output", resave.output, "Workbook to write")->required();
     addCommon(resaveCmd);
-
-    CLI::App* testbenchCmd = app.add_subcommand("testbench", "Print the testbench frame of an empty workbook");
-    addCommon(testbenchCmd);
 
     try {
         app.parse(argc, argv);
@@ -66,10 +64,6 @@ int main(int argc, char** argv) {
         if (generateCmd->parsed()) return RunGenerate(session, generate, std::cout);
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);
-        if (testbenchCmd->parsed()) {
-            std::cout << BuildTestbenchText(session.Component().Module());
-            return kExitOk;
-        }
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
         return kExitUsage;
