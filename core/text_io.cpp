@@ -33,9 +33,11 @@ bool CLineReader::ReadNonEmptyLine(std::string& line) {
 std::string ToCrlf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
+    // Every line feed, as a text-mode write does: a line that ends in a carriage
+    // return of its own keeps it, so it reads back as it was written.
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
     }
     return out;
 }

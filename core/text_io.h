@@ -68,7 +68,8 @@ private:
     size_t lineNumber_ = 0;
 };
 
-// "\n" -> "\r\n" (a "\r\n" already there stays as it is).
+// Every "\n" -> "\r\n", as a text-mode write does ("x\r\n" -> "x\r\r\n", so
+// a line ending in a carriage return reads back with it).
 std::string ToCrlf(std::string_view text);
 
 }  // namespace pulsebook

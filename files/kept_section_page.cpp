@@ -18,6 +18,14 @@ const char* SectionKeyword(PageId id) {
 }
 
 bool CKeptSectionPage::SaveSection(CTextWriter& out) {
+    // With nothing kept the section is still written, empty: a section missing
+    // from the file would send the next load's search for it into the sections
+    // after it, where a data line may read like its keyword.
+    if (kept_.empty()) {
+        out.Line(SectionKeyword(id_));
+        out.Line("&");
+        return true;
+    }
     out.Write(kept_);
     return true;
 }

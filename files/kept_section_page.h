@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for a page this build does not have, so that a workbook written by
 // a build that has it keeps that page's section through load and save: the
-// section's lines are kept as read and written back unchanged. It takes part
+// section's lines are kept as read and written back unchanged (with none kept,
+// the empty section is written, as a page without rows writes it). It takes part
 // in nothing else (no tab, no data, no generation).
 #include <string>
 

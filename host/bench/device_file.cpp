@@ -139,6 +139,11 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
         auto colon = what.rfind(": ");
         throw CDeviceFileError(source + ": bad JSON at " + Where(text, e.byte > 0 ? e.byte - 1 : 0) + ": " +
                                (colon == std::string::npos ? what : what.substr(colon + 2)));
+    } catch (const json::exception& e) {
+        // A number no double holds ("1e999") stops the parse with no position.
+        std::string what = e.what();
+        auto tag = what.find("] ");
+        throw CDeviceFileError(source + ": bad JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
     CReader r(source);
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");

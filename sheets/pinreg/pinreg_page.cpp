@@ -687,14 +687,16 @@ void CPinRegActionsPage::ReadSectionBody(CLineReader& in, const std::string& ver
     unit_ = line;
 
     if (CompareVersion(version, format::kPinRegBoundary) > 0) {
-        if (!in.ReadLine(line)) return;
+        // A section cut short ends at its "&": reading on would take the
+        // sections after it for this one's settings and columns.
+        if (!in.ReadLine(line) || line == "&") return;
         if (line == kNoRepeat) {
             SetRepeat(false);
         } else {
             SetRepeat(true);
             delay_.SetText(line);
             if (CompareVersion(version, format::kCurrent) >= 0) {
-                if (!in.ReadLine(line)) return;
+                if (!in.ReadLine(line) || line == "&") return;
                 restartIndex = static_cast<int>(std::min<uint32_t>(ParseCount(line), INT32_MAX));
             }
         }

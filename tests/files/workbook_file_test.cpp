@@ -192,18 +192,20 @@ TEST(WorkbookFile, SectionOfAPageThisBuildLacksSurvivesLoadAndSave) {
     EXPECT_EQ(f.Dialog().TabCount(), 2);  // the stand-in has no tab
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("out.sbs")));
     const std::string out = dir.Read("out.sbs");
-    EXPECT_NE(out.find("## PINREGACTIONS\r\np\r\n--\r\n&\r\n## ADVPINREGACTIONS\r\n&\r\n" + clock + "## ASYNCH\r\n&\r\n"),
+    // Sections the file did not have are written empty, as a page without rows writes them.
+    EXPECT_NE(out.find("## PINREGACTIONS\r\np\r\n--\r\n&\r\n## ADVPINREGACTIONS\r\n&\r\n" + clock +
+                       "## STIMULUSFILE\r\n&\r\n## RESPONSEFILE\r\n&\r\n## ASYNCH\r\n&\r\n"),
               std::string::npos)
         << out;
 
     // Cleared with the workbook; and an older layout is not carried into the current one.
     f.Dialog().NewCommand();
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
-    EXPECT_EQ(dir.Read("new.sbs").find("## CLOCK"), std::string::npos);
+    EXPECT_NE(dir.Read("new.sbs").find("## ADVPINREGACTIONS\r\n&\r\n## CLOCK\r\n&\r\n## STIMULUSFILE"), std::string::npos);
     dir.Write("old.sbs", Header("v1.40.00") + clock);
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
-    EXPECT_EQ(dir.Read("new.sbs").find("## CLOCK"), std::string::npos);
+    EXPECT_NE(dir.Read("new.sbs").find("## ADVPINREGACTIONS\r\n&\r\n## CLOCK\r\n&\r\n## STIMULUSFILE"), std::string::npos);
 }
 
 }  // namespace

@@ -145,6 +145,9 @@ TEST(PinRegSection, TruncatedAndEmptySectionsKeepWhatWasRead) {
         {"ends after the unit", "## PINREGACTIONS\nns", "ns", {}, {""}},
         {"ends after the keyword", "## PINREGACTIONS\n", "cyc", {}, {""}},
         {"closes at once", "## PINREGACTIONS\n&\n## NEXT\n", "cyc", {}, {""}},
+        // Closed where its settings should stand: what follows is another section.
+        {"closes after the unit", "## PINREGACTIONS\nus\n&\n## NEXT\nRA1\n--\n", "us", {}, {""}},
+        {"closes after the delay", "## PINREGACTIONS\nus\n40\n&\n## NEXT\nRA1\n--\n", "us", {}, {""}},
         {"values beyond the named columns", Lines({"## PINREGACTIONS", "ms", "No Repeat", "RA0", "--", "1", "0",
                                                    "extra", "more", "--", "&"}),
          "ms", {"RA0"}, {"1", "0"}},

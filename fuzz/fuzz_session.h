@@ -1,0 +1,52 @@
+#pragma once
+// What the fuzz targets share: the real component with its real pages on the
+// bench host, a scratch folder for the files a reader must open, and a guard
+// that puts the current directory back (attaching a KDX file moves it).
+#include <memory>
+#include <string>
+
+#include "component/pulsebook_dlg.h"
+#include "host/bench/bench_host.h"
+#include "host/bench/device_file.h"
+#include "platform/ui/headless_ui.h"
+
+namespace pulsebook::fuzz {
+
+// examples/devices/demo8.json, read once.
+const CDeviceDescription& DemoDevice();
+
+// The component embedded in a bench host built from `device`, with the
+// standard pages, as the command line sets a session up.
+class CFuzzSession {
+public:
+    explicit CFuzzSession(const CDeviceDescription& device = DemoDevice());
+    ~CFuzzSession();
+    CFuzzSession(const CFuzzSession&) = delete;
+    CFuzzSession& operator=(const CFuzzSession&) = delete;
+
+    CModule& Module() { return component->Module(); }
+
+    CHeadlessUi ui;
+    std::shared_ptr<CBenchHost> host;
+    std::shared_ptr<CPulsebookDlg> component;
+};
+
+// A file of the process's own scratch folder (in memory where the system has one).
+std::string ScratchFile(const std::string& name);
+void WriteScratch(const std::string& path, const uint8_t* data, size_t size);
+
+class CCurrentDirectoryGuard {
+public:
+    CCurrentDirectoryGuard();
+    ~CCurrentDirectoryGuard();
+    CCurrentDirectoryGuard(const CCurrentDirectoryGuard&) = delete;
+    CCurrentDirectoryGuard& operator=(const CCurrentDirectoryGuard&) = delete;
+
+private:
+    std::string dir_;
+};
+
+// Stops the run with a message when an invariant of a reader is broken.
+[[noreturn]] void Broken(const std::string& what);
+
+}  // namespace pulsebook::fuzz
