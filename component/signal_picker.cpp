@@ -62,6 +62,7 @@ CSignalPickerDlg::CSignalPickerDlg(std::vector<CSignalEntry>& signals, std::shar
     window_.Add<CButton>(IDC_PICK_OK, "OK").onClicked = [this] { Ok(); };
     window_.Add<CButton>(IDC_PICK_CANCEL, "Cancel").onClicked = [this] { End(Result::Cancel); };
     window_.Add<CButton>(IDC_PICK_HELP, "Help").onClicked = [this] { ui_.ShowHelp(kHelpTopic); };
+    window_.onHelpRequest = [this] { ui_.ShowHelp(kHelpTopic); };
 
     filterList_.onSelChosen = [this] {
         filter_ = filterList_.CurSel() < 0 ? kFilterAll : filterList_.CurSel();

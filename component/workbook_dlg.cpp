@@ -73,6 +73,7 @@ CWorkbookDlg::CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& own
     for (int id : {IDC_ADVANCED, IDC_APPLY, IDC_REMOVE, IDC_DELETE_ROW, IDC_SAVE, IDC_EXIT, IDC_HELP})
         window_.Get<CButton>(id).onClicked = [this, id] { Command(id); };
     window_.onCommand = [this](int id) { Command(id); };
+    window_.onHelpRequest = [this] { HelpCommand(); };
 }
 
 CWorkbookDlg::~CWorkbookDlg() { DestroyPages(); }
@@ -155,6 +156,7 @@ void CWorkbookDlg::FocusAdvancedButton() { window_.Get<CButton>(IDC_ADVANCED).Se
 
 bool CWorkbookDlg::NavigateIn(CDialogModel& dialog, int key, int shift) {
     switch (key) {
+        case kKeyF1: return dialog.UserRequestHelp();
         case kKeyTab: return dialog.FocusNextTabStop((shift & kShift) != 0);
         case kKeyEscape: dialog.SendCommand(IDC_EXIT); return true;
         default: return false;

@@ -561,6 +561,19 @@ bool CDialogModel::IsLastTabStop(const CControl& control) const {
     return !stops.empty() && stops.back() == &control;
 }
 
+bool CDialogModel::UserRequestHelp() {
+    CControl* focus = FocusedControl();
+    for (CDialogModel* d = focus ? (focus->Kind() == ControlKind::Dialog ? static_cast<CDialogModel*>(focus)
+                                                                          : focus->Parent())
+                                 : this;
+         d; d = d->Parent())
+        if (d->onHelpRequest) {
+            d->onHelpRequest();
+            return true;
+        }
+    return false;
+}
+
 void CDialogModel::SendCommand(int id) {
     if (onCommand) {
         onCommand(id);

@@ -402,6 +402,11 @@ public:
     void SendCommand(int id);
     std::function<void(int id)> onCommand;
 
+    // F1 in the dialog or any control inside it: the help request goes to the
+    // innermost dialog around the focus that handles it. False when none does.
+    bool UserRequestHelp();
+    std::function<void()> onHelpRequest;
+
 private:
     friend class CControl;
     void Own(std::unique_ptr<CControl> control);

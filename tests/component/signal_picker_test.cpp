@@ -225,10 +225,11 @@ TEST(SignalPicker, HostWithoutSignalsLeavesTheListsEmptyAndHelpOpensItsTopic) {
         EXPECT_EQ(CPickerFixture::Available(p).Count(), 0);
         EXPECT_EQ(Texts(CPickerFixture::Chosen(p)), std::vector<std::string>{"RA0"});
         CPickerFixture::Press(p, IDC_PICK_HELP);
+        EXPECT_TRUE(p.Window().UserRequestHelp());  // F1
         CPickerFixture::Press(p, IDC_PICK_ADD);  // nothing selected: nothing happens
         CPickerFixture::Press(p, IDC_PICK_OK);
     }));
-    EXPECT_EQ(f.ui.HelpTopics(), std::vector<int>{1303});
+    EXPECT_EQ(f.ui.HelpTopics(), (std::vector<int>{1303, 1303}));
     EXPECT_EQ(Names(f.signals), std::vector<std::string>{"RA0"});
 }
 

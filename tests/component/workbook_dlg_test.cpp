@@ -298,3 +298,19 @@ TEST(WorkbookDialog, DeviceChangeSaveThatFailsAsksAgain) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(WorkbookDialog, F1AsksForTheHelpOfTheTabShown) {
+    test::CComponentFixture f;
+    f.Dialog().SelectTab(4);
+    // From the tab control and from inside the page alike.
+    EXPECT_TRUE(f.Dialog().RouteKey(kKeyF1, 0));
+    f.Page(f.Dialog().CurrentPage()->Id()).Window()->Find(10)->SetFocus();
+    EXPECT_TRUE(f.Dialog().RouteKey(kKeyF1, 0));
+    EXPECT_EQ(f.ui.HelpTopics(), (std::vector<int>{f.Dialog().TabPage(4)->HelpTopic(), f.Dialog().TabPage(4)->HelpTopic()}));
+}
+
+}  // namespace
+}  // namespace pulsebook
