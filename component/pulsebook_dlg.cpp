@@ -252,10 +252,9 @@ void CPulsebookDlg::ReadSymbolLists() {
 // ---- module services ------------------------------------------------------------
 
 std::optional<std::string> CPulsebookDlg::ProjectDirectory() {
-    auto services = Query<IHostServices>(hostServices_);
-    if (!services) return std::nullopt;
+    if (!hostServices_) return std::nullopt;
     std::shared_ptr<IProject> project;
-    if (Failed(services->GetProject(project)) || !project) return std::nullopt;
+    if (Failed(hostServices_->GetProject(project)) || !project) return std::nullopt;
     if (project->IsOpen() != Status::Ok) return std::nullopt;
     std::u16string dir;
     if (Failed(project->GetDirectory(dir))) return std::nullopt;

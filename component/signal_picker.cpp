@@ -28,9 +28,9 @@ constexpr int kLabelAvailable = 1001;
 constexpr int kLabelChosen = 1002;
 
 // The host's kind codes of the picker's signal lists.
-constexpr unsigned kCodeRegisters = 15;
-constexpr unsigned kCodeBitFields = 11;
-constexpr unsigned kCodePins = 8;
+constexpr unsigned kCodeRegisters = kKindPickerA;
+constexpr unsigned kCodeBitFields = kKindPickerB;
+constexpr unsigned kCodePins = kKindAsynchPin;
 
 CListBox& AddList(CDialogModel& window, int labelId, const char* label, int id, bool sorted) {
     window.Add<CLabel>(labelId, label);

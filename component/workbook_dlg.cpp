@@ -15,7 +15,6 @@
 namespace pulsebook {
 
 namespace {
-constexpr const char* kTitle = "Stimulus";
 constexpr const char* kMsgNoSync = "Please define some synchronous stimulus first.";
 constexpr const char* kMsgApplyFailed = "Failed to apply synchronous stimulus.";
 constexpr const char* kMsgSendFailed = "Failed to send synchronous stimulus to simulator.";
@@ -41,15 +40,6 @@ const std::vector<FileFilter>& LoadFilters() {
     return f;
 }
 
-// Tab order: Asynch first, then the synchronous pages.
-constexpr PageId kTabOrder[] = {PageId::Asynch, PageId::PinReg,    PageId::Advanced,
-                                PageId::Clock,  PageId::Injection, PageId::Trace};
-// Creation order: the synchronous pages first, Asynch last.
-constexpr PageId kCreateOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock,
-                                   PageId::Injection, PageId::Trace, PageId::Asynch};
-// The order in which "has content" asks the pages.
-constexpr PageId kContentOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock,
-                                    PageId::Injection, PageId::Trace, PageId::Asynch};
 }  // namespace
 
 CWorkbookDlg::CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& owner)
@@ -80,7 +70,7 @@ CWorkbookDlg::~CWorkbookDlg() { DestroyPages(); }
 
 bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
     DestroyPages();
-    for (PageId id : kCreateOrder) {
+    for (PageId id : kFileOrder) {
         std::unique_ptr<IStimPage> page = factory ? factory(id, module_) : nullptr;
         // A page this build does not have still keeps its section of a workbook.
         if (!page) page = std::make_unique<CKeptSectionPage>(id);
@@ -98,8 +88,9 @@ bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
         }
     }
     auto& tabControl = window_.Get<CTabControl>(IDC_TABS);
-    for (PageId id : kTabOrder) {
-        IStimPage* page = module_.Page(id);
+    // The tabs show the pages in PageId order, Asynch first.
+    for (int index = 0; index < kPageCount; ++index) {
+        IStimPage* page = module_.Page(static_cast<PageId>(index));
         if (!page || dynamic_cast<CKeptSectionPage*>(page)) continue;
         tabs_.push_back(page);
         tabControl.InsertItem(TabCount() - 1, TabCaption(TabCount() - 1));
@@ -192,10 +183,6 @@ int CWorkbookDlg::HelpTopic() const {
     return page ? page->HelpTopic() : kHelpNoTab;
 }
 
-void CWorkbookDlg::Message(const std::string& text, MsgIcon icon) {
-    ui_.MessageBox(text, kTitle, icon, MsgButtons::Ok);
-}
-
 void CWorkbookDlg::SimMessage(const std::string& text) {
     if (module_.stimCtrl) module_.stimCtrl->WriteSimMessage(Widen(text));
 }
@@ -203,7 +190,7 @@ void CWorkbookDlg::SimMessage(const std::string& text) {
 void CWorkbookDlg::SetPanelTitleFromWorkbook() { owner_.SetPanelTitleFromPath(module_.workbook.path); }
 
 bool CWorkbookDlg::HasContent() const {
-    for (PageId id : kContentOrder)
+    for (PageId id : kFileOrder)
         if (IStimPage* page = module_.Page(id); page && page->HasData()) return true;
     return !module_.workbook.attachedKdxPath.empty();
 }
@@ -217,7 +204,7 @@ bool CWorkbookDlg::HasSyncStimulus() const {
 // ---- commands ---------------------------------------------------------------
 
 void CWorkbookDlg::NewCommand() {
-    for (PageId id : kCreateOrder)
+    for (PageId id : kFileOrder)
         if (IStimPage* page = module_.Page(id)) page->ClearPage();
     if (!module_.workbook.attachedKdxPath.empty()) DetachKdxFile();
     if (module_.workbook.applied) {
@@ -241,7 +228,7 @@ void CWorkbookDlg::ApplyCommand() {
     const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(Widen(text)) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
-        Message(kMsgSendFailed, MsgIcon::Error);
+        ShowMessage(module_, kMsgSendFailed, MsgIcon::Error);
         return;
     }
     SimMessage(kMsgApplied);
@@ -275,7 +262,7 @@ int CWorkbookDlg::OfferToSave(bool withCancel) {
     const std::string& path = module_.workbook.path;
     const std::string text = path.empty() ? std::string(kAskSave) + "?" : std::string(kAskSave) + " " + path + "?";
     const MsgAnswer answer =
-        ui_.MessageBox(text, kTitle, MsgIcon::Question, withCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
+        ShowMessage(module_, text, MsgIcon::Question, withCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
     if (answer == MsgAnswer::Cancel) return kOfferCancel;
     if (answer == MsgAnswer::No) return kOfferNo;
     // A save that fails must not be followed by clearing the workbook: where the
@@ -291,7 +278,7 @@ int CWorkbookDlg::OfferToSave(bool withCancel) {
 
 bool CWorkbookDlg::SaveCommand(bool saveAs) {
     if (!HasContent()) {
-        Message(kMsgNothingToSave, MsgIcon::Information);
+        ShowMessage(module_, kMsgNothingToSave, MsgIcon::Information);
         return false;
     }
     if (!saveAs && !module_.workbook.path.empty()) {
@@ -308,7 +295,7 @@ bool CWorkbookDlg::SaveCommand(bool saveAs) {
 
 bool CWorkbookDlg::LoadCommand() {
     if (HasContent() &&
-        ui_.MessageBox(kAskOverwrite, kTitle, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        ShowMessage(module_, kAskOverwrite, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return false;
     FileDialogRequest request;
     request.filters = LoadFilters();
@@ -341,7 +328,7 @@ void CWorkbookDlg::HelpCommand() { ui_.ShowHelp(HelpTopic()); }
 
 void CWorkbookDlg::DeviceChanged(const std::string&) {
     if (HasSyncStimulus() &&
-        ui_.MessageBox(kAskDeviceChanged, kTitle, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
+        ShowMessage(module_, kAskDeviceChanged, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
         // The workbook is cleared next whatever happens, so a save that fails
         // asks for another file until one is written or the user gives up.
         while (auto chosen = AskSavePath(false))
@@ -378,14 +365,12 @@ bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
         if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(path));
     } else {
         SimMessage("KDX file \"" + path + "\" not found.");
-        if (auto dir = module_.ProjectDirectory()) {
-            const std::string alt = (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
-            if (FileExists(alt)) {
-                SimMessage("KDX file \"" + alt + "\" found instead.");
-                SetCurrentDirectory(*dir);
-                attached = alt;
-                if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(alt));
-            }
+        if (auto alt = module_.ProjectPathOf(path); alt && FileExists(*alt)) {
+            SimMessage("KDX file \"" + *alt + "\" found instead.");
+            // The folder of `alt` is the project directory: no second question to the host.
+            SetCurrentDirectory(std::filesystem::path(*alt).parent_path().string());
+            attached = *alt;
+            if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(*alt));
         }
     }
     if (Failed(status)) {

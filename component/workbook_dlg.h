@@ -105,7 +105,6 @@ public:
 private:
     void SetPanelTitleFromWorkbook();
     std::optional<std::string> AskSavePath(bool inProjectDir);
-    void Message(const std::string& text, MsgIcon icon);
     void SimMessage(const std::string& text);
 
     CModule& module_;

@@ -21,7 +21,6 @@ namespace pulsebook {
 
 namespace {
 
-constexpr const char* kTitle = "Stimulus";
 constexpr const char* kMsgLabelCharacters = "A label can use only letters, digits, and underline characters.";
 constexpr const char* kMsgLabelReserved = "A label may not be a KDX reserved word.";
 constexpr const char* kMsgLabelStart = "A label must start with an alphabetic character.";
@@ -80,10 +79,6 @@ std::string UpperHex(uint32_t value) {
     return text;
 }
 
-void Show(const CModule& module, const char* text, MsgIcon icon) {
-    if (module.ui) module.ui->MessageBox(text, kTitle, icon, MsgButtons::Ok);
-}
-
 bool SfrNameAt(const CModule& module, uint32_t address, std::string& name) {
     if (!module.stimCtrl) return false;
     std::u16string wide;
@@ -103,7 +98,7 @@ bool IsReservedWord(const CModule& module, const std::string& label) {
 // ---- labels -------------------------------------------------------------
 
 bool ValidateLabel(const CModule& module, std::string& label) {
-    if (!label.empty() && !IsLabelChar(label[0])) Show(module, kMsgLabelCharacters, MsgIcon::Exclamation);
+    if (!label.empty() && !IsLabelChar(label[0])) ShowMessage(module, kMsgLabelCharacters, MsgIcon::Exclamation);
     size_t run = 0;
     while (run < label.size() && IsLabelChar(label[run])) ++run;
     const std::string cut = label.substr(0, run);
@@ -118,7 +113,7 @@ bool ValidateLabel(const CModule& module, std::string& label) {
     else if (cut.find("__") != std::string::npos)
         error = kMsgLabelDoubleUnderline;
     if (error) {
-        Show(module, error, MsgIcon::Error);
+        ShowMessage(module, error, MsgIcon::Error);
         return false;
     }
     label = cut;
@@ -134,7 +129,7 @@ bool IsLabelUsedElsewhere(const CModule& module, const std::string& label, PageI
     return false;
 }
 
-void ShowLabelInUse(const CModule& module) { Show(module, kMsgLabelInUse, MsgIcon::Error); }
+void ShowLabelInUse(const CModule& module) { ShowMessage(module, kMsgLabelInUse, MsgIcon::Error); }
 
 // ---- name lists ---------------------------------------------------------
 

@@ -1,12 +1,26 @@
 // Shared module state.
 #include "core/module.h"
 
+#include <filesystem>
+#include <string>
+
 namespace pulsebook {
 
 const CSignalList& CModule::Signals(unsigned kind) const {
     static const CSignalList empty;
     auto it = signalLists.find(kind);
     return it == signalLists.end() ? empty : it->second;
+}
+
+std::optional<std::string> CModule::ProjectPathOf(const std::string& path) const {
+    const auto dir = ProjectDirectory();
+    if (!dir) return std::nullopt;
+    return (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
+}
+
+MsgAnswer ShowMessage(const CModule& module, std::string_view text, MsgIcon icon, MsgButtons buttons) {
+    if (!module.ui) return MsgAnswer::Ok;
+    return module.ui->MessageBox(std::string(text), kMessageTitle, icon, buttons);
 }
 
 }  // namespace pulsebook

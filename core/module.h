@@ -10,15 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/name_list.h"
 #include "core/page.h"
+#include "platform/ui/ui_services.h"
 
 namespace pulsebook {
 
 class IStimCtrl;
-class IUiServices;
 
 // Signal-kind codes the component asks the host for.
 enum SignalKind : unsigned {
@@ -43,6 +44,9 @@ inline constexpr unsigned kSignalListOrder[] = {kKindOnDemand, kKindPcTrigger, k
                                                 kKindMessage,  kKindPin};
 
 inline constexpr const char* kSeparatorItem = "---------";
+
+// The title of every message box the component shows.
+inline constexpr const char* kMessageTitle = "Stimulus";
 
 struct CDeviceData {
     std::string name;                // as the host names it; empty until first read
@@ -119,6 +123,15 @@ struct CModule {
     std::optional<std::string> ProjectDirectory() const {
         return services ? services->ProjectDirectory() : std::nullopt;
     }
+    // Where `path`'s file would be in the project directory: that directory
+    // joined with the file name of `path`; nullopt without a project.
+    std::optional<std::string> ProjectPathOf(const std::string& path) const;
 };
+
+// Shows a message box titled kMessageTitle. Without a user interface nothing is
+// shown and the answer is MsgAnswer::Ok; the dialogs that ask questions always
+// run with one.
+MsgAnswer ShowMessage(const CModule& module, std::string_view text, MsgIcon icon,
+                      MsgButtons buttons = MsgButtons::Ok);
 
 }  // namespace pulsebook

@@ -13,8 +13,6 @@
 
 namespace pulsebook {
 
-namespace {
-
 std::vector<std::string_view> SplitAtBars(std::string_view text) {
     std::vector<std::string_view> pieces;
     size_t start = 0;
@@ -28,8 +26,6 @@ std::vector<std::string_view> SplitAtBars(std::string_view text) {
         start = bar + 1;
     }
 }
-
-}  // namespace
 
 // ---- CPieceIndex -----------------------------------------------------------
 

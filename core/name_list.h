@@ -27,6 +27,11 @@ struct StringHash {
 };
 using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
+// The texts between the "|" of `text`, in order: every "|" ends one piece, so
+// "" is one empty piece and "a|" is "a" and an empty piece. Callers that read
+// a trailing "|" or empty items differently drop those pieces themselves.
+std::vector<std::string_view> SplitAtBars(std::string_view text);
+
 // The pieces of a "|"-separated text in order (the texts between two "|"),
 // indexed so that a run of pieces is found without scanning the text.
 //

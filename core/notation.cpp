@@ -224,12 +224,6 @@ std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view 
     return std::nullopt;
 }
 
-std::optional<CSignalType> CSignalLookupCache::Lookup(const std::string& name) {
-    auto it = known_.find(name);
-    if (it == known_.end()) it = known_.emplace(name, LookupSignal(module_, name)).first;
-    return it->second;
-}
-
 std::optional<CNotation> ColumnNotation(const CModule& module, std::string_view name) {
     if (name.empty()) return CNotation{kLabelDecimal, LoadString(IDS_TIP_DECIMAL)};
     const auto type = LookupSignal(module, name);

@@ -9,7 +9,6 @@
 // to do with a false result (fallback value, writing the text back).
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,19 +96,6 @@ struct CSignalType {
 // width 1; otherwise the host's field type and width. Nothing when the host
 // knows neither, fails, or there is no stimulus controller.
 std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view name);
-
-// LookupSignal remembered by name, for a generator that looks the same
-// columns up row after row. Keep it no longer than one pass: it does not see
-// the host change.
-class CSignalLookupCache {
-public:
-    explicit CSignalLookupCache(const CModule& module) : module_(module) {}
-    std::optional<CSignalType> Lookup(const std::string& name);
-
-private:
-    const CModule& module_;
-    std::map<std::string, std::optional<CSignalType>, std::less<>> known_;
-};
 
 struct CNotation {
     std::string label;  // "(dec)", "(bin)" or "(hex)"

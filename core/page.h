@@ -22,6 +22,10 @@ inline constexpr int kPageCount = 6;
 // The generators' and files' fixed order of the synchronous pages.
 inline constexpr PageId kSyncPageOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock,
                                             PageId::Injection, PageId::Trace};
+// All pages, the synchronous ones first: the order of the workbook file's
+// sections, of page creation, of clearing and of the "has content" question.
+inline constexpr PageId kFileOrder[] = {PageId::PinReg,    PageId::Advanced, PageId::Clock,
+                                        PageId::Injection, PageId::Trace,    PageId::Asynch};
 
 using LabelSet = std::set<std::string>;  // byte-wise ascending, no duplicates
 

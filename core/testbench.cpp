@@ -13,7 +13,6 @@
 namespace pulsebook {
 
 namespace {
-constexpr const char* kMsgTitle = "Stimulus";
 constexpr const char* kErrWritingKdx = "Error writing to KDX file.";
 
 std::string LowerDeviceName(const CModule& module) { return AsciiLower(module.device.name); }
@@ -101,10 +100,9 @@ bool WriteKdxFile(CModule& module, const std::string& requested) {
     module.workbook.kdxPath = path;
     CStringWriter out;
     WriteGenerationHeader(module, out, path);
-    WriteConfiguration(module, out, 0);
-    WriteTestbench(module, out, 0);
+    out << BuildTestbenchText(module);
     if (!WriteFileAtomic(path, ToCrlf(out.Text()))) {
-        if (module.ui) module.ui->MessageBox(kErrWritingKdx, kMsgTitle, MsgIcon::Error, MsgButtons::Ok);
+        ShowMessage(module, kErrWritingKdx, MsgIcon::Error);
         return false;
     }
     if (module.services) module.services->FilesWritten();

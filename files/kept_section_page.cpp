@@ -5,18 +5,6 @@
 
 namespace pulsebook {
 
-const char* SectionKeyword(PageId id) {
-    switch (id) {
-        case PageId::Asynch: return "## ASYNCH";
-        case PageId::PinReg: return "## PINREGACTIONS";
-        case PageId::Advanced: return "## ADVPINREGACTIONS";
-        case PageId::Clock: return "## CLOCK";
-        case PageId::Injection: return "## STIMULUSFILE";
-        case PageId::Trace: return "## RESPONSEFILE";
-    }
-    return "";
-}
-
 bool CKeptSectionPage::SaveSection(CTextWriter& out) {
     // With nothing kept the section is still written, empty: a section missing
     // from the file would send the next load's search for it into the sections
@@ -32,16 +20,9 @@ bool CKeptSectionPage::SaveSection(CTextWriter& out) {
 
 bool CKeptSectionPage::LoadSection(CLineReader& in, const std::string& version) {
     if (CompareVersion(version, format::kCurrent) != 0) return false;
-    const size_t start = in.Position();
-    const std::string keyword = SectionKeyword(id_);
+    if (!FindSection(in, id_)) return false;
+    std::string text = std::string(SectionKeyword(id_)) + "\n";
     std::string line;
-    bool found = false;
-    while (!found && in.ReadLine(line)) found = line == keyword;
-    if (!found) {
-        in.Seek(start);
-        return false;
-    }
-    std::string text = line + "\n";
     bool closed = false;
     while (!closed && in.ReadLine(line)) {
         text += line + "\n";

@@ -10,9 +10,6 @@
 
 namespace pulsebook {
 
-// The section keyword of each page ("## CLOCK", ...).
-const char* SectionKeyword(PageId id);
-
 class CKeptSectionPage : public IStimPage {
 public:
     explicit CKeptSectionPage(PageId id) : id_(id) {}
@@ -28,7 +25,6 @@ public:
     // Keeps the section only from files of the current format, whose layout a
     // later save can write back as it is; a missing section keeps what was kept.
     bool LoadSection(CLineReader& in, const std::string& version) override;
-    const std::string& KeptText() const { return kept_; }
 
 private:
     PageId id_;

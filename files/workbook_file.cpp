@@ -14,7 +14,6 @@
 namespace pulsebook {
 
 namespace {
-constexpr const char* kTitle = "Stimulus";
 constexpr const char* kFirstLine = "## KDX Builder Setup File: Do not edit!!";
 constexpr const char* kVersionLine = "## VERSION: ";
 constexpr const char* kFormatLine = "## FORMAT:  ";
@@ -26,10 +25,6 @@ constexpr const char* kErrLoading = "Error loading Stimulus Workbook.";
 constexpr const char* kErrNotWorkbook = "This file does not seem to be an Stimulus Workbook File.";
 constexpr const char* kErrFormat = "Incompatible Stimulus Workbook File format.";
 constexpr const char* kErrDevice = "The device in Stimulus Workbook File does not match the current device selected.";
-
-void Error(CModule& module, const char* text) {
-    if (module.ui) module.ui->MessageBox(text, kTitle, MsgIcon::Error, MsgButtons::Ok);
-}
 
 void LoadPage(CModule& module, PageId id, CLineReader& in, const std::string& version) {
     if (IStimPage* page = module.Page(id)) page->LoadSection(in, version);
@@ -49,6 +44,28 @@ int CompareVersion(const std::string& a, const std::string& b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+const char* SectionKeyword(PageId id) {
+    switch (id) {
+        case PageId::Asynch: return "## ASYNCH";
+        case PageId::PinReg: return "## PINREGACTIONS";
+        case PageId::Advanced: return "## ADVPINREGACTIONS";
+        case PageId::Clock: return "## CLOCK";
+        case PageId::Injection: return "## STIMULUSFILE";
+        case PageId::Trace: return "## RESPONSEFILE";
+    }
+    return "";
+}
+
+bool FindSection(CLineReader& in, PageId id) {
+    const size_t start = in.Position();
+    const std::string keyword = SectionKeyword(id);
+    std::string line;
+    while (in.ReadLine(line))
+        if (line == keyword) return true;
+    in.Seek(start);
+    return false;
+}
+
 bool SaveWorkbook(CModule& module, const std::string& requested) {
     const std::string path = AbsolutePath(requested);
     module.workbook.path = path;
@@ -61,12 +78,12 @@ bool SaveWorkbook(CModule& module, const std::string& requested) {
     out.Line(std::string(kFormatLine) + kWorkbookFormat);
     out.Line(std::string(kDeviceLine) + module.device.name);
     out.Line("");
-    for (PageId id : {PageId::PinReg, PageId::Advanced, PageId::Clock, PageId::Injection, PageId::Trace, PageId::Asynch})
+    for (PageId id : kFileOrder)
         if (IStimPage* page = module.Page(id)) page->SaveSection(out);
     SaveAdvancedSection(module, out);
 
     if (!WriteFileAtomic(path, ToCrlf(out.Text()))) {
-        Error(module, kErrSaving);
+        ShowMessage(module, kErrSaving, MsgIcon::Error);
         return false;
     }
     if (module.services) module.services->FilesWritten();
@@ -83,7 +100,7 @@ void SaveAdvancedSection(CModule& module, CTextWriter& out) {
 bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
     std::string line;
     if (!in.ReadNonEmptyLine(line) || line != kFirstLine) {
-        Error(module, kErrNotWorkbook);
+        ShowMessage(module, kErrNotWorkbook, MsgIcon::Error);
         return false;
     }
     // The version line: any text; its absence is caught by the next reads.
@@ -92,11 +109,11 @@ bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
     const size_t prefix = std::strlen(kFormatLine);
     const std::string version = line.size() > prefix ? line.substr(prefix) : std::string();
     if (CompareVersion(version, format::kOldest) < 0) {
-        Error(module, kErrFormat);
+        ShowMessage(module, kErrFormat, MsgIcon::Error);
         return false;
     }
     if (!in.ReadNonEmptyLine(line) || line != std::string(kDeviceLine) + module.device.name) {
-        Error(module, kErrDevice);
+        ShowMessage(module, kErrDevice, MsgIcon::Error);
         return false;
     }
     // A refused file leaves the workbook's state as it was.
@@ -109,13 +126,11 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
     std::string path = AbsolutePath(requested);
     auto text = ReadWholeFile(path);
     if (!text) {
-        if (auto dir = module.ProjectDirectory()) {
-            const std::string alt = (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
-            if ((text = ReadWholeFile(alt))) path = alt;
-        }
+        if (auto alt = module.ProjectPathOf(path))
+            if ((text = ReadWholeFile(*alt))) path = *alt;
     }
     if (!text) {
-        Error(module, kErrLoading);
+        ShowMessage(module, kErrLoading, MsgIcon::Error);
         return false;
     }
     CLineReader in(std::move(*text));

@@ -27,6 +27,13 @@ inline constexpr const char* kCurrent = "v2.00.01";
 // Byte-wise comparison of version texts: <0, 0, >0.
 int CompareVersion(const std::string& a, const std::string& b);
 
+// The section keyword of each page ("## CLOCK", ...).
+const char* SectionKeyword(PageId id);
+// Reads lines until one is the page's keyword: true with the reader just after
+// it. Otherwise the reader goes back to where it was, so that the sections of
+// the pages read after this one are still found.
+bool FindSection(CLineReader& in, PageId id);
+
 bool SaveWorkbook(CModule& module, const std::string& path);
 bool LoadWorkbook(CModule& module, const std::string& path);
 bool ReadWorkbookHeader(CModule& module, CLineReader& in);

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "core/name_list.h"
+#include "platform/text.h"
+
 namespace pulsebook {
 
 namespace {
@@ -15,50 +18,12 @@ namespace {
 const std::string kEmpty;
 const std::any kNoObject;
 
-void AppendUtf8(std::string& s, int cp) {
-    const auto u = static_cast<uint32_t>(cp);
-    if (u < 0x80) {
-        s += static_cast<char>(u);
-    } else if (u < 0x800) {
-        s += static_cast<char>(0xC0 | (u >> 6));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        s += static_cast<char>(0xE0 | (u >> 12));
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (u >> 18));
-        s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 void PopUtf8(std::string& s) {
     while (!s.empty()) {
         const auto c = static_cast<unsigned char>(s.back());
         s.pop_back();
         if ((c & 0xC0) != 0x80) break;  // stop after the lead byte
     }
-}
-
-// Code points of a UTF-8 text; a malformed byte stands for itself.
-std::vector<int> CodePoints(const std::string& text) {
-    std::vector<int> out;
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + static_cast<size_t>(len) > text.size()) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        int cp = len == 1 ? c : c & (0x7F >> len);
-        for (int k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<size_t>(len);
-    }
-    return out;
 }
 
 // The character a key types, or -1.
@@ -87,17 +52,15 @@ CGridError::CGridError(Status status, const std::string& operation, const std::s
 std::vector<CListItem> ParseListString(std::string_view list) {
     std::vector<CListItem> items;
     if (list == kButtonList) return items;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t bar = list.find('|', start);
-        if (bar == std::string_view::npos) bar = list.size();
-        const std::string_view item = list.substr(start, bar - start);
+    std::vector<std::string_view> pieces = SplitAtBars(list);
+    if (pieces.back().empty()) pieces.pop_back();  // a closing "|" (or no text at all) opens no item
+    items.reserve(pieces.size());
+    for (const std::string_view item : pieces) {
         const size_t tab = item.find('\t');
         if (tab == std::string_view::npos)
             items.push_back({std::string(item), {}});
         else
             items.push_back({std::string(item.substr(0, tab)), std::string(item.substr(tab + 1))});
-        start = bar + 1;
     }
     return items;
 }
@@ -367,22 +330,6 @@ long CGrid::CellData(int row, int col) const {
 void CGrid::SetCellData(int row, int col, long data) {
     CheckCell("SetCellData", row, col);
     Extra(row, col).data = data;
-}
-
-const std::any& CGrid::RowObject(int row) const {
-    CheckRow("RowObject", row);
-    const auto& extra = rows_[static_cast<size_t>(row)].extra;
-    return extra ? extra->object : kNoObject;
-}
-
-void CGrid::SetRowObject(int row, std::any object) {
-    CheckRow("SetRowObject", row);
-    RowExtraOf(row).object = std::move(object);
-}
-
-std::any& CGrid::MutableRowObject(int row) {
-    CheckRow("RowObject", row);
-    return RowExtraOf(row).object;
 }
 
 CGrid::RowExtra& CGrid::RowExtraOf(int row) {
@@ -974,7 +921,7 @@ bool CGrid::UserKeyPress(int ch) {
         if (editor_.list == kButtonList) return true;
         if (ch == kCharBackspace) PopUtf8(editor_.text);
         else if (ch == kCharLineFeed) editor_.text += '\n';
-        else if (ch >= 32 && ch != 127) AppendUtf8(editor_.text, ch);
+        else if (ch >= 32 && ch != 127) AppendUtf8(editor_.text, static_cast<char32_t>(ch));
         else return true;
         Notify({CGridChange::Kind::Editor});
         return true;
@@ -984,7 +931,7 @@ bool CGrid::UserKeyPress(int ch) {
     if (!UserBeginEdit(curRow_, curCol_)) return !alive.expired();
     if (editor_.open && editor_.list != kButtonList) {
         editor_.text.clear();  // typing over a cell replaces its text
-        AppendUtf8(editor_.text, ch);
+        AppendUtf8(editor_.text, static_cast<char32_t>(ch));
         Notify({CGridChange::Kind::Editor});
     }
     return true;
@@ -997,8 +944,8 @@ bool CGrid::UserPressKey(int key, int shift) {
 }
 
 bool CGrid::UserType(const std::string& text) {
-    for (int cp : CodePoints(text))
-        if (!UserKeyPress(cp)) return false;
+    for (const char32_t cp : DecodeUtf8(text))
+        if (!UserKeyPress(static_cast<int>(cp))) return false;
     return true;
 }
 

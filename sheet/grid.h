@@ -269,24 +269,18 @@ public:
     // in `col` is exactly `text`, or -1.
     int FindRow(const std::string& text, int col, int fromRow = -1) const;
 
-    // Row data and cell data: a whole number, and an object of any copyable type
-    // (hold a resource in a std::shared_ptr). Both move with their row and are
-    // released when the row, the column or the grid goes.
+    // Row data and cell data: a whole number; a cell also holds an object of any
+    // copyable type (hold a resource in a std::shared_ptr). Both move with their
+    // row and are released when the row, the column or the grid goes.
     long RowData(int row) const;
     void SetRowData(int row, long data);
     long CellData(int row, int col) const;
     void SetCellData(int row, int col, long data);
-    const std::any& RowObject(int row) const;
-    void SetRowObject(int row, std::any object);
     const std::any& CellObject(int row, int col) const;
     void SetCellObject(int row, int col, std::any object);
     template <class T>
     T* CellObjectAs(int row, int col) {
         return std::any_cast<T>(&MutableCellObject(row, col));
-    }
-    template <class T>
-    T* RowObjectAs(int row) {
-        return std::any_cast<T>(&MutableRowObject(row));
     }
 
     // Check boxes: a column made a check-box column shows a box in its data cells;
@@ -415,7 +409,6 @@ private:
     };
     struct RowExtra {
         long data = 0;
-        std::any object;
     };
     // Kept small: removing or inserting a row moves every row below it.
     struct Row {
@@ -449,7 +442,6 @@ private:
     CellExtra& Extra(int row, int col);
     RowExtra& RowExtraOf(int row);
     std::any& MutableCellObject(int row, int col);
-    std::any& MutableRowObject(int row);
 
     // Fires one event; false when the grid was destroyed by the handler.
     template <class F>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/name_list.h"
 #include "sheet/grid.h"
 #include "sheet/sheet_texts.h"
 
@@ -31,13 +32,8 @@ void CColumnToolTip::Install(const std::string& list, int delayMs) {
 
 void CColumnToolTip::SetList(const std::string& list) {
     tips_.clear();
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t bar = list.find('|', start);
-        if (bar == std::string::npos) bar = list.size();
-        if (bar > start) tips_.push_back(list.substr(start, bar - start));
-        start = bar + 1;
-    }
+    for (const std::string_view tip : SplitAtBars(list))
+        if (!tip.empty()) tips_.emplace_back(tip);  // an empty piece names no column
 }
 
 std::string CColumnToolTip::TipOf(int col) const {

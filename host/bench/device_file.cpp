@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/interfaces.h"
 #include "platform/file_io.h"
 
 namespace pulsebook {
@@ -157,7 +158,8 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
         const json& p = r.Object(root["properties"], "properties");
         r.OnlyKeys(p, "properties", {"dataWordWidth", "programLow", "programHigh", "dataLow", "dataHigh"});
         static const std::pair<const char*, unsigned> ids[] = {
-            {"dataWordWidth", 93}, {"programLow", 4}, {"programHigh", 5}, {"dataLow", 91}, {"dataHigh", 92}};
+            {"dataWordWidth", kPropDataWordWidth}, {"programLow", kPropProgramLow}, {"programHigh", kPropProgramHigh},
+            {"dataLow", kPropDataLow},             {"dataHigh", kPropDataHigh}};
         for (auto [key, id] : ids)
             if (p.contains(key)) d.properties[id] = r.Number(p[key], std::string("properties.") + key);
     }

@@ -551,11 +551,6 @@ bool CDialogModel::FocusNextTabStop(bool backward) {
     return next && next->SetFocus();
 }
 
-bool CDialogModel::IsFirstTabStop(const CControl& control) const {
-    const auto stops = TabStops();
-    return !stops.empty() && stops.front() == &control;
-}
-
 bool CDialogModel::IsLastTabStop(const CControl& control) const {
     const auto stops = TabStops();
     return !stops.empty() && stops.back() == &control;

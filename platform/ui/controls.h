@@ -393,7 +393,6 @@ public:
     CControl* NextTabStop(const CControl* from, bool backward) const;
     // Moves the focus to the next (previous) tab stop of this dialog.
     bool FocusNextTabStop(bool backward);
-    bool IsFirstTabStop(const CControl& control) const;
     bool IsLastTabStop(const CControl& control) const;
 
     // The command of a control (a button's, or one the dialog defines): `onCommand`

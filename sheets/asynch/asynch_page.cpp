@@ -28,7 +28,6 @@ namespace {
 
 using namespace asynch;
 
-constexpr const char* kTitle = "Stimulus";
 constexpr const char* kErrOpenFile = "Failed to open file %s";
 constexpr const char* kErrSend = "Failed to send asynchronous stimulus to simulator.";
 constexpr const char* kErrDirectMessage =
@@ -234,7 +233,7 @@ bool CAsynchPage::SetRowKind(int row, long kind, const std::string& fileName) {
                 sheet_.SetCellObject(row, kColComment, PacketFilePtr(std::move(file)));
                 ok = true;
             } else {
-                ShowError(ReplaceAll(kErrOpenFile, "%s", fileName));
+                ShowMessage(module_, ReplaceAll(kErrOpenFile, "%s", fileName), MsgIcon::Error);
             }
         }
         if (!ok) kind = kAsynchNotReady;
@@ -262,10 +261,6 @@ void CAsynchPage::RepaintFire(int row) {
     // colour tells the views. A bulk change with redraw off is redrawn whole.
     if (grid.Redraw() && row >= 0 && row < grid.Rows())
         grid.SetCellBackColor(row, kColFire, grid.CellBackColor(row, kColFire));
-}
-
-void CAsynchPage::ShowError(const std::string& text) const {
-    if (module_.ui) module_.ui->MessageBox(text, kTitle, MsgIcon::Error, MsgButtons::Ok);
 }
 
 // ---------------------------------------------------------------- editing rules
@@ -474,7 +469,7 @@ CAsynchPage::CValidation CAsynchPage::ValidateRow(int row) {
     const std::string& action = sheet_.Text(row, kColAction);
     const std::string& comment = sheet_.Text(row, kColComment);
     auto fault = [this](const char* message, int col) {
-        if (message) ShowError(message);
+        if (message) ShowMessage(module_, message, MsgIcon::Error);
         return CValidation{false, col};
     };
     if (action.empty()) return fault(nullptr, kColAction);
@@ -606,7 +601,7 @@ bool CAsynchPage::Send(const std::string& process) {
     if (const auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
     const auto ctrl = Controller();
     if (!ctrl || Failed(ctrl->AppendKDX(Widen(text)))) {
-        ShowError(kErrSend);
+        ShowMessage(module_, kErrSend, MsgIcon::Error);
         return false;
     }
     return true;
@@ -615,7 +610,7 @@ bool CAsynchPage::Send(const std::string& process) {
 // ---------------------------------------------------------------- the workbook section
 
 bool CAsynchPage::SaveSection(CTextWriter& out) {
-    out.Line(kSectionKeyword);
+    out.Line(SectionKeyword(Id()));
     if (sheet_.HasGrid()) {
         for (int r = sheet_.HeaderRows(); r < sheet_.Rows() && HasName(r); ++r) {
             const std::string& action = sheet_.Text(r, kColAction);
@@ -642,23 +637,12 @@ bool CAsynchPage::LoadSection(CLineReader& in, const std::string& version) {
 bool CAsynchPage::ReadSection(CLineReader& in) {
     if (!sheet_.HasGrid()) return false;
     ClearPage();
-    const size_t start = in.Position();
-    std::string line;
-    bool found = false;
-    while (in.ReadLine(line))
-        if (line == kSectionKeyword) {
-            found = true;
-            break;
-        }
-    if (!found) {
-        // The sections after this one are still to be read.
-        in.Seek(start);
-        return false;
-    }
+    if (!FindSection(in, Id())) return false;
 
     const auto dir = module_.ProjectDirectory();
     CRedrawOff quiet(sheet_.Grid());
     int row = sheet_.HeaderRows();
+    std::string line;
     bool more = in.ReadLine(line);
     while (more && line != "&") {
         if (line == "--") {

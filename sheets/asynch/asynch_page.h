@@ -51,7 +51,6 @@ inline constexpr const char* kFileMessage = "File Message";
 inline constexpr const char* kDirectMessage = "Direct Message";
 inline constexpr const char* kDirectMessageHint = "(Type here: e.g. \"a string\" or 1FF 8E)";
 inline constexpr const char* kPacketFileHint = "(Click to browse for the Packet File)";
-inline constexpr const char* kSectionKeyword = "## ASYNCH";
 }  // namespace asynch
 
 class CAsynchPage : public IStimPage, private ISheetEvents {
@@ -149,7 +148,6 @@ private:
     std::string ProcessText(int row);
     bool Send(const std::string& process);
     void RepaintFire(int row);
-    void ShowError(const std::string& text) const;
     std::shared_ptr<IStimCtrl> Controller() const;
 
     CModule& module_;

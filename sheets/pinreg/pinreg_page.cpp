@@ -631,7 +631,7 @@ bool CPinRegActionsPage::GenerateKDX(CTextWriter& out, int level) {
 
 bool CPinRegActionsPage::SaveSection(CTextWriter& out) {
     std::string scratch;
-    out.Line(kKeyword);
+    out.Line(SectionKeyword(Id()));
     out.Line(units_.Text(0, kUnitCol));
     if (repeat_) {
         out.Line(delay_.Text());
@@ -653,15 +653,7 @@ bool CPinRegActionsPage::SaveSection(CTextWriter& out) {
 
 bool CPinRegActionsPage::LoadSection(CLineReader& in, const std::string& version) {
     if (CompareVersion(version, format::kCurrent) > 0) return false;
-    const size_t start = in.Position();
-    std::string line;
-    bool found = false;
-    while (!found && in.ReadLine(line)) found = line == kKeyword;
-    if (!found) {
-        // The sections after this one are still where they were.
-        in.Seek(start);
-        return false;
-    }
+    if (!FindSection(in, Id())) return false;
 
     ClearPage();
     EnsureRows(kFirstDataRow);

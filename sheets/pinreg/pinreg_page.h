@@ -48,7 +48,6 @@ public:
     static constexpr int kRowsPerSupply = 12;
     static constexpr int kHelpTopic = 1301;
     static constexpr int kToolTipDelayMs = 1000;
-    static constexpr const char* kKeyword = "## PINREGACTIONS";
     static constexpr const char* kNoRepeat = "No Repeat";
 
     explicit CPinRegActionsPage(CModule& module);

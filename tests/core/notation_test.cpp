@@ -193,15 +193,6 @@ TEST_F(SignalTest, LookupSignalAsksForPinsThenFieldTypes) {
     expect("RA0", std::nullopt);
 }
 
-TEST_F(SignalTest, LookupCacheAnswersAsTheHostDid) {
-    CSignalLookupCache cache(module);
-    ASSERT_TRUE(cache.Lookup("F.N"));
-    EXPECT_EQ(cache.Lookup("F.N")->width, 4u);
-    EXPECT_FALSE(cache.Lookup("nope"));
-    host->SetFailing("GetSFRFieldType", true);
-    EXPECT_TRUE(cache.Lookup("F.N"));  // remembered for the pass
-}
-
 TEST_F(SignalTest, ColumnNotationByKind) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"", "(dec)", "decimal|"}, {"RA0", "(bin)", "binary|"}, {"F.B", "(bin)", "binary|"},

@@ -213,6 +213,11 @@ TEST(ListString, ItemsAndValueParts) {
         {"Demand|PC = |Message", {"Demand", "PC = ", "Message"}},
         {"", {}},
         {"...", {}},
+        // Only the one closing "|" is dropped; empty items elsewhere stay.
+        {"|", {""}},
+        {"a||b", {"a", "", "b"}},
+        {"|a", {"", "a"}},
+        {"a||", {"a", ""}},
     };
     for (const Case& k : cases) {
         std::vector<std::string> values;
@@ -329,6 +334,13 @@ TEST_F(GridFixture, KeysTypeCommitCancelAndMove) {
     grid.UserPressKey(kKeyReturn, kCtrl);  // a line feed: the plain grid takes it as a line break
     grid.UserType("c");
     grid.UserPressKey(kKeyReturn);
+    EXPECT_EQ(grid.Text(1, 3), "ab\nc");
+
+    grid.UserType("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80!");  // typed one character at a time
+    grid.UserPressKey(kKeyBack);
+    grid.UserPressKey(kKeyBack);  // takes the whole four-byte character
+    EXPECT_EQ(grid.EditText(), "\xC3\xA4\xE2\x82\xAC");
+    grid.UserPressKey(kKeyEscape);
     EXPECT_EQ(grid.Text(1, 3), "ab\nc");
 
     grid.UserType("zz");
