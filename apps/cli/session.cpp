@@ -21,6 +21,7 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err) {
     host_ = CBenchHost::FromFile(options.deviceFile);
     host_->SetProjectFolder(options.projectDir);
     ui_.SetDefaultAnswer(options.answer);
+    ui_.UseSystemClock(true);  // file headers carry the real time (or SOURCE_DATE_EPOCH)
     ui_.onMessageBox = [&err](const RecordedMessageBox& box) {
         err << "message: " << box.title << ": " << MsgIconName(box.icon) << ": " << OneLine(box.text) << "\n";
     };

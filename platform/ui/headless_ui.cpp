@@ -1,6 +1,8 @@
 // Headless UI services: records, scripted answers and a hand-driven clock.
 #include "platform/ui/headless_ui.h"
 
+#include <ctime>
+
 namespace pulsebook {
 
 const char* MsgIconName(MsgIcon icon) {
@@ -78,6 +80,14 @@ TimerId CHeadlessUi::StartTimer(int intervalMs, std::function<void()> tick) {
 }
 
 void CHeadlessUi::StopTimer(TimerId id) { timers_.erase(id); }
+
+LocalTime CHeadlessUi::Now() {
+    if (!systemClock_) return now_;
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 void CHeadlessUi::RunModal(CDialogModel& dialog) {
     ++modalCount_;

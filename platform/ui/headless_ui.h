@@ -47,7 +47,13 @@ public:
     // Called for each box as it is shown (the command line prints them).
     std::function<void(const RecordedMessageBox&)> onMessageBox;
 
-    void SetNow(const LocalTime& t) { now_ = t; }
+    // The clock starts fixed (tests set it); with the system clock on, Now()
+    // tells the machine's local time (the command line).
+    void SetNow(const LocalTime& t) {
+        now_ = t;
+        systemClock_ = false;
+    }
+    void UseSystemClock(bool on) { systemClock_ = on; }
     // Moves the monotonic clock on, running due timer ticks in order.
     void AdvanceMs(int64_t ms);
     int ActiveTimerCount() const { return static_cast<int>(timers_.size()); }
@@ -61,7 +67,7 @@ public:
     void StopTimer(TimerId id) override;
     void ShowHelp(int topic) override { helpTopics_.push_back(topic); }
     void RunModal(CDialogModel& dialog) override;
-    LocalTime Now() override { return now_; }
+    LocalTime Now() override;
     int64_t TickCount() override { return ticks_; }
 
 private:
@@ -82,6 +88,7 @@ private:
     std::map<TimerId, Timer> timers_;
     TimerId nextTimer_ = 1;
     LocalTime now_{2009, 7, 3, 9, 5, 3};
+    bool systemClock_ = false;
     int64_t ticks_ = 0;
 };
 

@@ -248,3 +248,27 @@ TEST(CliGenerate, TheDemoWorkbook) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(CliGenerate, HeaderTimeIsTheClockOrSourceDateEpoch) {
+    test::CScratchDir dir;
+    const std::string cmd = std::string("SOURCE_DATE_EPOCH=1246611903 ") + "'" + PULSEBOOK_CLI + "' generate '" +
+                            kFixtures + "/old140.sbs' --device '" + kDemo8 + "' -o '" + dir.File("a.kdx") +
+                            "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_NE(dir.Read("a.kdx").find("\r\n// 7/3/2009 09:05:03\r\n"), std::string::npos);
+
+    // Without it, today's date (not a fixed one).
+    auto r = RunCli({"generate", kFixtures + "/old140.sbs", "--device", kDemo8, "-o", dir.File("b.kdx")});
+    ASSERT_EQ(r.status, 0);
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const std::string year = "/" + std::to_string(tm.tm_year + 1900) + " ";
+    EXPECT_NE(dir.Read("b.kdx").find(year), std::string::npos) << dir.Read("b.kdx").substr(0, 120);
+}
+
+}  // namespace
+}  // namespace pulsebook
