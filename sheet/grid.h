@@ -481,4 +481,29 @@ private:
     std::shared_ptr<char> life_;
 };
 
+// Turns a grid's redraw off for a bulk change by its page, and on again (as it
+// was) however the change ends. With holdEvents the grid's event sink is also
+// disconnected meanwhile: the page's own writes need none of its cell rules,
+// and the grid skips the dispatch per cell.
+class CGridBulkUpdate {
+public:
+    CGridBulkUpdate(CGrid& grid, bool holdEvents)
+        : grid_(grid), holdEvents_(holdEvents), events_(grid.Events()), redraw_(grid.Redraw()) {
+        if (holdEvents_) grid_.SetEvents(nullptr);
+        grid_.SetRedraw(false);
+    }
+    ~CGridBulkUpdate() {
+        if (holdEvents_) grid_.SetEvents(events_);
+        grid_.SetRedraw(redraw_);
+    }
+    CGridBulkUpdate(const CGridBulkUpdate&) = delete;
+    CGridBulkUpdate& operator=(const CGridBulkUpdate&) = delete;
+
+private:
+    CGrid& grid_;
+    bool holdEvents_;
+    IGridEvents* events_;
+    bool redraw_;
+};
+
 }  // namespace pulsebook

@@ -43,19 +43,6 @@ constexpr int kColumnWidths[] = {2 * CGrid::kDefaultColumnWidthTwips, 900, 1200,
 
 using PacketFilePtr = std::shared_ptr<CPacketFile>;
 
-// Redraw off for a bulk change, on again however the change ends.
-class CRedrawOff {
-public:
-    explicit CRedrawOff(CGrid& grid) : grid_(grid), was_(grid.Redraw()) { grid_.SetRedraw(false); }
-    ~CRedrawOff() { grid_.SetRedraw(was_); }
-    CRedrawOff(const CRedrawOff&) = delete;
-    CRedrawOff& operator=(const CRedrawOff&) = delete;
-
-private:
-    CGrid& grid_;
-    bool was_;
-};
-
 bool IsPulse(const std::string& action) { return action == kPulseHigh || action == kPulseLow; }
 
 bool IsDigits(const std::string& text) {
@@ -581,7 +568,7 @@ std::string CAsynchPage::ProcessText(int row) {
     auto pulse = [&](const char* from, const char* to) {
         out.Line(std::string("if ") + pin + " == " + from + " then");
         out.Line(pin + " <= " + to + ";");
-        out.Line("wait for " + width + " " + units + ";");
+        out.Line(WaitForStatement(width, units));
         out.Line(pin + " <= " + from + ";");
         out.Line("end if;");
     };
@@ -640,7 +627,7 @@ bool CAsynchPage::ReadSection(CLineReader& in) {
     if (!FindSection(in, Id())) return false;
 
     const auto dir = module_.ProjectDirectory();
-    CRedrawOff quiet(sheet_.Grid());
+    CGridBulkUpdate quiet(sheet_.Grid(), false);
     int row = sheet_.HeaderRows();
     std::string line;
     bool more = in.ReadLine(line);

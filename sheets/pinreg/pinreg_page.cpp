@@ -81,27 +81,6 @@ std::string_view AsRecordLine(const std::string& text, std::string& scratch) {
     return scratch;
 }
 
-// Holds back a grid's events while the page fills it in bulk: the page's own
-// writes need none of its cell rules, and the grid skips the dispatch per cell.
-class CQuietGrid {
-public:
-    explicit CQuietGrid(CGrid& grid) : grid_(grid), events_(grid.Events()), redraw_(grid.Redraw()) {
-        grid_.SetEvents(nullptr);
-        grid_.SetRedraw(false);
-    }
-    ~CQuietGrid() {
-        grid_.SetEvents(events_);
-        grid_.SetRedraw(redraw_);
-    }
-    CQuietGrid(const CQuietGrid&) = delete;
-    CQuietGrid& operator=(const CQuietGrid&) = delete;
-
-private:
-    CGrid& grid_;
-    IGridEvents* events_;
-    bool redraw_;
-};
-
 // One signal column as the generator writes it: the name and the host's
 // answer for it (under the field name when it is a whole port register).
 struct CColumnSignal {
@@ -198,7 +177,7 @@ void CPinRegActionsPage::BuildSheet() {
 
 void CPinRegActionsPage::ClearPage() {
     {
-        CQuietGrid quiet(sheet_.Grid());
+        CGridBulkUpdate quiet(sheet_.Grid(), true);
         sheet_.SetRows(kHeaderRows);
         sheet_.SetCols(1);
         BuildSheet();
@@ -331,7 +310,7 @@ void CPinRegActionsPage::AfterUnitEdit() {
 void CPinRegActionsPage::ChangeUnit(const std::string& unit) {
     unit_ = unit;
     {
-        CQuietGrid quiet(sheet_.Grid());
+        CGridBulkUpdate quiet(sheet_.Grid(), true);
         const int used = UsedRowCount();
         for (int r = kFirstDataRow; r < used; ++r) {
             // A row without a time stays without one: it is not part of the table.
@@ -348,11 +327,8 @@ void CPinRegActionsPage::ChangeUnit(const std::string& unit) {
 
 void CPinRegActionsPage::NormalizeDelayField() {
     std::string delay = delay_.Text();
-    if (IsHmsUnit(unit_)) {
-        if (!NormalizeHms(delay)) delay = kDefaultDelay;
-    } else {
-        IsPlainDecimal(delay);
-    }
+    NormalizeTimeField(delay, unit_, kDefaultDelay);
+    // A delay of nothing or zero would not delay at all.
     if (delay.empty() || delay == "0") delay = kDefaultDelay;
     delay_.SetText(delay);
 }
@@ -377,7 +353,7 @@ void CPinRegActionsPage::RefreshRestartList(std::optional<int> select) {
         const std::string& text = sheet_.Text(r, kTimeCol);
         // Read as the generator reads it, so that every row time can be the
         // restart time, also a pasted colon time that does not convert.
-        if (!text.empty()) times.push_back(hms ? KdxCount(text, true) : ParseCount(text));
+        if (!text.empty()) times.push_back(KdxCount(text, hms));
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
@@ -508,7 +484,7 @@ void CPinRegActionsPage::PlaceAddSignalsColumn(int col) {
 void CPinRegActionsPage::ApplyPickedSignals(const std::vector<CSignalEntry>& signals) {
     std::string tips = LoadString(IDS_TIP_DECIMAL);
     {
-        CQuietGrid quiet(sheet_.Grid());
+        CGridBulkUpdate quiet(sheet_.Grid(), true);
         // The add-signals column stays last while the signal columns are put in order.
         int j = 1;
         for (const CSignalEntry& signal : signals) {
@@ -660,7 +636,7 @@ bool CPinRegActionsPage::LoadSection(CLineReader& in, const std::string& version
     std::optional<int> restartIndex;
     int columns = 0;
     {
-        CQuietGrid quiet(sheet_.Grid());
+        CGridBulkUpdate quiet(sheet_.Grid(), true);
         sheet_.SetCols(1);
         ReadSectionBody(in, version, columns, restartIndex);
         // Whatever was read, also when the input ended early, makes a whole sheet.
