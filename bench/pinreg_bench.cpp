@@ -83,7 +83,7 @@ struct CBench {
     }
     void Load() {
         CLineReader in(section);
-        page->LoadSection(in, "v2.00.01");
+        page->LoadSection(in, SectionLayout::PinRegCurrent);
     }
 
     CHeadlessUi ui;

@@ -160,6 +160,7 @@ Status CPulsebookDlg::OnDeviceChanged(unsigned) {
         if (!d.name.empty() && d.name != newName) dialog_.DeviceChanged(newName);
         d.name = newName;
     }
+    lastError_.clear();  // the device is there again: an earlier "No device" no longer holds
     return Status::Ok;
 }
 

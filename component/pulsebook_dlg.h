@@ -68,7 +68,8 @@ public:
 
     // The dirty query of stream persistence: true exactly when the workbook has content.
     bool IsDirty() const { return dialog_.HasContent(); }
-    // The error record of the last call that set one ("Stimulus - No device").
+    // The error record of the last device read: "Stimulus - No device" while
+    // the host has none, empty once a read succeeds.
     const std::string& LastError() const { return lastError_; }
     // The component's window is destroyed: the close callback is told.
     void WindowDestroyed();

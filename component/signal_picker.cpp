@@ -28,8 +28,8 @@ constexpr int kLabelAvailable = 1001;
 constexpr int kLabelChosen = 1002;
 
 // The host's kind codes of the picker's signal lists.
-constexpr unsigned kCodeRegisters = kKindPickerA;
-constexpr unsigned kCodeBitFields = kKindPickerB;
+constexpr unsigned kCodeRegisters = kKindPickerRegisters;
+constexpr unsigned kCodeBitFields = kKindPickerBitFields;
 constexpr unsigned kCodePins = kKindAsynchPin;
 
 CListBox& AddList(CDialogModel& window, int labelId, const char* label, int id, bool sorted) {

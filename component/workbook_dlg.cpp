@@ -257,7 +257,7 @@ std::optional<std::string> CWorkbookDlg::AskSavePath(bool inProjectDir) {
     return ui_.FileDialog(request);
 }
 
-int CWorkbookDlg::OfferToSave(bool withCancel) {
+OfferResult CWorkbookDlg::OfferToSave(bool withCancel) {
     if (!HasContent()) return kOfferGoOn;
     const std::string& path = module_.workbook.path;
     const std::string text = path.empty() ? std::string(kAskSave) + "?" : std::string(kAskSave) + " " + path + "?";
@@ -267,7 +267,7 @@ int CWorkbookDlg::OfferToSave(bool withCancel) {
     if (answer == MsgAnswer::No) return kOfferNo;
     // A save that fails must not be followed by clearing the workbook: where the
     // caller can still stop, the failure reads as Cancel.
-    const int failed = withCancel ? kOfferCancel : kOfferGoOn;
+    const OfferResult failed = withCancel ? kOfferCancel : kOfferGoOn;
     if (!path.empty()) return SaveWorkbook(module_, path) ? kOfferGoOn : failed;
     auto chosen = AskSavePath(false);
     if (!chosen) return kOfferCancel;

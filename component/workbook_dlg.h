@@ -64,7 +64,7 @@ public:
     bool LoadCommand();
     void ExitCommand();
     void HelpCommand();
-    int OfferToSave(bool withCancel);
+    OfferResult OfferToSave(bool withCancel);
     void DeviceChanged(const std::string& newName);
     // Runs the command of a button or menu id; false for an unknown id.
     bool Command(int id);

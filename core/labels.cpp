@@ -79,7 +79,7 @@ std::string UpperHex(uint32_t value) {
     return text;
 }
 
-bool SfrNameAt(const CModule& module, uint32_t address, std::string& name) {
+bool SfrNameAt(const CSignalCatalog& module, uint32_t address, std::string& name) {
     if (!module.stimCtrl) return false;
     std::u16string wide;
     if (Failed(module.stimCtrl->GetSFRName(address, wide))) return false;
@@ -87,7 +87,7 @@ bool SfrNameAt(const CModule& module, uint32_t address, std::string& name) {
     return true;
 }
 
-bool IsReservedWord(const CModule& module, const std::string& label) {
+bool IsReservedWord(const CSignalCatalog& module, const std::string& label) {
     if (!module.stimCtrl) return false;
     int reserved = 0;
     return Succeeded(module.stimCtrl->IsKDXReservedWord(Widen(label), reserved)) && reserved != 0;
@@ -129,25 +129,25 @@ bool IsLabelUsedElsewhere(const CModule& module, const std::string& label, PageI
     return false;
 }
 
-void ShowLabelInUse(const CModule& module) { ShowMessage(module, kMsgLabelInUse, MsgIcon::Error); }
+void ShowLabelInUse(const CPageServices& module) { ShowMessage(module, kMsgLabelInUse, MsgIcon::Error); }
 
 // ---- name lists ---------------------------------------------------------
 
 bool IsSignalOfKind(std::string_view name, const CSignalList& list) { return list.Contains(name); }
 bool IsSignalOfKind(std::string_view name, const CCombinedList& list) { return list.Contains(name); }
-bool IsSignalOfKind(const CModule& module, std::string_view name, unsigned kind) {
+bool IsSignalOfKind(const CSignalCatalog& module, std::string_view name, unsigned kind) {
     return module.Signals(kind).Contains(name);
 }
 
-bool IsCodeSymbol(const CModule& module, std::string_view name) { return module.codeSymbols.Contains(name); }
-bool IsDataSymbol(const CModule& module, std::string_view name) { return module.dataSymbols.Contains(name); }
-bool MatchesDataSymbol(const CModule& module, std::string_view name) {
+bool IsCodeSymbol(const CSignalCatalog& module, std::string_view name) { return module.codeSymbols.Contains(name); }
+bool IsDataSymbol(const CSignalCatalog& module, std::string_view name) { return module.dataSymbols.Contains(name); }
+bool MatchesDataSymbol(const CSignalCatalog& module, std::string_view name) {
     return module.dataSymbols.MatchesSuffix(name);
 }
 
 // ---- addresses and registers --------------------------------------------
 
-void NormalizeProgramAddress(const CModule& module, std::string& address) {
+void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address) {
     if (IsCodeSymbol(module, address)) return;
     const CDeviceData& d = module.device;
     const std::string_view trimmed = TrimBlanks(address);
@@ -167,7 +167,7 @@ void NormalizeProgramAddress(const CModule& module, std::string& address) {
     address = std::move(text);
 }
 
-void NormalizeRegisterEntry(const CModule& module, std::string& entry, const CCombinedList& combined,
+void NormalizeRegisterEntry(const CSignalCatalog& module, std::string& entry, const CCombinedList& combined,
                             const CSignalList& registers) {
     if (IsSignalOfKind(entry, combined)) return;
     const CDeviceData& d = module.device;
@@ -185,7 +185,7 @@ void NormalizeRegisterEntry(const CModule& module, std::string& entry, const CCo
     entry = std::move(text);
 }
 
-bool SfrNameOfAddress(const CModule& module, std::string_view address, std::string& name) {
+bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, std::string& name) {
     return SfrNameAt(module, ReadHexAddress(address), name);
 }
 

@@ -21,6 +21,8 @@
 namespace pulsebook {
 
 struct CModule;
+struct CSignalCatalog;
+struct CPageServices;
 
 // ---- labels -------------------------------------------------------------
 
@@ -40,7 +42,7 @@ bool ValidateLabel(const CModule& module, std::string& label);
 bool IsLabelUsedElsewhere(const CModule& module, const std::string& label, PageId caller);
 
 // The box a page shows before it empties a label cell whose label is taken.
-void ShowLabelInUse(const CModule& module);
+void ShowLabelInUse(const CPageServices& module);
 
 // ---- name lists ---------------------------------------------------------
 
@@ -48,13 +50,13 @@ void ShowLabelInUse(const CModule& module);
 bool IsSignalOfKind(std::string_view name, const CSignalList& list);
 bool IsSignalOfKind(std::string_view name, const CCombinedList& list);
 // The same for the module's signal list of a signal-kind code.
-bool IsSignalOfKind(const CModule& module, std::string_view name, unsigned kind);
+bool IsSignalOfKind(const CSignalCatalog& module, std::string_view name, unsigned kind);
 
-bool IsCodeSymbol(const CModule& module, std::string_view name);
-bool IsDataSymbol(const CModule& module, std::string_view name);
+bool IsCodeSymbol(const CSignalCatalog& module, std::string_view name);
+bool IsDataSymbol(const CSignalCatalog& module, std::string_view name);
 // The looser data-symbol test of the register sheets: also true for a data
 // symbol that only ends with `name` ("nt" matches "count").
-bool MatchesDataSymbol(const CModule& module, std::string_view name);
+bool MatchesDataSymbol(const CSignalCatalog& module, std::string_view name);
 
 // ---- addresses and registers --------------------------------------------
 
@@ -63,7 +65,7 @@ bool MatchesDataSymbol(const CModule& module, std::string_view name);
 // to the first non-hex character), kept within the device's program range
 // and written with the range's digit count in upper-case hex. An empty (or
 // blank) text stays empty unless the range starts above 0.
-void NormalizeProgramAddress(const CModule& module, std::string& address);
+void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address);
 
 // Brings a typed register entry of a register sheet into canonical form: an
 // item of the sheet's combined list stays; anything else is read as a hex
@@ -71,12 +73,12 @@ void NormalizeProgramAddress(const CModule& module, std::string& address);
 // gives its name when it is one of `registers`, else the sheet's default
 // register (the first of `registers`); with no SFR there the address is
 // written with the data range's digit count in upper-case hex.
-void NormalizeRegisterEntry(const CModule& module, std::string& entry, const CCombinedList& combined,
+void NormalizeRegisterEntry(const CSignalCatalog& module, std::string& entry, const CCombinedList& combined,
                             const CSignalList& registers);
 
 // The host's name of the SFR at a hex address text (read as it stands, not
 // trimmed, not clamped). False when the host names none.
-bool SfrNameOfAddress(const CModule& module, std::string_view address, std::string& name);
+bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, std::string& name);
 
 // Rewrites a whole port, latch or direction register into its field
 // (PORTB -> PORTB.RB, TRISA -> TRISA.TRISA, LATC -> LATC.LATC, GPIO ->

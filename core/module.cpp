@@ -6,21 +6,21 @@
 
 namespace pulsebook {
 
-const CSignalList& CModule::Signals(unsigned kind) const {
+const CSignalList& CSignalCatalog::Signals(unsigned kind) const {
     static const CSignalList empty;
     auto it = signalLists.find(kind);
     return it == signalLists.end() ? empty : it->second;
 }
 
-std::optional<std::string> CModule::ProjectPathOf(const std::string& path) const {
+std::optional<std::string> CPageServices::ProjectPathOf(const std::string& path) const {
     const auto dir = ProjectDirectory();
     if (!dir) return std::nullopt;
     return (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
 }
 
-MsgAnswer ShowMessage(const CModule& module, std::string_view text, MsgIcon icon, MsgButtons buttons) {
-    if (!module.ui) return MsgAnswer::Ok;
-    return module.ui->MessageBox(std::string(text), kMessageTitle, icon, buttons);
+MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgIcon icon, MsgButtons buttons) {
+    if (!services.ui) return MsgAnswer::Ok;
+    return services.ui->MessageBox(std::string(text), kMessageTitle, icon, buttons);
 }
 
 }  // namespace pulsebook

@@ -24,23 +24,23 @@ class IStimCtrl;
 // Signal-kind codes the component asks the host for.
 enum SignalKind : unsigned {
     kKindOnDemand = 0,
-    kKindTraceA = 1,
+    kKindOnDemandTrace = 1,
     kKindPcTrigger = 2,
-    kKindTraceB = 3,
+    kKindPcTriggerTrace = 3,
     kKindMessage = 4,
     kKindInjection = 5,
     kKindTrace = 6,
     kKindPin = 7,
     kKindAsynchPin = 8,
-    kKindPickerB = 11,
+    kKindPickerBitFields = 11,
     kKindBitField = 13,
-    kKindPickerA = 15,
+    kKindPickerRegisters = 15,
     kKindSfr = 17,
 };
 
 // The ten lists Initialize fills, in the order it fills them.
-inline constexpr unsigned kSignalListOrder[] = {kKindOnDemand, kKindPcTrigger, kKindInjection, kKindTraceA,
-                                                kKindTraceB,   kKindTrace,     kKindSfr,       kKindBitField,
+inline constexpr unsigned kSignalListOrder[] = {kKindOnDemand, kKindPcTrigger, kKindInjection, kKindOnDemandTrace,
+                                                kKindPcTriggerTrace,   kKindTrace,     kKindSfr,       kKindBitField,
                                                 kKindMessage,  kKindPin};
 
 inline constexpr const char* kSeparatorItem = "---------";
@@ -102,11 +102,12 @@ public:
     virtual bool PickSignals(std::vector<CSignalEntry>& /*signals*/) { return false; }
 };
 
-struct CModule {
+// What the host says about the device and the program, read by the component
+// (Initialize, device changes, symbol events) and shared by every page: the
+// signal lists by kind, the program's symbols, the device's ranges, and the
+// stimulus controller that answers lookups of single signals.
+struct CSignalCatalog {
     std::shared_ptr<IStimCtrl> stimCtrl;
-    IUiServices* ui = nullptr;
-    IModuleServices* services = nullptr;
-
     CDeviceData device;
     std::map<unsigned, CSignalList> signalLists;  // by signal-kind code
     CSymbolList codeSymbols;
@@ -114,12 +115,18 @@ struct CModule {
     CCombinedList combinedInjection;
     CCombinedList combinedTrace;
 
-    CWorkbookState workbook;
-    CAsynchCounters asynchCounters;
-    std::array<IStimPage*, kPageCount> pages{};  // owned by the workbook dialog; null when absent
-
+    // The list of a signal-kind code; an empty list for a kind never read.
     const CSignalList& Signals(unsigned kind) const;
-    IStimPage* Page(PageId id) const { return pages[static_cast<size_t>(id)]; }
+};
+
+// What the component offers a page besides the catalog: the window system
+// (dialogs, clipboard, timers; null without a user interface), the
+// component's own services (project directory, signal picker, focus,
+// attachments) and the message boxes titled "Stimulus".
+struct CPageServices {
+    IUiServices* ui = nullptr;
+    IModuleServices* services = nullptr;
+
     std::optional<std::string> ProjectDirectory() const {
         return services ? services->ProjectDirectory() : std::nullopt;
     }
@@ -128,10 +135,21 @@ struct CModule {
     std::optional<std::string> ProjectPathOf(const std::string& path) const;
 };
 
+// The one module of a component: the catalog and the services, the
+// workbook-level state and the pages. Pages are handed the narrow parts they
+// use; the workbook file, the testbench assembly and the dialogs see it whole.
+struct CModule : CSignalCatalog, CPageServices {
+    CWorkbookState workbook;
+    CAsynchCounters asynchCounters;
+    std::array<IStimPage*, kPageCount> pages{};  // owned by the workbook dialog; null when absent
+
+    IStimPage* Page(PageId id) const { return pages[static_cast<size_t>(id)]; }
+};
+
 // Shows a message box titled kMessageTitle. Without a user interface nothing is
 // shown and the answer is MsgAnswer::Ok; the dialogs that ask questions always
 // run with one.
-MsgAnswer ShowMessage(const CModule& module, std::string_view text, MsgIcon icon,
+MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgIcon icon,
                       MsgButtons buttons = MsgButtons::Ok);
 
 }  // namespace pulsebook

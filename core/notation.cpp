@@ -95,13 +95,13 @@ bool IsBitKind(unsigned kind) { return kind == kSignalPin || kind == kSignalBit;
 // ---- time units ---------------------------------------------------------
 
 std::string_view UnitWordAt(int position) {
-    if (position < 0 || position >= static_cast<int>(kUnitWords5.size())) return {};
-    return kUnitWords5[static_cast<size_t>(position)];
+    if (position < 0 || position >= static_cast<int>(kUnitListWords.size())) return {};
+    return kUnitListWords[static_cast<size_t>(position)];
 }
 
 std::string UnitOfLegacyIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(kUnitWords9.size())) return {};
-    const std::string word = kUnitWords9[static_cast<size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(kLegacyUnitWords.size())) return {};
+    const std::string word = kLegacyUnitWords[static_cast<size_t>(index)];
     return word == "ic" ? "cyc" : word;
 }
 
@@ -161,7 +161,7 @@ bool NormalizeHms(std::string& time) {
     return true;
 }
 
-bool IsPlainDecimal(std::string& number) {
+bool NormalizeDecimal(std::string& number) {
     const std::string given = number;
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     // The magnitude ceiling sits above both ends of the 32-bit range.
@@ -170,11 +170,16 @@ bool IsPlainDecimal(std::string& number) {
     return number == given;
 }
 
+bool IsPlainDecimal(std::string_view number) {
+    std::string copy(number);
+    return NormalizeDecimal(copy);
+}
+
 void NormalizeTimeField(std::string& time, std::string_view unit, std::string_view fallback) {
     if (IsHmsUnit(unit)) {
         if (!NormalizeHms(time)) time = fallback;
     } else {
-        IsPlainDecimal(time);
+        NormalizeDecimal(time);
     }
 }
 
@@ -206,7 +211,7 @@ std::optional<std::string> WaitForTime(std::string_view time, std::string_view u
 
 // ---- signals and values -------------------------------------------------
 
-std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view name) {
+std::optional<CSignalType> LookupSignal(const CSignalCatalog& module, std::string_view name) {
     IStimCtrl* ctrl = module.stimCtrl.get();
     if (!ctrl) return std::nullopt;
     const std::u16string wide = Widen(name);
@@ -224,7 +229,7 @@ std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view 
     return std::nullopt;
 }
 
-std::optional<CNotation> ColumnNotation(const CModule& module, std::string_view name) {
+std::optional<CNotation> ColumnNotation(const CSignalCatalog& module, std::string_view name) {
     if (name.empty()) return CNotation{kLabelDecimal, LoadString(IDS_TIP_DECIMAL)};
     const auto type = LookupSignal(module, name);
     if (!type) return std::nullopt;
@@ -233,7 +238,7 @@ std::optional<CNotation> ColumnNotation(const CModule& module, std::string_view 
     return CNotation{kLabelHex, LoadString(IDS_TIP_HEX)};
 }
 
-bool NormalizeSignalValue(const CModule& module, std::string_view name, std::string& value) {
+bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, std::string& value) {
     const std::string trimmed(TrimBlanks(value));
     // Surrounding blanks are not canonical: the sheet must write the trimmed text back.
     const bool bare = trimmed.size() == value.size();
@@ -303,7 +308,7 @@ std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value) 
     return "16#" + std::string(value) + "#";
 }
 
-std::string ValueLiteral(const CModule& module, std::string& name, std::string& value) {
+std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value) {
     value = std::string(TrimBlanks(value));
     RewritePortRegister(name, value);
     const auto type = LookupSignal(module, name);

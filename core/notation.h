@@ -15,7 +15,7 @@
 
 namespace pulsebook {
 
-struct CModule;
+struct CSignalCatalog;
 
 // ---- time units ---------------------------------------------------------
 
@@ -26,14 +26,14 @@ inline constexpr const char* kUnitListWithoutHms =
     "cyc\tinstruction cycle|ns\tnanosecond|us\tmicrosecond|ms\tmillisecond|sec\tsecond|";
 
 // KDX unit words by the position of a unit in kUnitListWithoutHms.
-inline constexpr std::array<const char*, 5> kUnitWords5 = {"ic", "ns", "us", "ms", "sec"};
+inline constexpr std::array<const char*, 5> kUnitListWords = {"ic", "ns", "us", "ms", "sec"};
 // KDX unit words by the unit index that older Advanced sections store.
-inline constexpr std::array<const char*, 9> kUnitWords9 = {"ic", "fs", "ps", "ns", "us", "ms", "sec", "min", "hr"};
+inline constexpr std::array<const char*, 9> kLegacyUnitWords = {"ic", "fs", "ps", "ns", "us", "ms", "sec", "min", "hr"};
 
-// The word of kUnitWords5 at `position`; empty outside the table.
+// The word of kUnitListWords at `position`; empty outside the table.
 std::string_view UnitWordAt(int position);
 // The unit text that an older Advanced section's unit index stands for:
-// the word of kUnitWords9 with "ic" given back as "cyc"; empty outside the table.
+// the word of kLegacyUnitWords with "ic" given back as "cyc"; empty outside the table.
 std::string UnitOfLegacyIndex(int index);
 
 // True for the unit h:m:s, in any letter case.
@@ -63,10 +63,12 @@ void SecondsToHms(std::string& seconds);
 bool NormalizeHms(std::string& time);
 // Rewrites a number into a canonical non-negative decimal (leading blanks and
 // a sign allowed, digits up to the first non-digit, clamped to the signed
-// 32-bit range, negative -> 0). True only when the text already was that.
-bool IsPlainDecimal(std::string& number);
+// 32-bit range, negative -> 0). True when the text already was that.
+bool NormalizeDecimal(std::string& number);
+// True when NormalizeDecimal would leave the text as it is.
+bool IsPlainDecimal(std::string_view number);
 // Normalises a time cell or field under its current unit: NormalizeHms for
-// h:m:s, with `fallback` when that fails; IsPlainDecimal for every other unit.
+// h:m:s, with `fallback` when that fails; NormalizeDecimal for every other unit.
 void NormalizeTimeField(std::string& time, std::string_view unit, std::string_view fallback);
 
 // The count of a time under `unit` in the units of KdxUnitWord(unit): the
@@ -95,7 +97,7 @@ struct CSignalType {
 // What the host says about a signal: a pin name (no "." in it) gives kind 7,
 // width 1; otherwise the host's field type and width. Nothing when the host
 // knows neither, fails, or there is no stimulus controller.
-std::optional<CSignalType> LookupSignal(const CModule& module, std::string_view name);
+std::optional<CSignalType> LookupSignal(const CSignalCatalog& module, std::string_view name);
 
 struct CNotation {
     std::string label;  // "(dec)", "(bin)" or "(hex)"
@@ -105,7 +107,7 @@ struct CNotation {
 // The notation of a value column: decimal for an empty name (a time column),
 // binary for pins and bit fields, hexadecimal for anything else the host
 // knows. Nothing for a signal the host does not know.
-std::optional<CNotation> ColumnNotation(const CModule& module, std::string_view name);
+std::optional<CNotation> ColumnNotation(const CSignalCatalog& module, std::string_view name);
 
 // Rewrites a typed value into the canonical text for the signal: "X" for a
 // lone x, one binary digit for a pin or one-bit field, `width` binary digits
@@ -113,7 +115,7 @@ std::optional<CNotation> ColumnNotation(const CModule& module, std::string_view 
 // for an 8-bit register on an 8-bit device, 4 for a 16-bit one on a 16-bit
 // device, else 1). True only when the value already was canonical. A signal
 // the host does not know leaves the value exactly as typed (false).
-bool NormalizeSignalValue(const CModule& module, std::string_view name, std::string& value);
+bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, std::string& value);
 
 // Rewrites a value into exactly `digits` upper-case hex digits, taken from
 // its right end (other characters give "0"); empty stays empty, a lone x
@@ -130,6 +132,6 @@ std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value);
 // host does not know gives the value itself (a program symbol stays bare);
 // an empty register value counts as "0"; a register that shares its name
 // with a code symbol gives an empty literal.
-std::string ValueLiteral(const CModule& module, std::string& name, std::string& value);
+std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value);
 
 }  // namespace pulsebook

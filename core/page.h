@@ -1,10 +1,64 @@
 #pragma once
-// The page contract: what every page of the workbook offers and when the
-// workbook dialog, the testbench assembly and the workbook file call it.
+// The page contract: what every page of the workbook offers, who calls it, in
+// which order, and what a page may call back meanwhile.
 //
-// Pages are created in the order PinReg, Advanced, Clock, Injection, Trace,
-// Asynch; the tabs show them in PageId order. Only the operations a page has
-// are overridden; the defaults say "nothing here".
+// ----------------------------------------------------------------- lifecycle
+// Everything runs on the one user-interface thread; no call below overlaps
+// another, except where a page's own handler runs a command (noted below).
+//
+//  1. Construction (the page factory, from CWorkbookDlg::CreatePages, in the
+//     order of kFileOrder). The page lays out its window and controls; it
+//     makes no host call and reads no signal list yet.
+//  2. SetSignalSource(controller): the stimulus controller the page keeps for
+//     its own host calls. The Asynch page is given it before Create (its
+//     ClearPage reads the host's names); the synchronous pages after a
+//     successful Create; the Clock page never. A page without one falls back
+//     on the catalog's controller.
+//  3. Create(): builds the sheets (BuildSheet), installs the tool tips and
+//     clears the page. False: the dialog drops every page and shows none.
+//     Before Create succeeds, HasData is false and GenerateKDX writes nothing.
+//  4. Then, in any order and any number of times, each from the dialog or
+//     the component:
+//     - ClearPage()                 New, host open commands, device change, Exit;
+//     - LoadSection(reader, layout) Load: called once per workbook file, in
+//                                   kFileOrder, only with a layout this page
+//                                   has (the workbook file's format table
+//                                   chooses it); the page searches its section
+//                                   from the reader's position and leaves the
+//                                   reader after it, or where it was when the
+//                                   section is missing. It does not clear the
+//                                   page unless it found its section;
+//     - user edits                  through the grids' user API and the
+//                                   controls' events (the page's own rules);
+//     - GenerateKDX(out, level)     Apply and Generate KDX file, in
+//                                   kSyncPageOrder; CollectCodeLabels and
+//                                   CollectDataSymbols just before, for the
+//                                   configuration unit;
+//     - SaveSection(out)            Save, in kFileOrder;
+//     - HasData()                   before New, Exit, Apply and the device
+//                                   prompt; must be cheap and change nothing;
+//     - DeleteRow()                 the "Delete Row" button, on the current page;
+//     - SetEnabled(flag)            attach (false) and detach (true) of a KDX
+//                                   file; setting the state a page has does
+//                                   nothing;
+//     - RefreshNames()              after the host reported new program symbols;
+//     - HideToolTips()              the tab is left or the dialog closes;
+//     - IsLabelUsed(label, row)     another page's label check (see labels.h).
+//  5. Destruction (the dialog, in creation order reversed): the page lets go
+//     of its grids' events first, so no handler runs on a half-destroyed page.
+//
+// Call-backs a page may make meanwhile: the catalog and the host's controller
+// (signal lookups, names, AppendKDX for a fire) at any time; message boxes and
+// file dialogs from its handlers of user actions and from LoadSection; the
+// component's services (signal picker, "Advanced..." focus, project
+// directory) from its handlers. A handler may run a dialog command (Escape
+// sends "Exit"), which can clear or destroy the page: after such a call the
+// handler touches nothing of its own (the sheet layer checks that for it).
+// No page calls another page directly; label checks across pages go through
+// the module (IsLabelUsedElsewhere).
+//
+// Only the operations a page has are overridden; the defaults say "nothing here".
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,12 +81,40 @@ inline constexpr PageId kSyncPageOrder[] = {PageId::PinReg, PageId::Advanced, Pa
 inline constexpr PageId kFileOrder[] = {PageId::PinReg,    PageId::Advanced, PageId::Clock,
                                         PageId::Injection, PageId::Trace,    PageId::Asynch};
 
+// The layouts a page's workbook section has had. The workbook file's format
+// table (files/workbook_file.h) says which one a file of a given format
+// version holds; a page reads the layout it is given and never looks at the
+// version text itself. Each page names its layouts after what they hold.
+enum class SectionLayout : uint8_t {
+    // Pin / Register Actions
+    PinRegWithoutRepeat,   // unit, titles, rows: the table runs once
+    PinRegWithoutRestart,  // a repeat line, but no restart index
+    PinRegCurrent,
+    // Advanced Pin / Register
+    AdvancedStimulus,  // the older "## STIMULUS" section of timed actions
+    AdvancedCurrent,
+    // Clock Stimulus (one layout: its section never changed)
+    ClockCurrent,
+    // Register Injection
+    InjectionTriggerLine,      // register, file, format, wrap, one trigger line
+    InjectionDemandOnMessage,  // seven lines; "Demand" on a message register migrates
+    InjectionWithoutWidth,     // seven lines, codes as today
+    InjectionCurrent,
+    // Register Trace
+    TraceTriggerLine,   // register, file, format, one trigger line
+    TraceWithoutWidth,  // six lines
+    TraceCurrent,
+    // Asynch
+    AsynchCurrent,
+};
+
 using LabelSet = std::set<std::string>;  // byte-wise ascending, no duplicates
 
 class IStimPage {
 public:
     virtual ~IStimPage() = default;
 
+    // ---- identity (fixed at construction)
     virtual PageId Id() const = 0;
     // The page's window (a child dialog shown in the tab's display area), for
     // focus and keyboard navigation; null for a page without one.
@@ -40,11 +122,11 @@ public:
     virtual std::string Caption() const = 0;
     virtual int HelpTopic() const = 0;
 
-    // The page keeps the controller for its own host calls.
+    // ---- life
     virtual void SetSignalSource(const std::shared_ptr<IStimCtrl>& /*stimCtrl*/) {}
-    // Window creation: builds the sheet and clears the page. False when it failed.
     virtual bool Create() = 0;
 
+    // ---- the workbook's commands
     virtual void ClearPage() = 0;
     virtual bool HasData() const = 0;
     virtual void DeleteRow() = 0;
@@ -52,16 +134,18 @@ public:
     virtual void SetEnabled(bool /*enabled*/) {}
     virtual void RefreshNames() {}
 
-    // Appends the page's processes at `level`; false (and nothing written) when not ready.
+    // ---- generation: appends the page's processes at `level`; false (and
+    // nothing written) when the page is not ready.
     virtual bool GenerateKDX(CTextWriter& /*out*/, int /*level*/) { return false; }
     virtual void CollectCodeLabels(LabelSet& /*labels*/) {}
     virtual void CollectDataSymbols(LabelSet& /*symbols*/) {}
 
+    // ---- the workbook file
     virtual bool SaveSection(CTextWriter& out) = 0;
-    // Finds the page's section from the reader's position; `version` is the file's format.
-    virtual bool LoadSection(CLineReader& in, const std::string& version) = 0;
+    // True when the section was found and read (wholly or up to a truncation).
+    virtual bool LoadSection(CLineReader& in, SectionLayout layout) = 0;
 
-    // True when a row other than `row` holds `label`.
+    // ---- labels: true when a row other than `row` holds `label`.
     virtual bool IsLabelUsed(const std::string& /*label*/, int /*row*/) const { return false; }
 };
 

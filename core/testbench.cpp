@@ -146,7 +146,7 @@ void CConversionWriter::Start(CModule& module, const std::string& sourceName, co
 void CConversionWriter::WriteConverted(CModule& module, const std::string& sourceName, const std::string& suffix,
                                        const std::string& text, int phase) {
     if (!open_) Start(module, sourceName, suffix);
-    if (phase == 2) {
+    if (phase == kAppendText) {
         text_ += text;
         return;
     }

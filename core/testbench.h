@@ -31,15 +31,20 @@ LocalTime HeaderTime(IUiServices* ui);
 // "7/3/2009 09:05:03" (separator between date and time given by the caller).
 std::string FormatHeaderTime(const LocalTime& t, const char* betweenDateAndTime);
 
-// Converts older stimulus files into KDX, one source at a time: phase 2 calls
-// carry converted text, the first call of a run starts the target file, and a
-// call with any other phase finishes it. The text is gathered in memory and
+// What a call of the conversion writer does: append converted text, or finish
+// the run. The importers pass these numbers as they always have (2 and 1);
+// any number but kAppendText finishes.
+enum ConversionPhase : int { kFinishConversion = 1, kAppendText = 2 };
+
+// Converts older stimulus files into KDX, one source at a time: kAppendText
+// calls carry converted text, the first call of a run starts the target file,
+// and a call with any other phase finishes it. The text is gathered in memory and
 // the target is replaced in one write when the run finishes, so a failed write
 // never leaves a half-written or lost file.
 class CConversionWriter {
 public:
     void WriteConverted(CModule& module, const std::string& sourceName, const std::string& suffix,
-                        const std::string& text, int phase);
+                        const std::string& text, int phase);  // a ConversionPhase
     bool IsOpen() const { return open_; }
     // False when the last finished run could not be written.
     bool LastWriteSucceeded() const { return lastWriteOk_; }

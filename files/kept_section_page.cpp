@@ -5,30 +5,65 @@
 
 namespace pulsebook {
 
-bool CKeptSectionPage::SaveSection(CTextWriter& out) {
-    // With nothing kept the section is still written, empty: a section missing
-    // from the file would send the next load's search for it into the sections
-    // after it, where a data line may read like its keyword.
-    if (kept_.empty()) {
-        out.Line(SectionKeyword(id_));
-        out.Line("&");
-        return true;
+namespace {
+
+// What the page writes when it has no rows. The Advanced page's section has
+// two parts, each ended by "&", and a cleared Advanced page still holds its
+// first condition, COND1 of type "Any".
+std::string ClearedSection(PageId id) {
+    std::string text = std::string(SectionKeyword(id)) + "\n";
+    if (id == PageId::Advanced) text += "--\n&\n--\nCOND1\nAny\n\n\n\n\n\n\n--\n";
+    return text + "&\n";
+}
+
+// Appends lines up to and including the next "&"; false when the input ended
+// first (the "&" is then supplied, so the kept text stays a whole section).
+bool KeepThroughEnd(CLineReader& in, std::string& text) {
+    std::string line;
+    while (in.ReadLine(line)) {
+        text += line + "\n";
+        if (line == "&") return true;
     }
-    out.Write(kept_);
+    text += "&\n";
+    return false;
+}
+
+}  // namespace
+
+bool CKeptSectionPage::SaveSection(CTextWriter& out) {
+    // With nothing kept the cleared page's section is still written: a
+    // section missing from the file would send the next load's search for it
+    // into the sections after it, where a data line may read like its keyword.
+    out.Write(kept_.empty() ? ClearedSection(id_) : kept_);
     return true;
 }
 
-bool CKeptSectionPage::LoadSection(CLineReader& in, const std::string& version) {
-    if (CompareVersion(version, format::kCurrent) != 0) return false;
+bool CKeptSectionPage::LoadSection(CLineReader& in, SectionLayout layout) {
+    // Only the current layout can be written back as it was read.
+    if (layout != CurrentLayout(id_)) return false;
     if (!FindSection(in, id_)) return false;
     std::string text = std::string(SectionKeyword(id_)) + "\n";
-    std::string line;
-    bool closed = false;
-    while (!closed && in.ReadLine(line)) {
-        text += line + "\n";
-        closed = line == "&";
+    if (id_ == PageId::Advanced) {
+        // Triggers through "&", a "--", then the conditions through "&". Older
+        // builds wrote an Advanced section they did not have as its keyword and
+        // "&" alone: that holds nothing, and is written back as a cleared page.
+        const size_t start = in.Position();
+        std::string line;
+        if (in.ReadLine(line) && line == "&") {
+            kept_.clear();
+            return true;
+        }
+        in.Seek(start);
+        // A section cut off before its conditions still ends as a reader expects.
+        if (KeepThroughEnd(in, text) && in.ReadLine(line)) {
+            text += line + "\n";  // the "--" between the parts
+            KeepThroughEnd(in, text);
+        } else {
+            text += "--\n&\n";
+        }
+    } else {
+        KeepThroughEnd(in, text);
     }
-    if (!closed) text += "&\n";  // a cut-off section still ends where a reader expects it
     kept_ = std::move(text);
     return true;
 }

@@ -2,8 +2,8 @@
 // Stands in for a page this build does not have, so that a workbook written by
 // a build that has it keeps that page's section through load and save: the
 // section's lines are kept as read and written back unchanged (with none kept,
-// the empty section is written, as a page without rows writes it). It takes part
-// in nothing else (no tab, no data, no generation).
+// the section is written as the page writes it when it has no rows). It takes
+// part in nothing else (no tab, no data, no generation).
 #include <string>
 
 #include "core/page.h"
@@ -22,9 +22,9 @@ public:
     bool HasData() const override { return false; }
     void DeleteRow() override {}
     bool SaveSection(CTextWriter& out) override;
-    // Keeps the section only from files of the current format, whose layout a
-    // later save can write back as it is; a missing section keeps what was kept.
-    bool LoadSection(CLineReader& in, const std::string& version) override;
+    // Keeps the section only in the current layout, which a later save can
+    // write back as it is; a missing section keeps what was kept.
+    bool LoadSection(CLineReader& in, SectionLayout layout) override;
 
 private:
     PageId id_;

@@ -20,14 +20,27 @@ constexpr const char* kFormatLine = "## FORMAT:  ";
 constexpr const char* kDeviceLine = "## DEVICE:  ";
 constexpr const char* kAdvancedKdx = "## ADVANCEDKDX";
 
-constexpr const char* kErrSaving = "Error saving Stimulus Workbook.";
-constexpr const char* kErrLoading = "Error loading Stimulus Workbook.";
-constexpr const char* kErrNotWorkbook = "This file does not seem to be an Stimulus Workbook File.";
-constexpr const char* kErrFormat = "Incompatible Stimulus Workbook File format.";
-constexpr const char* kErrDevice = "The device in Stimulus Workbook File does not match the current device selected.";
+using namespace workbook_messages;
 
-void LoadPage(CModule& module, PageId id, CLineReader& in, const std::string& version) {
-    if (IStimPage* page = module.Page(id)) page->LoadSection(in, version);
+// Reads past the configuration section of the oldest layout.
+void SkipOldConfig(CLineReader& in) {
+    std::string line;
+    while (in.ReadNonEmptyLine(line) && line != "## CONFIG") {
+    }
+    while (in.ReadNonEmptyLine(line) && line != "&") {
+    }
+}
+
+std::optional<int> LayoutNumber(FileSection section, const std::string& version) {
+    for (const CFormatRow& row : FormatTable()) {
+        if (row.section != section) continue;
+        const int c = CompareVersion(version, row.version);
+        if (row.bound == CFormatRow::UpTo ? c <= 0 : c < 0) {
+            if (row.layout < 0) return std::nullopt;
+            return row.layout;
+        }
+    }
+    return std::nullopt;
 }
 
 // Everything of `path` but its suffix ("dir/name" of "dir/name.sbs").
@@ -42,6 +55,82 @@ int CompareVersion(const std::string& a, const std::string& b) {
     // std::string::compare compares char_traits<char>, which is unsigned byte order.
     const int c = a.compare(b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+const std::vector<CFormatRow>& FormatTable() {
+    using S = FileSection;
+    using L = SectionLayout;
+    using O = OwnLayout;
+    constexpr auto up = CFormatRow::UpTo;
+    constexpr auto below = CFormatRow::Below;
+    auto page = [](L layout) { return static_cast<int>(layout); };
+    auto own = [](O layout) { return static_cast<int>(layout); };
+    static const std::vector<CFormatRow> table = {
+        // section         read while V is ...           layout
+        {S::OldConfig,   up,    format::kOldLayout,         own(O::OldConfigSkipped)},
+
+        {S::PinReg,      up,    format::kOldLayout,         -1},
+        {S::PinReg,      up,    format::kPinRegBoundary,    page(L::PinRegWithoutRepeat)},
+        {S::PinReg,      below, format::kCurrent,           page(L::PinRegWithoutRestart)},
+        {S::PinReg,      up,    format::kCurrent,           page(L::PinRegCurrent)},
+
+        {S::Advanced,    up,    format::kOldLayout,         page(L::AdvancedStimulus)},
+        {S::Advanced,    up,    format::kCurrent,           page(L::AdvancedCurrent)},
+
+        {S::Clock,       up,    format::kCurrent,           page(L::ClockCurrent)},
+
+        {S::Injection,   up,    format::kOldLayout,         page(L::InjectionTriggerLine)},
+        {S::Injection,   up,    format::kInjectionBoundary, page(L::InjectionDemandOnMessage)},
+        {S::Injection,   up,    format::kTraceBoundary,     page(L::InjectionWithoutWidth)},
+        {S::Injection,   up,    format::kCurrent,           page(L::InjectionCurrent)},
+
+        {S::Trace,       up,    format::kOldLayout,         page(L::TraceTriggerLine)},
+        {S::Trace,       up,    format::kTraceBoundary,     page(L::TraceWithoutWidth)},
+        {S::Trace,       up,    format::kCurrent,           page(L::TraceCurrent)},
+
+        {S::Asynch,      up,    format::kNoAsynch,          -1},
+        {S::Asynch,      up,    format::kCurrent,           page(L::AsynchCurrent)},
+
+        {S::AdvancedKdx, up,    format::kNoAsynch,          -1},
+        {S::AdvancedKdx, up,    format::kNoAppliedLine,     own(O::AdvancedKdxWithoutApplied)},
+        {S::AdvancedKdx, up,    format::kCurrent,           own(O::AdvancedKdxCurrent)},
+    };
+    return table;
+}
+
+std::optional<SectionLayout> PageLayout(FileSection section, const std::string& version) {
+    if (!PageOf(section)) return std::nullopt;
+    const auto n = LayoutNumber(section, version);
+    return n ? std::optional(static_cast<SectionLayout>(*n)) : std::nullopt;
+}
+
+std::optional<OwnLayout> OwnSectionLayout(FileSection section, const std::string& version) {
+    if (PageOf(section)) return std::nullopt;
+    const auto n = LayoutNumber(section, version);
+    return n ? std::optional(static_cast<OwnLayout>(*n)) : std::nullopt;
+}
+
+FileSection SectionOf(PageId id) {
+    switch (id) {
+        case PageId::Asynch: return FileSection::Asynch;
+        case PageId::PinReg: return FileSection::PinReg;
+        case PageId::Advanced: return FileSection::Advanced;
+        case PageId::Clock: return FileSection::Clock;
+        case PageId::Injection: return FileSection::Injection;
+        case PageId::Trace: return FileSection::Trace;
+    }
+    return FileSection::PinReg;
+}
+
+std::optional<PageId> PageOf(FileSection section) {
+    for (PageId id : kFileOrder)
+        if (SectionOf(id) == section) return id;
+    return std::nullopt;
+}
+
+SectionLayout CurrentLayout(PageId id) {
+    const auto layout = PageLayout(SectionOf(id), kWorkbookFormat);
+    return *layout;  // every page's section is read in the current format
 }
 
 const char* SectionKeyword(PageId id) {
@@ -142,19 +231,15 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
     module.workbook.appliedInFile = false;
     const std::string version = module.workbook.formatVersion;
 
-    if (CompareVersion(version, format::kOldLayout) <= 0) {
-        std::string line;
-        while (in.ReadNonEmptyLine(line) && line != "## CONFIG") {
-        }
-        while (in.ReadNonEmptyLine(line) && line != "&") {
-        }
-        for (PageId id : {PageId::Advanced, PageId::Clock, PageId::Injection, PageId::Trace})
-            LoadPage(module, id, in, version);
-    } else if (CompareVersion(version, format::kCurrent) <= 0) {
-        for (PageId id : kSyncPageOrder) LoadPage(module, id, in, version);
-        if (CompareVersion(version, format::kNoAsynch) > 0) {
-            LoadPage(module, PageId::Asynch, in, version);
-            LoadAdvancedSection(module, in, version);
+    for (FileSection section : kLoadOrder) {
+        if (const auto page = PageOf(section)) {
+            const auto layout = PageLayout(section, version);
+            if (IStimPage* target = module.Page(*page); target && layout) target->LoadSection(in, *layout);
+        } else if (const auto layout = OwnSectionLayout(section, version)) {
+            if (*layout == OwnLayout::OldConfigSkipped)
+                SkipOldConfig(in);
+            else
+                LoadAdvancedSection(module, in, *layout);
         }
     }
 
@@ -163,7 +248,7 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
     return true;
 }
 
-void LoadAdvancedSection(CModule& module, CLineReader& in, const std::string& version) {
+void LoadAdvancedSection(CModule& module, CLineReader& in, OwnLayout layout) {
     std::string line;
     for (;;) {
         if (!in.ReadNonEmptyLine(line)) return;
@@ -174,7 +259,7 @@ void LoadAdvancedSection(CModule& module, CLineReader& in, const std::string& ve
     // The applied line asks for the testbench to be applied again when the
     // workbook is restored; the live applied flag always says what the
     // simulator has, so it is not taken from the file.
-    if (CompareVersion(version, format::kNoAppliedLine) > 0 && in.ReadLine(line)) module.workbook.appliedInFile = line == "1";
+    if (layout == OwnLayout::AdvancedKdxCurrent && in.ReadLine(line)) module.workbook.appliedInFile = line == "1";
 
     // The file names the attachment the workbook has: one attached before
     // goes first (when the simulator refuses, it stays as it was).

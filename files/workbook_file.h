@@ -3,7 +3,9 @@
 // device, one section per page in a fixed order, and the workbook-level KDX
 // settings. Reading dispatches on the format version, compared byte by byte;
 // each page finds and reads its own section.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/module.h"
 #include "core/text_io.h"
@@ -27,6 +29,45 @@ inline constexpr const char* kCurrent = "v2.00.01";
 // Byte-wise comparison of version texts: <0, 0, >0.
 int CompareVersion(const std::string& a, const std::string& b);
 
+// The sections of a workbook file, in the order a load reads them: the old
+// configuration section (skipped), the pages' sections, the KDX settings.
+enum class FileSection : uint8_t { OldConfig, PinReg, Advanced, Clock, Injection, Trace, Asynch, AdvancedKdx };
+inline constexpr FileSection kLoadOrder[] = {FileSection::OldConfig, FileSection::PinReg,    FileSection::Advanced,
+                                             FileSection::Clock,     FileSection::Injection, FileSection::Trace,
+                                             FileSection::Asynch,    FileSection::AdvancedKdx};
+
+// The layouts of the workbook file's own sections.
+enum class OwnLayout : uint8_t {
+    OldConfigSkipped,          // "## CONFIG" up to its "&", read past
+    AdvancedKdxWithoutApplied, // attached path only
+    AdvancedKdxCurrent,        // attached path and applied line
+};
+
+// One row of the format table: a file whose version V is up to (or below)
+// `version` holds `section` in `layout`. The first row of a section that V
+// meets decides; a row without a layout means the section is not read; past
+// a section's last row it is not read either.
+struct CFormatRow {
+    enum Bound : uint8_t { UpTo, Below };
+    FileSection section;
+    Bound bound;
+    const char* version;
+    int layout;  // a SectionLayout for a page's section, an OwnLayout otherwise; -1: not read
+};
+
+// The one table of format versions: which layout each section has in which
+// range of versions. Versions before format::kOldest never get here (the
+// header refuses them).
+const std::vector<CFormatRow>& FormatTable();
+// The layout of `section` in a file of `version`; nothing when it is not read.
+std::optional<SectionLayout> PageLayout(FileSection section, const std::string& version);
+std::optional<OwnLayout> OwnSectionLayout(FileSection section, const std::string& version);
+// The section of a page, and the page of a section (none for the file's own).
+FileSection SectionOf(PageId id);
+std::optional<PageId> PageOf(FileSection section);
+// The layout a save writes for a page.
+SectionLayout CurrentLayout(PageId id);
+
 // The section keyword of each page ("## CLOCK", ...).
 const char* SectionKeyword(PageId id);
 // Reads lines until one is the page's keyword: true with the reader just after
@@ -34,10 +75,20 @@ const char* SectionKeyword(PageId id);
 // the pages read after this one are still found.
 bool FindSection(CLineReader& in, PageId id);
 
+// The messages of saving and loading, as the user sees them.
+namespace workbook_messages {
+inline constexpr const char* kErrSaving = "Error saving Stimulus Workbook.";
+inline constexpr const char* kErrLoading = "Error loading Stimulus Workbook.";
+inline constexpr const char* kErrNotWorkbook = "This file does not seem to be an Stimulus Workbook File.";
+inline constexpr const char* kErrFormat = "Incompatible Stimulus Workbook File format.";
+inline constexpr const char* kErrDevice =
+    "The device in Stimulus Workbook File does not match the current device selected.";
+}  // namespace workbook_messages
+
 bool SaveWorkbook(CModule& module, const std::string& path);
 bool LoadWorkbook(CModule& module, const std::string& path);
 bool ReadWorkbookHeader(CModule& module, CLineReader& in);
 void SaveAdvancedSection(CModule& module, CTextWriter& out);
-void LoadAdvancedSection(CModule& module, CLineReader& in, const std::string& version);
+void LoadAdvancedSection(CModule& module, CLineReader& in, OwnLayout layout);
 
 }  // namespace pulsebook

@@ -79,11 +79,10 @@ void CheckTimes(std::string text) {
     }
 
     std::string decimal = text;
-    IsPlainDecimal(decimal);
+    NormalizeDecimal(decimal);
     if (!IsDecimal(decimal) || decimal.size() > 10 || std::stoll(decimal) > std::numeric_limits<int32_t>::max())
-        fuzz::Broken("IsPlainDecimal: \"" + decimal + "\"");
-    std::string again = decimal;
-    if (!IsPlainDecimal(again) || again != decimal) fuzz::Broken("IsPlainDecimal: not a fixed point");
+        fuzz::Broken("NormalizeDecimal: \"" + decimal + "\"");
+    if (!IsPlainDecimal(decimal)) fuzz::Broken("NormalizeDecimal: not a fixed point");
 
     std::string back = text;
     SecondsToHms(back);

@@ -75,8 +75,8 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 int UnitPosition(const std::string& units) {
-    for (size_t i = 0; i < kUnitWords5.size(); ++i)
-        if (units == kUnitWords5[i]) return static_cast<int>(i);
+    for (size_t i = 0; i < kUnitListWords.size(); ++i)
+        if (units == kUnitListWords[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -616,8 +616,8 @@ bool CAsynchPage::SaveSection(CTextWriter& out) {
     return true;
 }
 
-bool CAsynchPage::LoadSection(CLineReader& in, const std::string& version) {
-    if (CompareVersion(version, format::kNoAsynch) <= 0 || CompareVersion(version, format::kCurrent) > 0) return false;
+bool CAsynchPage::LoadSection(CLineReader& in, SectionLayout layout) {
+    if (layout != SectionLayout::AsynchCurrent) return false;
     return ReadSection(in);
 }
 

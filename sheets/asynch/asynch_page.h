@@ -80,9 +80,8 @@ public:
     void DeleteRow() override;
     void HideToolTips() override;
     bool SaveSection(CTextWriter& out) override;
-    // Reads the section only for the formats that have one; otherwise the page
-    // stays as it was.
-    bool LoadSection(CLineReader& in, const std::string& version) override;
+    // Reads the section in its one layout; given any other, the page stays as it was.
+    bool LoadSection(CLineReader& in, SectionLayout layout) override;
 
     // ---- the sheet
     void BuildSheet();

@@ -526,7 +526,7 @@ uint32_t CPinRegActionsPage::RepeatCount(std::string text, bool hms) {
     if (hms)
         HmsToSeconds(text);
     else
-        IsPlainDecimal(text);
+        NormalizeDecimal(text);
     return ParseCount(text);
 }
 
@@ -627,8 +627,10 @@ bool CPinRegActionsPage::SaveSection(CTextWriter& out) {
     return true;
 }
 
-bool CPinRegActionsPage::LoadSection(CLineReader& in, const std::string& version) {
-    if (CompareVersion(version, format::kCurrent) > 0) return false;
+bool CPinRegActionsPage::LoadSection(CLineReader& in, SectionLayout layout) {
+    if (layout != SectionLayout::PinRegWithoutRepeat && layout != SectionLayout::PinRegWithoutRestart &&
+        layout != SectionLayout::PinRegCurrent)
+        return false;
     if (!FindSection(in, Id())) return false;
 
     ClearPage();
@@ -638,7 +640,7 @@ bool CPinRegActionsPage::LoadSection(CLineReader& in, const std::string& version
     {
         CGridBulkUpdate quiet(sheet_.Grid(), true);
         sheet_.SetCols(1);
-        ReadSectionBody(in, version, columns, restartIndex);
+        ReadSectionBody(in, layout, columns, restartIndex);
         // Whatever was read, also when the input ended early, makes a whole sheet.
         PlaceAddSignalsColumn(columns + 1);
     }
@@ -647,14 +649,14 @@ bool CPinRegActionsPage::LoadSection(CLineReader& in, const std::string& version
     return true;
 }
 
-void CPinRegActionsPage::ReadSectionBody(CLineReader& in, const std::string& version, int& columns,
+void CPinRegActionsPage::ReadSectionBody(CLineReader& in, SectionLayout layout, int& columns,
                                          std::optional<int>& restartIndex) {
     std::string line;
     if (!in.ReadLine(line) || line == "&") return;  // an empty section keeps the unit "cyc"
     units_.SetText(0, kUnitCol, line);
     unit_ = line;
 
-    if (CompareVersion(version, format::kPinRegBoundary) > 0) {
+    if (layout != SectionLayout::PinRegWithoutRepeat) {
         // A section cut short ends at its "&": reading on would take the
         // sections after it for this one's settings and columns.
         if (!in.ReadLine(line) || line == "&") return;
@@ -663,7 +665,7 @@ void CPinRegActionsPage::ReadSectionBody(CLineReader& in, const std::string& ver
         } else {
             SetRepeat(true);
             delay_.SetText(line);
-            if (CompareVersion(version, format::kCurrent) >= 0) {
+            if (layout == SectionLayout::PinRegCurrent) {
                 if (!in.ReadLine(line) || line == "&") return;
                 restartIndex = static_cast<int>(std::min<uint32_t>(ParseCount(line), INT32_MAX));
             }

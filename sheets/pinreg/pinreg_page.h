@@ -70,7 +70,7 @@ public:
     bool GenerateKDX(CTextWriter& out, int level) override;
     bool SaveSection(CTextWriter& out) override;
     // True when the section was found and read (wholly or up to a truncation).
-    bool LoadSection(CLineReader& in, const std::string& version) override;
+    bool LoadSection(CLineReader& in, SectionLayout layout) override;
 
     // ---- the page's own operations ----
     void BuildSheet();
@@ -149,7 +149,7 @@ private:
     // ---- workbook section ----
     // Reads the section after its keyword line into the cleared sheet, up to
     // its end or the end of the input; `columns` counts the signal columns made.
-    void ReadSectionBody(CLineReader& in, const std::string& version, int& columns,
+    void ReadSectionBody(CLineReader& in, SectionLayout layout, int& columns,
                          std::optional<int>& restartIndex);
 
     void MarkDirty() { dirty_ = true; }

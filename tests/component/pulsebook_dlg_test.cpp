@@ -100,6 +100,16 @@ TEST(Component, WithoutControllerOrHostServices) {
     EXPECT_EQ(f.component->LastError(), "Stimulus - No device");
 }
 
+TEST(Component, ADeviceReadAfterNoDeviceClearsTheError) {
+    CComponentFixture f;
+    f.host->SetHasDevice(false);
+    EXPECT_EQ(f.component->OnDeviceChanged(0), Status::Fail);
+    EXPECT_EQ(f.component->LastError(), "Stimulus - No device");
+    f.host->SetHasDevice(true);
+    EXPECT_EQ(f.component->OnDeviceChanged(0), Status::Ok);
+    EXPECT_EQ(f.component->LastError(), "");
+}
+
 TEST(Component, StatusesOfSimpleOperations) {
     CComponentFixture f;
     for (unsigned mode : {0u, 1u, 7u}) EXPECT_EQ(f.component->SetWorkbookMode(mode), Status::NotImplemented);

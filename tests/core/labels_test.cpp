@@ -126,7 +126,7 @@ public:
     bool HasData() const override { return !labels_.empty(); }
     void DeleteRow() override {}
     bool SaveSection(CTextWriter&) override { return true; }
-    bool LoadSection(CLineReader&, const std::string&) override { return true; }
+    bool LoadSection(CLineReader&, SectionLayout) override { return true; }
     bool IsLabelUsed(const std::string& label, int row) const override {
         asked_.push_back(std::to_string(static_cast<int>(id_)) + "@" + std::to_string(row));
         return labels_.count(label) != 0;

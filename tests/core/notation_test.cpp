@@ -79,7 +79,11 @@ TEST(Notation, IsPlainDecimalClampsToTheSigned32BitRange) {
             {"-0", false, "0"},       {"", false, "0"},            {"2147483648", false, "2147483647"},
             {"-2147483649", false, "0"}, {"99999999999999999999999", false, "2147483647"},
         },
-        [](std::string& t) { return IsPlainDecimal(t); });
+        [](std::string& t) {
+            const bool plain = IsPlainDecimal(t);
+            EXPECT_EQ(NormalizeDecimal(t), plain);
+            return plain;
+        });
 }
 
 TEST(Notation, TimeFieldsAreNormalisedUnderTheirCurrentUnit) {
@@ -126,7 +130,7 @@ TEST(Notation, UnitWords) {
 
     // The short unit list and the five-word table must stay in step.
     const auto values = UnitValues(kUnitListWithoutHms);
-    ASSERT_EQ(values.size(), kUnitWords5.size());
+    ASSERT_EQ(values.size(), kUnitListWords.size());
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(KdxUnitWord(values[i]), UnitWordAt(static_cast<int>(i)));
     EXPECT_EQ(UnitValues(kUnitListWithHms), (std::vector<std::string>{"cyc", "h:m:s", "ms", "us", "ns"}));
 

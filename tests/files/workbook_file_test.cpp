@@ -52,7 +52,7 @@ TEST(WorkbookFile, RoundTripOnSameDeviceAndRefusalOnAnother) {
     ASSERT_TRUE(LoadWorkbook(same.Module(), dir.File("w.sbs")));
     EXPECT_EQ(same.Page(PageId::Trace).rows, std::vector<std::string>{"t1"});
     EXPECT_EQ(same.Page(PageId::Asynch).rows, std::vector<std::string>{"a1"});
-    EXPECT_EQ(same.Page(PageId::Trace).loadedVersion, "v2.00.01");
+    EXPECT_EQ(same.Page(PageId::Trace).loadedLayouts, std::vector{SectionLayout::TraceCurrent});
     EXPECT_EQ(same.host->SimMessages().back(), "Workbook \"" + dir.File("w.sbs") + "\" loaded successfully.");
 
     CComponentFixture other(test::DemoDevice("demo16"));
@@ -93,7 +93,7 @@ TEST(WorkbookFile, BlankLinesBeforeHeaderAndLfOnly) {
                        "## DEVICE:  DEMO8\n## CLOCK\nc1\n--\n&\n");
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
     EXPECT_EQ(f.Page(PageId::Clock).rows, std::vector<std::string>{"c1"});
-    EXPECT_EQ(f.Page(PageId::Clock).loadedVersion, "v1.20.50");
+    EXPECT_EQ(f.Page(PageId::Clock).loadedLayouts, std::vector{SectionLayout::ClockCurrent});
     // Up to v1.40.00 there is no Asynch section to read.
     EXPECT_EQ(std::count(f.Page(PageId::Asynch).calls.begin(), f.Page(PageId::Asynch).calls.end(), "LoadSection"), 0);
 }
@@ -162,10 +162,73 @@ TEST(WorkbookFile, PathWithoutDotKeepsKdxPathAndFailedSaveKeepsOldFile) {
     f.Module().workbook.kdxPath = "keep.kdx";
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("nodot")));
     EXPECT_EQ(f.Module().workbook.kdxPath, "keep.kdx");
+    const std::string old = dir.Read("nodot");
 
     EXPECT_FALSE(SaveWorkbook(f.Module(), dir.Path().string()));  // a folder cannot be replaced
     EXPECT_EQ(f.ui.Boxes().back().text, "Error saving Stimulus Workbook.");
-    EXPECT_FALSE(std::filesystem::is_directory(dir.File("nodot")));
+
+    // A write that fails half-way (the file-size limit, which binds root too)
+    // leaves the old bytes and nothing beside them.
+    f.Page(PageId::Asynch).rows.assign(200, std::string(100, 'x'));
+    {
+        test::CFileSizeLimit limit(old.size() + 10);
+        EXPECT_FALSE(SaveWorkbook(f.Module(), dir.File("nodot")));
+    }
+    EXPECT_EQ(f.ui.Boxes().back().text, "Error saving Stimulus Workbook.");
+    EXPECT_EQ(dir.Read("nodot"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file stays";
+}
+
+TEST(WorkbookFile, FormatTableGivesEachSectionItsLayout) {
+    using L = SectionLayout;
+    using S = FileSection;
+    struct Case {
+        const char* version;
+        S section;
+        std::optional<L> layout;
+    } cases[] = {
+        {"v1.00.01", S::PinReg, std::nullopt},
+        {"v1.10.00", S::PinReg, std::nullopt},
+        {"v1.10.01", S::PinReg, L::PinRegWithoutRepeat},
+        {"v1.20.00", S::PinReg, L::PinRegWithoutRepeat},
+        {"v1.20.01", S::PinReg, L::PinRegWithoutRestart},
+        {"v2.00.00", S::PinReg, L::PinRegWithoutRestart},
+        {"v2.00.00z", S::PinReg, L::PinRegWithoutRestart},
+        {"v2.00.01", S::PinReg, L::PinRegCurrent},
+        {"v2.00.02", S::PinReg, std::nullopt},
+        {"v1.10.00", S::Advanced, L::AdvancedStimulus},
+        {"v1.10.01", S::Advanced, L::AdvancedCurrent},
+        {"v1.00.01", S::Clock, L::ClockCurrent},
+        {"v2.00.01", S::Clock, L::ClockCurrent},
+        {"v1.10.00", S::Injection, L::InjectionTriggerLine},
+        {"v1.20.00", S::Injection, L::InjectionDemandOnMessage},
+        {"v1.20.50", S::Injection, L::InjectionDemandOnMessage},
+        {"v1.20.51", S::Injection, L::InjectionWithoutWidth},
+        {"v1.30.00", S::Injection, L::InjectionWithoutWidth},
+        {"v1.30.01", S::Injection, L::InjectionCurrent},
+        {"v1.10.00", S::Trace, L::TraceTriggerLine},
+        {"v1.20.50", S::Trace, L::TraceWithoutWidth},
+        {"v1.30.01", S::Trace, L::TraceCurrent},
+        {"v1.40.00", S::Asynch, std::nullopt},
+        {"v1.40.01", S::Asynch, L::AsynchCurrent},
+        {"v3.00.00", S::Asynch, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageLayout(c.section, c.version), c.layout) << c.version << " " << static_cast<int>(c.section);
+
+    struct OwnCase {
+        const char* version;
+        S section;
+        std::optional<OwnLayout> layout;
+    } own[] = {
+        {"v1.10.00", S::OldConfig, OwnLayout::OldConfigSkipped}, {"v1.10.01", S::OldConfig, std::nullopt},
+        {"v1.40.00", S::AdvancedKdx, std::nullopt},
+        {"v2.00.00", S::AdvancedKdx, OwnLayout::AdvancedKdxWithoutApplied},
+        {"v2.00.01", S::AdvancedKdx, OwnLayout::AdvancedKdxCurrent},
+    };
+    for (const auto& c : own) EXPECT_EQ(OwnSectionLayout(c.section, c.version), c.layout) << c.version;
+    // A save writes what a load of the current format reads.
+    for (PageId id : kFileOrder) EXPECT_EQ(PageLayout(SectionOf(id), kWorkbookFormat), CurrentLayout(id));
 }
 
 TEST(WorkbookFile, VersionsCompareByteWise) {
@@ -182,30 +245,72 @@ TEST(WorkbookFile, VersionsCompareByteWise) {
 namespace pulsebook {
 namespace {
 
+// The section an empty Advanced page writes: no signals, no triggers, and its
+// first condition, COND1 of type "Any".
+constexpr const char* kClearedAdvanced =
+    "## ADVPINREGACTIONS\r\n--\r\n&\r\n--\r\nCOND1\r\nAny\r\n\r\n\r\n\r\n\r\n\r\n\r\n--\r\n&\r\n";
+
 TEST(WorkbookFile, SectionOfAPageThisBuildLacksSurvivesLoadAndSave) {
     test::CScratchDir dir;
+    const std::string advanced =
+        "## ADVPINREGACTIONS\r\nRB0\r\n--\r\n1\r\nCOND2\r\n1x\r\n\r\n\r\n1\r\n--\r\n&\r\n--\r\n"
+        "COND2\r\nPin\r\nRB1\r\n=\r\n1\r\n\r\n\r\ngo\r\n--\r\n&\r\n";
     const std::string clock = "## CLOCK\r\nclk1\r\nRB0\r\n--\r\n&\r\n";
-    dir.Write("in.sbs", Header("v2.00.01") + "## PINREGACTIONS\r\np\r\n--\r\n&\r\n## ADVPINREGACTIONS\r\n&\r\n" + clock +
+    dir.Write("in.sbs", Header("v2.00.01") + "## PINREGACTIONS\r\np\r\n--\r\n&\r\n" + advanced + clock +
                             "## ASYNCH\r\n&\r\n");
     test::CComponentFixture f(test::DemoDevice(), {PageId::PinReg, PageId::Asynch});
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("in.sbs")));
     EXPECT_EQ(f.Dialog().TabCount(), 2);  // the stand-in has no tab
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("out.sbs")));
     const std::string out = dir.Read("out.sbs");
-    // Sections the file did not have are written empty, as a page without rows writes them.
-    EXPECT_NE(out.find("## PINREGACTIONS\r\np\r\n--\r\n&\r\n## ADVPINREGACTIONS\r\n&\r\n" + clock +
+    // Both parts of the Advanced section stay; sections the file did not have
+    // are written as a page without rows writes them.
+    EXPECT_NE(out.find("## PINREGACTIONS\r\np\r\n--\r\n&\r\n" + advanced + clock +
                        "## STIMULUSFILE\r\n&\r\n## RESPONSEFILE\r\n&\r\n## ASYNCH\r\n&\r\n"),
               std::string::npos)
         << out;
 
     // Cleared with the workbook; and an older layout is not carried into the current one.
+    const std::string cleared = std::string(kClearedAdvanced) + "## CLOCK\r\n&\r\n## STIMULUSFILE";
     f.Dialog().NewCommand();
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
-    EXPECT_NE(dir.Read("new.sbs").find("## ADVPINREGACTIONS\r\n&\r\n## CLOCK\r\n&\r\n## STIMULUSFILE"), std::string::npos);
-    dir.Write("old.sbs", Header("v1.40.00") + clock);
+    EXPECT_NE(dir.Read("new.sbs").find(cleared), std::string::npos);
+    dir.Write("old.sbs", Header("v1.10.00") + "## CONFIG\r\n&\r\n## STIMULUS\r\n&\r\n" + advanced);
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
     ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
-    EXPECT_NE(dir.Read("new.sbs").find("## ADVPINREGACTIONS\r\n&\r\n## CLOCK\r\n&\r\n## STIMULUSFILE"), std::string::npos);
+    EXPECT_NE(dir.Read("new.sbs").find(cleared), std::string::npos);
+    // A section whose layout never changed is kept from an older file too.
+    dir.Write("older.sbs", Header("v1.40.00") + clock);
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("older.sbs")));
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("new.sbs")));
+    EXPECT_NE(dir.Read("new.sbs").find(std::string(kClearedAdvanced) + clock), std::string::npos);
+}
+
+TEST(WorkbookFile, KeptAdvancedSectionsCutShortOrWrittenShortStayWhole) {
+    struct Case {
+        const char* name;
+        std::string section;  // what follows the header
+        std::string kept;     // the Advanced section a save writes back
+    } cases[] = {
+        // What older builds wrote for a page they lacked holds nothing.
+        {"keyword and & alone", "## ADVPINREGACTIONS\r\n&\r\n## CLOCK\r\n&\r\n", kClearedAdvanced},
+        {"cut in the triggers", "## ADVPINREGACTIONS\r\nRB0\r\n--\r\n",
+         "## ADVPINREGACTIONS\r\nRB0\r\n--\r\n&\r\n--\r\n&\r\n"},
+        {"cut before the conditions", "## ADVPINREGACTIONS\r\n--\r\n&\r\n",
+         "## ADVPINREGACTIONS\r\n--\r\n&\r\n--\r\n&\r\n"},
+        {"cut in the conditions", "## ADVPINREGACTIONS\r\n--\r\n&\r\n--\r\nCOND1\r\n",
+         "## ADVPINREGACTIONS\r\n--\r\n&\r\n--\r\nCOND1\r\n&\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CScratchDir dir;
+        dir.Write("in.sbs", Header("v2.00.01") + c.section);
+        test::CComponentFixture f(test::DemoDevice(), {PageId::PinReg, PageId::Asynch});
+        ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("in.sbs")));
+        ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("out.sbs")));
+        const std::string out = dir.Read("out.sbs");
+        EXPECT_NE(out.find("&\r\n" + c.kept + "## CLOCK\r\n"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

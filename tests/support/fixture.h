@@ -27,4 +27,19 @@ private:
     std::filesystem::path path_;
 };
 
+// Limits the size of files this process writes (as `ulimit -f` does) while it
+// lives, with SIGXFSZ ignored so that a write past the limit fails instead of
+// ending the process.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(size_t bytes);
+    ~CFileSizeLimit();
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    unsigned long long oldSoft_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
 }  // namespace pulsebook::test

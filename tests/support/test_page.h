@@ -63,8 +63,8 @@ public:
         out.Line("&");
         return true;
     }
-    bool LoadSection(CLineReader& in, const std::string& version) override {
-        loadedVersion = version;
+    bool LoadSection(CLineReader& in, SectionLayout layout) override {
+        loadedLayouts.push_back(layout);
         calls.push_back("LoadSection");
         // A section that is not there leaves the reader where it was.
         const size_t start = in.Position();
@@ -87,7 +87,7 @@ public:
     std::vector<std::string> rows;
     std::vector<std::string> labels, symbols;
     std::vector<std::string> calls;
-    std::string loadedVersion;
+    std::vector<SectionLayout> loadedLayouts;
     std::shared_ptr<IStimCtrl> stimCtrl;
     bool enabled = true;
     bool failCreate = false;

@@ -74,9 +74,12 @@ public:
         page->SaveSection(out);
         return out.Take();
     }
+    // Loads as a workbook file of `version` would: with the layout the
+    // format table gives that version, and not at all without one.
     bool Load(const std::string& section, const std::string& version = format::kCurrent) {
         CLineReader in(section);
-        return page->LoadSection(in, version);
+        const auto layout = PageLayout(FileSection::Asynch, version);
+        return layout && page->LoadSection(in, *layout);
     }
     CCellLook FireLook(int r) { return *Grid().CellLook(r, P::kColFire); }
 
@@ -602,7 +605,7 @@ TEST(AsynchPage, LoadedRowsAreReadyToFire) {
         "&\n"
         "## ADVANCEDKDX\n";
     CLineReader in(section);
-    ASSERT_TRUE(f.page->LoadSection(in, format::kCurrent));
+    ASSERT_TRUE(f.page->LoadSection(in, SectionLayout::AsynchCurrent));
     std::string next;
     ASSERT_TRUE(in.ReadLine(next));
     EXPECT_EQ(next, "## ADVANCEDKDX") << "the reader stops after the section";

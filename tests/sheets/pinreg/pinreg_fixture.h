@@ -10,6 +10,7 @@
 
 #include "component/pulsebook_dlg.h"
 #include "component/signal_picker.h"
+#include "files/workbook_file.h"
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
 #include "sheets/pinreg/pinreg_page.h"
@@ -96,9 +97,12 @@ public:
         page->SaveSection(out);
         return out.Take();
     }
+    // Loads as a workbook file of `version` would: with the layout the
+    // format table gives that version, and not at all without one.
     bool Load(const std::string& text, const std::string& version) {
         CLineReader in(text);
-        return page->LoadSection(in, version);
+        const auto layout = PageLayout(FileSection::PinReg, version);
+        return layout && page->LoadSection(in, *layout);
     }
 
     std::vector<std::string> Column(int col, int fromRow, int toRow) {

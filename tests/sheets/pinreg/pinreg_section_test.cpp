@@ -119,14 +119,16 @@ TEST(PinRegSection, NewerOrMissingSectionsLeaveThePageAndTheReader) {
     f.Fill({{"10", "1"}});
     const std::string before = f.Section();
 
-    CLineReader newer(kFullSection);
-    EXPECT_FALSE(f.Page().LoadSection(newer, "v2.00.02"));
-    EXPECT_EQ(newer.Position(), 0u);
+    EXPECT_FALSE(f.Load(kFullSection, "v2.00.02"));
+    EXPECT_EQ(f.Section(), before);
+    CLineReader foreign(kFullSection);  // another page's layout is not read
+    EXPECT_FALSE(f.Page().LoadSection(foreign, SectionLayout::AsynchCurrent));
+    EXPECT_EQ(foreign.Position(), 0u);
     EXPECT_EQ(f.Section(), before);
 
     const std::string other = Lines({"## ADVPINREGACTIONS", "x", "&"});
     CLineReader missing(other);
-    EXPECT_FALSE(f.Page().LoadSection(missing, "v2.00.01"));
+    EXPECT_FALSE(f.Page().LoadSection(missing, SectionLayout::PinRegCurrent));
     EXPECT_EQ(missing.Position(), 0u);
     EXPECT_EQ(f.Section(), before);
 }
