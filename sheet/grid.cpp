@@ -645,6 +645,11 @@ void CGrid::SetCellBackColor(int row, int col, CColor color) {
     NotifyCells(row, col, row, col);
 }
 
+void CGrid::RedrawCell(int row, int col) {
+    CheckCell("RedrawCell", row, col);
+    NotifyCells(row, col, row, col);
+}
+
 void CGrid::SetCellForeColor(int row, int col, CColor color) {
     CheckCell("SetCellForeColor", row, col);
     Extra(row, col).fore = color;

@@ -351,6 +351,9 @@ public:
     CColor BackColor() const { return back_; }
     CColor ForeColor() const { return fore_; }
     void SetCellBackColor(int row, int col, CColor color);
+    // Tells the views to draw one cell again (its owner-drawn look changed);
+    // nothing is reported while redraw is off.
+    void RedrawCell(int row, int col);
     void SetCellForeColor(int row, int col, CColor color);
     CColor CellBackColor(int row, int col) const;
     CColor CellForeColor(int row, int col) const;

@@ -1,12 +1,15 @@
 #pragma once
 // CStimSheet: the layer every page uses over one grid. It owns the grid and
-// its column tool tip, gives the page typed access to cells, rows and columns,
-// applies the keyboard conventions all pages share, and hands the grid's
-// events on to the page.
+// its column tool tip and hands the grid out: pages program cells, rows and
+// columns on the grid itself. What the sheet adds is its own: the columns a
+// page defines in one table (titles, widths, lists, alignment), the row
+// supply, the tool tips, the keyboard conventions all pages share, the greyed
+// look of a disabled page and the grid-error path.
 //
-// Event delivery: the sheet is the grid's event sink and forwards every event
-// to the connected page (ISheetEvents), in the grid's order (grid.h). Around
-// the page's handler it adds:
+// Event delivery (one route): the sheet is the grid's event sink and forwards
+// every event to the connected page, as the grid's own IGridEvents with the
+// grid as the first argument, in the grid's order (grid.h). A page with two
+// sheets tells them apart by that grid. Around the page's handler it adds:
 //  - mouse move: the tool tip follows the pointer first (tooltip.h);
 //  - mouse down: the tool tip hides first;
 //  - key down, after the page's handler, when the key is still set:
@@ -26,6 +29,7 @@
 // `onGridError` set the sheet reports it there and the grid carries on with the
 // event; without, it passes on to whoever drove the grid.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -39,7 +43,8 @@ class IUiServices;
 class IModuleServices;
 class CStimSheet;
 
-// The grid's events as a page receives them. Defaults do nothing.
+// Being retired: the page-side mirror of the grid's events. Pages connect an
+// IGridEvents instead.
 class ISheetEvents {
 public:
     virtual ~ISheetEvents() = default;
@@ -72,6 +77,15 @@ struct CSheetKeys {
 // The workbook dialog's "Exit" button, whose command Escape sends.
 inline constexpr int kExitCommandId = 2;
 
+// One column as a page defines it: its title (row 0), width, drop-down list
+// ("" none, "..." a cell button) and alignment.
+struct CSheetColumn {
+    const char* title = "";
+    int widthTwips = CGrid::kDefaultColumnWidthTwips;
+    const char* list = "";
+    Align align = Align::Left;
+};
+
 class CStimSheet : private IGridEvents {
 public:
     explicit CStimSheet(IUiServices* ui = nullptr, IModuleServices* services = nullptr);
@@ -87,7 +101,18 @@ public:
     const CGrid& Grid() const;
 
     // Connects the page to the grid's events; null disconnects.
-    void Connect(ISheetEvents* page) { page_ = page; }
+    void Connect(IGridEvents* page) {
+        gridPage_ = page;
+        page_ = nullptr;
+    }
+    void Connect(ISheetEvents* page) {
+        page_ = page;
+        gridPage_ = nullptr;
+    }
+    void Connect(std::nullptr_t) { page_ = nullptr, gridPage_ = nullptr; }
+
+    // Gives the grid exactly these columns, titles in row 0.
+    void DefineColumns(std::initializer_list<CSheetColumn> columns);
 
     // ---- rows and columns
     int Rows() const { return Grid().Rows(); }
@@ -162,8 +187,8 @@ public:
     std::function<void(const CGridError&)> onGridError;
 
 private:
-    template <class F>
-    bool Dispatch(F&& call);
+    template <class F, class G>
+    bool Dispatch(F&& call, G&& gridCall);
 
     void BeforeEdit(CGrid&, int row, int col, bool& cancel) override;
     void StartEdit(CGrid&, int row, int col, bool& cancel) override;
@@ -182,6 +207,7 @@ private:
     IUiServices* ui_;
     IModuleServices* services_;
     ISheetEvents* page_ = nullptr;
+    IGridEvents* gridPage_ = nullptr;
     CSheetKeys keys_;
     std::unique_ptr<CGrid> grid_;
     std::unique_ptr<CColumnToolTip> tip_;

@@ -1,0 +1,93 @@
+#pragma once
+// CSheetPage: what every page with sheets has, so that a page holds only what
+// is its own. It keeps the page's identity (id, dialog, caption, help topic),
+// its window, its main sheet and any further sheets, the catalog and services
+// it was given, the controller for its host calls, and the enabled state with
+// the memory of each control's state while the page is disabled.
+//
+// The page contract (core/page.h) is served here where it is the same for
+// every page: identity, SetSignalSource, HideToolTips and SetEnabled. The grid
+// events of every sheet arrive at the page's IGridEvents overrides (one route:
+// stim_sheet.h); the base lets go of them before the page is destroyed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/module.h"
+#include "core/page.h"
+#include "platform/ui/controls.h"
+#include "sheet/stim_sheet.h"
+
+namespace pulsebook {
+
+// A page's fixed identity.
+struct CPageIdentity {
+    PageId id;
+    int dialogId;         // the page's dialog template
+    const char* caption;  // the tab's caption
+    int helpTopic;
+};
+
+class CSheetPage : public IStimPage, protected IGridEvents {
+public:
+    CSheetPage(const CPageIdentity& identity, const CSignalCatalog& catalog, const CPageServices& services);
+    ~CSheetPage() override;
+    CSheetPage(const CSheetPage&) = delete;
+    CSheetPage& operator=(const CSheetPage&) = delete;
+
+    // ---- page contract: the same for every page
+    PageId Id() const final { return identity_.id; }
+    CDialogModel* Window() final { return &window_; }
+    std::string Caption() const final { return identity_.caption; }
+    int HelpTopic() const final { return identity_.helpTopic; }
+    void SetSignalSource(const std::shared_ptr<IStimCtrl>& stimCtrl) override { stimCtrl_ = stimCtrl; }
+    void HideToolTips() override;
+    // Disabling remembers each control's state and greys the sheets;
+    // enabling gives every control back the state it had (or was given since,
+    // through EnableControl). Setting the state the page has does nothing.
+    void SetEnabled(bool enabled) override;
+
+    bool IsEnabled() const { return enabled_; }
+    CStimSheet& Sheet() { return sheet_; }
+    const CStimSheet& Sheet() const { return sheet_; }
+
+protected:
+    // Makes the main sheet's grid (control `gridId`), places it in the window
+    // and connects its events to the page.
+    CGrid& CreateSheet(int gridId) { return CreateSheet(sheet_, gridId); }
+    // The same for a further sheet of the page (kept as a member of the page).
+    CGrid& CreateSheet(CStimSheet& sheet, int gridId);
+    // The sheet whose grid raised an event; null for a grid of no sheet here.
+    CStimSheet* SheetOf(const CGrid& grid);
+
+    // Enables or disables a control of the page; while the page is disabled
+    // the state is remembered for when it is enabled again.
+    void EnableControl(CControl& control, bool enabled);
+
+    // The controller of the page's host calls: the one it was given, else the
+    // component's.
+    std::shared_ptr<IStimCtrl> Controller() const { return stimCtrl_ ? stimCtrl_ : catalog_.stimCtrl; }
+    MsgAnswer Message(std::string_view text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok) const {
+        return ShowMessage(services_, text, icon, buttons);
+    }
+
+    const CSignalCatalog& catalog_;
+    const CPageServices& services_;
+    CDialogModel window_;
+    CStimSheet sheet_;
+
+private:
+    struct CRemembered {
+        CControl* control;
+        bool enabled;
+    };
+    CRemembered* Remembered(CControl& control);
+
+    CPageIdentity identity_;
+    std::shared_ptr<IStimCtrl> stimCtrl_;
+    std::vector<CStimSheet*> sheets_;  // the main sheet first, as created
+    bool enabled_ = true;
+    std::vector<CRemembered> remembered_;  // while disabled
+};
+
+}  // namespace pulsebook
