@@ -97,14 +97,14 @@ bool IsReservedWord(const CSignalCatalog& module, const std::string& label) {
 
 // ---- labels -------------------------------------------------------------
 
-bool ValidateLabel(const CModule& module, std::string& label) {
-    if (!label.empty() && !IsLabelChar(label[0])) ShowMessage(module, kMsgLabelCharacters, MsgIcon::Exclamation);
+bool ValidateLabel(const CSignalCatalog& catalog, const CPageServices& services, std::string& label) {
+    if (!label.empty() && !IsLabelChar(label[0])) ShowMessage(services, kMsgLabelCharacters, MsgIcon::Exclamation);
     size_t run = 0;
     while (run < label.size() && IsLabelChar(label[run])) ++run;
     const std::string cut = label.substr(0, run);
 
     const char* error = nullptr;
-    if (IsReservedWord(module, cut))
+    if (IsReservedWord(catalog, cut))
         error = kMsgLabelReserved;
     else if (cut.empty() || !IsLetter(cut[0]))
         error = kMsgLabelStart;
@@ -113,14 +113,14 @@ bool ValidateLabel(const CModule& module, std::string& label) {
     else if (cut.find("__") != std::string::npos)
         error = kMsgLabelDoubleUnderline;
     if (error) {
-        ShowMessage(module, error, MsgIcon::Error);
+        ShowMessage(services, error, MsgIcon::Error);
         return false;
     }
     label = cut;
     return true;
 }
 
-bool IsLabelUsedElsewhere(const CModule& module, const std::string& label, PageId caller) {
+bool IsLabelUsedElsewhere(const CPageTable& module, const std::string& label, PageId caller) {
     for (PageId id : {PageId::Clock, PageId::Injection, PageId::Trace}) {
         if (id == caller) continue;
         const IStimPage* page = module.Page(id);

@@ -20,7 +20,7 @@
 
 namespace pulsebook {
 
-struct CModule;
+struct CPageTable;
 struct CSignalCatalog;
 struct CPageServices;
 
@@ -32,14 +32,14 @@ struct CPageServices;
 // a letter, must not end with "_" and must not hold "__"; the first rule it
 // breaks shows its error. True: `label` becomes the cut label. False: an
 // error was shown and `label` is unchanged. At most two boxes are shown.
-bool ValidateLabel(const CModule& module, std::string& label);
+bool ValidateLabel(const CSignalCatalog& catalog, const CPageServices& services, std::string& label);
 
 // True when a row of another label-bearing page holds `label`: the Clock,
 // Register injection and Register trace pages are asked in that order, each
 // for all its rows, except the calling page (which checks its own rows
 // itself, sparing the row being edited). The Advanced page passes its own id
 // and so asks all three.
-bool IsLabelUsedElsewhere(const CModule& module, const std::string& label, PageId caller);
+bool IsLabelUsedElsewhere(const CPageTable& module, const std::string& label, PageId caller);
 
 // The box a page shows before it empties a label cell whose label is taken.
 void ShowLabelInUse(const CPageServices& module);

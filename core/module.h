@@ -135,15 +135,20 @@ struct CPageServices {
     std::optional<std::string> ProjectPathOf(const std::string& path) const;
 };
 
-// The one module of a component: the catalog and the services, the
-// workbook-level state and the pages. Pages are handed the narrow parts they
-// use; the workbook file, the testbench assembly and the dialogs see it whole.
-struct CModule : CSignalCatalog, CPageServices {
-    CWorkbookState workbook;
-    CAsynchCounters asynchCounters;
-    std::array<IStimPage*, kPageCount> pages{};  // owned by the workbook dialog; null when absent
+// The pages of the workbook by id, for what one page asks of the others (the
+// label checks across pages). Owned by the workbook dialog; null when absent.
+struct CPageTable {
+    std::array<IStimPage*, kPageCount> pages{};
 
     IStimPage* Page(PageId id) const { return pages[static_cast<size_t>(id)]; }
+};
+
+// The one module of a component: the catalog, the services, the page table
+// and the workbook-level state. Pages are handed the narrow parts they use;
+// the workbook file, the testbench assembly and the dialogs see it whole.
+struct CModule : CSignalCatalog, CPageServices, CPageTable {
+    CWorkbookState workbook;
+    CAsynchCounters asynchCounters;
 };
 
 // Shows a message box titled kMessageTitle. Without a user interface nothing is

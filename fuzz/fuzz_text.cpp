@@ -126,7 +126,7 @@ void CheckValues(CModule& module, const std::string& name, std::string value, un
 
 void CheckLabelsAndAddresses(CModule& module, const std::string& text) {
     std::string label = text;
-    if (ValidateLabel(module, label)) {
+    if (ValidateLabel(module, module, label)) {
         if (label.empty() || label.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
                                  std::string::npos)
             fuzz::Broken("ValidateLabel accepted \"" + label + "\"");

@@ -90,7 +90,7 @@ TEST_F(LabelsTest, ValidateLabelRunsItsTestsInOrder) {
         SCOPED_TRACE("label \"" + c.typed + "\"");
         ui.ClearRecords();
         std::string label = c.typed;
-        EXPECT_EQ(ValidateLabel(module, label), c.ok);
+        EXPECT_EQ(ValidateLabel(module, module, label), c.ok);
         EXPECT_EQ(label, c.after);
         ASSERT_EQ(ui.Boxes().size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) {
@@ -105,10 +105,10 @@ TEST_F(LabelsTest, ValidateLabelRunsItsTestsInOrder) {
 TEST_F(LabelsTest, ReservedWordsNeedAnAnsweringHost) {
     std::string label = "wait";
     host->SetFailing("IsKDXReservedWord", true);
-    EXPECT_TRUE(ValidateLabel(module, label));
+    EXPECT_TRUE(ValidateLabel(module, module, label));
 
     module.stimCtrl.reset();
-    EXPECT_TRUE(ValidateLabel(module, label));
+    EXPECT_TRUE(ValidateLabel(module, module, label));
     EXPECT_TRUE(ui.Boxes().empty());
 }
 
