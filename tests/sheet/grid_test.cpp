@@ -415,8 +415,12 @@ TEST(GridLifetime, AHandlerMayDestroyTheGrid) {
 
 struct Watcher : IGridObserver {
     std::vector<std::string> seen;
+    std::vector<CGridChange> changes;  // the after-reports, in full
     void GridAboutToChange(const CGrid&, const CGridChange& c) override { seen.push_back("before " + Name(c)); }
-    void GridChanged(const CGrid&, const CGridChange& c) override { seen.push_back(Name(c)); }
+    void GridChanged(const CGrid&, const CGridChange& c) override {
+        seen.push_back(Name(c));
+        changes.push_back(c);
+    }
     static std::string Name(const CGridChange& c) {
         switch (c.kind) {
             case CGridChange::Kind::RowsInserted: return "inserted " + std::to_string(c.first) + ".." + std::to_string(c.last);
@@ -441,6 +445,47 @@ TEST_F(GridFixture, ViewsHearStructuralChangesBeforeAndAfterAndNothingWhileRedra
     grid.SetText(50, 1, "x");
     grid.SetRedraw(true);
     EXPECT_EQ(w.seen, (std::vector<std::string>{"before reset", "reset"}));
+    grid.RemoveObserver(&w);
+}
+
+TEST_F(GridFixture, RedrawCellReportsThatOneCellToTheViewsAndNothingElse) {
+    Watcher w;
+    grid.AddObserver(&w);
+    struct Case {
+        int row, col;
+    };
+    for (const Case k : {Case{3, 2}, Case{0, 0}, Case{5, 3}}) {  // a data cell, a title cell, the last cell
+        w.seen.clear();
+        w.changes.clear();
+        grid.RedrawCell(k.row, k.col);
+        EXPECT_EQ(w.seen, std::vector<std::string>{"cells"}) << k.row << ", " << k.col;  // no announcement
+        ASSERT_EQ(w.changes.size(), 1u);
+        const CGridChange& c = w.changes[0];
+        EXPECT_EQ(c.first, k.row);
+        EXPECT_EQ(c.last, k.row);
+        EXPECT_EQ(c.firstCol, k.col);
+        EXPECT_EQ(c.lastCol, k.col);
+    }
+
+    grid.SetRedraw(false);
+    w.seen.clear();
+    grid.RedrawCell(2, 1);
+    EXPECT_TRUE(w.seen.empty());
+    grid.SetRedraw(true);
+    EXPECT_EQ(w.seen, std::vector<std::string>{"reset"});  // not the cell: the whole grid is read again
+
+    w.seen.clear();
+    for (const Case k : {Case{-1, 0}, Case{6, 0}, Case{1, -1}, Case{1, 4}}) {
+        try {
+            grid.RedrawCell(k.row, k.col);
+            ADD_FAILURE() << "no error for " << k.row << ", " << k.col;
+        } catch (const CGridError& e) {
+            EXPECT_EQ(e.Operation(), "RedrawCell");
+            EXPECT_EQ(e.Code(), Status::InvalidArgument);
+        }
+    }
+    EXPECT_TRUE(w.seen.empty());
+    EXPECT_TRUE(Take().empty());  // a programming call: no events
     grid.RemoveObserver(&w);
 }
 

@@ -1,6 +1,7 @@
-// The sheet layer over a grid inside a page inside a workbook window: column
-// tool tips on the fake clock, the keyboard conventions, drop-down values, row
-// supply and the error path.
+// The sheet layer over a grid inside a page inside a workbook window: the
+// grid's events reaching the page, column tool tips on the fake clock, the
+// keyboard conventions, drop-down values, the column table, row supply and the
+// error path. The page programs the grid directly, as pages do.
 #include "sheet/stim_sheet.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +26,18 @@ struct Services : IModuleServices {
 };
 
 // A page that can take keys before the conventions do.
-struct Page : ISheetEvents {
+struct Page : IGridEvents {
     std::function<void(int&)> keyDown;
-    std::function<void(CStimSheet&, int, int, bool&)> beforeEdit;
-    std::function<void(CStimSheet&, int, int)> afterEdit;
-    void KeyDown(CStimSheet&, int& key, int) override {
+    std::function<void(CGrid&, int, int, bool&)> beforeEdit;
+    std::function<void(CGrid&, int, int)> afterEdit;
+    void KeyDown(CGrid&, int& key, int) override {
         if (keyDown) keyDown(key);
     }
-    void BeforeEdit(CStimSheet& s, int r, int c, bool& cancel) override {
-        if (beforeEdit) beforeEdit(s, r, c, cancel);
+    void BeforeEdit(CGrid& g, int r, int c, bool& cancel) override {
+        if (beforeEdit) beforeEdit(g, r, c, cancel);
     }
-    void AfterEdit(CStimSheet& s, int r, int c) override {
-        if (afterEdit) afterEdit(s, r, c);
+    void AfterEdit(CGrid& g, int r, int c) override {
+        if (afterEdit) afterEdit(g, r, c);
     }
 };
 
@@ -58,9 +59,9 @@ struct SheetFixture : ::testing::Test {
         CGrid& grid = sheet.Create(555);
         pageWindow.Attach(grid);
         sheet.Connect(&page);
-        sheet.SetRows(14);
-        sheet.SetCols(6);
-        for (int c = 0; c < 6; ++c) sheet.SetColumnWidth(c, 1500);
+        grid.SetRows(14);
+        grid.SetCols(6);
+        for (int c = 0; c < 6; ++c) grid.SetColumnWidth(c, 1500);
         grid.SetWindowSize(600, 240);
         grid.SetFocus();
     }
@@ -69,6 +70,26 @@ struct SheetFixture : ::testing::Test {
     void Hover(int col, int dx = 0) { Grid().UserMouseMove(col * 100 + 50 + dx, 24); }
     bool Shown() const { return sheet.ToolTip().visible; }
 };
+
+TEST(SheetEvents, APageWithTwoSheetsTellsThemApartByTheGrid) {
+    struct TwoSheetPage : IGridEvents {
+        std::vector<const CGrid*> changedIn;
+        void CellChanged(CGrid& g, int, int) override { changedIn.push_back(&g); }
+    };
+    CStimSheet a, b;
+    a.Create(1);
+    b.Create(2);
+    TwoSheetPage page;
+    a.Connect(&page);
+    b.Connect(&page);
+    a.Grid().SetText(1, 1, "x");
+    b.Grid().UserEdit(1, 0, "y");
+    EXPECT_EQ(page.changedIn, (std::vector<const CGrid*>{&a.Grid(), &b.Grid()}));
+
+    a.Connect(nullptr);
+    a.Grid().SetText(1, 1, "unheard");
+    EXPECT_EQ(page.changedIn.size(), 2u);
+}
 
 TEST_F(SheetFixture, TipsShowAfterTheDelayOnlyOverColumnsWithATip) {
     sheet.InstallToolTips("EMPTY_TIP|EMPTY_TIP|EMPTY_TIP|decimal|");
@@ -213,26 +234,26 @@ TEST_F(SheetFixture, CtrlEnterAddsNoLineBreak) {
     Grid().UserPressKey(kKeyReturn, kCtrl);
     Grid().UserType("c");
     Grid().UserPressKey(kKeyReturn);
-    EXPECT_EQ(sheet.Text(1, 5), "abc");
+    EXPECT_EQ(Grid().Text(1, 5), "abc");
 
     sheet.Keys().lineFeedAsReturn = true;  // the Asynch sheet's variant: it commits
     Grid().UserType("de");
     Grid().UserPressKey(kKeyReturn, kCtrl);
     EXPECT_FALSE(Grid().IsEditing());
-    EXPECT_EQ(sheet.Text(1, 5), "de");
+    EXPECT_EQ(Grid().Text(1, 5), "de");
 }
 
 TEST_F(SheetFixture, ADropDownItemWithADescriptionPutsOnlyItsValueIntoTheCell) {
-    sheet.SetColumnList(4, "cyc\tinstruction cycle|ns\tnanosecond|us\tmicrosecond|ms\tmillisecond|sec\tsecond|");
+    Grid().SetColumnList(4, "cyc\tinstruction cycle|ns\tnanosecond|us\tmicrosecond|ms\tmillisecond|sec\tsecond|");
     EXPECT_TRUE(Grid().UserChooseItem(2, 4, 3));
-    EXPECT_EQ(sheet.Text(2, 4), "ms");
+    EXPECT_EQ(Grid().Text(2, 4), "ms");
     EXPECT_EQ(Grid().EditItems().size(), 5u);  // the trailing "|" adds no item
 
-    page.beforeEdit = [](CStimSheet& s, int, int c, bool&) {
-        if (c == 2) s.SetEditList("Cont\tContinuous|1x\t One Time");
+    page.beforeEdit = [](CGrid& g, int, int c, bool&) {
+        if (c == 2) g.SetEditList("Cont\tContinuous|1x\t One Time");
     };
     EXPECT_TRUE(Grid().UserChooseItem(3, 2, 1));
-    EXPECT_EQ(sheet.Text(3, 2), "1x");
+    EXPECT_EQ(Grid().Text(3, 2), "1x");
 }
 
 TEST_F(SheetFixture, EscapeSendsTheWorkbookItsExitCommandUnlessThePageTookTheKey) {
@@ -279,6 +300,45 @@ TEST_F(SheetFixture, TabOutOfTheLastCellGoesToTheAdvancedButtonWhereThePageAsks)
     EXPECT_EQ(Grid().CurrentCol(), 5);
 }
 
+TEST_F(SheetFixture, DefineColumnsGivesTheGridExactlyTheTableColumns) {
+    // What the table leaves at its defaults must not survive from before.
+    Grid().SetColumnList(1, "old|list");
+    Grid().SetColumnAlignment(2, Align::Right);
+    Grid().SetText(0, 2, "old title");
+    sheet.DefineColumns({
+        {"Pin", 1200, "RA0|RA1|", Align::Left},
+        {"Value", 600, kButtonList, Align::Center},
+        {"Unit"},
+    });
+    struct Expected {
+        std::string title;
+        int width;
+        std::string list;
+        Align align;
+    };
+    const Expected expected[] = {
+        {"Pin", 1200, "RA0|RA1|", Align::Left},
+        {"Value", 600, "...", Align::Center},
+        {"Unit", CGrid::kDefaultColumnWidthTwips, "", Align::Left},
+    };
+    ASSERT_EQ(Grid().Cols(), 3);
+    for (int c = 0; c < 3; ++c) {
+        const Expected& e = expected[c];
+        EXPECT_EQ(Grid().Text(0, c), e.title) << "column " << c;
+        EXPECT_EQ(Grid().ColumnWidth(c), e.width) << "column " << c;
+        EXPECT_EQ(Grid().ColumnList(c), e.list) << "column " << c;
+        EXPECT_EQ(Grid().ColumnAlignment(c), e.align) << "column " << c;
+    }
+    EXPECT_EQ(Grid().Rows(), 14);  // the rows are the page's business
+
+    sheet.DefineColumns({{"A"}, {"B"}, {"C"}, {"D"}, {"E"}, {"F"}, {"G"}});
+    ASSERT_EQ(Grid().Cols(), 7);
+    EXPECT_EQ(Grid().Text(0, 0), "A");
+    EXPECT_EQ(Grid().Text(0, 6), "G");
+    EXPECT_EQ(Grid().ColumnWidth(0), CGrid::kDefaultColumnWidthTwips);
+    EXPECT_EQ(Grid().ColumnList(1), "");
+}
+
 TEST_F(SheetFixture, RowSupplyKeepsFourRowsBelowTheTouchedRow) {
     struct Case {
         int rows, touched, growBy, after;
@@ -290,33 +350,33 @@ TEST_F(SheetFixture, RowSupplyKeepsFourRowsBelowTheTouchedRow) {
         {14, 40, 10, 44},  // a jump far below: whole steps until there is room
     };
     for (const Case& k : cases) {
-        sheet.SetRows(k.rows);
+        Grid().SetRows(k.rows);
         EXPECT_EQ(sheet.EnsureRows(k.touched, k.growBy), k.after != k.rows);
-        EXPECT_EQ(sheet.Rows(), k.after) << "row " << k.touched;
+        EXPECT_EQ(Grid().Rows(), k.after) << "row " << k.touched;
     }
 }
 
 TEST_F(SheetFixture, AFailingGridCallEndsThePageOperationAndReachesItsCaller) {
     CStimSheet empty;
     try {
-        empty.SetText(1, 1, "x");
+        empty.Grid().SetText(1, 1, "x");
         FAIL() << "a sheet without a grid did not fail";
     } catch (const CGridError& e) {
         EXPECT_EQ(e.Code(), Status::InvalidPointer);
     }
 
-    page.afterEdit = [](CStimSheet& s, int r, int) {
-        s.SetText(r, 9, "no such column");
-        s.SetText(r, 0, "not reached");
+    page.afterEdit = [](CGrid& g, int r, int) {
+        g.SetText(r, 9, "no such column");
+        g.SetText(r, 0, "not reached");
     };
     EXPECT_THROW(Grid().UserEdit(1, 1, "v"), CGridError);
-    EXPECT_EQ(sheet.Text(1, 0), "");
+    EXPECT_EQ(Grid().Text(1, 0), "");
 
     std::vector<std::string> reported;
     sheet.onGridError = [&](const CGridError& e) { reported.push_back(e.Operation()); };
     EXPECT_TRUE(Grid().UserEdit(2, 1, "v"));
     EXPECT_EQ(reported, std::vector<std::string>{"SetText"});
-    EXPECT_EQ(sheet.Text(2, 1), "v");
+    EXPECT_EQ(Grid().Text(2, 1), "v");
 }
 
 TEST_F(SheetFixture, GreyedAndNormalColours) {

@@ -1,15 +1,14 @@
-// The grid model. Rows live in one vector, each row holding only the cells that
-// were ever written (the rest read as empty), so growing a grid by thousands of
-// rows costs one resize and a load that appends rows stays linear. Every user
-// action runs its events through Fire, which guards against deep nesting and
-// notices when a handler destroyed the grid; after each event the action checks
-// again that the cell it works on still exists.
+// The grid model: structure, cells with their row and cell data, columns, the
+// selection and its text form, colours, the views' notifications, the error
+// type and list strings. Rows live in one vector, each row holding only the
+// cells that were ever written (the rest read as empty), so growing a grid by
+// thousands of rows costs one resize and a load that appends rows stays linear.
 #include "sheet/grid.h"
 
 #include <algorithm>
 
 #include "core/name_list.h"
-#include "platform/text.h"
+#include "sheet/grid_internal.h"
 
 namespace pulsebook {
 
@@ -17,30 +16,6 @@ namespace {
 
 const std::string kEmpty;
 const std::any kNoObject;
-
-void PopUtf8(std::string& s) {
-    while (!s.empty()) {
-        const auto c = static_cast<unsigned char>(s.back());
-        s.pop_back();
-        if ((c & 0xC0) != 0x80) break;  // stop after the lead byte
-    }
-}
-
-// The character a key types, or -1.
-int CharOfKey(int key, int shift) {
-    const bool ctrl = (shift & kCtrl) != 0;
-    switch (key) {
-        case kKeyReturn: return ctrl ? kCharLineFeed : kCharReturn;
-        case kKeyTab: return kCharTab;
-        case kKeyEscape: return kCharEscape;
-        case kKeyBack: return kCharBackspace;
-        case kKeySpace: return ' ';
-        default: break;
-    }
-    if (key >= 'A' && key <= 'Z') return ctrl ? key - 'A' + 1 : (shift & kShift) ? key : key + ('a' - 'A');
-    if (key >= '0' && key <= '9') return ctrl ? -1 : key;
-    return -1;
-}
 
 }  // namespace
 
@@ -96,25 +71,6 @@ void CGrid::NotifyBefore(const CGridChange& change) {
 
 void CGrid::NotifyCells(int row1, int col1, int row2, int col2) {
     Notify({CGridChange::Kind::Cells, row1, row2, col1, col2, 0});
-}
-
-template <class F>
-bool CGrid::Fire(F&& call) {
-    if (!events_) return true;
-    if (depth_ >= kMaxEventDepth)
-        throw CGridError(Status::Fail, "event", "events nested more than " + std::to_string(kMaxEventDepth) + " deep");
-    const std::weak_ptr<char> alive = life_;
-    IGridEvents& sink = *events_;
-    ++depth_;
-    try {
-        call(sink);
-    } catch (...) {
-        if (!alive.expired()) --depth_;
-        throw;
-    }
-    if (alive.expired()) return false;
-    --depth_;
-    return true;
 }
 
 void CGrid::CheckRow(const char* op, int row) const {
@@ -276,6 +232,20 @@ void CGrid::MoveColumn(int col, int position) {
     Notify(change);
 }
 
+void CGrid::FixCurrent() {
+    if (Rows() <= fixedRows_ || Cols() <= fixedCols_) {
+        curRow_ = curCol_ = -1;
+        selection_ = {-1, -1, -1, -1};
+    } else {
+        curRow_ = std::clamp(curRow_, fixedRows_, Rows() - 1);
+        curCol_ = std::clamp(curCol_, fixedCols_, Cols() - 1);
+        if (!IsCell(selection_.row1, selection_.col1) || !IsCell(selection_.row2, selection_.col2))
+            selection_ = {curRow_, curCol_, curRow_, curCol_};
+    }
+    topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, Rows() - 1));
+    leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, Cols() - 1));
+}
+
 // ---------------------------------------------------------------- cells
 
 const std::string& CGrid::Text(int row, int col) const {
@@ -413,10 +383,6 @@ int CGrid::ColumnWidth(int col) const {
     return columns_[static_cast<size_t>(col)].width;
 }
 
-int CGrid::ColumnWidthPx(int col) const {
-    return (ColumnWidth(col) + kTwipsPerPixel / 2) / kTwipsPerPixel;
-}
-
 void CGrid::SetColumnAlignment(int col, Align align) {
     CheckCol("SetColumnAlignment", col);
     columns_[static_cast<size_t>(col)].align = align;
@@ -457,67 +423,7 @@ std::optional<CCellLook> CGrid::CellLook(int row, int col) const {
     return draw(row, col);
 }
 
-// ---------------------------------------------------------------- editor
-
-void CGrid::SetEditList(std::string list) {
-    pendingList_ = list;
-    pendingListSet_ = true;
-    if (editor_.open && editor_.list != list) {
-        editor_.list = std::move(list);
-        Notify({CGridChange::Kind::Editor});
-    }
-}
-
-std::vector<CListItem> CGrid::EditItems() const { return editor_.open ? ParseListString(editor_.list) : std::vector<CListItem>{}; }
-
-bool CGrid::EditCell() {
-    if (curRow_ < 0) return false;
-    return BeginEditAt(curRow_, curCol_);
-}
-
-void CGrid::CancelEdit() {
-    if (!editor_.open) return;
-    editor_ = Editor{};
-    Notify({CGridChange::Kind::Editor});
-}
-
-void CGrid::CloseEditorIfGone() {
-    if (editor_.open && !IsDataCell(editor_.row, editor_.col)) CancelEdit();
-}
-
-bool CGrid::BeginEditAt(int row, int col) {
-    if (editor_.open && editor_.row == row && editor_.col == col) return true;
-    if (!CommitEdit()) return false;
-    if (!IsDataCell(row, col) || columns_[static_cast<size_t>(col)].checkBox) return false;
-    pendingList_.clear();
-    pendingListSet_ = false;
-    bool cancel = false;
-    if (!Fire([&](IGridEvents& e) { e.BeforeEdit(*this, row, col, cancel); })) return false;
-    if (cancel || !IsDataCell(row, col)) return false;
-    cancel = false;
-    if (!Fire([&](IGridEvents& e) { e.StartEdit(*this, row, col, cancel); })) return false;
-    if (cancel || !IsDataCell(row, col)) return false;
-    editor_ = Editor{true, row, col, Text(row, col),
-                     pendingListSet_ ? pendingList_ : columns_[static_cast<size_t>(col)].list};
-    pendingListSet_ = false;
-    Notify({CGridChange::Kind::Editor});
-    return true;
-}
-
-bool CGrid::CommitEdit() {
-    if (!editor_.open) return true;
-    Editor e = std::move(editor_);
-    editor_ = Editor{};
-    Notify({CGridChange::Kind::Editor});
-    if (!IsCell(e.row, e.col)) return true;
-    if (!StoreText(e.row, e.col, std::move(e.text))) return false;
-    if (!IsCell(e.row, e.col)) return true;
-    return Fire([&](IGridEvents& ev) { ev.AfterEdit(*this, e.row, e.col); });
-}
-
-void CGrid::FocusLost() { CommitEdit(); }
-
-// ---------------------------------------------------------------- selection and current cell
+// ---------------------------------------------------------------- selection
 
 void CGrid::SelectRange(int row1, int col1, int row2, int col2) {
     CheckCell("SelectRange", row1, col1);
@@ -583,43 +489,6 @@ void CGrid::SetSelectionText(const std::string& text) {
     NotifyCells(s.row1, s.col1, s.row2, s.col2);
 }
 
-void CGrid::SetCurrentCell(int row, int col) {
-    CheckCell("SetCurrentCell", row, col);
-    if (!IsDataCell(row, col))
-        throw CGridError(Status::InvalidArgument, "SetCurrentCell",
-                         "cell (" + std::to_string(row) + ", " + std::to_string(col) + ") is a header cell");
-    if (editor_.open && (editor_.row != row || editor_.col != col)) {
-        if (!CommitEdit()) return;
-        if (!IsDataCell(row, col)) return;
-    }
-    SetCurrent(row, col);
-}
-
-void CGrid::SetCurrent(int row, int col) {
-    curRow_ = row;
-    curCol_ = col;
-    selection_ = {row, col, row, col};
-    EnsureVisible(row, col);
-    Notify({CGridChange::Kind::Current});
-}
-
-void CGrid::FixCurrent() {
-    if (Rows() <= fixedRows_ || Cols() <= fixedCols_) {
-        curRow_ = curCol_ = -1;
-        selection_ = {-1, -1, -1, -1};
-    } else {
-        curRow_ = std::clamp(curRow_, fixedRows_, Rows() - 1);
-        curCol_ = std::clamp(curCol_, fixedCols_, Cols() - 1);
-        if (!IsCell(selection_.row1, selection_.col1) || !IsCell(selection_.row2, selection_.col2))
-            selection_ = {curRow_, curCol_, curRow_, curCol_};
-    }
-    topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, Rows() - 1));
-    leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, Cols() - 1));
-}
-
-int CGrid::MouseRow() const { return PointerInside() ? RowAt(pointerY_) : -1; }
-int CGrid::MouseCol() const { return PointerInside() ? ColumnAt(pointerX_) : -1; }
-
 // ---------------------------------------------------------------- look
 
 void CGrid::SetRedraw(bool on) {
@@ -666,292 +535,6 @@ CColor CGrid::CellForeColor(int row, int col) const {
     CheckCell("CellForeColor", row, col);
     const Cell* cell = FindCell(row, col);
     return cell && cell->extra ? cell->extra->fore : CColor{};
-}
-
-// ---------------------------------------------------------------- geometry
-
-void CGrid::SetWindowSize(int widthPx, int heightPx) {
-    windowWidth_ = std::max(0, widthPx);
-    windowHeight_ = std::max(0, heightPx);
-    Notify({CGridChange::Kind::Layout});
-}
-
-void CGrid::SetScroll(int topRow, int leftCol) {
-    topRow_ = std::clamp(topRow, fixedRows_, std::max(fixedRows_, Rows() - 1));
-    leftCol_ = std::clamp(leftCol, fixedCols_, std::max(fixedCols_, Cols() - 1));
-    Notify({CGridChange::Kind::Layout});
-}
-
-void CGrid::EnsureVisible(int row, int col) {
-    CheckCell("EnsureVisible", row, col);
-    const int top = topRow_, left = leftCol_;
-    if (row >= fixedRows_) {
-        const int h = RowHeightPx();
-        const int visible = std::max(1, (windowHeight_ - fixedRows_ * h) / h);
-        if (row < topRow_) topRow_ = row;
-        else if (row >= topRow_ + visible) topRow_ = row - visible + 1;
-    }
-    if (col >= fixedCols_) {
-        if (col < leftCol_) {
-            leftCol_ = col;
-        } else {
-            int fixedWidth = 0;
-            for (int c = 0; c < fixedCols_; ++c) fixedWidth += ColumnWidthPx(c);
-            auto rightEdge = [&] {
-                int x = fixedWidth;
-                for (int c = leftCol_; c <= col; ++c) x += ColumnWidthPx(c);
-                return x;
-            };
-            while (leftCol_ < col && rightEdge() > windowWidth_) ++leftCol_;
-        }
-    }
-    if (top != topRow_ || left != leftCol_) Notify({CGridChange::Kind::Layout});
-}
-
-int CGrid::RowAt(int y) const {
-    if (y < 0 || y >= windowHeight_) return -1;
-    const int h = RowHeightPx();
-    const int fixedHeight = fixedRows_ * h;
-    const int row = y < fixedHeight ? y / h : topRow_ + (y - fixedHeight) / h;
-    return row < Rows() ? row : -1;
-}
-
-int CGrid::ColumnAt(int x) const {
-    if (x < 0 || x >= windowWidth_) return -1;
-    int left = 0;
-    for (int c = 0; c < Cols(); ++c) {
-        if (c == fixedCols_) c = std::max(c, leftCol_);
-        if (c >= Cols()) break;
-        const int w = ColumnWidthPx(c);
-        if (x < left + w) return c;
-        left += w;
-    }
-    return -1;
-}
-
-std::optional<CPixelRect> CGrid::CellRect(int row, int col) const {
-    CheckCell("CellRect", row, col);
-    const int h = RowHeightPx();
-    int y;
-    if (row < fixedRows_) y = row * h;
-    else if (row < topRow_) return std::nullopt;
-    else y = fixedRows_ * h + (row - topRow_) * h;
-    int x = 0;
-    if (col < fixedCols_) {
-        for (int c = 0; c < col; ++c) x += ColumnWidthPx(c);
-    } else {
-        if (col < leftCol_) return std::nullopt;
-        for (int c = 0; c < fixedCols_; ++c) x += ColumnWidthPx(c);
-        for (int c = leftCol_; c < col; ++c) x += ColumnWidthPx(c);
-    }
-    if (x >= windowWidth_ || y >= windowHeight_) return std::nullopt;
-    return CPixelRect{x, y, ColumnWidthPx(col), h};
-}
-
-bool CGrid::PointerInside() const {
-    return pointerIn_ && pointerX_ >= 0 && pointerY_ >= 0 && pointerX_ < windowWidth_ && pointerY_ < windowHeight_;
-}
-
-// ---------------------------------------------------------------- user API
-
-bool CGrid::UserMoveTo(int row, int col) {
-    if (!IsUsable() || !IsDataCell(row, col)) return false;
-    if (!CommitEdit()) return false;
-    if (!IsDataCell(row, col)) return false;
-    if (row == curRow_ && col == curCol_) return true;
-    bool cancel = false;
-    const int oldRow = curRow_, oldCol = curCol_;
-    if (!Fire([&](IGridEvents& e) { e.BeforeMove(*this, oldRow, oldCol, row, col, cancel); })) return false;
-    if (!cancel && IsDataCell(row, col)) {
-        if (editor_.open && (editor_.row != row || editor_.col != col) && !CommitEdit()) return false;
-        if (IsDataCell(row, col)) SetCurrent(row, col);
-    }
-    return curRow_ == row && curCol_ == col;
-}
-
-bool CGrid::MoveBy(int dRow, int dCol, bool wrap) {
-    if (curRow_ < 0) return false;
-    int r = curRow_ + dRow, c = curCol_ + dCol;
-    if (wrap && c >= Cols()) {
-        c = fixedCols_;
-        ++r;
-    } else if (wrap && c < fixedCols_) {
-        c = Cols() - 1;
-        --r;
-    }
-    if (!IsDataCell(r, c)) return false;
-    return UserMoveTo(r, c);
-}
-
-bool CGrid::UserBeginEdit(int row, int col) {
-    if (!IsUsable() || !IsDataCell(row, col)) return false;
-    if (editor_.open && editor_.row == row && editor_.col == col) return true;
-    if ((row != curRow_ || col != curCol_) && !UserMoveTo(row, col)) return false;
-    return BeginEditAt(row, col);
-}
-
-bool CGrid::UserEdit(int row, int col, const std::string& text) {
-    if (!UserBeginEdit(row, col)) return false;
-    if (!editor_.open || editor_.row != row || editor_.col != col) return false;
-    const bool typed = editor_.list != kButtonList;
-    if (typed && editor_.text != text) {
-        editor_.text = text;
-        Notify({CGridChange::Kind::Editor});
-    }
-    return CommitEdit() && typed;
-}
-
-bool CGrid::UserChooseItem(int row, int col, int item) {
-    if (!IsUsable() || !IsDataCell(row, col)) return false;
-    const bool editing = editor_.open && editor_.row == row && editor_.col == col;
-    if (!editing && !UserBeginEdit(row, col)) return false;
-    const auto items = EditItems();
-    if (item < 0 || static_cast<size_t>(item) >= items.size()) return false;
-    if (!StoreText(row, col, items[static_cast<size_t>(item)].value)) return false;
-    if (!editor_.open || editor_.row != row || editor_.col != col) return true;  // a handler closed it
-    return Fire([&](IGridEvents& e) { e.ListItemChosen(*this); });
-}
-
-bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
-    if (!IsUsable() || !IsDataCell(row, col)) return false;
-    const bool editing = editor_.open && editor_.row == row && editor_.col == col;
-    if (!editing && !UserBeginEdit(row, col)) return false;
-    const auto items = EditItems();
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].value == value) return UserChooseItem(row, col, static_cast<int>(i));
-    return false;
-}
-
-bool CGrid::UserPressCellButton(int row, int col) {
-    if (!IsUsable() || !IsDataCell(row, col)) return false;
-    const bool editing = editor_.open && editor_.row == row && editor_.col == col;
-    const bool shown = (editing && editor_.list == kButtonList) || columns_[static_cast<size_t>(col)].list == kButtonList;
-    if (!shown) return false;
-    if (!editing && !UserMoveTo(row, col)) return false;
-    return Fire([&](IGridEvents& e) { e.CellButton(*this, row, col); });
-}
-
-bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
-    if (!IsUsable()) return false;
-    pointerX_ = x;
-    pointerY_ = y;
-    pointerIn_ = true;
-    return Fire([&](IGridEvents& e) { e.MouseMove(*this, buttons, shift, x, y); });
-}
-
-bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
-    if (!IsUsable()) return false;
-    const std::weak_ptr<char> alive = life_;
-    SetFocus();
-    if (alive.expired()) return false;
-    pointerX_ = x;
-    pointerY_ = y;
-    pointerIn_ = true;
-    pressRow_ = RowAt(y);
-    pressCol_ = ColumnAt(x);
-    if (!Fire([&](IGridEvents& e) { e.MouseDown(*this, button, shift, x, y); })) return false;
-    if (button == kMouseLeft) {
-        const int r = RowAt(y), c = ColumnAt(x);
-        if (IsDataCell(r, c)) UserMoveTo(r, c);
-    }
-    return !alive.expired();
-}
-
-bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
-    if (!IsUsable()) return false;
-    pointerX_ = x;
-    pointerY_ = y;
-    pointerIn_ = true;
-    const int pressRow = pressRow_, pressCol = pressCol_;
-    pressRow_ = pressCol_ = -1;
-    if (!Fire([&](IGridEvents& e) { e.MouseUp(*this, button, shift, x, y); })) return false;
-    if (button != kMouseLeft) return true;
-    const int r = RowAt(y), c = ColumnAt(x);
-    if (r < 0 || c < 0 || r != pressRow || c != pressCol) return true;
-    if (IsDataCell(r, c) && columns_[static_cast<size_t>(c)].checkBox && r == curRow_ && c == curCol_) {
-        const std::weak_ptr<char> alive = life_;
-        SetCellCheck(r, c, CellCheck(r, c) == kCheckTicked ? kCheckClear : kCheckTicked);
-        if (alive.expired()) return false;
-        if (!IsCell(r, c)) return true;
-    }
-    return Fire([&](IGridEvents& e) { e.Click(*this, r, c); });
-}
-
-void CGrid::UserMouseLeave() { pointerIn_ = false; }
-
-bool CGrid::UserClick(int row, int col, int shift) {
-    if (!IsUsable() || !IsCell(row, col)) return false;
-    EnsureVisible(row, col);
-    const auto rect = CellRect(row, col);
-    if (!rect || rect->width == 0) return false;
-    const int x = rect->x + std::min(rect->width, windowWidth_ - rect->x) / 2;
-    const int y = rect->y + std::min(rect->height, windowHeight_ - rect->y) / 2;
-    if (!(PointerInside() && pointerX_ == x && pointerY_ == y) && !UserMouseMove(x, y, kMouseNone, shift))
-        return false;
-    return UserMouseDown(x, y, kMouseLeft, shift) && UserMouseUp(x, y, kMouseLeft, shift);
-}
-
-bool CGrid::UserKeyDown(int key, int shift) {
-    if (!IsUsable()) return false;
-    if (!Fire([&](IGridEvents& e) { e.KeyDown(*this, key, shift); })) return false;
-    const std::weak_ptr<char> alive = life_;
-    switch (key) {
-        case kKeyTab:
-            if (!CommitEdit()) return false;
-            MoveBy(0, (shift & kShift) ? -1 : 1, true);
-            break;
-        case kKeyLeft:
-        case kKeyRight:
-        case kKeyUp:
-        case kKeyDown:
-            if (!editor_.open)
-                MoveBy(key == kKeyUp ? -1 : key == kKeyDown ? 1 : 0, key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0,
-                       false);
-            break;
-        case kKeyEscape: CancelEdit(); break;
-        case kKeyF2:
-            if (!editor_.open && curRow_ >= 0) UserBeginEdit(curRow_, curCol_);
-            break;
-        default: break;  // 0 after a handler took the key, or a key the grid has no use for
-    }
-    return !alive.expired();
-}
-
-bool CGrid::UserKeyPress(int ch) {
-    if (!IsUsable()) return false;
-    if (!Fire([&](IGridEvents& e) { e.KeyPress(*this, ch); })) return false;
-    if (ch == 0) return true;
-    if (editor_.open) {
-        if (ch == kCharReturn) return CommitEdit();
-        if (editor_.list == kButtonList) return true;
-        if (ch == kCharBackspace) PopUtf8(editor_.text);
-        else if (ch == kCharLineFeed) editor_.text += '\n';
-        else if (ch >= 32 && ch != 127) AppendUtf8(editor_.text, static_cast<char32_t>(ch));
-        else return true;
-        Notify({CGridChange::Kind::Editor});
-        return true;
-    }
-    if (ch < 32 || ch == 127 || curRow_ < 0) return true;
-    const std::weak_ptr<char> alive = life_;
-    if (!UserBeginEdit(curRow_, curCol_)) return !alive.expired();
-    if (editor_.open && editor_.list != kButtonList) {
-        editor_.text.clear();  // typing over a cell replaces its text
-        AppendUtf8(editor_.text, static_cast<char32_t>(ch));
-        Notify({CGridChange::Kind::Editor});
-    }
-    return true;
-}
-
-bool CGrid::UserPressKey(int key, int shift) {
-    if (!UserKeyDown(key, shift)) return false;
-    const int ch = CharOfKey(key, shift);
-    return ch < 0 || UserKeyPress(ch);
-}
-
-bool CGrid::UserType(const std::string& text) {
-    for (const char32_t cp : DecodeUtf8(text))
-        if (!UserKeyPress(static_cast<int>(cp))) return false;
-    return true;
 }
 
 }  // namespace pulsebook
