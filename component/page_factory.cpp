@@ -7,7 +7,7 @@ namespace pulsebook {
 
 std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
     switch (id) {
-        case PageId::Asynch: return std::make_unique<CAsynchPage>(module);
+        case PageId::Asynch: return std::make_unique<CAsynchPage>(module, module, module.asynchCounters);
         case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module);
         default: return nullptr;
     }

@@ -1,15 +1,15 @@
-// The Asynch sheet: its columns and editing rules, the Fire button, the
-// one-shot testbenches it appends to the simulation and its workbook section.
+// The Asynch page: its window and columns, the editing rules and the Fire
+// button. The fired text comes from asynch_kdx, the section's records from
+// asynch_section.
 //
 // The editing rules hang off the grid's events: before-edit decides what may
 // be edited and with which list, cell-changed keeps each row's action, width,
 // units and kind consistent (for the page's own writes too), after-edit fixes
 // committed input, and before-move refuses to leave an incomplete row or to
-// wander below the rows in use. A fire reads the row, builds the process text
-// top to bottom as it appears in KDX, and wraps it in a testbench.
+// wander below the rows in use. A fire copies the row (taking the next packet
+// of a file message from its packet file), has the process text made from the
+// copy and appends it to the simulation in a testbench of its own.
 #include "sheets/asynch/asynch_page.h"
-
-#include "host/signal_walk.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,10 +17,12 @@
 #include "core/notation.h"
 #include "files/workbook_file.h"
 #include "host/interfaces.h"
+#include "host/signal_walk.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
+#include "sheets/asynch/asynch_kdx.h"
 
 namespace pulsebook {
 
@@ -38,46 +40,17 @@ constexpr const char* kErrWidthNull = "Width cannot be null.";
 constexpr const char* kErrWidthZero = "Width cannot be 0.";
 constexpr const char* kErrUnit = "Unit must be selected.";
 
-constexpr const char* kColumnTitles[] = {"Fire", "Pin / SFR", "Action", "Width", "Units", "Comments / Message"};
-constexpr int kColumnWidths[] = {2 * CGrid::kDefaultColumnWidthTwips, 900, 1200, 700, 600, 1600};
+constexpr CPageIdentity kIdentity{PageId::Asynch, CAsynchPage::kDialogId, "Asynch", CAsynchPage::kHelpTopic};
 
 using PacketFilePtr = std::shared_ptr<CPacketFile>;
 
-bool IsPulse(const std::string& action) { return action == kPulseHigh || action == kPulseLow; }
+std::string OpenFileError(const std::string& fileName) {
+    std::string text = kErrOpenFile;
+    return text.replace(text.find("%s"), 2, fileName);
+}
 
 bool IsDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string DoubleQuotes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out.push_back(c);
-        if (c == '"') out.push_back('"');
-    }
-    return out;
-}
-
-// A message goes inside KDX string literals: one line, quotes doubled.
-std::string MessageLiteralText(const std::string& text) {
-    std::string flat;
-    flat.reserve(text.size());
-    for (char c : text)
-        if (c != '\n' && c != '\r') flat.push_back(c);
-    return DoubleQuotes(flat);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-int UnitPosition(const std::string& units) {
-    for (size_t i = 0; i < kUnitListWords.size(); ++i)
-        if (units == kUnitListWords[i]) return static_cast<int>(i);
-    return -1;
 }
 
 // The project directory as a prefix of the paths inside it, ending in the
@@ -90,44 +63,41 @@ std::string FolderPrefix(const std::string& dir) {
 
 }  // namespace
 
-CAsynchPage::CAsynchPage(CModule& module)
-    : module_(module), window_(kDialogId, "Asynch"), sheet_(module.ui, module.services) {}
-
-CAsynchPage::~CAsynchPage() { sheet_.Connect(nullptr); }
+CAsynchPage::CAsynchPage(const CSignalCatalog& catalog, const CPageServices& services, CAsynchCounters& counters)
+    : CSheetPage(kIdentity, catalog, services), counters_(counters) {}
 
 // ---------------------------------------------------------------- page contract
 
 bool CAsynchPage::Create() {
     if (sheet_.HasGrid()) return true;
-    CGrid& grid = sheet_.Create(kGridId);
-    window_.Attach(grid);
+    CreateSheet(kGridId);
     CSheetKeys& keys = sheet_.Keys();
     keys.backTabRow = 1;
     keys.backTabCol = kColPin;
     keys.backTabToWorkbook = true;
     keys.lineFeedAsReturn = true;
-    sheet_.Connect(this);
     BuildSheet();
     return true;
 }
 
 void CAsynchPage::BuildSheet() {
     CGrid& grid = sheet_.Grid();
-    sheet_.SetCols(kColumnCount);
-    sheet_.SetRows(kClearedRows);
-    sheet_.SetHeaderRows(1);
-    sheet_.SetHeaderCols(0);
-    for (int c = 0; c < kColumnCount; ++c) {
-        sheet_.SetColumnWidth(c, kColumnWidths[c]);
-        sheet_.SetColumnTitle(c, kColumnTitles[c]);
-    }
-    sheet_.SetColumnAlignment(kColFire, Align::Center);
-    sheet_.SetColumnList(kColAction, kPinActions);
-    sheet_.SetColumnList(kColUnits, kUnitListWithoutHms);
+    sheet_.DefineColumns({
+        {"Fire", 2 * CGrid::kDefaultColumnWidthTwips, "", Align::Center},
+        {"Pin / SFR", 900},
+        {"Action", 1200, kPinActions},
+        {"Width", 700},
+        {"Units", 600, kUnitListWithoutHms},
+        {"Comments / Message", 1600},
+    });
+    grid.SetRows(kClearedRows);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(0);
     grid.SetOwnerDraw(kColFire, [this](int row, int) {
+        const CGrid& g = sheet_.Grid();
         CCellLook look;
-        if (row < sheet_.HeaderRows()) {
-            look.label = sheet_.Text(row, kColFire);
+        if (row < g.FixedRows()) {
+            look.label = g.Text(row, kColFire);
             return look;
         }
         look.button = true;
@@ -141,41 +111,40 @@ void CAsynchPage::BuildSheet() {
 
 void CAsynchPage::ClearPage() {
     if (!sheet_.HasGrid()) return;
+    CGrid& grid = sheet_.Grid();
     // Dropping the rows closes their packet files with them.
-    sheet_.SetRows(sheet_.HeaderRows());
-    sheet_.SetRows(kClearedRows);
+    grid.SetRows(grid.FixedRows());
+    grid.SetRows(kClearedRows);
     pressedRow_ = -1;
     pinStartRow_ = -1;
-    sheet_.SetColumnList(kColAction, kPinActions);
+    grid.SetColumnList(kColAction, kPinActions);
     ReadSignalNames();
-    sheet_.SetColumnList(kColPin, asynchNames_ + messageNames_);
+    grid.SetColumnList(kColPin, asynchPinList_ + messageRegisterList_);
 }
 
 bool CAsynchPage::HasData() const {
     if (!sheet_.HasGrid()) return false;
-    for (int r = sheet_.HeaderRows(); r < sheet_.Rows(); ++r)
+    const CGrid& grid = sheet_.Grid();
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
         if (HasName(r)) return true;
     return false;
 }
 
 void CAsynchPage::DeleteRow() {
     if (!sheet_.HasGrid()) return;
-    const int row = sheet_.CurrentRow();
-    if (row < sheet_.HeaderRows()) return;
-    const int rows = sheet_.Rows();
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow();
+    if (row < grid.FixedRows()) return;
+    const int rows = grid.Rows();
     DropPinStart();  // removing a row closes an open editor without a commit
     SetRowKind(row, kAsynchNotReady);
     if (pressedRow_ == row) pressedRow_ = -1;
-    sheet_.RemoveRow(row);
-    sheet_.SetRows(rows);
-    sheet_.FocusGrid();
+    grid.RemoveRow(row);
+    grid.SetRows(rows);
+    grid.SetFocus();
 }
 
-void CAsynchPage::HideToolTips() { sheet_.HideToolTip(); }
-
 // ---------------------------------------------------------------- names from the host
-
-std::shared_ptr<IStimCtrl> CAsynchPage::Controller() const { return stimCtrl_ ? stimCtrl_ : module_.stimCtrl; }
 
 std::vector<std::string> CAsynchPage::HostNames(unsigned kind) const {
     const auto ctrl = Controller();
@@ -183,15 +152,15 @@ std::vector<std::string> CAsynchPage::HostNames(unsigned kind) const {
 }
 
 void CAsynchPage::ReadSignalNames() {
-    asynchNames_.clear();
-    messageNames_.clear();
-    firstAsynchName_.clear();
+    asynchPinList_.clear();
+    messageRegisterList_.clear();
+    firstAsynchPin_.clear();
     messageRegisters_.clear();
-    const auto asynch = HostNames(kKindAsynchPin);
-    for (const auto& name : asynch) asynchNames_ += name + "|";
-    if (!asynch.empty()) firstAsynchName_ = asynch.front();
+    const auto pins = HostNames(kKindAsynchPin);
+    for (const auto& name : pins) asynchPinList_ += name + "|";
+    if (!pins.empty()) firstAsynchPin_ = pins.front();
     for (auto& name : HostNames(kKindMessage)) {
-        messageNames_ += name + "|";
+        messageRegisterList_ += name + "|";
         messageRegisters_.insert(std::move(name));
     }
 }
@@ -202,72 +171,84 @@ bool CAsynchPage::IsMessageRegister(const std::string& name) const {
 
 // ---------------------------------------------------------------- rows
 
-long CAsynchPage::RowKind(int row) const { return sheet_.RowData(row); }
+long CAsynchPage::RowKind(int row) const { return sheet_.Grid().RowData(row); }
 
 CPacketFile* CAsynchPage::PacketFileOf(int row) {
-    PacketFilePtr* file = sheet_.CellObjectAs<PacketFilePtr>(row, kColComment);
+    PacketFilePtr* file = sheet_.Grid().CellObjectAs<PacketFilePtr>(row, kColComment);
     return file ? file->get() : nullptr;
 }
 
 bool CAsynchPage::SetRowKind(int row, long kind, const std::string& fileName) {
+    CGrid& grid = sheet_.Grid();
     const bool wasReady = RowKind(row) > 0;
-    if (PacketFileOf(row)) sheet_.SetCellObject(row, kColComment, std::any{});
+    if (PacketFileOf(row)) grid.SetCellObject(row, kColComment, std::any{});
     bool ok = true;
     if (kind == kAsynchFileMessage) {
         ok = false;
         if (!fileName.empty() && fileName != kPacketFileHint) {
             if (auto file = CPacketFile::Open(fileName)) {
-                sheet_.SetCellObject(row, kColComment, PacketFilePtr(std::move(file)));
+                grid.SetCellObject(row, kColComment, PacketFilePtr(std::move(file)));
                 ok = true;
             } else {
-                ShowMessage(module_, ReplaceAll(kErrOpenFile, "%s", fileName), MsgIcon::Error);
+                Message(OpenFileError(fileName), MsgIcon::Error);
             }
         }
         if (!ok) kind = kAsynchNotReady;
     }
-    sheet_.SetRowData(row, kind);
+    grid.SetRowData(row, kind);
     if (wasReady != (kind > 0)) RepaintFire(row);
     return ok;
 }
 
 int CAsynchPage::FilledRowCount() const {
+    const CGrid& grid = sheet_.Grid();
     int n = 0;
-    for (int r = sheet_.HeaderRows(); r < sheet_.Rows() && HasName(r); ++r) ++n;
+    for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) ++n;
     return n;
 }
 
 int CAsynchPage::FirstEmptyRowFrom(int row) const {
-    for (int r = row; r >= sheet_.HeaderRows(); --r)
+    const int first = sheet_.Grid().FixedRows();
+    for (int r = row; r >= first; --r)
         if (HasName(r)) return r + 1;
-    return sheet_.HeaderRows();
+    return first;
+}
+
+CAsynchRow CAsynchPage::RowCopy(int row) const {
+    const CGrid& grid = sheet_.Grid();
+    CAsynchRow copy;
+    copy.pin = grid.Text(row, kColPin);
+    copy.action = grid.Text(row, kColAction);
+    copy.width = grid.Text(row, kColWidth);
+    copy.units = grid.Text(row, kColUnits);
+    copy.comment = grid.Text(row, kColComment);
+    copy.kind = RowKind(row);
+    return copy;
 }
 
 void CAsynchPage::RepaintFire(int row) {
     CGrid& grid = sheet_.Grid();
-    // The grid has no call that only redraws a cell; rewriting the Fire cell's
-    // colour tells the views. A bulk change with redraw off is redrawn whole.
-    if (grid.Redraw() && row >= 0 && row < grid.Rows())
-        grid.SetCellBackColor(row, kColFire, grid.CellBackColor(row, kColFire));
+    if (row >= 0 && row < grid.Rows()) grid.RedrawCell(row, kColFire);
 }
 
 // ---------------------------------------------------------------- editing rules
 
-void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) {
+void CAsynchPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
     DropPinStart();  // still pending here: its editor closed without a commit
-    if (row < sheet.HeaderRows() || col == kColFire) {
+    if (row < grid.FixedRows() || col == kColFire) {
         cancel = true;
         return;
     }
     // Copies: the writes below may move the row's cells.
-    const std::string pin = sheet.Text(row, kColPin);
-    const std::string action = sheet.Text(row, kColAction);
+    const std::string pin = grid.Text(row, kColPin);
+    const std::string action = grid.Text(row, kColAction);
     switch (col) {
         case kColPin:
-            if (pin.empty() && !action.empty() && !firstAsynchName_.empty()) {
+            if (pin.empty() && !action.empty() && !firstAsynchPin_.empty()) {
                 // The grid opens its editor with the cell's text, so the name goes
                 // into the cell; the row's rules wait for the commit.
                 writingPinStart_ = true;
-                sheet.SetText(row, kColPin, firstAsynchName_);
+                grid.SetText(row, kColPin, firstAsynchPin_);
                 writingPinStart_ = false;
                 pinStartRow_ = row;
             }
@@ -277,7 +258,7 @@ void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) 
                 cancel = true;
                 return;
             }
-            sheet.SetEditList(IsMessageRegister(pin) ? kMessageActions : kPinActions);
+            grid.SetEditList(IsMessageRegister(pin) ? kMessageActions : kPinActions);
             break;
         case kColWidth:
         case kColUnits:
@@ -285,8 +266,8 @@ void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) 
                 cancel = true;
                 return;
             }
-            if (sheet.IsEmpty(row, kColUnits)) sheet.SetText(row, kColUnits, "cyc");
-            if (col == kColWidth && sheet.IsEmpty(row, kColWidth)) sheet.SetText(row, kColWidth, "1");
+            if (grid.Text(row, kColUnits).empty()) grid.SetText(row, kColUnits, "cyc");
+            if (col == kColWidth && grid.Text(row, kColWidth).empty()) grid.SetText(row, kColWidth, "1");
             break;
         case kColComment:
             if (pin.empty() || action.empty()) {
@@ -294,33 +275,34 @@ void CAsynchPage::BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) 
                 return;
             }
             if (IsMessageRegister(pin) && action == kFileMessage) {
-                sheet.SetEditList(kButtonList);
+                grid.SetEditList(kButtonList);
             } else {
-                sheet.SetEditList("");
-                if (sheet.Text(row, kColComment) == kDirectMessageHint) sheet.SetText(row, kColComment, "");
+                grid.SetEditList("");
+                if (grid.Text(row, kColComment) == kDirectMessageHint) grid.SetText(row, kColComment, "");
             }
             break;
         default: break;
     }
 }
 
-void CAsynchPage::CellChanged(CStimSheet& sheet, int row, int col) {
-    if (row < sheet.HeaderRows()) return;
+void CAsynchPage::CellChanged(CGrid& grid, int row, int col) {
+    if (row < grid.FixedRows()) return;
     switch (col) {
         case kColPin:
             if (writingPinStart_) break;
             if (row == pinStartRow_) {
                 pinStartRow_ = -1;
-                if (sheet.IsEmpty(row, kColPin)) break;  // back to the empty cell the edit began with
+                if (grid.Text(row, kColPin).empty()) break;  // back to the empty cell the edit began with
             }
             PinChanged(row);
             break;
         case kColAction: ActionChanged(row); break;
         case kColWidth:
         case kColUnits:
-            if (IsPulse(sheet.Text(row, kColAction)))
-                SetRowKind(row, !sheet.IsEmpty(row, kColWidth) && !sheet.IsEmpty(row, kColUnits) ? kAsynchPinAction
-                                                                                                  : kAsynchNotReady);
+            if (IsPulse(grid.Text(row, kColAction))) {
+                const bool complete = !grid.Text(row, kColWidth).empty() && !grid.Text(row, kColUnits).empty();
+                SetRowKind(row, complete ? kAsynchPinAction : kAsynchNotReady);
+            }
             break;
         default: break;
     }
@@ -329,78 +311,82 @@ void CAsynchPage::CellChanged(CStimSheet& sheet, int row, int col) {
 void CAsynchPage::DropPinStart() {
     const int row = pinStartRow_;
     pinStartRow_ = -1;
-    if (row < sheet_.HeaderRows() || row >= sheet_.Rows()) return;
+    CGrid& grid = sheet_.Grid();
+    if (row < grid.FixedRows() || row >= grid.Rows()) return;
     writingPinStart_ = true;
-    sheet_.SetText(row, kColPin, "");
+    grid.SetText(row, kColPin, "");
     writingPinStart_ = false;
 }
 
 void CAsynchPage::PinChanged(int row) {
-    if (IsMessageRegister(sheet_.Text(row, kColPin))) {
-        sheet_.SetColumnList(kColAction, kMessageActions);
-        for (int c : {kColAction, kColWidth, kColUnits}) sheet_.SetText(row, c, "");
+    CGrid& grid = sheet_.Grid();
+    if (IsMessageRegister(grid.Text(row, kColPin))) {
+        grid.SetColumnList(kColAction, kMessageActions);
+        for (int c : {kColAction, kColWidth, kColUnits}) grid.SetText(row, c, "");
         SetRowKind(row, kAsynchNotReady);
         return;
     }
-    sheet_.SetColumnList(kColAction, kPinActions);
+    grid.SetColumnList(kColAction, kPinActions);
     if (RowKind(row) == kAsynchPinAction) return;
-    for (int c : {kColAction, kColWidth, kColUnits, kColComment}) sheet_.SetText(row, c, "");
+    for (int c : {kColAction, kColWidth, kColUnits, kColComment}) grid.SetText(row, c, "");
     // Closing the packet file now rather than at the next kind change: a row
     // that is no longer a file message has no use for it.
     SetRowKind(row, kAsynchNotReady);
 }
 
 void CAsynchPage::ActionChanged(int row) {
-    const std::string action = sheet_.Text(row, kColAction);
+    CGrid& grid = sheet_.Grid();
+    const std::string action = grid.Text(row, kColAction);
     if (IsPulse(action)) {
-        sheet_.SetText(row, kColWidth, "1");
-        sheet_.SetText(row, kColUnits, "cyc");
+        grid.SetText(row, kColWidth, "1");
+        grid.SetText(row, kColUnits, "cyc");
         SetRowKind(row, kAsynchPinAction);
         return;
     }
-    sheet_.SetText(row, kColWidth, "");
-    sheet_.SetText(row, kColUnits, "");
+    grid.SetText(row, kColWidth, "");
+    grid.SetText(row, kColUnits, "");
     if (action == kFileMessage) {
-        sheet_.SetText(row, kColComment, kPacketFileHint);
+        grid.SetText(row, kColComment, kPacketFileHint);
         SetRowKind(row, kAsynchNotReady);
     } else if (action == kDirectMessage) {
-        sheet_.SetText(row, kColComment, kDirectMessageHint);
+        grid.SetText(row, kColComment, kDirectMessageHint);
         SetRowKind(row, kAsynchNotReady);
     } else if (action == kSetHigh || action == kSetLow || action == kToggle) {
         SetRowKind(row, kAsynchPinAction);
     }
 }
 
-void CAsynchPage::AfterEdit(CStimSheet& sheet, int row, int col) {
-    if (row < sheet.HeaderRows()) return;
+void CAsynchPage::AfterEdit(CGrid& grid, int row, int col) {
+    if (row < grid.FixedRows()) return;
     if (col == kColPin && row == pinStartRow_) {
         // The start name was kept: the cell changed from empty to it.
         pinStartRow_ = -1;
         PinChanged(row);
     }
-    if (col == kColWidth && !IsDigits(sheet.Text(row, kColWidth))) sheet.SetText(row, kColWidth, "0");
-    if (col == kColComment && sheet.Text(row, kColAction) == kDirectMessage)
-        SetRowKind(row, sheet.IsEmpty(row, kColComment) ? kAsynchNotReady : kAsynchDirectMessage);
-    sheet.EnsureRows(row, kRowGrowth);
+    if (col == kColWidth && !IsDigits(grid.Text(row, kColWidth))) grid.SetText(row, kColWidth, "0");
+    if (col == kColComment && grid.Text(row, kColAction) == kDirectMessage)
+        SetRowKind(row, grid.Text(row, kColComment).empty() ? kAsynchNotReady : kAsynchDirectMessage);
+    sheet_.EnsureRows(row, kRowGrowth);
 }
 
-void CAsynchPage::CellButton(CStimSheet& sheet, int row, int col) {
-    if (row < sheet.HeaderRows() || col != kColComment) return;
-    if (sheet.Text(row, kColAction) != kFileMessage || sheet.IsEmpty(row, kColComment)) return;
+void CAsynchPage::CellButton(CGrid& grid, int row, int col) {
+    if (row < grid.FixedRows() || col != kColComment) return;
+    if (grid.Text(row, kColAction) != kFileMessage || grid.Text(row, kColComment).empty()) return;
     BrowsePacketFile(row);
 }
 
 void CAsynchPage::BrowsePacketFile(int row) {
-    if (!module_.ui) return;
+    if (!services_.ui) return;
+    CGrid& grid = sheet_.Grid();
     FileDialogRequest request;
     request.filters = {{"Text Files (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
     request.defaultSuffix = "txt";
     request.mustExist = true;
-    const auto dir = module_.ProjectDirectory();
+    const auto dir = services_.ProjectDirectory();
     if (dir) request.initialFolder = *dir;
-    const std::string& current = sheet_.Text(row, kColComment);
+    const std::string& current = grid.Text(row, kColComment);
     if (current != kPacketFileHint) request.initialFile = current;
-    const auto chosen = module_.ui->FileDialog(request);
+    const auto chosen = services_.ui->FileDialog(request);
     if (!chosen) return;
     const std::string path = *chosen;
     std::string shown = path;
@@ -409,17 +395,17 @@ void CAsynchPage::BrowsePacketFile(int row) {
         if (!prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
             shown = path.substr(prefix.size());
     }
-    sheet_.SetText(row, kColComment, shown);
+    grid.SetText(row, kColComment, shown);
     SetRowKind(row, kAsynchFileMessage, path);
 }
 
-void CAsynchPage::BeforeMove(CStimSheet& sheet, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
+void CAsynchPage::BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
     DropPinStart();  // still pending here: its editor closed without a commit
-    if (oldRow < sheet.HeaderRows() || oldRow >= sheet.Rows()) return;
-    if (oldCol == kColComment && sheet.IsEmpty(oldRow, kColComment)) {
-        const std::string action = sheet.Text(oldRow, kColAction);
-        if (action == kDirectMessage) sheet.SetText(oldRow, kColComment, kDirectMessageHint);
-        if (action == kFileMessage) sheet.SetText(oldRow, kColComment, kPacketFileHint);
+    if (oldRow < grid.FixedRows() || oldRow >= grid.Rows()) return;
+    if (oldCol == kColComment && grid.Text(oldRow, kColComment).empty()) {
+        const std::string action = grid.Text(oldRow, kColAction);
+        if (action == kDirectMessage) grid.SetText(oldRow, kColComment, kDirectMessageHint);
+        if (action == kFileMessage) grid.SetText(oldRow, kColComment, kPacketFileHint);
     }
     if (newRow == oldRow) return;
 
@@ -427,36 +413,37 @@ void CAsynchPage::BeforeMove(CStimSheet& sheet, int oldRow, int oldCol, int newR
         const CValidation check = ValidateRow(oldRow);
         if (!check.valid) {
             cancel = true;
-            sheet.SetCurrentCell(oldRow, check.faultyColumn);
-            sheet.Grid().EditCell();
+            grid.SetCurrentCell(oldRow, check.faultyColumn);
+            grid.EditCell();
         }
         return;
     }
     // Leaving an empty row: only the rows in use and the one below them are open.
     if (oldCol == kColComment && newRow == oldRow + 1 && newCol <= kColPin) {
         cancel = true;
-        sheet.FocusAdvancedButton();
+        sheet_.FocusAdvancedButton();
         return;
     }
     // The title row counts as named, so the first data row is always open.
-    const bool aboveNamed = newRow - 1 < sheet.HeaderRows() || HasName(newRow - 1);
+    const bool aboveNamed = newRow - 1 < grid.FixedRows() || HasName(newRow - 1);
     if (aboveNamed) {
         if (newCol != kColPin) {
             cancel = true;
-            sheet.SetCurrentCell(newRow, kColPin);
+            grid.SetCurrentCell(newRow, kColPin);
         }
         return;
     }
     cancel = true;
-    sheet.SetCurrentCell(FirstEmptyRowFrom(oldRow), newCol);
+    grid.SetCurrentCell(FirstEmptyRowFrom(oldRow), newCol);
 }
 
 CAsynchPage::CValidation CAsynchPage::ValidateRow(int row) {
     if (!HasName(row)) return {};
-    const std::string& action = sheet_.Text(row, kColAction);
-    const std::string& comment = sheet_.Text(row, kColComment);
+    const CGrid& grid = sheet_.Grid();
+    const std::string& action = grid.Text(row, kColAction);
+    const std::string& comment = grid.Text(row, kColComment);
     auto fault = [this](const char* message, int col) {
-        if (message) ShowMessage(module_, message, MsgIcon::Error);
+        if (message) Message(message, MsgIcon::Error);
         return CValidation{false, col};
     };
     if (action.empty()) return fault(nullptr, kColAction);
@@ -469,27 +456,26 @@ CAsynchPage::CValidation CAsynchPage::ValidateRow(int row) {
         return {};
     }
     if (!IsPulse(action)) return {};
-    const std::string& width = sheet_.Text(row, kColWidth);
+    const std::string& width = grid.Text(row, kColWidth);
     if (width.empty()) return fault(kErrWidthNull, kColWidth);
     if (ParseCount(width) < 1) return fault(kErrWidthZero, kColWidth);
-    if (sheet_.IsEmpty(row, kColUnits)) return fault(kErrUnit, kColUnits);
+    if (grid.Text(row, kColUnits).empty()) return fault(kErrUnit, kColUnits);
     return {};
 }
 
 // ---------------------------------------------------------------- the Fire button
 
-void CAsynchPage::MouseDown(CStimSheet& sheet, int button, int, int x, int y) {
+void CAsynchPage::MouseDown(CGrid& grid, int button, int, int x, int y) {
     if (button != kMouseLeft) return;
-    CGrid& grid = sheet.Grid();
     const int row = grid.RowAt(y);
-    if (grid.ColumnAt(x) != kColFire || row < sheet.HeaderRows()) return;
-    if (!HasName(row) || sheet.IsEmpty(row, kColAction)) return;
+    if (grid.ColumnAt(x) != kColFire || row < grid.FixedRows()) return;
+    if (!HasName(row) || grid.Text(row, kColAction).empty()) return;
     pressedRow_ = row;
     RepaintFire(row);
     if (RowKind(row) > 0) FireRow(row);
 }
 
-void CAsynchPage::MouseUp(CStimSheet&, int, int, int, int) {
+void CAsynchPage::MouseUp(CGrid&, int, int, int, int) {
     if (pressedRow_ < 0) return;
     const int row = pressedRow_;
     pressedRow_ = -1;
@@ -498,97 +484,28 @@ void CAsynchPage::MouseUp(CStimSheet&, int, int, int, int) {
 
 bool CAsynchPage::PressFire(int dataRow) {
     if (!sheet_.HasGrid()) return false;
+    CGrid& grid = sheet_.Grid();
     const int row = GridRowOfDataRow(dataRow);
-    if (row < sheet_.HeaderRows() || row >= sheet_.Rows()) return false;
-    return sheet_.Grid().UserClick(row, kColFire);
+    if (row < grid.FixedRows() || row >= grid.Rows()) return false;
+    return grid.UserClick(row, kColFire);
 }
 
 // ---------------------------------------------------------------- firing
 
 bool CAsynchPage::FireRow(int row) {
-    const std::string process = ProcessText(row);
+    CAsynchRow fired = RowCopy(row);
+    if (fired.kind == kAsynchFileMessage)
+        if (CPacketFile* file = PacketFileOf(row)) fired.packet = file->NextPacket();
+    const std::string process = AsynchProcessText(fired, counters_);
     return !process.empty() && Send(process);
 }
 
-std::string CAsynchPage::ProcessText(int row) {
-    const std::string& pin = sheet_.Text(row, kColPin);
-    const std::string& action = sheet_.Text(row, kColAction);
-    const std::string& comment = sheet_.Text(row, kColComment);
-    const std::string message = MessageLiteralText(comment);
-    const long kind = RowKind(row);
-    CStringWriter out;
-
-    if (kind == kAsynchDirectMessage) {
-        if (comment.empty() || comment == kPacketFileHint || comment == kDirectMessageHint) return {};
-        const std::string var =
-            "packet_" + pin + "_async_" + "_md_" + std::to_string(++module_.asynchCounters.directMessages);
-        out.Line("process is");
-        out.Line("variable " + var + " : string := \"" + message + "\";");
-        out.Line("begin");
-        out.Line("packetin(" + var + ", " + pin + ", false); // new packet");
-        out.Line("report \"Asynchronous Stimulus to " + pin + " fired : " + message + "\";");
-        out.Line("wait;");
-        out.Line("end process;");
-        out.Line("");
-        return out.Take();
-    }
-
-    if (kind == kAsynchFileMessage) {
-        CPacketFile* file = PacketFileOf(row);
-        if (!file) return {};
-        std::vector<std::string> packet = file->NextPacket();
-        if (packet.empty()) return {};
-        const std::string var =
-            "packet_" + pin + "_async_" + "_mf_" + std::to_string(++module_.asynchCounters.fileMessages);
-        std::string sent;
-        out.Line("process is");
-        out.Line("variable " + var + " : string;");
-        out.Line("begin");
-        for (size_t i = 0; i < packet.size(); ++i) {
-            const std::string data = DoubleQuotes(packet[i]);
-            out.Line(var + " := \"" + data + "\";");
-            out.Line("packetin(" + var + ", " + pin + (i == 0 ? ", false); // new packet" : ", true); // append packet"));
-            sent += data + " ";
-        }
-        out.Line("report \"Asynchronous Stimulus to " + pin + " fired : " + (message.empty() ? sent : message) +
-                 "\";");
-        out.Line("wait;");
-        out.Line("end process;");
-        out.Line("");
-        return out.Take();
-    }
-
-    if (kind <= kAsynchNotReady) return {};
-    out.Line("process is");
-    out.Line("begin");
-    out.Line("report \"Asynchronous Stimulus " + (message.empty() ? action + " " + pin : pin + ": " + message) +
-             " fired.\";");
-    const std::string width = sheet_.Text(row, kColWidth);
-    const std::string units = ReplaceAll(sheet_.Text(row, kColUnits), "cyc", "ic");
-    auto pulse = [&](const char* from, const char* to) {
-        out.Line(std::string("if ") + pin + " == " + from + " then");
-        out.Line(pin + " <= " + to + ";");
-        out.Line(WaitForStatement(width, units));
-        out.Line(pin + " <= " + from + ";");
-        out.Line("end if;");
-    };
-    if (action == kSetHigh) out.Line(pin + " <= '1';");
-    else if (action == kSetLow) out.Line(pin + " <= '0';");
-    else if (action == kToggle) out.Line(pin + " <= not " + pin + ";");
-    else if (action == kPulseHigh) pulse("'0'", "'1'");
-    else if (action == kPulseLow) pulse("'1'", "'0'");
-    out.Line("wait;");
-    out.Line("end process;");
-    return out.Take();
-}
-
 bool CAsynchPage::Send(const std::string& process) {
-    const std::string text = "testbench for\"" + AsciiLower(module_.device.name) + "\" is\nbegin\n" + process +
-                             "end testbench;\n";
-    if (const auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
+    const std::string text = AsynchTestbench(catalog_.device.name, process);
+    if (const auto dir = services_.ProjectDirectory()) SetCurrentDirectory(*dir);
     const auto ctrl = Controller();
     if (!ctrl || Failed(ctrl->AppendKDX(Widen(text)))) {
-        ShowMessage(module_, kErrSend, MsgIcon::Error);
+        Message(kErrSend, MsgIcon::Error);
         return false;
     }
     return true;
@@ -597,22 +514,12 @@ bool CAsynchPage::Send(const std::string& process) {
 // ---------------------------------------------------------------- the workbook section
 
 bool CAsynchPage::SaveSection(CTextWriter& out) {
-    out.Line(SectionKeyword(Id()));
+    std::vector<CAsynchRow> rows;
     if (sheet_.HasGrid()) {
-        for (int r = sheet_.HeaderRows(); r < sheet_.Rows() && HasName(r); ++r) {
-            const std::string& action = sheet_.Text(r, kColAction);
-            const std::string& width = sheet_.Text(r, kColWidth);
-            const std::string& units = sheet_.Text(r, kColUnits);
-            out.Line("Pin");
-            out.Line(sheet_.Text(r, kColPin));
-            out.Line(action);
-            out.Line(width.empty() ? std::string() : width + " " + units);
-            out.Line(sheet_.Text(r, kColComment));
-            out.Line(std::to_string(IsPulse(action) ? UnitPosition(units) : -1));
-            out.Line("--");
-        }
+        const CGrid& grid = sheet_.Grid();
+        for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) rows.push_back(RowCopy(r));
     }
-    out.Line("&");
+    WriteAsynchSection(out, rows);
     return true;
 }
 
@@ -625,56 +532,42 @@ bool CAsynchPage::ReadSection(CLineReader& in) {
     if (!sheet_.HasGrid()) return false;
     ClearPage();
     if (!FindSection(in, Id())) return false;
+    const std::vector<CAsynchRecord> records = ReadAsynchCurrent(in);
 
-    const auto dir = module_.ProjectDirectory();
+    const auto dir = services_.ProjectDirectory();
     CGridBulkUpdate quiet(sheet_.Grid(), false);
-    int row = sheet_.HeaderRows();
-    std::string line;
-    bool more = in.ReadLine(line);
-    while (more && line != "&") {
-        if (line == "--") {
-            more = in.ReadLine(line);
-            continue;
-        }
-        std::string field[5];
-        for (auto& f : field)
-            if (more) more = in.ReadLine(f);
-        const std::string& pin = field[0];
-        const std::string& action = field[1];
-        const std::string& widthUnits = field[2];
-        const std::string& comment = field[3];
-
-        sheet_.EnsureRows(row, kRowGrowth);
-        sheet_.SetText(row, kColPin, pin);
-        sheet_.SetText(row, kColAction, action);
-        if (!widthUnits.empty()) {
-            const size_t blank = widthUnits.find(' ');
-            sheet_.SetText(row, kColWidth, widthUnits.substr(0, blank));
-            sheet_.SetText(row, kColUnits, blank == std::string::npos ? std::string() : widthUnits.substr(blank + 1));
-        }
-        if (action == kDirectMessage) {
-            // An empty message is no message: the row keeps its hint.
-            if (!comment.empty() && comment != kDirectMessageHint) {
-                SetRowKind(row, kAsynchDirectMessage);
-                sheet_.SetText(row, kColComment, comment);
-            }
-        } else if (action == kFileMessage) {
-            if (!comment.empty() && comment != kPacketFileHint) {
-                // A name stored relative to the project resolves there; a full path stands.
-                const bool absolute = std::filesystem::path(comment).is_absolute();
-                const std::string name = dir && !absolute ? FolderPrefix(*dir) + comment : comment;
-                SetRowKind(row, kAsynchFileMessage, name);
-                sheet_.SetText(row, kColComment, comment);
-            }
-        } else {
-            sheet_.SetText(row, kColComment, comment);
-        }
-        ++row;
-        // The record's closing "--" is skipped as the loop's own; a record that
-        // lacks it does not swallow the line after it, nor the section's "&".
-        if (more) more = in.ReadLine(line);
-    }
+    int row = sheet_.Grid().FixedRows();
+    for (const CAsynchRecord& record : records) FillRow(row++, record, dir);
     return true;
+}
+
+void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const std::optional<std::string>& projectDir) {
+    sheet_.EnsureRows(row, kRowGrowth);
+    CGrid& grid = sheet_.Grid();
+    grid.SetText(row, kColPin, record.pin);
+    grid.SetText(row, kColAction, record.action);
+    if (record.hasWidth) {
+        grid.SetText(row, kColWidth, record.width);
+        grid.SetText(row, kColUnits, record.units);
+    }
+    const std::string& comment = record.comment;
+    if (record.action == kDirectMessage) {
+        // An empty message is no message: the row keeps its hint.
+        if (!comment.empty() && comment != kDirectMessageHint) {
+            SetRowKind(row, kAsynchDirectMessage);
+            grid.SetText(row, kColComment, comment);
+        }
+    } else if (record.action == kFileMessage) {
+        if (!comment.empty() && comment != kPacketFileHint) {
+            // A name stored relative to the project resolves there; a full path stands.
+            const bool absolute = std::filesystem::path(comment).is_absolute();
+            const std::string name = projectDir && !absolute ? FolderPrefix(*projectDir) + comment : comment;
+            SetRowKind(row, kAsynchFileMessage, name);
+            grid.SetText(row, kColComment, comment);
+        }
+    } else {
+        grid.SetText(row, kColComment, comment);
+    }
 }
 
 }  // namespace pulsebook

@@ -22,8 +22,8 @@ public:
     CAsynchFixture() : cwd(CurrentDirectory()), host(CBenchHost::Create(test::DemoDevice())) {
         component = CPulsebookDlg::Create(ui, [this](PageId id, CModule& m) -> std::unique_ptr<IStimPage> {
             if (id != PageId::Asynch) return nullptr;
-            auto p = std::make_unique<CAsynchPage>(m);
-            page = p.get();
+            auto p = CreateStandardPage(id, m);
+            page = dynamic_cast<CAsynchPage*>(p.get());
             return p;
         });
         host->Embed(component);

@@ -1,0 +1,70 @@
+// The "## ASYNCH" section: writing it from copies of the rows and reading its
+// records back into plain fields.
+//
+// Reading: a "--" between records is skipped; any other line opens a record
+// (its text is not looked at) and the next five lines are its fields. The line
+// after them goes back to the loop: normally the record's "--", skipped as
+// such; when the record lacks it, the next record's first line or the
+// section's "&", read as what they are.
+#include "sheets/asynch/asynch_section.h"
+
+#include "core/notation.h"
+#include "files/workbook_file.h"
+
+namespace pulsebook {
+
+namespace {
+
+int UnitPosition(const std::string& units) {
+    for (size_t i = 0; i < kUnitListWords.size(); ++i)
+        if (units == kUnitListWords[i]) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+void WriteAsynchSection(CTextWriter& out, const std::vector<CAsynchRow>& rows) {
+    out.Line(SectionKeyword(PageId::Asynch));
+    for (const CAsynchRow& row : rows) {
+        out.Line("Pin");
+        out.Line(row.pin);
+        out.Line(row.action);
+        out.Line(row.width.empty() ? std::string() : row.width + " " + row.units);
+        out.Line(row.comment);
+        out.Line(std::to_string(asynch::IsPulse(row.action) ? UnitPosition(row.units) : -1));
+        out.Line("--");
+    }
+    out.Line("&");
+}
+
+std::vector<CAsynchRecord> ReadAsynchCurrent(CLineReader& in) {
+    std::vector<CAsynchRecord> records;
+    std::string line;
+    bool more = in.ReadLine(line);
+    while (more && line != "&") {
+        if (line == "--") {
+            more = in.ReadLine(line);
+            continue;
+        }
+        std::string field[5];  // pin, action, width and units, comment, unit position (not used)
+        for (auto& f : field)
+            if (more) more = in.ReadLine(f);
+        CAsynchRecord& record = records.emplace_back();
+        record.pin = std::move(field[0]);
+        record.action = std::move(field[1]);
+        const std::string& widthUnits = field[2];
+        if (!widthUnits.empty()) {
+            record.hasWidth = true;
+            const size_t blank = widthUnits.find(' ');
+            record.width = widthUnits.substr(0, blank);
+            record.units = blank == std::string::npos ? std::string() : widthUnits.substr(blank + 1);
+        }
+        record.comment = std::move(field[3]);
+        // The record's closing "--" is skipped as the loop's own; a record that
+        // lacks it does not swallow the line after it, nor the section's "&".
+        if (more) more = in.ReadLine(line);
+    }
+    return records;
+}
+
+}  // namespace pulsebook
