@@ -8,7 +8,7 @@ namespace pulsebook {
 std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
     switch (id) {
         case PageId::Asynch: return std::make_unique<CAsynchPage>(module);
-        case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module);
+        case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module, module);
         default: return nullptr;
     }
 }
