@@ -77,7 +77,7 @@ struct CBench {
         module.stimCtrl = host->StimCtrl();
         module.ui = &ui;
         module.device.dataWordWidth = 1;
-        page = std::make_unique<CPinRegActionsPage>(module);
+        page = std::make_unique<CPinRegActionsPage>(module, module);
         page->Create();
         Load();
     }

@@ -7,8 +7,9 @@ namespace pulsebook {
 
 std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
     switch (id) {
+        // Each page is handed the narrow parts of the module it uses.
         case PageId::Asynch: return std::make_unique<CAsynchPage>(module, module, module.asynchCounters);
-        case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module);
+        case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module, module);
         default: return nullptr;
     }
 }

@@ -11,16 +11,23 @@ std::string_view IndentText(int level) {
     return std::string_view(blanks).substr(0, 4 * static_cast<size_t>(level));
 }
 
-bool CLineReader::ReadLine(std::string& line) {
+bool CLineReader::ReadLine(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     size_t end = text_.find('\n', pos_);
     size_t next = end == std::string::npos ? text_.size() : end + 1;
     if (end == std::string::npos) end = text_.size();
     size_t stop = end;
     if (stop > pos_ && text_[stop - 1] == '\r') --stop;
-    line.assign(text_, pos_, stop - pos_);
+    line = std::string_view(text_).substr(pos_, stop - pos_);
     pos_ = next;
     ++lineNumber_;
+    return true;
+}
+
+bool CLineReader::ReadLine(std::string& line) {
+    std::string_view view;
+    if (!ReadLine(view)) return false;
+    line.assign(view);
     return true;
 }
 

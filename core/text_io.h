@@ -53,6 +53,9 @@ public:
 
     // One line without its line end; may be empty. False at the end of the text.
     bool ReadLine(std::string& line);
+    // The same line as a view of the reader's own text, valid while the reader
+    // lives: a reader that keeps many lines copies none of them.
+    bool ReadLine(std::string_view& line);
     // Reads lines until one is not empty. False when the text ends first.
     bool ReadNonEmptyLine(std::string& line);
     bool AtEnd() const { return pos_ >= text_.size(); }

@@ -13,8 +13,11 @@ CSheetPage::CSheetPage(const CPageIdentity& identity, const CSignalCatalog& cata
       sheet_(services.ui, services.services),
       identity_(identity) {}
 
-CSheetPage::~CSheetPage() {
+CSheetPage::~CSheetPage() { ReleaseSheets(); }
+
+void CSheetPage::ReleaseSheets() {
     for (CStimSheet* sheet : sheets_) sheet->Connect(nullptr);
+    sheets_.clear();
 }
 
 CGrid& CSheetPage::CreateSheet(CStimSheet& sheet, int gridId) {

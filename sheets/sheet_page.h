@@ -8,7 +8,8 @@
 // The page contract (core/page.h) is served here where it is the same for
 // every page: identity, SetSignalSource, HideToolTips and SetEnabled. The grid
 // events of every sheet arrive at the page's IGridEvents overrides (one route:
-// stim_sheet.h); the base lets go of them before the page is destroyed.
+// stim_sheet.h); the base lets go of them when the page is destroyed, and a
+// page with sheets of its own lets go of them first (ReleaseSheets).
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ protected:
     CGrid& CreateSheet(CStimSheet& sheet, int gridId);
     // The sheet whose grid raised an event; null for a grid of no sheet here.
     CStimSheet* SheetOf(const CGrid& grid);
+    // Lets go of every sheet's events. A page that keeps further sheets as its
+    // own members calls it from its destructor: those sheets are gone before
+    // this base's destructor runs.
+    void ReleaseSheets();
 
     // Enables or disables a control of the page; while the page is disabled
     // the state is remembered for when it is enabled again.

@@ -1,6 +1,8 @@
 #pragma once
 // CPinRegActionsPage: the "Pin / Register Actions" page, a timetable of pin
-// and register values that becomes one KDX process.
+// and register values that becomes one KDX process. This is the window, its
+// controls and the editing rules; the process is written by pinreg_kdx and
+// the workbook section by pinreg_section, both from a snapshot of the table.
 //
 // The main sheet has two header rows (titles, value notations); column 0 is
 // the time, columns 1..n are the signals (each keyed by its name, so a column
@@ -20,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "core/module.h"
-#include "core/page.h"
-#include "platform/ui/controls.h"
-#include "sheet/stim_sheet.h"
+#include "sheets/pinreg/pinreg_kdx.h"
+#include "sheets/sheet_page.h"
 
 namespace pulsebook {
+
+struct CPinRegSectionContent;
 
 // Control ids of the page's dialog template.
 enum PinRegControlId : int {
@@ -37,7 +39,7 @@ enum PinRegControlId : int {
     IDC_PINREG_RESTART = 544,
 };
 
-class CPinRegActionsPage : public IStimPage, private ISheetEvents {
+class CPinRegActionsPage : public CSheetPage {
 public:
     static constexpr int kHeaderRows = 2;
     static constexpr int kTitleRow = 0;
@@ -48,25 +50,16 @@ public:
     static constexpr int kRowsPerSupply = 12;
     static constexpr int kHelpTopic = 1301;
     static constexpr int kToolTipDelayMs = 1000;
-    static constexpr const char* kNoRepeat = "No Repeat";
 
-    explicit CPinRegActionsPage(CModule& module);
+    CPinRegActionsPage(const CSignalCatalog& catalog, const CPageServices& services);
     ~CPinRegActionsPage() override;
-    CPinRegActionsPage(const CPinRegActionsPage&) = delete;
-    CPinRegActionsPage& operator=(const CPinRegActionsPage&) = delete;
 
     // ---- page contract ----
-    PageId Id() const override { return PageId::PinReg; }
-    CDialogModel* Window() override { return &window_; }
-    std::string Caption() const override;
-    int HelpTopic() const override { return kHelpTopic; }
     void SetSignalSource(const std::shared_ptr<IStimCtrl>& stimCtrl) override;
     bool Create() override;
     void ClearPage() override;
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
-    void HideToolTips() override;
-    void SetEnabled(bool enabled) override;
     bool GenerateKDX(CTextWriter& out, int level) override;
     bool SaveSection(CTextWriter& out) override;
     // True when the section was found and read (wholly or up to a truncation).
@@ -88,28 +81,29 @@ public:
     // ---- state ----
     bool IsInitialised() const { return initialised_; }
     bool IsDirty() const { return dirty_; }
-    bool IsEnabled() const { return enabled_; }
     bool IsRepeat() const { return repeat_; }
     const std::string& Unit() const { return unit_; }
     int AddSignalsColumn() const { return addCol_; }
     const std::string& ToolTipList() const { return tipList_; }
     // The signal columns' names, in column order.
     std::vector<std::string> SignalNames() const;
+    // The table as it stands, viewed in place: valid until the page changes.
+    CPinRegTable Table() const;
 
-    CStimSheet& Sheet() { return sheet_; }
     CStimSheet& UnitStrip() { return units_; }
     CCheckBox& RepeatBox() { return repeatBox_; }
     CEditBox& DelayField() { return delay_; }
     CComboBox& RestartList() { return restart_; }
 
 private:
-    // ---- sheet events ----
-    void BeforeEdit(CStimSheet& sheet, int row, int col, bool& cancel) override;
-    void AfterEdit(CStimSheet& sheet, int row, int col) override;
-    void ListItemChosen(CStimSheet& sheet) override;
-    void Click(CStimSheet& sheet, int row, int col) override;
-    void MouseDown(CStimSheet& sheet, int button, int shift, int x, int y) override;
-    void KeyDown(CStimSheet& sheet, int& key, int shift) override;
+    // ---- grid events of both sheets ----
+    void BeforeEdit(CGrid& grid, int row, int col, bool& cancel) override;
+    void AfterEdit(CGrid& grid, int row, int col) override;
+    void ListItemChosen(CGrid& grid) override;
+    void Click(CGrid& grid, int row, int col) override;
+    void MouseDown(CGrid& grid, int button, int shift, int x, int y) override;
+    void KeyDown(CGrid& grid, int& key, int shift) override;
+    bool IsUnitStrip(const CGrid& grid) const { return &grid == &units_.Grid(); }
 
     // ---- editing ----
     void AfterMainEdit(int row, int col);
@@ -118,7 +112,6 @@ private:
     void ChangeUnit(const std::string& unit);
     void NormalizeDelayField();
     void SetRepeat(bool repeat);
-    void SetRepeatControlsEnabled(bool enabled);
 
     // ---- clipboard keys ----
     void Copy();
@@ -134,31 +127,18 @@ private:
     void PlaceAddSignalsColumn(int col);
     // A column keyed `name` at or after `from`, before the add-signals column; -1 if none.
     int FindSignalColumn(const std::string& name, int from) const;
-
-    // ---- generation ----
-    struct CRowTime {
-        uint32_t time;
-        int row;
-    };
-    std::vector<CRowTime> SortedRowTimes(bool hms) const;
-    // A count of the sheet's unit as KDX writes it (seconds for h:m:s).
-    static uint32_t KdxCount(std::string text, bool hms);
-    // The delay or restart text read as a count; empty reads as "1".
-    static uint32_t RepeatCount(std::string text, bool hms);
+    // What the generator needs of each signal column, asked of the host once per column.
+    std::vector<CPinRegSignal> SignalFacts() const;
 
     // ---- workbook section ----
-    // Reads the section after its keyword line into the cleared sheet, up to
-    // its end or the end of the input; `columns` counts the signal columns made.
-    void ReadSectionBody(CLineReader& in, SectionLayout layout, int& columns,
-                         std::optional<int>& restartIndex);
+    // Puts a section as read into the cleared sheet and the controls; the
+    // add-signals column follows the columns read.
+    void ApplySection(const CPinRegSectionContent& content);
 
     void MarkDirty() { dirty_ = true; }
 
-    CModule& module_;
-    std::shared_ptr<IStimCtrl> stimCtrl_;
-
-    CDialogModel window_;
-    CStimSheet sheet_;
+    // Declared before the controls: the constructor creates both sheets
+    // ahead of them, in the template's tab order.
     CStimSheet units_;
     CCheckBox& repeatBox_;
     CEditBox& delay_;
@@ -168,14 +148,8 @@ private:
     bool repeat_ = false;
     int addCol_ = 1;
     bool dirty_ = false;
-    bool enabled_ = true;
     bool initialised_ = false;
     std::string tipList_;
-
-    // The enabled state of each control while the page is disabled.
-    struct CSavedEnabling {
-        bool sheet = true, units = true, delay = false, restart = false, repeat = true;
-    } saved_;
 };
 
 }  // namespace pulsebook

@@ -23,8 +23,8 @@ public:
     explicit CPinRegFixture(CDeviceDescription device = DemoDevice()) : host(CBenchHost::Create(std::move(device))) {
         component = CPulsebookDlg::Create(ui, [this](PageId id, CModule& module) -> std::unique_ptr<IStimPage> {
             if (id != PageId::PinReg) return nullptr;
-            auto made = std::make_unique<CPinRegActionsPage>(module);
-            page = made.get();
+            auto made = CreateStandardPage(id, module);
+            page = dynamic_cast<CPinRegActionsPage*>(made.get());
             return made;
         });
         host->Embed(component);

@@ -1,5 +1,7 @@
-// The Pin / Register Actions process: order of rows, waits, reports, the
-// assignments by signal kind, and the repeat loop.
+// The Pin / Register Actions process as the page generates it from what the
+// user typed or loaded: order of rows, waits, reports, the assignments by
+// signal kind, and the repeat loop. The generator's own rules on a snapshot:
+// pinreg_kdx_test.cpp.
 #include "tests/sheets/pinreg/pinreg_fixture.h"
 
 namespace pulsebook {
@@ -19,11 +21,12 @@ TEST(PinRegGenerate, EmptySheetRunsOnceAndDoesNothing) {
 
 TEST(PinRegGenerate, NothingBeforeThePageIsCreated) {
     CPinRegFixture f;
-    CPinRegActionsPage fresh(f.Module());
+    const auto fresh = CreateStandardPage(PageId::PinReg, f.Module());
+    ASSERT_NE(dynamic_cast<CPinRegActionsPage*>(fresh.get()), nullptr);
     CStringWriter out;
-    EXPECT_FALSE(fresh.GenerateKDX(out, 1));
+    EXPECT_FALSE(fresh->GenerateKDX(out, 1));
     EXPECT_EQ(out.Text(), "");
-    EXPECT_FALSE(fresh.HasData());
+    EXPECT_FALSE(fresh->HasData());
 }
 
 // The table of the example: a pin and a register, rows at 100 and 250.
@@ -80,17 +83,6 @@ TEST(PinRegGenerate, RepeatLoopsFromTheRestartTime) {
     }
 }
 
-TEST(PinRegGenerate, DelayZeroEndsTheLoopWithoutWaiting) {
-    CPinRegFixture f;
-    // A delay of 0 cannot be typed (it becomes 1); a workbook can hold it.
-    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "cyc", "0", "1", "RA0", "--", "10", "1", "--", "20", "0", "--", "&"}),
-                       "v2.00.01"));
-    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 10 ic;", "    loop;",
-                                    "    report \"Stimulus actions after 10 ic\";", "    RA0 <= '1';",
-                                    "    wait for 10 ic;", "    report \"Stimulus actions after 20 ic\";",
-                                    "    RA0 <= '0';", "    end loop;", "end process;", ""}));
-}
-
 TEST(PinRegGenerate, RowsGoInTimeOrderAndEqualTimesKeepTheirSheetOrder) {
     CPinRegFixture f;
     f.PickSignals({"RA0", "RA1"});
@@ -114,35 +106,6 @@ TEST(PinRegGenerate, RowsGoInTimeOrderAndEqualTimesKeepTheirSheetOrder) {
                                  "end process;",
                                  "",
                              }));
-}
-
-TEST(PinRegGenerate, ManyRowsOfEqualTimesKeepTheirSheetOrder) {
-    CPinRegFixture f;
-    f.PickSignals({"TMR0"});
-    // Enough rows for a sort that is not stable to mix them up.
-    constexpr int kRows = 60;
-    std::vector<std::vector<std::string>> rows;
-    auto timeOf = [](int i) { return (i * 7) % 3 * 10; };
-    auto valueOf = [](int i) {
-        const char* digits = "0123456789ABCDEF";
-        return std::string{digits[i / 16], digits[i % 16]};
-    };
-    for (int i = 0; i < kRows; ++i) rows.push_back({std::to_string(timeOf(i)), valueOf(i)});
-    f.Fill(rows);
-
-    std::vector<std::string> want = {"process is", "begin"};
-    int previous = 0;
-    for (int t : {0, 10, 20}) {
-        for (int i = 0; i < kRows; ++i) {
-            if (timeOf(i) != t) continue;
-            want.push_back("    wait for " + std::to_string(t - previous) + " ic;");
-            want.push_back("    report \"Stimulus actions after " + std::to_string(t) + " ic\";");
-            want.push_back("    TMR0 <= 16#" + valueOf(i) + "#;");
-            previous = t;
-        }
-    }
-    want.insert(want.end(), {"    wait;", "end process;", ""});
-    EXPECT_EQ(f.Generate(0), Lines(want));
 }
 
 TEST(PinRegGenerate, EachSignalKindGetsItsLiteralAndDontCaresWriteNothing) {

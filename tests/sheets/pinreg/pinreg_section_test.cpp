@@ -1,6 +1,7 @@
 // The "## PINREGACTIONS" section: what is written, what each format version
 // reads, truncated and missing sections, and whole workbook round trips.
 #include "files/workbook_file.h"
+#include "sheets/pinreg/pinreg_section.h"
 #include "tests/sheets/pinreg/pinreg_fixture.h"
 
 namespace pulsebook {
@@ -110,6 +111,64 @@ TEST(PinRegSection, EachFormatVersionReadsItsOwnLayout) {
         EXPECT_EQ(f.Page().RestartList().Text(), c.restart);
         EXPECT_EQ(f.Page().SignalNames(), V{"RA0"});
         EXPECT_EQ(f.RowTexts(2), (V{"50", "1"}));
+    }
+}
+
+// The rows of a section as read, one vector of lines per record.
+std::vector<V> RowsOf(const CPinRegSectionContent& content) {
+    std::vector<V> rows;
+    for (size_t r = 0; r < content.rowEnds.size(); ++r)
+        rows.emplace_back(content.lines.begin() + static_cast<std::ptrdiff_t>(content.RowBegin(r)),
+                          content.lines.begin() + static_cast<std::ptrdiff_t>(content.rowEnds[r]));
+    return rows;
+}
+
+TEST(PinRegSection, EachLayoutHasItsOwnReader) {
+    struct Case {
+        const char* name;
+        SectionLayout layout;
+        std::string body;  // after the keyword line; the reader then finds "## NEXT"
+        std::optional<bool> repeat;
+        std::string delay;
+        std::optional<int> restartIndex;
+        V titles;
+        std::vector<V> rows;
+    } cases[] = {
+        // Without a repeat line, what follows the unit is the title record.
+        {"oldest: no repeat line", SectionLayout::PinRegWithoutRepeat,
+         Lines({"us", "No Repeat", "RA0", "--", "50", "1", "--", "&"}), false, "", std::nullopt,
+         V{"No Repeat", "RA0"}, {V{"50", "1"}}},
+        {"without restart: the delay, then the titles", SectionLayout::PinRegWithoutRestart,
+         Lines({"us", "40", "3", "RA0", "--", "50", "1", "--", "&"}), true, "40", std::nullopt, V{"3", "RA0"},
+         {V{"50", "1"}}},
+        {"without restart, no repeat", SectionLayout::PinRegWithoutRestart,
+         Lines({"us", "No Repeat", "RA0", "--", "&"}), false, "", std::nullopt, V{"RA0"}, {}},
+        {"current: the restart index after the delay", SectionLayout::PinRegCurrent,
+         Lines({"us", "40", "3", "RA0", "--", "50", "1", "--", "&"}), true, "40", 3, V{"RA0"}, {V{"50", "1"}}},
+        {"current, no repeat: no restart index", SectionLayout::PinRegCurrent,
+         Lines({"us", "No Repeat", "3", "--", "&"}), false, "", std::nullopt, V{"3"}, {}},
+        {"current, closed before the restart index", SectionLayout::PinRegCurrent, Lines({"us", "40", "&"}), true,
+         "40", std::nullopt, V{}, {}},
+        // Empty records keep their rows; values beyond the titles go; the last
+        // record ends at "&" without its "--".
+        {"records of rows as read", SectionLayout::PinRegCurrent,
+         Lines({"us", "No Repeat", "RA0", "--", "5", "1", "--", "--", "", "--", "7", "0", "extra", "--", "9", "&"}),
+         false, "", std::nullopt, V{"RA0"}, {V{"5", "1"}, V{}, V{""}, V{"7", "0"}, V{"9"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLineReader in("## PINREGACTIONS\n" + c.body + "## NEXT\n");
+        const auto content = ReadPinRegSection(in, c.layout);
+        ASSERT_TRUE(content.has_value());
+        EXPECT_EQ(content->unit, "us");
+        EXPECT_EQ(content->repeat, c.repeat);
+        EXPECT_EQ(content->delay, c.delay);
+        EXPECT_EQ(content->restartIndex, c.restartIndex);
+        EXPECT_EQ(V(content->titles.begin(), content->titles.end()), c.titles);
+        EXPECT_EQ(RowsOf(*content), c.rows);
+        std::string next;
+        ASSERT_TRUE(in.ReadLine(next));
+        EXPECT_EQ(next, "## NEXT");
     }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+// The KDX generator of the Pin / Register Actions page: one process from a
+// plain snapshot of the table and the facts of its signals.
+//
+// The process waits from row to row in time order, reports every step and
+// assigns the values the step gives; with repeat on, the tail of the table
+// from the restart time runs in a loop. The generator reads the cells as they
+// stand: times and values are trimmed, "x" or "X" and empty values change
+// nothing, and a colon time that does not convert counts for its leading
+// number. It knows no grid and no host: whatever it needs of a signal comes
+// in its facts.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/notation.h"
+#include "core/text_io.h"
+
+namespace pulsebook {
+
+// The table as it stands. The texts are views: of the page's cells and
+// controls, valid while the page is unchanged (one generation, one save);
+// of a test's own strings otherwise.
+struct CPinRegTable {
+    std::string_view unit;     // the unit cell
+    bool repeat = false;       // the "Repeat" box
+    std::string_view delay;    // the "after:" field
+    std::string_view restart;  // the restart time shown by the "restart at:" list
+    int restartIndex = 0;      // the list item chosen; 0 when none is
+    std::vector<std::string_view> signals;  // the signal columns' names, in column order
+    // The used data rows in sheet order, rows after each other: the time,
+    // then one value per signal column. Rows without a time are kept.
+    std::vector<std::string_view> cells;
+
+    size_t Width() const { return signals.size() + 1; }
+    size_t Rows() const { return cells.size() / Width(); }
+    std::string_view Time(size_t row) const { return cells[row * Width()]; }
+    std::string_view Value(size_t row, size_t signal) const { return cells[row * Width() + 1 + signal]; }
+    // Appends a row: its time, then its values; values not given are empty.
+    void AddRow(std::initializer_list<std::string_view> texts);
+};
+
+// What the generator needs of one signal column.
+struct CPinRegSignal {
+    std::string_view name;     // the column's title
+    bool portRegister = false;  // a whole port, latch or direction register, written as its field
+    std::optional<CSignalType> type;  // the host's answer (for the field of a port register); none: unknown
+};
+
+// A time count as the generator reads it (seconds for h:m:s): a colon time
+// that does not convert is read for its leading number, as every count is.
+uint32_t PinRegTimeCount(std::string_view text, bool hms);
+
+// Writes the table's process at `level`. `signals` has one entry per signal
+// column of the table, in column order.
+void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegSignal>& signals, CTextWriter& out,
+                           int level);
+
+}  // namespace pulsebook

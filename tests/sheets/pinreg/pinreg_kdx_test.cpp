@@ -1,0 +1,201 @@
+// The Pin / Register Actions generator on its own: a table snapshot and the
+// facts of its signals in, the whole process text out. No grid, no host.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sheets/pinreg/pinreg_kdx.h"
+
+namespace pulsebook {
+namespace {
+
+constexpr unsigned kRegisterKind = 120;  // any kind but the pin and field kinds: a hex register
+
+CPinRegSignal Pin(std::string_view name) { return {name, false, CSignalType{kSignalPin, 1}}; }
+CPinRegSignal Bit(std::string_view name) { return {name, false, CSignalType{kSignalBit, 1}}; }
+CPinRegSignal Field(std::string_view name, unsigned width) {
+    return {name, false, CSignalType{kSignalBitString, width}};
+}
+CPinRegSignal Register(std::string_view name) { return {name, false, CSignalType{kRegisterKind, 8}}; }
+// A whole port register: the host knows it by its field of `width` bits.
+CPinRegSignal Port(std::string_view name, unsigned width) {
+    return {name, true, CSignalType{kSignalBitString, width}};
+}
+CPinRegSignal Unknown(std::string_view name) { return {name, false, std::nullopt}; }
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+struct CCase {
+    const char* name;
+    std::string_view unit;
+    bool repeat;
+    std::string_view delay, restart;
+    std::vector<CPinRegSignal> signals;
+    std::vector<std::vector<std::string_view>> rows;  // time, then one value per signal
+    int level;
+    std::vector<std::string> lines;
+};
+
+std::string Generate(const CCase& c) {
+    CPinRegTable table;
+    table.unit = c.unit;
+    table.repeat = c.repeat;
+    table.delay = c.delay;
+    table.restart = c.restart;
+    for (const CPinRegSignal& s : c.signals) table.signals.push_back(s.name);
+    for (const auto& row : c.rows) {
+        EXPECT_EQ(row.size(), table.Width()) << "a row of the case is not as wide as the table";
+        table.cells.insert(table.cells.end(), row.begin(), row.end());
+    }
+    CStringWriter out;
+    GeneratePinRegProcess(table, c.signals, out, c.level);
+    return out.Take();
+}
+
+TEST(PinRegKdx, WholeProcessOfEachKindOfTable) {
+    const CCase cases[] = {
+        {"repeat restarting at a row time, at level 1",
+         "cyc",
+         true,
+         "50",
+         "250",
+         {Pin("RA0"), Register("TMR0")},
+         {{"100", "1", ""}, {"250", "0", "3F"}},
+         1,
+         {"    process is", "    begin", "        wait for 100 ic;",
+          "        report \"Stimulus actions after 100 ic\";", "        RA0 <= '1';", "        wait for 150 ic;",
+          "        loop;",
+          "        report \"Stimulus actions after 250 ic\";", "        RA0 <= '0';", "        TMR0 <= 16#3F#;",
+          "        wait for 50 ic;", "        end loop;", "    end process;", ""}},
+        {"h:m:s in seconds; a colon time that does not convert counts for its leading number",
+         "h:m:s",
+         true,
+         "1:00",
+         "1:30",
+         {Pin("RA0")},
+         {{"1:30", "1"}, {"1:75", "0"}, {"1:00:00", "1"}},
+         0,
+         {"process is", "begin", "    wait for 1 sec;", "    report \"Stimulus actions after 1 sec\";",
+          "    RA0 <= '0';", "    wait for 89 sec;", "    loop;", "    report \"Stimulus actions after 90 sec\";",
+          "    RA0 <= '1';", "    wait for 3510 sec;", "    report \"Stimulus actions after 3600 sec\";",
+          "    RA0 <= '1';", "    wait for 60 sec;", "    end loop;", "end process;", ""}},
+        {"whole port registers are written as their field, with the value's bits",
+         "cyc",
+         false,
+         "1",
+         "0",
+         {Port("PORTB", 8), Port("TRISA", 6), Unknown("PORTC")},
+         {{"5", "A5", "3", "FF"}, {"6", " x ", " 1F ", "1"}},
+         0,
+         {"process is", "begin", "    wait for 5 ic;", "    report \"Stimulus actions after 5 ic\";",
+          "    PORTB.RB <= B\"10100101\";", "    TRISA.TRISA <= B\"000011\";", "    wait for 1 ic;",
+          "    report \"Stimulus actions after 6 ic\";", "    TRISA.TRISA <= B\"011111\";", "    wait;",
+          "end process;", ""}},
+        {"unknown signals, x and empty values write nothing; rows without a time are left out",
+         "us",
+         false,
+         "1",
+         "0",
+         {Unknown("NOSUCH"), Pin("RA0"), Bit("STATUS.Z"), Field("ADCON0.CHS", 3), Register("TMR0")},
+         {{" 40 ", "1", " 1 ", "0", "101", "3f"},
+          {"", "1", "1", "1", "111", "01"},
+          {"  ", "1", "1", "1", "111", "02"},
+          {"30", "1", "x", "X", " x ", "X"},
+          {"35", "", "", "", "", ""}},
+         0,
+         {"process is", "begin", "    wait for 30 us;", "    report \"Stimulus actions after 30 us\";",
+          "    wait for 5 us;", "    report \"Stimulus actions after 35 us\";", "    wait for 5 us;",
+          "    report \"Stimulus actions after 40 us\";", "    RA0 <= '1';", "    STATUS.Z <= '0';",
+          "    ADCON0.CHS <= B\"101\";", "    TMR0 <= 16#3f#;", "    wait;", "end process;", ""}},
+        {"a restart time that is no row time: no loop, the process ends with the delay (empty reads as 1)",
+         "cyc",
+         true,
+         "",
+         "7",
+         {Pin("RA0")},
+         {{"10", "0"}, {"5", "1"}},
+         0,
+         {"process is", "begin", "    wait for 5 ic;", "    report \"Stimulus actions after 5 ic\";",
+          "    RA0 <= '1';", "    wait for 5 ic;", "    report \"Stimulus actions after 10 ic\";",
+          "    RA0 <= '0';", "    wait for 1 ic;", "end process;", ""}},
+        {"an empty restart time reads as 1",
+         "cyc",
+         true,
+         "2",
+         "",
+         {Pin("RA0")},
+         {{"0", "1"}, {"1", "0"}},
+         0,
+         {"process is", "begin", "    wait for 0 ic;", "    report \"Stimulus actions after 0 ic\";",
+          "    RA0 <= '1';", "    wait for 1 ic;", "    loop;", "    report \"Stimulus actions after 1 ic\";",
+          "    RA0 <= '0';", "    wait for 2 ic;", "    end loop;", "end process;", ""}},
+        // A delay of 0 cannot be typed (it becomes 1); a workbook can hold it.
+        {"a delay of 0 ends the loop without waiting",
+         "cyc",
+         true,
+         "0",
+         "10",
+         {Pin("RA0")},
+         {{"10", "1"}, {"20", "0"}},
+         0,
+         {"process is", "begin", "    wait for 10 ic;", "    loop;", "    report \"Stimulus actions after 10 ic\";",
+          "    RA0 <= '1';", "    wait for 10 ic;", "    report \"Stimulus actions after 20 ic\";",
+          "    RA0 <= '0';", "    end loop;", "end process;", ""}},
+        {"a table without rows runs once and does nothing",
+         "ms",
+         false,
+         "1",
+         "0",
+         {Pin("RA0")},
+         {},
+         2,
+         {"        process is", "        begin", "            wait;", "        end process;", ""}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Generate(c), Lines(c.lines));
+    }
+}
+
+TEST(PinRegKdx, ManyRowsOfEqualTimesKeepTheirTableOrder) {
+    // Enough rows for a sort that is not stable to mix them up.
+    constexpr int kRows = 60;
+    auto timeOf = [](int i) { return (i * 7) % 3 * 10; };
+    auto valueOf = [](int i) {
+        const char* digits = "0123456789ABCDEF";
+        return std::string{digits[i / 16], digits[i % 16]};
+    };
+    std::deque<std::string> texts;  // the cells the table views
+    CPinRegTable table;
+    table.unit = "cyc";
+    table.signals = {"TMR0"};
+    for (int i = 0; i < kRows; ++i) {
+        table.cells.push_back(texts.emplace_back(std::to_string(timeOf(i))));
+        table.cells.push_back(texts.emplace_back(valueOf(i)));
+    }
+    CStringWriter out;
+    GeneratePinRegProcess(table, {Register("TMR0")}, out, 0);
+
+    std::vector<std::string> want = {"process is", "begin"};
+    int previous = 0;
+    for (int t : {0, 10, 20}) {
+        for (int i = 0; i < kRows; ++i) {
+            if (timeOf(i) != t) continue;
+            want.push_back("    wait for " + std::to_string(t - previous) + " ic;");
+            want.push_back("    report \"Stimulus actions after " + std::to_string(t) + " ic\";");
+            want.push_back("    TMR0 <= 16#" + valueOf(i) + "#;");
+            previous = t;
+        }
+    }
+    want.insert(want.end(), {"    wait;", "end process;", ""});
+    EXPECT_EQ(out.Text(), Lines(want));
+}
+
+}  // namespace
+}  // namespace pulsebook
