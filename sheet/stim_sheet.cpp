@@ -91,16 +91,11 @@ CToolTipView CStimSheet::ToolTip() const { return tip_ ? tip_->View() : CToolTip
 
 // ---------------------------------------------------------------- event delivery
 
-template <class F, class G>
-bool CStimSheet::Dispatch(F&& call, G&& gridCall) {
+template <class F>
+bool CStimSheet::Dispatch(F&& call) {
     const std::weak_ptr<char> alive = life_;
-    auto run = [&] {
-        if (gridPage_)
-            gridCall(*gridPage_, *grid_);
-        else if (page_)
-            call(*page_);
-    };
-    if (page_ || gridPage_) {
+    auto run = [&] { call(*page_, *grid_); };
+    if (page_) {
         if (!onGridError) {
             run();
         } else {
@@ -116,49 +111,49 @@ bool CStimSheet::Dispatch(F&& call, G&& gridCall) {
 }
 
 void CStimSheet::BeforeEdit(CGrid&, int row, int col, bool& cancel) {
-    Dispatch([&](ISheetEvents& p) { p.BeforeEdit(*this, row, col, cancel); }, [&](IGridEvents& p, CGrid& g) { p.BeforeEdit(g, row, col, cancel); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.BeforeEdit(g, row, col, cancel); });
 }
 
 void CStimSheet::StartEdit(CGrid&, int row, int col, bool& cancel) {
-    Dispatch([&](ISheetEvents& p) { p.StartEdit(*this, row, col, cancel); }, [&](IGridEvents& p, CGrid& g) { p.StartEdit(g, row, col, cancel); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.StartEdit(g, row, col, cancel); });
 }
 
 void CStimSheet::AfterEdit(CGrid&, int row, int col) {
-    Dispatch([&](ISheetEvents& p) { p.AfterEdit(*this, row, col); }, [&](IGridEvents& p, CGrid& g) { p.AfterEdit(g, row, col); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.AfterEdit(g, row, col); });
 }
 
 void CStimSheet::CellChanged(CGrid&, int row, int col) {
-    Dispatch([&](ISheetEvents& p) { p.CellChanged(*this, row, col); }, [&](IGridEvents& p, CGrid& g) { p.CellChanged(g, row, col); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.CellChanged(g, row, col); });
 }
 
 void CStimSheet::BeforeMove(CGrid&, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
-    Dispatch([&](ISheetEvents& p) { p.BeforeMove(*this, oldRow, oldCol, newRow, newCol, cancel); }, [&](IGridEvents& p, CGrid& g) { p.BeforeMove(g, oldRow, oldCol, newRow, newCol, cancel); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.BeforeMove(g, oldRow, oldCol, newRow, newCol, cancel); });
 }
 
 void CStimSheet::ListItemChosen(CGrid&) {
-    Dispatch([&](ISheetEvents& p) { p.ListItemChosen(*this); }, [&](IGridEvents& p, CGrid& g) { p.ListItemChosen(g); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.ListItemChosen(g); });
 }
 
 void CStimSheet::Click(CGrid&, int row, int col) {
-    Dispatch([&](ISheetEvents& p) { p.Click(*this, row, col); }, [&](IGridEvents& p, CGrid& g) { p.Click(g, row, col); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.Click(g, row, col); });
 }
 
 void CStimSheet::MouseDown(CGrid&, int button, int shift, int x, int y) {
     tip_->ButtonPressed();
-    Dispatch([&](ISheetEvents& p) { p.MouseDown(*this, button, shift, x, y); }, [&](IGridEvents& p, CGrid& g) { p.MouseDown(g, button, shift, x, y); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.MouseDown(g, button, shift, x, y); });
 }
 
 void CStimSheet::MouseUp(CGrid&, int button, int shift, int x, int y) {
-    Dispatch([&](ISheetEvents& p) { p.MouseUp(*this, button, shift, x, y); }, [&](IGridEvents& p, CGrid& g) { p.MouseUp(g, button, shift, x, y); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.MouseUp(g, button, shift, x, y); });
 }
 
 void CStimSheet::MouseMove(CGrid&, int buttons, int shift, int x, int y) {
     tip_->PointerMoved(x, y);
-    Dispatch([&](ISheetEvents& p) { p.MouseMove(*this, buttons, shift, x, y); }, [&](IGridEvents& p, CGrid& g) { p.MouseMove(g, buttons, shift, x, y); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.MouseMove(g, buttons, shift, x, y); });
 }
 
 void CStimSheet::KeyDown(CGrid& grid, int& key, int shift) {
-    if (!Dispatch([&](ISheetEvents& p) { p.KeyDown(*this, key, shift); }, [&](IGridEvents& p, CGrid& g) { p.KeyDown(g, key, shift); }) || key == 0) return;
+    if (!Dispatch([&](IGridEvents& p, CGrid& g) { p.KeyDown(g, key, shift); }) || key == 0) return;
     const bool shifted = (shift & kShift) != 0;
     if (key == kKeyEscape && keys_.escapeExits) {
         key = 0;
@@ -182,12 +177,12 @@ void CStimSheet::KeyDown(CGrid& grid, int& key, int shift) {
 }
 
 void CStimSheet::KeyPress(CGrid&, int& ch) {
-    if (!Dispatch([&](ISheetEvents& p) { p.KeyPress(*this, ch); }, [&](IGridEvents& p, CGrid& g) { p.KeyPress(g, ch); })) return;
+    if (!Dispatch([&](IGridEvents& p, CGrid& g) { p.KeyPress(g, ch); })) return;
     if (ch == kCharLineFeed) ch = keys_.lineFeedAsReturn ? kCharReturn : 0;
 }
 
 void CStimSheet::CellButton(CGrid&, int row, int col) {
-    Dispatch([&](ISheetEvents& p) { p.CellButton(*this, row, col); }, [&](IGridEvents& p, CGrid& g) { p.CellButton(g, row, col); });
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.CellButton(g, row, col); });
 }
 
 }  // namespace pulsebook

@@ -43,27 +43,6 @@ class IUiServices;
 class IModuleServices;
 class CStimSheet;
 
-// Being retired: the page-side mirror of the grid's events. Pages connect an
-// IGridEvents instead.
-class ISheetEvents {
-public:
-    virtual ~ISheetEvents() = default;
-    virtual void BeforeEdit(CStimSheet&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
-    virtual void StartEdit(CStimSheet&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
-    virtual void AfterEdit(CStimSheet&, int /*row*/, int /*col*/) {}
-    virtual void CellChanged(CStimSheet&, int /*row*/, int /*col*/) {}
-    virtual void BeforeMove(CStimSheet&, int /*oldRow*/, int /*oldCol*/, int /*newRow*/, int /*newCol*/,
-                            bool& /*cancel*/) {}
-    virtual void ListItemChosen(CStimSheet&) {}
-    virtual void Click(CStimSheet&, int /*row*/, int /*col*/) {}
-    virtual void MouseDown(CStimSheet&, int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
-    virtual void MouseUp(CStimSheet&, int /*button*/, int /*shift*/, int /*x*/, int /*y*/) {}
-    virtual void MouseMove(CStimSheet&, int /*buttons*/, int /*shift*/, int /*x*/, int /*y*/) {}
-    virtual void KeyDown(CStimSheet&, int& /*key*/, int /*shift*/) {}
-    virtual void KeyPress(CStimSheet&, int& /*ch*/) {}
-    virtual void CellButton(CStimSheet&, int /*row*/, int /*col*/) {}
-};
-
 // The keyboard conventions; a page changes what differs on its sheet.
 struct CSheetKeys {
     bool escapeExits = true;
@@ -101,80 +80,25 @@ public:
     const CGrid& Grid() const;
 
     // Connects the page to the grid's events; null disconnects.
-    void Connect(IGridEvents* page) {
-        gridPage_ = page;
-        page_ = nullptr;
-    }
-    void Connect(ISheetEvents* page) {
-        page_ = page;
-        gridPage_ = nullptr;
-    }
-    void Connect(std::nullptr_t) { page_ = nullptr, gridPage_ = nullptr; }
+    void Connect(IGridEvents* page) { page_ = page; }
+    // Tells whether the sheet still exists (for an owner that may outlive it).
+    std::weak_ptr<const void> Alive() const { return life_; }
 
     // Gives the grid exactly these columns, titles in row 0.
     void DefineColumns(std::initializer_list<CSheetColumn> columns);
 
-    // ---- rows and columns
-    int Rows() const { return Grid().Rows(); }
-    void SetRows(int rows) { Grid().SetRows(rows); }
-    int Cols() const { return Grid().Cols(); }
-    void SetCols(int cols) { Grid().SetCols(cols); }
-    int HeaderRows() const { return Grid().FixedRows(); }
-    void SetHeaderRows(int n) { Grid().SetFixedRows(n); }
-    void SetHeaderCols(int n) { Grid().SetFixedCols(n); }
-    void RemoveRow(int row) { Grid().RemoveRow(row); }
-    void InsertRow(const std::string& col0Text, int position) { Grid().InsertRow(col0Text, position); }
-    void MoveColumn(int col, int position) { Grid().MoveColumn(col, position); }
+    // ---- rows
     // Row supply: when the grid has fewer than row + 4 rows, `growBy` rows are
     // appended (again, in the rare case one step is not enough). True when it grew.
     bool EnsureRows(int row, int growBy);
 
-    // ---- cells
-    const std::string& Text(int row, int col) const { return Grid().Text(row, col); }
-    void SetText(int row, int col, std::string text) { Grid().SetText(row, col, std::move(text)); }
-    bool IsEmpty(int row, int col) const { return Text(row, col).empty(); }
-    int FindRow(const std::string& text, int col) const { return Grid().FindRow(text, col); }
-    long RowData(int row) const { return Grid().RowData(row); }
-    void SetRowData(int row, long data) { Grid().SetRowData(row, data); }
-    long CellData(int row, int col) const { return Grid().CellData(row, col); }
-    void SetCellData(int row, int col, long data) { Grid().SetCellData(row, col, data); }
-    template <class T>
-    T* CellObjectAs(int row, int col) {
-        return Grid().CellObjectAs<T>(row, col);
-    }
-    void SetCellObject(int row, int col, std::any object) { Grid().SetCellObject(row, col, std::move(object)); }
-
-    // ---- columns
-    void SetColumnTitle(int col, std::string title) { SetText(0, col, std::move(title)); }
-    void SetColumnList(int col, std::string list) { Grid().SetColumnList(col, std::move(list)); }
-    // The list of the cell about to be edited (from BeforeEdit); "" a plain editor.
-    void SetEditList(std::string list) { Grid().SetEditList(std::move(list)); }
-    void SetColumnKey(int col, std::string key) { Grid().SetColumnKey(col, std::move(key)); }
-    int FindColumn(const std::string& key) const { return Grid().FindColumnKey(key); }
-    void SetColumnWidth(int col, int twips) { Grid().SetColumnWidth(col, twips); }
-    void SetColumnAlignment(int col, Align align) { Grid().SetColumnAlignment(col, align); }
-
-    // ---- selection, current cell, mouse
-    void SelectRange(int row1, int col1, int row2, int col2) { Grid().SelectRange(row1, col1, row2, col2); }
-    void ClearSelection() { Grid().ClearSelection(); }
-    std::string SelectionText() const { return Grid().SelectionText(); }
-    void SetSelectionText(const std::string& text) { Grid().SetSelectionText(text); }
-    int CurrentRow() const { return Grid().CurrentRow(); }
-    int CurrentCol() const { return Grid().CurrentCol(); }
-    void SetCurrentCell(int row, int col) { Grid().SetCurrentCell(row, col); }
-    int MouseRow() const { return Grid().MouseRow(); }
-    int MouseCol() const { return Grid().MouseCol(); }
-
     // ---- look
-    void SetRedraw(bool on) { Grid().SetRedraw(on); }
     // The greyed colours of a disabled page, or the normal window colours.
     void SetGreyed(bool greyed);
-    void SetCellBackColor(int row, int col, CColor color) { Grid().SetCellBackColor(row, col, color); }
 
     // ---- keyboard and focus
     CSheetKeys& Keys() { return keys_; }
     void FocusAdvancedButton();
-    bool FocusGrid() { return Grid().SetFocus(); }
 
     // ---- tool tips
     void InstallToolTips(const std::string& list, int delayMs = CColumnToolTip::kDefaultDelayMs);
@@ -187,8 +111,8 @@ public:
     std::function<void(const CGridError&)> onGridError;
 
 private:
-    template <class F, class G>
-    bool Dispatch(F&& call, G&& gridCall);
+    template <class F>
+    bool Dispatch(F&& call);
 
     void BeforeEdit(CGrid&, int row, int col, bool& cancel) override;
     void StartEdit(CGrid&, int row, int col, bool& cancel) override;
@@ -206,8 +130,7 @@ private:
 
     IUiServices* ui_;
     IModuleServices* services_;
-    ISheetEvents* page_ = nullptr;
-    IGridEvents* gridPage_ = nullptr;
+    IGridEvents* page_ = nullptr;
     CSheetKeys keys_;
     std::unique_ptr<CGrid> grid_;
     std::unique_ptr<CColumnToolTip> tip_;

@@ -13,22 +13,28 @@ CSheetPage::CSheetPage(const CPageIdentity& identity, const CSignalCatalog& cata
       sheet_(services.ui, services.services),
       identity_(identity) {}
 
-CSheetPage::~CSheetPage() { ReleaseSheets(); }
-
-void CSheetPage::ReleaseSheets() {
+CSheetPage::~CSheetPage() {
     for (CStimSheet* sheet : sheets_) sheet->Connect(nullptr);
-    sheets_.clear();
 }
 
-CGrid& CSheetPage::CreateSheet(CStimSheet& sheet, int gridId) {
+void CSheetPage::Connect(CStimSheet& sheet, int gridId) {
     const bool known = std::find(sheets_.begin(), sheets_.end(), &sheet) != sheets_.end();
     CGrid& grid = sheet.Create(gridId);
-    if (!known) {
-        sheets_.push_back(&sheet);
-        window_.Attach(grid);
-        sheet.Connect(static_cast<IGridEvents*>(this));
-    }
-    return grid;
+    if (known) return;
+    sheets_.push_back(&sheet);
+    window_.Attach(grid);
+    sheet.Connect(static_cast<IGridEvents*>(this));
+}
+
+CGrid& CSheetPage::CreateSheet(int gridId) {
+    Connect(sheet_, gridId);
+    return sheet_.Grid();
+}
+
+CStimSheet& CSheetPage::AddSheet(int gridId) {
+    further_.push_back(std::make_unique<CStimSheet>(services_.ui, services_.services));
+    Connect(*further_.back(), gridId);
+    return *further_.back();
 }
 
 CStimSheet* CSheetPage::SheetOf(const CGrid& grid) {

@@ -8,8 +8,9 @@
 // The page contract (core/page.h) is served here where it is the same for
 // every page: identity, SetSignalSource, HideToolTips and SetEnabled. The grid
 // events of every sheet arrive at the page's IGridEvents overrides (one route:
-// stim_sheet.h); the base lets go of them when the page is destroyed, and a
-// page with sheets of its own lets go of them first (ReleaseSheets).
+// stim_sheet.h). Every sheet is the base's own, a further one too (AddSheet),
+// so the base's destructor lets go of all their events before anything of
+// them goes: no event can reach a page that is half destroyed.
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,17 +54,14 @@ public:
     const CStimSheet& Sheet() const { return sheet_; }
 
 protected:
-    // Makes the main sheet's grid (control `gridId`), places it in the window
-    // and connects its events to the page.
-    CGrid& CreateSheet(int gridId) { return CreateSheet(sheet_, gridId); }
-    // The same for a further sheet of the page (kept as a member of the page).
-    CGrid& CreateSheet(CStimSheet& sheet, int gridId);
+    // Makes the main sheet's grid (control `gridId`), places it last in the
+    // window's tab order and connects its events to the page.
+    CGrid& CreateSheet(int gridId);
+    // A further sheet of the page with its grid made the same way; it lives
+    // as long as the page.
+    CStimSheet& AddSheet(int gridId);
     // The sheet whose grid raised an event; null for a grid of no sheet here.
     CStimSheet* SheetOf(const CGrid& grid);
-    // Lets go of every sheet's events. A page that keeps further sheets as its
-    // own members calls it from its destructor: those sheets are gone before
-    // this base's destructor runs.
-    void ReleaseSheets();
 
     // Enables or disables a control of the page; while the page is disabled
     // the state is remembered for when it is enabled again.
@@ -90,7 +88,10 @@ private:
 
     CPageIdentity identity_;
     std::shared_ptr<IStimCtrl> stimCtrl_;
-    std::vector<CStimSheet*> sheets_;  // the main sheet first, as created
+    void Connect(CStimSheet& sheet, int gridId);
+
+    std::vector<std::unique_ptr<CStimSheet>> further_;
+    std::vector<CStimSheet*> sheets_;  // every connected sheet, as created
     bool enabled_ = true;
     std::vector<CRemembered> remembered_;  // while disabled
 };

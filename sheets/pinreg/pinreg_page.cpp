@@ -68,13 +68,12 @@ std::optional<std::string> CanonicalUnit(const std::string& typed) {
 
 CPinRegActionsPage::CPinRegActionsPage(const CSignalCatalog& catalog, const CPageServices& services)
     : CSheetPage({PageId::PinReg, IDD_PINREG, kCaption, kHelpTopic}, catalog, services),
-      units_(services.ui, services.services),
-      repeatBox_([this]() -> CCheckBox& {
+      units_([this]() -> CStimSheet& {
           // Tab order of the template: the sheet, the unit strip, then the repeat controls.
           CreateSheet(IDC_PINREG_SHEET);
-          CreateSheet(units_, IDC_PINREG_UNITS);
-          return window_.Add<CCheckBox>(IDC_PINREG_REPEAT, "Repeat");
+          return AddSheet(IDC_PINREG_UNITS);
       }()),
+      repeatBox_(window_.Add<CCheckBox>(IDC_PINREG_REPEAT, "Repeat")),
       delay_([this]() -> CEditBox& {
           window_.Add<CLabel>(kLabelAfter, "after:");
           window_.Add<CLabel>(kLabelAfterNotation, "(dec)");
@@ -94,8 +93,6 @@ CPinRegActionsPage::CPinRegActionsPage(const CSignalCatalog& catalog, const CPag
     delay_.onFocusLost = [this] { NormalizeDelayField(); };
     restart_.onSelChosen = [this] { MarkDirty(); };
 }
-
-CPinRegActionsPage::~CPinRegActionsPage() { ReleaseSheets(); }
 
 void CPinRegActionsPage::SetSignalSource(const std::shared_ptr<IStimCtrl>& stimCtrl) {
     CSheetPage::SetSignalSource(stimCtrl);

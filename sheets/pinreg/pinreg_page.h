@@ -52,7 +52,6 @@ public:
     static constexpr int kToolTipDelayMs = 1000;
 
     CPinRegActionsPage(const CSignalCatalog& catalog, const CPageServices& services);
-    ~CPinRegActionsPage() override;
 
     // ---- page contract ----
     void SetSignalSource(const std::shared_ptr<IStimCtrl>& stimCtrl) override;
@@ -139,7 +138,7 @@ private:
 
     // Declared before the controls: the constructor creates both sheets
     // ahead of them, in the template's tab order.
-    CStimSheet units_;
+    CStimSheet& units_;
     CCheckBox& repeatBox_;
     CEditBox& delay_;
     CComboBox& restart_;
