@@ -26,10 +26,10 @@ namespace pulsebook {
 namespace {
 
 const std::set<std::string> kWorkbookMessages = {
-    "Error loading Stimulus Workbook.",
-    "This file does not seem to be an Stimulus Workbook File.",
-    "Incompatible Stimulus Workbook File format.",
-    "The device in Stimulus Workbook File does not match the current device selected.",
+    workbook_messages::kErrLoading,
+    workbook_messages::kErrNotWorkbook,
+    workbook_messages::kErrFormat,
+    workbook_messages::kErrDevice,
 };
 
 // A message a load may show: the workbook file's, or the Asynch page's for a
