@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "component/pulsebook_dlg.h"
 #include "core/module.h"
-#include "host/bench/bench_host.h"
-#include "platform/ui/headless_ui.h"
+#include "host/bench/bench_embedding.h"
 #include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook {
@@ -28,6 +28,7 @@ constexpr int kSignals = 16;
 CDeviceDescription BenchDevice() {
     CDeviceDescription d;
     d.name = "BENCH";
+    d.properties[kPropDataWordWidth] = 1;
     auto& pins = d.stimNames[7];
     for (int i = 0; i < 8; ++i) pins.push_back("RB" + std::to_string(i));
     for (int i = 0; i < 4; ++i) d.sfrs.push_back({"REG" + std::to_string(i), 0x20u + i, 120, 8});
@@ -72,13 +73,20 @@ std::string SectionText(int rows) {
     return text;
 }
 
+// The page alone inside the component, embedded in the bench host.
 struct CBench {
-    explicit CBench(int rows) : host(CBenchHost::Create(BenchDevice())), section(SectionText(rows)) {
-        module.stimCtrl = host->StimCtrl();
-        module.ui = &ui;
-        module.device.dataWordWidth = 1;
-        page = std::make_unique<CPinRegActionsPage>(module, module);
-        page->Create();
+    explicit CBench(int rows)
+        : embedding({.device = BenchDevice()},
+                    [this](IUiServices& ui) -> ObjectPtr {
+                        return CPulsebookDlg::Create(ui, [this](PageId id, CModule& m) -> std::unique_ptr<IStimPage> {
+                            if (id != PageId::PinReg) return nullptr;
+                            auto made = std::make_unique<CPinRegActionsPage>(m, m);
+                            page = made.get();
+                            return made;
+                        });
+                    }),
+          module(embedding.As<CPulsebookDlg>()->Module()),
+          section(SectionText(rows)) {
         Load();
     }
     void Load() {
@@ -86,11 +94,10 @@ struct CBench {
         page->LoadSection(in, SectionLayout::PinRegCurrent);
     }
 
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    CModule module;
+    CPinRegActionsPage* page = nullptr;  // made while the component embeds
+    CBenchEmbedding embedding;
+    CModule& module;
     std::string section;
-    std::unique_ptr<CPinRegActionsPage> page;
 };
 
 void Finish(benchmark::State& state) {
@@ -156,9 +163,11 @@ void BM_PinRegReorderColumns(benchmark::State& state) {
             return true;
         }
     } reverse;
+    IModuleServices* component = b.module.services;
     b.module.services = &reverse;
     CGrid& grid = b.page->Sheet().Grid();
     for (auto _ : state) grid.UserClick(2, b.page->AddSignalsColumn());
+    b.module.services = component;  // `reverse` is gone before the component lets go
     Finish(state);
 }
 

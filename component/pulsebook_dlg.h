@@ -1,9 +1,9 @@
 #pragma once
 // CPulsebookDlg: the component object the host creates and embeds. It speaks
 // the host's interfaces (IKDXBuilderDlg, the panel framework's IPanelControl,
-// IPanelWindow and IHostEventSink), reads the device's signal lists and the
-// program's symbols from the host into the shared CModule, and owns the
-// workbook dialog with its pages.
+// IPanelWindow and IHostEventSink; IUnattendedClose for our own hosts), reads
+// the device's signal lists and the program's symbols from the host into the
+// shared CModule, and owns the workbook dialog with its pages.
 //
 // Everything runs on the host's user-interface thread; the host calls in, the
 // component calls the host back synchronously.
@@ -35,6 +35,7 @@ class CPulsebookDlg : public IKDXBuilderDlg,
                       public IPanelControl,
                       public IPanelWindow,
                       public IHostEventSink,
+                      public IUnattendedClose,
                       public IModuleServices,
                       public IWorkbookOwner,
                       public std::enable_shared_from_this<CPulsebookDlg> {
@@ -65,6 +66,12 @@ public:
 
     // ---- IHostEventSink ----
     Status OnHostEvent(unsigned value, unsigned code, unsigned extra) override;
+
+    // ---- IUnattendedClose ----
+    Status DontAskOnClose() override {
+        askOnClose_ = false;
+        return Status::Ok;
+    }
 
     // The dirty query of stream persistence: true exactly when the workbook has content.
     bool IsDirty() const { return dialog_.HasContent(); }

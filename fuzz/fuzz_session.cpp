@@ -17,16 +17,8 @@ const CDeviceDescription& DemoDevice() {
     return device;
 }
 
-CFuzzSession::CFuzzSession(const CDeviceDescription& device) : host(CBenchHost::Create(device)) {
-    component = CPulsebookDlg::Create(ui);
-    host->Embed(component);
-}
-
-CFuzzSession::~CFuzzSession() {
-    // The host lets go of the panel the way the IDE does.
-    component->ClearAskOnClose();
-    component->DetachHost();
-}
+CFuzzSession::CFuzzSession(const CDeviceDescription& device)
+    : embedding({.device = device}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {}
 
 std::string ScratchFile(const std::string& name) {
     static const std::filesystem::path dir = [] {

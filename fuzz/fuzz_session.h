@@ -2,11 +2,10 @@
 // What the fuzz targets share: the real component with its real pages on the
 // bench host, a scratch folder for the files a reader must open, and a guard
 // that puts the current directory back (attaching a KDX file moves it).
-#include <memory>
 #include <string>
 
 #include "component/pulsebook_dlg.h"
-#include "host/bench/bench_host.h"
+#include "host/bench/bench_embedding.h"
 #include "host/bench/device_file.h"
 #include "platform/ui/headless_ui.h"
 
@@ -20,15 +19,12 @@ const CDeviceDescription& DemoDevice();
 class CFuzzSession {
 public:
     explicit CFuzzSession(const CDeviceDescription& device = DemoDevice());
-    ~CFuzzSession();
-    CFuzzSession(const CFuzzSession&) = delete;
-    CFuzzSession& operator=(const CFuzzSession&) = delete;
 
-    CModule& Module() { return component->Module(); }
+    CPulsebookDlg& Component() { return *embedding.As<CPulsebookDlg>(); }
+    CModule& Module() { return Component().Module(); }
 
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
+    CBenchEmbedding embedding;
+    CHeadlessUi& ui = embedding.Ui();
 };
 
 // A file of the process's own scratch folder (in memory where the system has one).

@@ -184,8 +184,8 @@ void CheckMergeTarget(fuzz::CFuzzSession& session, const std::string& bytes) {
     fuzz::WriteScratch(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     CModule& module = session.Module();
     module.workbook.attachedKdxPath = path;
-    session.component->Converter().WriteConverted(module, "src", ".sti", "x\n", 2);
-    session.component->Converter().WriteConverted(module, "src", ".sti", "", 3);
+    session.Component().Converter().WriteConverted(module, "src", ".sti", "x\n", 2);
+    session.Component().Converter().WriteConverted(module, "src", ".sti", "", 3);
     module.workbook.attachedKdxPath.clear();
     auto merged = ReadWholeFile(path);
     if (!merged || !Has(*merged, "\r\n//Merged data from src\r\nx\r\nend testbench;\r\n\r\n"))

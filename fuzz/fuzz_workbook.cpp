@@ -19,10 +19,10 @@ namespace {
 // page's for a packet file a row names that cannot be opened.
 bool IsLoadMessage(const RecordedMessageBox& box) {
     static const std::set<std::string> texts = {
-        "Error loading Stimulus Workbook.",
-        "This file does not seem to be an Stimulus Workbook File.",
-        "Incompatible Stimulus Workbook File format.",
-        "The device in Stimulus Workbook File does not match the current device selected.",
+        workbook_messages::kErrLoading,
+        workbook_messages::kErrNotWorkbook,
+        workbook_messages::kErrFormat,
+        workbook_messages::kErrDevice,
     };
     return box.title == "Stimulus" && (texts.count(box.text) || box.text.rfind("Failed to open file ", 0) == 0);
 }

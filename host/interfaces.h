@@ -176,4 +176,13 @@ public:
     virtual Status Close() = 0;
 };
 
+// Not the IDE's: what our own hosts ask of the panel beyond it. A host that
+// lets go of the panel with no one there to answer (a batch run ending, a test
+// torn down) says so first; the DetachHost that follows then offers no save,
+// as after a QueryClose the user has answered.
+class IUnattendedClose : public virtual IObject {
+public:
+    virtual Status DontAskOnClose() = 0;
+};
+
 }  // namespace pulsebook

@@ -17,25 +17,20 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-CSession::CSession(const CSessionOptions& options, std::ostream& err) {
-    host_ = CBenchHost::FromFile(options.deviceFile);
-    host_->SetProjectFolder(options.projectDir);
-    ui_.SetDefaultAnswer(options.answer);
-    ui_.UseSystemClock(true);  // file headers carry the real time (or SOURCE_DATE_EPOCH)
-    ui_.onMessageBox = [&err](const RecordedMessageBox& box) {
+CSession::CSession(const CSessionOptions& options, std::ostream& err)
+    : embedding_({.device = options.deviceFile,
+                  .projectFolder = options.projectDir,
+                  .answer = options.answer,
+                  .systemClock = true,  // file headers carry the real time (or SOURCE_DATE_EPOCH)
+                  .embed = false},      // embedded below, once what it shows is printed
+                 [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {
+    Ui().onMessageBox = [&err](const RecordedMessageBox& box) {
         err << "message: " << box.title << ": " << MsgIconName(box.icon) << ": " << OneLine(box.text) << "\n";
     };
-    host_->onCall = [&err](const CStimCall& call) {
+    Host().onCall = [&err](const CStimCall& call) {
         if (call.method == "WriteSimMessage") err << "output: " << OneLine(call.text) << "\n";
     };
-    component_ = CPulsebookDlg::Create(ui_);
-    host_->Embed(component_);
-}
-
-CSession::~CSession() {
-    // The host lets go of the panel the way the IDE does.
-    component_->ClearAskOnClose();
-    component_->DetachHost();
+    embedding_.Embed();
 }
 
 }  // namespace pulsebook::cli

@@ -3,12 +3,11 @@
 // headless UI services whose message boxes and the host's output lines go to
 // standard error, one line each.
 #include <iosfwd>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "component/pulsebook_dlg.h"
-#include "host/bench/bench_host.h"
+#include "host/bench/bench_embedding.h"
 #include "platform/ui/headless_ui.h"
 
 namespace pulsebook::cli {
@@ -23,16 +22,13 @@ class CSession {
 public:
     // Throws CDeviceFileError when the device file cannot be read.
     CSession(const CSessionOptions& options, std::ostream& err);
-    ~CSession();
 
-    CHeadlessUi& Ui() { return ui_; }
-    CBenchHost& Host() { return *host_; }
-    CPulsebookDlg& Component() { return *component_; }
+    CHeadlessUi& Ui() { return embedding_.Ui(); }
+    CBenchHost& Host() { return embedding_.Host(); }
+    CPulsebookDlg& Component() { return *embedding_.As<CPulsebookDlg>(); }
 
 private:
-    CHeadlessUi ui_;
-    std::shared_ptr<CBenchHost> host_;
-    std::shared_ptr<CPulsebookDlg> component_;
+    CBenchEmbedding embedding_;
 };
 
 // "a\nb" -> "a\\nb": a message stays on one line of standard error.

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "files/workbook_file.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -86,6 +87,9 @@ TEST(Cli, BadUsageAndDeviceFilesGiveStatusTwo) {
     }
 }
 
+// The line of standard error that shows an error box of the component.
+std::string ErrorLine(const std::string& text) { return "message: Stimulus: error: " + text + "\n"; }
+
 TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
     test::CScratchDir dir;
     dir.Write("junk.sbs", "hello\n");
@@ -94,11 +98,9 @@ TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
         std::string file;
         std::string line;
     } cases[] = {
-        {dir.File("missing.sbs"), "message: Stimulus: error: Error loading Stimulus Workbook.\n"},
-        {dir.File("junk.sbs"), "message: Stimulus: error: This file does not seem to be an Stimulus Workbook File.\n"},
-        {dir.File("other.sbs"),
-         "message: Stimulus: error: The device in Stimulus Workbook File does not match the current device "
-         "selected.\n"},
+        {dir.File("missing.sbs"), ErrorLine(workbook_messages::kErrLoading)},
+        {dir.File("junk.sbs"), ErrorLine(workbook_messages::kErrNotWorkbook)},
+        {dir.File("other.sbs"), ErrorLine(workbook_messages::kErrDevice)},
     };
     for (const auto& c : cases)
         for (const char* cmd : {"generate", "resave"}) {

@@ -221,6 +221,24 @@ TEST(Component, DetachHostAsksYesNoWhenStillAsking) {
     EXPECT_EQ(f.ui.Boxes()[0].buttons, MsgButtons::YesNo);
 }
 
+TEST(Component, AnUnattendedCloseAsksNothingAndIsHowTheBenchLetsGo) {
+    {
+        CComponentFixture f;
+        f.Page(PageId::Asynch).rows = {"a"};
+        EXPECT_EQ(f.component->DontAskOnClose(), Status::Ok);
+        EXPECT_FALSE(f.component->AskOnClose());
+        f.component->DetachHost();
+        EXPECT_TRUE(f.ui.Boxes().empty());
+        EXPECT_FALSE(f.Page(PageId::Asynch).HasData());  // cleared all the same
+    }
+    CComponentFixture f;
+    f.Page(PageId::PinReg).rows = {"r"};
+    f.component.reset();  // the bench embedding lets go, as at the end of a command-line run
+    EXPECT_TRUE(f.ui.Boxes().empty());
+    EXPECT_EQ(f.host->AdvisedCount(), 0) << "detached";
+    EXPECT_EQ(f.component.get(), nullptr);
+}
+
 TEST(Component, HostEventsRefreshSymbolsAndNamePages) {
     CComponentFixture f;
     f.host->SetSymbols({{"start", 6, 0}, {"level", 2, 0}});
@@ -299,7 +317,7 @@ TEST(Component, RestoredWorkbookSavedAppliedIsAppliedAgain) {
                               false);
     f.component->Restored().reloadWorkbook = true;
     f.component->Restored().workbookPath = dir.File("w.sbs");
-    ASSERT_EQ(f.host->Embed(f.component), Status::Ok);
+    ASSERT_EQ(f.embedding.Embed(), Status::Ok);
     EXPECT_EQ(f.host->CallsOf("AttachKDXBuf").size(), 1u);
     EXPECT_TRUE(f.Module().workbook.applied);
     EXPECT_TRUE(f.Dialog().IsRemoveEnabled());

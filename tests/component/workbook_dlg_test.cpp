@@ -1,6 +1,7 @@
 // Workbook dialog commands on the bench host with stand-in pages.
 #include <gtest/gtest.h>
 
+#include "files/workbook_file.h"
 #include "tests/support/component_fixture.h"
 
 namespace pulsebook {
@@ -122,7 +123,7 @@ TEST(WorkbookDialog, FailedSaveDoesNotLetTheWorkbookBeCleared) {
     f.ui.AnswerNextBox(MsgAnswer::Yes);
     f.ui.ChooseFileNext("/nonexistent-folder/w.sbs");
     f.Dialog().ExitCommand();
-    EXPECT_EQ(f.ui.Boxes().back().text, "Error saving Stimulus Workbook.");
+    EXPECT_EQ(f.ui.Boxes().back().text, workbook_messages::kErrSaving);
     EXPECT_TRUE(f.Page(PageId::PinReg).HasData());
     EXPECT_EQ(f.host->ClosePanelCount(), 0);
 }

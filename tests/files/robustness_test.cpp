@@ -17,19 +17,19 @@
 #include "core/testbench.h"
 #include "core/text_io.h"
 #include "files/workbook_file.h"
-#include "host/bench/bench_host.h"
 #include "platform/file_io.h"
 #include "platform/ui/headless_ui.h"
+#include "tests/support/embedding_fixture.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
 namespace {
 
 const std::set<std::string> kWorkbookMessages = {
-    "Error loading Stimulus Workbook.",
-    "This file does not seem to be an Stimulus Workbook File.",
-    "Incompatible Stimulus Workbook File format.",
-    "The device in Stimulus Workbook File does not match the current device selected.",
+    workbook_messages::kErrLoading,
+    workbook_messages::kErrNotWorkbook,
+    workbook_messages::kErrFormat,
+    workbook_messages::kErrDevice,
 };
 
 // A message a load may show: the workbook file's, or the Asynch page's for a
@@ -50,22 +50,12 @@ const CDeviceDescription& Demo8() {
 }
 
 // The component with the pages this build has, embedded as the command line does it.
-struct CRealSession {
+struct CRealSession : test::CEmbeddingFixture {
     explicit CRealSession(const CDeviceDescription& device = Demo8(),
                           std::optional<std::string> project = std::nullopt)
-        : host(CBenchHost::Create(device)), component(CPulsebookDlg::Create(ui)) {
-        host->SetProjectFolder(std::move(project));
-        host->Embed(component);
+        : CEmbeddingFixture({.device = device, .projectFolder = std::move(project)}, CreateStandardPage) {
+        embedding.Embed();
     }
-    ~CRealSession() {
-        component->ClearAskOnClose();
-        component->DetachHost();
-    }
-    CModule& Module() { return component->Module(); }
-
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
 };
 
 // Attaching a KDX file that a mutated workbook names moves the current directory.

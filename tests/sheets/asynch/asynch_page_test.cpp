@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/ui/headless_ui.h"
 #include "tests/support/fixture.h"
+#include "tests/support/page_fixture.h"
 
 namespace pulsebook {
 namespace {
@@ -17,23 +18,14 @@ namespace {
 using namespace asynch;
 using P = CAsynchPage;
 
-class CAsynchFixture {
+class CAsynchFixture : public test::CPageFixture<CAsynchPage, PageId::Asynch> {
 public:
-    CAsynchFixture() : cwd(CurrentDirectory()), host(CBenchHost::Create(test::DemoDevice())) {
-        component = CPulsebookDlg::Create(ui, [this](PageId id, CModule& m) -> std::unique_ptr<IStimPage> {
-            if (id != PageId::Asynch) return nullptr;
-            auto p = CreateStandardPage(id, m);
-            page = dynamic_cast<CAsynchPage*>(p.get());
-            return p;
-        });
-        host->Embed(component);
-    }
+    CAsynchFixture() : cwd(CurrentDirectory()) {}
     ~CAsynchFixture() {
         component.reset();
         SetCurrentDirectory(cwd);  // a fire moves into the project folder
     }
 
-    CGrid& Grid() { return page->Sheet().Grid(); }
     const std::string& Text(int r, int c) { return Grid().Text(r, c); }
     // A row filled the way a user fills it; empty arguments are skipped.
     void Fill(int r, const std::string& pin, const std::string& action, const std::string& width = "",
@@ -84,10 +76,6 @@ public:
     CCellLook FireLook(int r) { return *Grid().CellLook(r, P::kColFire); }
 
     std::string cwd;
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
-    CAsynchPage* page = nullptr;
 };
 
 std::string Testbench(const std::string& body) { return "testbench for\"demo8\" is\nbegin\n" + body + "end testbench;\n"; }

@@ -15,24 +15,14 @@
 #include "platform/ui/headless_ui.h"
 #include "sheets/pinreg/pinreg_page.h"
 #include "tests/support/fixture.h"
+#include "tests/support/page_fixture.h"
 
 namespace pulsebook::test {
 
-class CPinRegFixture {
+class CPinRegFixture : public CPageFixture<CPinRegActionsPage, PageId::PinReg> {
 public:
-    explicit CPinRegFixture(CDeviceDescription device = DemoDevice()) : host(CBenchHost::Create(std::move(device))) {
-        component = CPulsebookDlg::Create(ui, [this](PageId id, CModule& module) -> std::unique_ptr<IStimPage> {
-            if (id != PageId::PinReg) return nullptr;
-            auto made = CreateStandardPage(id, module);
-            page = dynamic_cast<CPinRegActionsPage*>(made.get());
-            return made;
-        });
-        host->Embed(component);
-    }
+    explicit CPinRegFixture(CDeviceDescription device = DemoDevice()) : CPageFixture(std::move(device)) {}
 
-    CPinRegActionsPage& Page() { return *page; }
-    CModule& Module() { return component->Module(); }
-    CGrid& Grid() { return page->Sheet().Grid(); }
     CGrid& Units() { return page->UnitStrip().Grid(); }
 
     // The user opens the signal picker from the add-signals column and leaves
@@ -120,11 +110,6 @@ public:
         for (const auto& e : page->RestartList().Items()) out.push_back(e.text);
         return out;
     }
-
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
-    CPinRegActionsPage* page = nullptr;
 };
 
 // Lines joined with "\n", each ended by one.
