@@ -5,6 +5,8 @@
 // buffer and written whole.
 #include "sheets/clock/clock_kdx.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace pulsebook {
@@ -31,14 +33,15 @@ bool IsPinLevelText(std::string_view text) { return text.ends_with("High") || te
 CCondition ReadCondition(std::string_view text, bool onCodeSymbol) {
     CCondition c;
     if (text.starts_with(kPcPrefix)) {
-        // A program symbol is compared bare; anything else is an address.
+        // An address is a hexadecimal literal; a program symbol, or a name
+        // the program does not have (yet), stays the label it names.
         const std::string_view value = text.substr(kPcPrefix.size());
         c.kind = CCondition::ProgramCounter;
         c.test = "PC == ";
-        if (onCodeSymbol) {
-            c.test += value;
-        } else {
+        if (!onCodeSymbol && IsProgramAddress(value)) {
             c.test.append("16#").append(value).append("#");
+        } else {
+            c.test += value;
         }
         return c;
     }
@@ -174,6 +177,11 @@ private:
 };
 
 }  // namespace
+
+bool IsProgramAddress(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
 
 bool IsCompleteClock(const CClockRow& row) {
     return !row.pin.empty() && !row.initial.empty() && !row.lowCycles.empty() && !row.highCycles.empty() &&

@@ -5,9 +5,10 @@
 //
 // It reads a plain snapshot of the sheet (views into the grid's cells, in
 // row order) and the one fact about the program it needs: whether the value
-// of a "PC = " condition is one of the program's code symbols (a symbol is
-// compared bare, an address in the hexadecimal frame). Nothing here touches a
-// grid, a host or the module.
+// of a "PC = " condition is one of the program's code symbols. A symbol is
+// compared bare, an address (hexadecimal digits only) in the hexadecimal
+// frame, and any other name bare as well: it names a label, not an address.
+// Nothing here touches a grid, a host or the module.
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct CClockRow {
 struct CClockSnapshot {
     std::vector<CClockRow> rows;
 };
+
+// The value of a "PC = " condition that is an address rather than a name:
+// hexadecimal digits only (as the address rule writes it, or a file holds it).
+bool IsProgramAddress(std::string_view value);
 
 // A row produces a process only when its pin, initial level, both cycle
 // counts and both conditions are filled in.

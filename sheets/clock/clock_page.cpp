@@ -9,7 +9,6 @@
 #include "sheets/clock/clock_page.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include "core/labels.h"
@@ -39,12 +38,6 @@ std::string_view PcValue(std::string_view condition) {
 }
 
 bool IsPcCondition(std::string_view condition) { return condition.starts_with(kPcPrefix); }
-
-// A value the address rule wrote (or a file held): hexadecimal digits only.
-bool IsHexAddress(std::string_view value) {
-    return !value.empty() &&
-           std::all_of(value.begin(), value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
 
 // A Begin or End text read into its parts, as the group shows them.
 struct CShownCondition {
@@ -569,7 +562,7 @@ void CClockPage::RefreshNames() {
             if (!IsPcCondition(condition)) continue;
             const std::string_view value = PcValue(condition);
             // A symbol the program no longer has; an address stays an address.
-            if (!IsCodeSymbol(catalog_, value) && !IsHexAddress(value)) grid.SetText(r, g->column, g->none);
+            if (!IsCodeSymbol(catalog_, value) && !IsProgramAddress(value)) grid.SetText(r, g->column, g->none);
         }
     }
     ShowGroups(groupRow_);

@@ -137,6 +137,28 @@ TEST(ClockKdx, ProgramCounterOnASymbolIsBareOnAnAddressFramed) {
               "\n");
 }
 
+TEST(ClockKdx, TheProgramCounterLiteral) {
+    struct Case {
+        const char* condition;
+        bool onCodeSymbol;
+        const char* test;
+    } cases[] = {
+        {"PC = main", true, "PC == main"},
+        {"PC = 01F4", false, "PC == 16#01F4#"},
+        {"PC = beef", false, "PC == 16#beef#"},
+        {"PC = BEEF", true, "PC == BEEF"},      // a symbol that reads like an address
+        {"PC = reset", false, "PC == reset"},   // a label the program does not have yet
+    };
+    for (const auto& c : cases) {
+        CClockRow row = Clock();
+        row.begin = c.condition;
+        row.beginOnCodeSymbol = c.onCodeSymbol;
+        const std::string text = Generate(row);
+        EXPECT_NE(text.find(std::string("    begin\n        wait until ") + c.test + ";\n"), std::string::npos)
+            << c.condition << "\n" << text;
+    }
+}
+
 TEST(ClockKdx, TheFinalWaitFollowsTheKindsOfBeginAndEnd) {
     struct Case {
         const char* begin;
