@@ -303,6 +303,30 @@ TEST(ClockNames, SymbolsGoneFromTheProgramResetTheirConditions) {
     EXPECT_EQ(labels, (LabelSet{"main"}));
 }
 
+TEST(ClockPage, IsATabOfTheStandardComponent) {
+    CHeadlessUi ui;
+    auto host = CBenchHost::Create(test::DemoDevice());
+    auto component = CPulsebookDlg::Create(ui);
+    host->Embed(component);
+    CWorkbookDlg& dialog = component->Dialog();
+    std::vector<std::string> captions;
+    for (int i = 0; i < dialog.TabCount(); ++i) captions.push_back(dialog.TabCaption(i));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Asynch", "Pin / Register Actions", "Clock Stimulus"}));
+    dialog.SelectTab(2);
+    EXPECT_EQ(dialog.HelpTopic(), 1304);
+    auto* page = dynamic_cast<CClockPage*>(component->Module().Page(PageId::Clock));
+    ASSERT_NE(page, nullptr);
+    // Ctrl+Enter adds no line break to a cell.
+    CGrid& grid = page->Sheet().Grid();
+    ASSERT_TRUE(grid.UserBeginEdit(1, P::kColLabel));
+    ASSERT_TRUE(grid.UserType("a"));
+    ASSERT_TRUE(grid.UserPressKey(kKeyReturn, kCtrl));
+    ASSERT_TRUE(grid.UserType("b"));
+    ASSERT_TRUE(grid.UserPressKey(kKeyReturn));
+    EXPECT_EQ(grid.Text(1, P::kColLabel), "ab");
+    component->ClearAskOnClose();
+}
+
 TEST(ClockPage, ClearPageEmptiesEverythingAndNothingIsGeneratedBeforeCreate) {
     CClockFixture f;
     FillPlain(f, 1, "RB0", "sclk");
