@@ -141,7 +141,8 @@ private:
         switch (end.kind) {
             case CCondition::None: Line(2, {"wait", " ", "for", " ", cycles, " ", "ic", ";"}); break;
             case CCondition::Cycle:
-                Line(2, {"if", " ", endVariable, " ", "-", " ", "now()", " ", "<", " ", cycles, " ", "ic", " ", "then"});
+                Line(2,
+                     {"if", " ", endVariable, " ", "-", " ", "now()", " ", "<", " ", cycles, " ", "ic", " ", "then"});
                 Line(3, {"wait", " ", "for", " ", endVariable, " ", "-", " ", "now()", ";"});
                 Line(2, {"else"});
                 Line(3, {"wait", " ", "for", " ", cycles, " ", "ic", ";"});

@@ -99,7 +99,8 @@ TEST(ClockPage, UnnamedClocksCountOnForTheLifeOfTheComponent) {
         std::string found;
         const std::string text = BuildTestbenchText(f.Module());
         for (const char* name : {"clk_1", "clk_2", "clk_3", "clk_4", "clk_5", "named"})
-            if (text.find(std::string("    ") + name + ": process is\n") != std::string::npos) found += name + std::string(" ");
+            if (text.find(std::string("    ") + name + ": process is\n") != std::string::npos)
+                found += std::string(name) + " ";
         return found;
     };
     EXPECT_EQ(names(), "clk_1 clk_2 named ");
