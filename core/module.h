@@ -149,6 +149,11 @@ struct CPageTable {
 struct CModule : CSignalCatalog, CPageServices, CPageTable {
     CWorkbookState workbook;
     CAsynchCounters asynchCounters;
+    // The number of the last clock the Clock page generated without a label
+    // (its process is "clk_" and the number). Never reset, like the Asynch
+    // counters: no two processes get the same name while the component lives,
+    // whichever generation made them.
+    unsigned long long unnamedClocks = 0;
 };
 
 // Shows a message box titled kMessageTitle. Without a user interface nothing is

@@ -246,6 +246,67 @@ TEST(CliGenerate, TheDemoWorkbook) {
     EXPECT_EQ(r.err.find("message:"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("        loop;\n"), std::string::npos);
     EXPECT_NE(r.out.find("        PORTC.RC <= B\"10100101\";\n"), std::string::npos);
+    // The clocks: one from the start for ever, one from main for 2000 cycles,
+    // whose program label the configuration unit shares.
+    EXPECT_NE(r.out.find("configuration for \"demo8\" is\n    shared label main;\nend configuration;\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    end process;\n"
+                         "\n"
+                         "    // status LED\n"
+                         "    heartbeat: process is\n"
+                         "    begin\n"
+                         "        report \"status LED\";\n"
+                         "        loop\n"
+                         "            RB2 <= '0';\n"
+                         "            wait for 50 ic;\n"
+                         "            RB2 <= '1';\n"
+                         "            wait for 50 ic;\n"
+                         "        end loop;\n"
+                         "        RB2 <= '1';\n"
+                         "    end process heartbeat;\n"
+                         "\n"
+                         "    // SPI clock \"SCK\" once main runs\n"
+                         "    clk_1: process is\n"
+                         "        variable clk_1_end: cycle;\n"
+                         "    begin\n"
+                         "        wait until PC == main;\n"
+                         "        clk_1_end:= 2000 ic + now();\n"
+                         "        report \"SPI clock \"\"SCK\"\" once main runs\";\n"
+                         "        loop\n"
+                         "            RC3 <= '1';\n"
+                         "            if clk_1_end - now() < 4 ic then\n"
+                         "                wait for clk_1_end - now();\n"
+                         "            else\n"
+                         "                wait for 4 ic;\n"
+                         "            end if;\n"
+                         "            exit when now() >= clk_1_end;\n"
+                         "            RC3 <= '0';\n"
+                         "            if clk_1_end - now() < 4 ic then\n"
+                         "                wait for clk_1_end - now();\n"
+                         "            else\n"
+                         "                wait for 4 ic;\n"
+                         "            end if;\n"
+                         "            exit when now() >= clk_1_end;\n"
+                         "        end loop;\n"
+                         "        RC3 <= '0';\n"
+                         "    end process clk_1;\n"
+                         "\n"
+                         "end testbench;\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(CliResave, TheDemoWorkbookIsWrittenBackAsItWas) {
+    test::CScratchDir dir;
+    const std::string demo = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs";
+    auto r = RunCli({"resave", demo, dir.File("demo.sbs"), "--device", kDemo8, "--project",
+                     std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string original = Slurp(demo);
+    const std::string saved = dir.Read("demo.sbs");
+    // Everything after the version line (which names this build).
+    EXPECT_EQ(saved.substr(saved.find("## FORMAT:")), original.substr(original.find("## FORMAT:")));
 }
 
 }  // namespace

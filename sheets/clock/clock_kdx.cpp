@@ -1,0 +1,202 @@
+// The Clock page's processes. Each row's Begin and End texts are read once
+// into a condition (its kind, and the KDX text it is tested or counted with);
+// the process is then written top to bottom, the half-period block twice,
+// once for each level. One pass over the rows; each line is assembled in one
+// buffer and written whole.
+#include "sheets/clock/clock_kdx.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace pulsebook {
+
+namespace {
+
+constexpr std::string_view kPcPrefix = "PC = ";
+
+// A Begin or End text as the process uses it.
+struct CCondition {
+    enum Kind { None, ProgramCounter, Cycle, PinLevel } kind = None;
+    bool relative = false;  // a count from an earlier moment ("cyc+")
+    std::string count;      // Cycle: the count, without its unit
+    std::string test;       // ProgramCounter, PinLevel: the KDX condition
+};
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool IsPinLevelText(std::string_view text) { return text.ends_with("High") || text.ends_with("Low"); }
+
+CCondition ReadCondition(std::string_view text, bool onCodeSymbol) {
+    CCondition c;
+    if (text.starts_with(kPcPrefix)) {
+        // An address is a hexadecimal literal; a program symbol, or a name
+        // the program does not have (yet), stays the label it names.
+        const std::string_view value = text.substr(kPcPrefix.size());
+        c.kind = CCondition::ProgramCounter;
+        c.test = "PC == ";
+        if (!onCodeSymbol && IsProgramAddress(value)) {
+            c.test.append("16#").append(value).append("#");
+        } else {
+            c.test += value;
+        }
+        return c;
+    }
+    if (IsPinLevelText(text)) {
+        // The pin keeps its name as the host spells it, "cyc" in it or not.
+        const size_t is = text.find(" is ");
+        c.kind = CCondition::PinLevel;
+        c.test.assign(is == std::string_view::npos ? std::string_view() : text.substr(0, is));
+        c.test.append(" == ").append(text.ends_with("High") ? "'1'" : "'0'");
+        return c;
+    }
+    std::string kdx(text);
+    if (kdx.find("cyc+") != std::string::npos) {
+        ReplaceAll(kdx, "cyc+", "ic");
+        c.relative = true;
+    } else {
+        ReplaceAll(kdx, "cyc", "ic");
+    }
+    if (kdx.ends_with(" ic")) {
+        c.kind = CCondition::Cycle;
+        c.count = kdx.substr(0, kdx.size() - 3);
+    }
+    return c;
+}
+
+bool IsAbsoluteCycle(const CCondition& c) { return c.kind == CCondition::Cycle && !c.relative; }
+
+// The text without its line ends: a label or comment is written on one line.
+std::string OneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text)
+        if (ch != '\n' && ch != '\r') out += ch;
+    return out;
+}
+
+std::string DoubledQuotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char ch : text) {
+        out += ch;
+        if (ch == '"') out += '"';
+    }
+    return out;
+}
+
+class CProcessWriter {
+public:
+    CProcessWriter(CTextWriter& out, int level) : out_(out), level_(level) {}
+
+    void Write(const CClockRow& row, const std::string& name) {
+        const CCondition begin = ReadCondition(row.begin, row.beginOnCodeSymbol);
+        const CCondition end = ReadCondition(row.end, row.endOnCodeSymbol);
+        const std::string comment = OneLine(row.comment);
+        const std::string endVariable = name + "_end";
+
+        if (!comment.empty()) Line(0, {"// ", comment});
+        Line(0, {name, ":", " ", "process", " ", "is"});
+        if (end.kind == CCondition::Cycle) Line(1, {"variable ", endVariable, ": cycle;"});
+        Line(0, {"begin"});
+        switch (begin.kind) {
+            case CCondition::PinLevel:
+            case CCondition::ProgramCounter: Line(1, {"wait", " ", "until", " ", begin.test, ";"}); break;
+            case CCondition::Cycle: Line(1, {"wait", " ", "for", " ", begin.count, " ic", ";"}); break;
+            case CCondition::None: break;
+        }
+        if (end.kind == CCondition::Cycle) {
+            Start(1, {endVariable, ":= ", end.count, " ic"});
+            if (end.relative) {
+                if (IsAbsoluteCycle(begin))
+                    Add({" + ", begin.count, " ic"});
+                else
+                    Add({" + now()"});
+            }
+            Add({";"});
+            Finish();
+        }
+        if (!comment.empty()) Line(1, {"report", " ", "\"", DoubledQuotes(comment), "\"", ";"});
+        Line(1, {"loop"});
+        const bool startsHigh = row.initial == "High";
+        HalfPeriod(row.pin, startsHigh ? "'1'" : "'0'", startsHigh ? row.highCycles : row.lowCycles, end, endVariable);
+        HalfPeriod(row.pin, startsHigh ? "'0'" : "'1'", startsHigh ? row.lowCycles : row.highCycles, end, endVariable);
+        Line(1, {"end", " ", "loop", ";"});
+        Line(1, {row.pin, " ", "<=", " ", startsHigh ? "'0'" : "'1'", ";"});
+        const bool waitAtEnd = IsAbsoluteCycle(end) || IsAbsoluteCycle(begin) ||
+                               (begin.kind == CCondition::None && end.kind != CCondition::None);
+        if (waitAtEnd) Line(1, {"wait", ";"});
+        Line(0, {"end", " ", "process", " ", name, ";"});
+        out_.Write("\n");
+    }
+
+private:
+    // Pin `pin` at `level` for `cycles`, ended early as the stop condition says.
+    void HalfPeriod(std::string_view pin, std::string_view level, std::string_view cycles, const CCondition& end,
+                    const std::string& endVariable) {
+        Line(2, {pin, " ", "<=", " ", level, ";"});
+        switch (end.kind) {
+            case CCondition::None: Line(2, {"wait", " ", "for", " ", cycles, " ", "ic", ";"}); break;
+            case CCondition::Cycle:
+                Line(2,
+                     {"if", " ", endVariable, " ", "-", " ", "now()", " ", "<", " ", cycles, " ", "ic", " ", "then"});
+                Line(3, {"wait", " ", "for", " ", endVariable, " ", "-", " ", "now()", ";"});
+                Line(2, {"else"});
+                Line(3, {"wait", " ", "for", " ", cycles, " ", "ic", ";"});
+                Line(2, {"end", " ", "if", ";"});
+                Line(2, {"exit", " ", "when", " ", "now()", " ", ">=", " ", endVariable, ";"});
+                break;
+            case CCondition::PinLevel:
+            case CCondition::ProgramCounter:
+                Line(2, {"wait", " ", "until", " ", end.test, " ", "for", " ", cycles, " ", "ic", ";"});
+                Line(2, {"exit", " ", "when", " ", end.test, ";"});
+                break;
+        }
+    }
+
+    void Start(int depth, std::initializer_list<std::string_view> pieces) {
+        line_.clear();
+        Add(pieces);
+        depth_ = depth;
+    }
+    void Add(std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces) line_.append(piece);
+    }
+    void Finish() { out_.Line(level_ + depth_, line_); }
+    void Line(int depth, std::initializer_list<std::string_view> pieces) {
+        Start(depth, pieces);
+        Finish();
+    }
+
+    CTextWriter& out_;
+    int level_;
+    int depth_ = 0;
+    std::string line_;
+};
+
+}  // namespace
+
+bool IsProgramAddress(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool IsCompleteClock(const CClockRow& row) {
+    return !row.pin.empty() && !row.initial.empty() && !row.lowCycles.empty() && !row.highCycles.empty() &&
+           !row.begin.empty() && !row.end.empty();
+}
+
+void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks) {
+    CProcessWriter writer(out, level);
+    for (const CClockRow& row : clocks.rows) {
+        if (!IsCompleteClock(row)) continue;
+        std::string name = OneLine(row.label);
+        if (name.empty()) name = "clk_" + std::to_string(++unnamedClocks);
+        writer.Write(row, name);
+    }
+}
+
+}  // namespace pulsebook

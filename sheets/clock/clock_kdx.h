@@ -1,0 +1,52 @@
+#pragma once
+// The Clock page's generator: one KDX process per complete clock row, which
+// waits for the row's start condition, toggles the pin until the stop
+// condition holds and then leaves the pin at the opposite of its first level.
+//
+// It reads a plain snapshot of the sheet (views into the grid's cells, in
+// row order) and the one fact about the program it needs: whether the value
+// of a "PC = " condition is one of the program's code symbols. A symbol is
+// compared bare, an address (hexadecimal digits only) in the hexadecimal
+// frame, and any other name bare as well: it names a label, not an address.
+// Nothing here touches a grid, a host or the module.
+#include <string_view>
+#include <vector>
+
+#include "core/text_io.h"
+
+namespace pulsebook {
+
+// One row of the clock sheet, as its cells read.
+struct CClockRow {
+    std::string_view label;
+    std::string_view pin;
+    std::string_view initial;
+    std::string_view lowCycles;
+    std::string_view highCycles;
+    std::string_view begin;
+    std::string_view end;
+    std::string_view comment;
+    // The value of a "PC = " Begin / End is one of the program's code symbols.
+    bool beginOnCodeSymbol = false;
+    bool endOnCodeSymbol = false;
+};
+
+// The used rows of the sheet (the first data row up to the last with a pin).
+struct CClockSnapshot {
+    std::vector<CClockRow> rows;
+};
+
+// The value of a "PC = " condition that is an address rather than a name:
+// hexadecimal digits only (as the address rule writes it, or a file holds it).
+bool IsProgramAddress(std::string_view value);
+
+// A row produces a process only when its pin, initial level, both cycle
+// counts and both conditions are filled in.
+bool IsCompleteClock(const CClockRow& row);
+
+// Writes one process per complete row, at `level` and deeper. A clock without
+// a label is named "clk_" and the next number of `unnamedClocks`, which keeps
+// the last number given.
+void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks);
+
+}  // namespace pulsebook

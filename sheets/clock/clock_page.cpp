@@ -1,0 +1,631 @@
+// The Clock Stimulus page: the clock sheet, its two condition groups, the
+// editing and steering rules, and the hand-over to the generator and the
+// section (both read a snapshot of views into the cells).
+//
+// The page keeps two indexes up to date from the grid's cell-change events:
+// the rows with a pin (an ordered set: the last used row and the nearest pin
+// above a row are one lookup) and the labels in use (a count per label). Bulk
+// writes hold the events and rebuild the indexes once afterwards.
+#include "sheets/clock/clock_page.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/labels.h"
+#include "core/notation.h"
+#include "files/workbook_file.h"
+#include "host/signal_walk.h"
+#include "resources/strings.h"
+#include "sheets/clock/clock_section.h"
+
+namespace pulsebook {
+
+namespace {
+
+using namespace clock_text;
+
+constexpr CPageIdentity kIdentity{PageId::Clock, IDD_CLOCK, "Clock Stimulus", CClockPage::kHelpTopic};
+constexpr const char* kInitialList = "Low|High";
+constexpr int kToolTipDelayMs = 1000;
+
+// Static texts of the template: each group's title and the texts around its
+// value controls.
+constexpr int kBeginLabels = 1221;
+constexpr int kEndLabels = 1231;
+
+std::string_view PcValue(std::string_view condition) {
+    return condition.substr(std::string_view(kPcPrefix).size());
+}
+
+bool IsPcCondition(std::string_view condition) { return condition.starts_with(kPcPrefix); }
+
+// A Begin or End text read into its parts, as the group shows them.
+struct CShownCondition {
+    enum Kind { None, ProgramCounter, Cycle, PinLevel } kind = None;
+    std::string value;  // the address or symbol, the count, or the pin
+    std::string level;  // "Low" or "High"
+    bool relative = false;
+};
+
+CShownCondition ParseCondition(std::string_view text) {
+    CShownCondition c;
+    if (IsPcCondition(text)) {
+        c.kind = CShownCondition::ProgramCounter;
+        c.value = PcValue(text);
+        return c;
+    }
+    const std::string_view cycles = kCycles;
+    c.relative = text.ends_with(std::string(cycles) + kRelative);
+    const std::string_view count = c.relative ? text.substr(0, text.size() - 1) : text;
+    if (count.ends_with(cycles)) {
+        c.kind = CShownCondition::Cycle;
+        c.value = count.substr(0, count.size() - cycles.size());
+        return c;
+    }
+    c.relative = false;
+    const size_t is = text.rfind(kIs);
+    if (is != std::string_view::npos) {
+        const std::string_view level = text.substr(is + std::string_view(kIs).size());
+        if (level == kLow || level == kHigh) {
+            c.kind = CShownCondition::PinLevel;
+            c.value = text.substr(0, is);
+            c.level = level;
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+CClockPage::CClockPage(const CSignalCatalog& catalog, const CPageServices& services, const CPageTable& pages,
+                       unsigned long long& unnamedClocks)
+    : CSheetPage(kIdentity, catalog, services), pages_(pages), unnamedClocks_(unnamedClocks) {
+    // Tab order of the template: the sheet, then the "Begin" and "End" groups.
+    CreateSheet(IDC_CLOCK_SHEET);
+    begin_ = MakeGroup(Group::Begin, kColBegin, kAtStart, IDC_BEGIN_AT_START, IDC_BEGIN_PC_VALUE, IDC_BEGIN_CYCLES,
+                       IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN_NAME, IDC_BEGIN_PIN_LEVEL, kAfterLastClock, kBeginLabels);
+    end_ = MakeGroup(Group::End, kColEnd, kNever, IDC_END_NEVER, IDC_END_PC_VALUE, IDC_END_CYCLES, IDC_END_CYCLES_FROM,
+                     IDC_END_PIN_NAME, IDC_END_PIN_LEVEL, kFromClockStart, kEndLabels);
+}
+
+CClockPage::~CClockPage() = default;
+
+CClockPage::CConditionGroup CClockPage::MakeGroup(Group which, int column, const char* none, int firstId, int pcId,
+                                                  int cyclesId, int cyclesFromId, int pinId, int levelId,
+                                                  const char* relativeItem, int labelBase) {
+    CConditionGroup g;
+    g.which = which;
+    g.column = column;
+    g.none = none;
+    window_.Add<CLabel>(labelBase, which == Group::Begin ? "Begin" : "End");
+    g.options = &window_.AddRadioGroup(
+        {{firstId, none}, {firstId + 1, "PC"}, {firstId + 2, "Cycle"}, {firstId + 3, "Pin"}});
+    for (int k = 0; k < 4; ++k) g.optionIds[k] = firstId + k;
+    window_.Add<CLabel>(labelBase + 1, "=");
+    g.pc = &window_.Add<CComboBox>(pcId, ComboStyle::DropDown, true);
+    window_.Add<CLabel>(labelBase + 2, "hex/label");
+    window_.Add<CLabel>(labelBase + 3, "=");
+    g.cycles = &window_.Add<CEditBox>(cyclesId);
+    g.cycles->SetLimitText(kCountLimit);
+    window_.Add<CLabel>(labelBase + 4, "dec");
+    g.cyclesFrom = &window_.Add<CComboBox>(cyclesFromId, ComboStyle::DropDownList, false);
+    g.cyclesFrom->AddString(kAbsoluteTime);
+    g.cyclesFrom->AddString(relativeItem);
+    window_.Add<CLabel>(labelBase + 5, "=");
+    g.pin = &window_.Add<CComboBox>(pinId, ComboStyle::DropDownList, true);
+    window_.Add<CLabel>(labelBase + 6, "is");
+    g.level = &window_.Add<CComboBox>(levelId, ComboStyle::DropDownList, true);
+    g.level->AddString(kLow);
+    g.level->AddString(kHigh);
+
+    // The handlers find their group by which one it is: the group structs are
+    // members of the page, filled in after this returns.
+    auto group = [this, which]() -> CConditionGroup& { return which == Group::Begin ? begin_ : end_; };
+    g.options->onChosen = [this, group](int id) { OptionChosen(group(), id); };
+    g.cycles->onFocusLost = [this, group] { WriteCycles(group()); };
+    g.cyclesFrom->onSelChosen = [this, group] { WriteCycles(group()); };
+    g.cyclesFrom->onFocusLost = [this, group] { WriteCycles(group()); };
+    g.pin->onSelChosen = [this, group] { WritePin(group()); };
+    g.pin->onFocusLost = [this, group] { WritePin(group()); };
+    g.level->onSelChosen = [this, group] { WritePin(group()); };
+    g.level->onFocusLost = [this, group] { WritePin(group()); };
+    g.pc->onSelChosen = [this, group] { WritePc(group()); };
+    g.pc->onFocusLost = [this, group] { WritePc(group()); };
+    return g;
+}
+
+bool CClockPage::Create() {
+    ResetGroup(begin_);
+    ResetGroup(end_);
+    if (!BuildSheet()) return false;
+    initialised_ = true;
+    sheet_.InstallToolTips(LoadString(IDS_TIPS_CLOCK), kToolTipDelayMs);
+    ClearPage();
+    return true;
+}
+
+bool CClockPage::BuildSheet() {
+    CGrid& grid = sheet_.Grid();
+    grid.SetRows(kInitialRows);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(0);
+    sheet_.DefineColumns({
+        {LoadString(IDS_COL_LABEL).c_str(), 1100},
+        {LoadString(IDS_COL_PIN).c_str(), 1000},
+        {LoadString(IDS_COL_INITIAL).c_str(), 800, kInitialList},
+        {LoadString(IDS_COL_LOW_CYCLES).c_str(), 1100, "", Align::Right},
+        {LoadString(IDS_COL_HIGH_CYCLES).c_str(), 1100, "", Align::Right},
+        {LoadString(IDS_COL_BEGIN).c_str(), 1600},
+        {LoadString(IDS_COL_END).c_str(), 1600},
+        {LoadString(IDS_COL_COMMENTS).c_str(), 2600},
+    });
+    FillProgramSymbols();
+    return true;
+}
+
+void CClockPage::ReadPinNames() {
+    std::vector<std::string> names;
+    if (const auto ctrl = Controller()) names = StimSignalNames(*ctrl, kKindAsynchPin);
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty()) list += '|';
+        list += name;
+    }
+    sheet_.Grid().SetColumnList(kColPin, list);
+    for (CConditionGroup* g : {&begin_, &end_}) {
+        g->pin->ResetContent();
+        for (const std::string& name : names) g->pin->AddString(name);
+    }
+}
+
+void CClockPage::FillProgramSymbols() {
+    for (CConditionGroup* g : {&begin_, &end_}) {
+        const std::string typed = g->pc->Text();
+        g->pc->ResetContent();
+        for (const std::string& symbol : catalog_.codeSymbols.Items()) g->pc->AddString(symbol);
+        g->pc->SetText(typed);
+    }
+}
+
+void CClockPage::ClearPage() {
+    CGrid& grid = sheet_.Grid();
+    grid.CancelEdit();
+    {
+        CGridBulkUpdate quiet(grid, true);
+        grid.SetRows(1);
+        grid.SetRows(kInitialRows);
+    }
+    RebuildIndexes();
+    ReadPinNames();
+    ResetGroup(begin_);
+    ResetGroup(end_);
+    grid.SetCurrentCell(kFirstRow, kColLabel);
+    steeredRow_ = kFirstRow;
+    groupRow_ = kFirstRow;
+    lastChanged_.reset();
+    dirty_ = false;
+}
+
+// ---------------------------------------------------------------- rows
+
+bool CClockPage::HasPin(int row) const {
+    const CGrid& grid = sheet_.Grid();
+    return row >= kFirstRow && row < grid.Rows() && !grid.Text(row, kColPin).empty();
+}
+
+bool CClockPage::IsComplete(int row) const {
+    const CGrid& grid = sheet_.Grid();
+    if (row < kFirstRow || row >= grid.Rows()) return false;
+    for (int col : {kColPin, kColInitial, kColLowCycles, kColHighCycles, kColBegin, kColEnd})
+        if (grid.Text(row, col).empty()) return false;
+    return true;
+}
+
+int CClockPage::LastUsedRow() const { return pinRows_.empty() ? 0 : *pinRows_.rbegin(); }
+
+bool CClockPage::HasData() const { return initialised_ && !pinRows_.empty(); }
+
+int CClockPage::FirstEmptyCell(int row) const {
+    for (int col : {kColInitial, kColLowCycles, kColHighCycles, kColBegin, kColEnd})
+        if (sheet_.Grid().Text(row, col).empty()) return col;
+    return kColInitial;
+}
+
+int CClockPage::RowAfterPinAbove(int row) const {
+    auto above = pinRows_.lower_bound(row);
+    if (above == pinRows_.begin()) return kFirstRow;
+    return *std::prev(above) + 1;
+}
+
+CClockSnapshot CClockPage::Snapshot(bool withCodeSymbols) const {
+    CClockSnapshot snapshot;
+    const CGrid& grid = sheet_.Grid();
+    const int last = LastUsedRow();
+    snapshot.rows.reserve(static_cast<size_t>(std::max(0, last)));
+    auto onCodeSymbol = [&](std::string_view condition) {
+        return withCodeSymbols && IsPcCondition(condition) && IsCodeSymbol(catalog_, PcValue(condition));
+    };
+    for (int r = kFirstRow; r <= last; ++r) {
+        CClockRow& row = snapshot.rows.emplace_back();
+        row.label = grid.Text(r, kColLabel);
+        row.pin = grid.Text(r, kColPin);
+        row.initial = grid.Text(r, kColInitial);
+        row.lowCycles = grid.Text(r, kColLowCycles);
+        row.highCycles = grid.Text(r, kColHighCycles);
+        row.begin = grid.Text(r, kColBegin);
+        row.end = grid.Text(r, kColEnd);
+        row.comment = grid.Text(r, kColComments);
+        row.beginOnCodeSymbol = onCodeSymbol(row.begin);
+        row.endOnCodeSymbol = onCodeSymbol(row.end);
+    }
+    return snapshot;
+}
+
+bool CClockPage::DeleteCurrentRow() {
+    if (!IsEnabled() || !initialised_) return false;
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow();
+    if (row < kFirstRow) return false;
+    grid.RemoveRow(row);
+    grid.SetRows(grid.Rows() + 1);
+    RebuildIndexes();
+    if (steeredRow_ > row) --steeredRow_;
+    MarkDirty();
+    groupRow_ = -1;  // the row shown is gone: show the new current row whatever its number
+    ShowGroups(grid.CurrentRow());
+    return true;
+}
+
+// ---------------------------------------------------------------- indexes
+
+void CClockPage::IndexPin(int row) {
+    if (HasPin(row))
+        pinRows_.insert(row);
+    else
+        pinRows_.erase(row);
+}
+
+void CClockPage::IndexLabel(int row) {
+    const std::string& now = sheet_.Grid().Text(row, kColLabel);
+    auto held = labelOfRow_.find(row);
+    if (held != labelOfRow_.end()) {
+        if (held->second == now) return;
+        if (auto count = labelCount_.find(held->second); count != labelCount_.end() && --count->second == 0)
+            labelCount_.erase(count);
+        labelOfRow_.erase(held);
+    }
+    if (now.empty()) return;
+    labelOfRow_.emplace(row, now);
+    ++labelCount_[now];
+}
+
+void CClockPage::RebuildIndexes() {
+    pinRows_.clear();
+    labelOfRow_.clear();
+    labelCount_.clear();
+    const CGrid& grid = sheet_.Grid();
+    for (int r = kFirstRow; r < grid.Rows(); ++r) {
+        if (!grid.Text(r, kColPin).empty()) pinRows_.insert(pinRows_.end(), r);
+        if (const std::string& label = grid.Text(r, kColLabel); !label.empty()) {
+            labelOfRow_.emplace_hint(labelOfRow_.end(), r, label);
+            ++labelCount_[label];
+        }
+    }
+}
+
+bool CClockPage::IsLabelUsed(const std::string& label, int row) const {
+    const auto count = labelCount_.find(label);
+    if (count == labelCount_.end()) return false;
+    const auto own = labelOfRow_.find(row);
+    const bool rowHoldsIt = own != labelOfRow_.end() && own->second == label;
+    return count->second > (rowHoldsIt ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- grid events
+
+void CClockPage::CellChanged(CGrid&, int row, int col) {
+    MarkDirty();
+    if (col == kColPin) IndexPin(row);
+    if (col == kColLabel) IndexLabel(row);
+}
+
+void CClockPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
+    if (col == kColBegin || col == kColEnd) {
+        // Rows without a pin are refused when editing starts.
+        if (HasPin(row)) {
+            cancel = true;
+            TakeUpCondition(row, col);
+        }
+        return;
+    }
+    if (col == kColInitial && HasPin(row) && grid.Text(row, col).empty()) grid.SetText(row, col, kLow);
+}
+
+void CClockPage::StartEdit(CGrid&, int, int col, bool& cancel) {
+    if (col == kColBegin || col == kColEnd) cancel = true;
+}
+
+void CClockPage::AfterEdit(CGrid& grid, int row, int col) {
+    MarkDirty();
+    sheet_.EnsureRows(row, kRowGrowth);
+    if (col == kColLowCycles || col == kColHighCycles) {
+        std::string count = grid.Text(row, col);
+        if (!count.empty() && !NormalizeDecimal(count)) grid.SetText(row, col, count);
+    } else if (col == kColLabel) {
+        CheckLabel(row);
+    }
+}
+
+bool CClockPage::LabelTaken(const std::string& label, int row) const {
+    return IsLabelUsed(label, row) || IsLabelUsedElsewhere(pages_, label, PageId::Clock);
+}
+
+void CClockPage::CheckLabel(int row) {
+    CGrid& grid = sheet_.Grid();
+    std::string label = grid.Text(row, kColLabel);
+    if (label.empty()) return;  // the label is optional
+    if (LabelTaken(label, row)) {
+        ShowLabelInUse(services_);
+        grid.SetText(row, kColLabel, "");
+        return;
+    }
+    const std::string typed = label;
+    if (!ValidateLabel(catalog_, services_, label)) {
+        grid.SetText(row, kColLabel, "");
+        return;
+    }
+    // A label cut at a character it may not hold must be free as well.
+    if (label != typed && LabelTaken(label, row)) {
+        ShowLabelInUse(services_);
+        grid.SetText(row, kColLabel, "");
+        return;
+    }
+    grid.SetText(row, kColLabel, label);
+}
+
+void CClockPage::BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
+    if (oldRow >= kFirstRow && HasPin(oldRow)) {
+        // The row is finished first, whichever row was to be entered: its
+        // first empty cell is edited.
+        if (newRow != oldRow && !IsComplete(oldRow)) {
+            cancel = true;
+            Steer(oldRow, FirstEmptyCell(oldRow));
+            grid.EditCell();
+            return;
+        }
+    } else if (oldRow >= kFirstRow && newRow != steeredRow_) {
+        // From a row without a pin, only the row the page placed the cell on
+        // is open; every other move is sent to the Pin cell of a row in turn.
+        cancel = true;
+        if (newRow != oldRow && (newRow - 1 < kFirstRow || HasPin(newRow - 1))) {
+            Steer(newRow, kColPin);
+            Enter(newRow, kColPin);
+        } else if (oldCol == kColComments && newRow == oldRow + 1 && newCol == kColLabel) {
+            // Tab out of the first row without a pin leaves the sheet.
+            sheet_.FocusAdvancedButton();
+        } else {
+            const int row = RowAfterPinAbove(oldRow);
+            Steer(row, kColPin);
+            Enter(row, kColPin);
+        }
+        return;
+    }
+    Enter(newRow, newCol);
+}
+
+void CClockPage::Steer(int row, int col) {
+    sheet_.Grid().SetCurrentCell(row, col);
+    steeredRow_ = row;
+}
+
+void CClockPage::Enter(int row, int col) {
+    if (row != groupRow_) ShowGroups(row);
+    if ((col == kColBegin || col == kColEnd) && HasPin(row)) TakeUpCondition(row, col);
+}
+
+void CClockPage::TakeUpCondition(int row, int col) {
+    if (row != groupRow_) ShowGroups(row);
+    CConditionGroup& g = GroupOf(col);
+    CGrid& grid = sheet_.Grid();
+    if (grid.Text(row, col).empty()) grid.SetText(row, col, g.none);
+    ShowCondition(g, grid.Text(row, col));
+}
+
+// ---------------------------------------------------------------- the groups
+
+void CClockPage::ShowGroups(int row) {
+    groupRow_ = row;
+    const CGrid& grid = sheet_.Grid();
+    const bool valid = row >= kFirstRow && row < grid.Rows();
+    ShowCondition(begin_, valid ? grid.Text(row, kColBegin) : std::string());
+    ShowCondition(end_, valid ? grid.Text(row, kColEnd) : std::string());
+}
+
+void CClockPage::ResetGroup(CConditionGroup& g) {
+    showing_ = true;
+    g.options->Check(g.optionIds[0]);
+    g.pc->SetText("");
+    g.cycles->SetText("");
+    g.cyclesFrom->SetCurSel(0);
+    g.pin->SetCurSel(-1);
+    g.level->SetCurSel(-1);
+    EnableGroup(g, false, std::nullopt);
+    showing_ = false;
+}
+
+void CClockPage::ShowCondition(CConditionGroup& g, const std::string& text) {
+    ResetGroup(g);
+    if (text.empty()) return;
+    showing_ = true;
+    const CShownCondition c = ParseCondition(text);
+    Kind kind = Kind::None;
+    switch (c.kind) {
+        case CShownCondition::None: break;
+        case CShownCondition::ProgramCounter:
+            kind = Kind::ProgramCounter;
+            g.pc->SetText(c.value);
+            break;
+        case CShownCondition::Cycle:
+            kind = Kind::Cycle;
+            g.cycles->SetText(c.value);
+            g.cyclesFrom->SetCurSel(c.relative ? 1 : 0);
+            break;
+        case CShownCondition::PinLevel:
+            kind = Kind::PinLevel;
+            g.pin->SetText(c.value);
+            g.level->SetText(c.level);
+            break;
+    }
+    g.options->Check(g.optionIds[static_cast<int>(kind)]);
+    EnableGroup(g, true, kind);
+    showing_ = false;
+}
+
+void CClockPage::EnableGroup(CConditionGroup& g, bool options, std::optional<Kind> values) {
+    for (CRadioButton* b : g.options->Buttons()) EnableControl(*b, options);
+    EnableControl(*g.pc, values == Kind::ProgramCounter);
+    EnableControl(*g.cycles, values == Kind::Cycle);
+    EnableControl(*g.cyclesFrom, values == Kind::Cycle);
+    EnableControl(*g.pin, values == Kind::PinLevel);
+    EnableControl(*g.level, values == Kind::PinLevel);
+}
+
+CClockPage::Kind CClockPage::CheckedKind(const CConditionGroup& g) const {
+    const int id = g.options->CheckedId();
+    for (int k = 0; k < 4; ++k)
+        if (g.optionIds[k] == id) return static_cast<Kind>(k);
+    return Kind::None;
+}
+
+void CClockPage::OptionChosen(CConditionGroup& g, int id) {
+    if (showing_) return;
+    const Kind kind = CheckedKind(g);
+    if (g.optionIds[static_cast<int>(kind)] != id) return;
+    EnableGroup(g, true, kind);
+    MarkDirty();
+    lastChanged_ = g.which;
+    switch (kind) {
+        case Kind::None: WriteCondition(g, g.none); break;
+        case Kind::ProgramCounter: WritePc(g); break;
+        case Kind::Cycle: WriteCycles(g); break;
+        case Kind::PinLevel: WritePin(g); break;
+    }
+}
+
+void CClockPage::WriteCycles(CConditionGroup& g) {
+    if (showing_ || CheckedKind(g) != Kind::Cycle) return;
+    const std::string count = g.cycles->Text().substr(0, kCountLimit);
+    if (count.empty()) return;
+    if (!IsPlainDecimal(count)) {
+        WriteCondition(g, std::string("0") + kCycles);
+        return;
+    }
+    WriteCondition(g, count + kCycles + (g.cyclesFrom->CurSel() == 1 ? kRelative : ""));
+}
+
+void CClockPage::WritePin(CConditionGroup& g) {
+    if (showing_ || CheckedKind(g) != Kind::PinLevel) return;
+    if (g.pin->CurSel() < 0 || g.level->CurSel() < 0) return;
+    WriteCondition(g, g.pin->Text() + kIs + g.level->Text());
+}
+
+void CClockPage::WritePc(CConditionGroup& g) {
+    if (showing_ || CheckedKind(g) != Kind::ProgramCounter) return;
+    std::string value = g.pc->Text();
+    // Nothing typed is no address: the cell keeps its condition.
+    if (TrimBlanks(value).empty()) return;
+    NormalizeProgramAddress(catalog_, value);
+    g.pc->SetText(value);
+    WriteCondition(g, kPcPrefix + value);
+}
+
+void CClockPage::WriteCondition(CConditionGroup& g, const std::string& text) {
+    CGrid& grid = sheet_.Grid();
+    if (groupRow_ < kFirstRow || groupRow_ >= grid.Rows()) return;
+    lastChanged_ = g.which;
+    grid.SetText(groupRow_, g.column, text);
+    sheet_.EnsureRows(groupRow_, kRowGrowth);
+}
+
+// ---------------------------------------------------------------- names
+
+void CClockPage::RefreshNames() {
+    if (!initialised_) return;
+    FillProgramSymbols();
+    CGrid& grid = sheet_.Grid();
+    const int last = LastUsedRow();
+    for (int r = kFirstRow; r <= last; ++r) {
+        for (CConditionGroup* g : {&begin_, &end_}) {
+            const std::string& condition = grid.Text(r, g->column);
+            if (!IsPcCondition(condition)) continue;
+            const std::string_view value = PcValue(condition);
+            // A symbol the program no longer has; an address stays an address.
+            if (!IsCodeSymbol(catalog_, value) && !IsProgramAddress(value)) grid.SetText(r, g->column, g->none);
+        }
+    }
+    ShowGroups(groupRow_);
+}
+
+void CClockPage::CollectCodeLabels(LabelSet& labels) {
+    if (!initialised_) return;
+    const CGrid& grid = sheet_.Grid();
+    const int last = LastUsedRow();
+    for (int r = kFirstRow; r <= last; ++r) {
+        for (int col : {kColBegin, kColEnd}) {
+            const std::string& condition = grid.Text(r, col);
+            if (!IsPcCondition(condition)) continue;
+            const std::string_view value = PcValue(condition);
+            if (IsCodeSymbol(catalog_, value)) labels.emplace(value);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- generation and the workbook file
+
+bool CClockPage::GenerateKDX(CTextWriter& out, int level) {
+    if (!initialised_) return false;
+    WriteClockProcesses(out, level, Snapshot(), unnamedClocks_);
+    return true;
+}
+
+bool CClockPage::SaveSection(CTextWriter& out) {
+    if (!initialised_) return false;
+    WriteClockSection(out, Snapshot(false));
+    dirty_ = false;
+    return true;
+}
+
+bool CClockPage::LoadSection(CLineReader& in, SectionLayout layout) {
+    if (layout != SectionLayout::ClockCurrent || !initialised_) return false;
+    if (!FindSection(in, PageId::Clock)) return false;
+    std::vector<CClockRecord> records = ReadClockCurrent(in);
+    ClearPage();
+    CGrid& grid = sheet_.Grid();
+    // The rows a user typing these records would have been given.
+    const int lastRow = static_cast<int>(records.size());
+    int rows = kInitialRows;
+    while (rows < lastRow + 4) rows += kRowGrowth;
+    {
+        CGridBulkUpdate quiet(grid, true);
+        grid.SetRows(rows);
+        int r = kFirstRow;
+        for (CClockRecord& record : records) {
+            const std::pair<int, std::string*> cells[] = {
+                {kColLabel, &record.label},           {kColPin, &record.pin},
+                {kColBegin, &record.begin},           {kColEnd, &record.end},
+                {kColInitial, &record.initial},       {kColHighCycles, &record.highCycles},
+                {kColLowCycles, &record.lowCycles},   {kColComments, &record.comment}};
+            for (const auto& [col, text] : cells)
+                if (!text->empty()) grid.SetText(r, col, std::move(*text));
+            ++r;
+        }
+    }
+    RebuildIndexes();
+    ShowGroups(grid.CurrentRow());
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,355 @@
+// The Clock page's processes, section and program names, from rows a user
+// filled in: whole process texts, the configuration unit's labels, the
+// workbook section through save and load, and the host's symbol events.
+#include <gtest/gtest.h>
+
+#include "core/testbench.h"
+#include "platform/file_io.h"
+#include "tests/sheets/clock/clock_fixture.h"
+
+namespace pulsebook {
+namespace {
+
+using test::CClockFixture;
+using test::Lines;
+using P = CClockPage;
+
+constexpr int B = P::kColBegin;
+constexpr int E = P::kColEnd;
+
+// Row `row` on `pin`, low and high for 2 and 3 cycles, from "At Start" until "Never".
+void FillPlain(CClockFixture& f, int row, const std::string& pin, const std::string& label = "",
+               const std::string& comment = "", const std::string& initial = "Low") {
+    f.Fill(row, pin, initial, "2", "3", label, comment);
+    f.TakeUp(row, B);
+    f.TakeUp(row, E);
+}
+
+TEST(ClockPage, AtStartAndNeverLoopForeverWithTheCommentReported) {
+    CClockFixture f;
+    EXPECT_FALSE(f.Page().HasData());
+    FillPlain(f, 1, "RB0", "sclk", "the \"fast\" one");
+    EXPECT_TRUE(f.Page().HasData());
+    EXPECT_EQ(f.Generate(), Lines({
+                                "    // the \"fast\" one",
+                                "    sclk: process is",
+                                "    begin",
+                                "        report \"the \"\"fast\"\" one\";",
+                                "        loop",
+                                "            RB0 <= '0';",
+                                "            wait for 2 ic;",
+                                "            RB0 <= '1';",
+                                "            wait for 3 ic;",
+                                "        end loop;",
+                                "        RB0 <= '1';",
+                                "    end process sclk;",
+                                "",
+                            }));
+}
+
+TEST(ClockPage, AbsoluteBeginAndAnEndFromTheClockStart) {
+    CClockFixture f;
+    f.Fill(1, "RC1", "High", "4", "6", "burst");
+    f.SetCycles(1, B, "100", false);
+    f.SetCycles(1, E, "50", true);
+    EXPECT_EQ(f.Generate(0), Lines({
+                                 "burst: process is",
+                                 "    variable burst_end: cycle;",
+                                 "begin",
+                                 "    wait for 100 ic;",
+                                 "    burst_end:= 50 ic + 100 ic;",
+                                 "    loop",
+                                 "        RC1 <= '1';",
+                                 "        if burst_end - now() < 6 ic then",
+                                 "            wait for burst_end - now();",
+                                 "        else",
+                                 "            wait for 6 ic;",
+                                 "        end if;",
+                                 "        exit when now() >= burst_end;",
+                                 "        RC1 <= '0';",
+                                 "        if burst_end - now() < 4 ic then",
+                                 "            wait for burst_end - now();",
+                                 "        else",
+                                 "            wait for 4 ic;",
+                                 "        end if;",
+                                 "        exit when now() >= burst_end;",
+                                 "    end loop;",
+                                 "    RC1 <= '0';",
+                                 "    wait;",
+                                 "end process burst;",
+                                 "",
+                             }));
+    // Counted after the last clock instead: the end is counted from now, and
+    // the process ends without a wait.
+    ASSERT_TRUE(f.Grid().UserMoveTo(1, B));
+    ASSERT_TRUE(f.Combo(IDC_BEGIN_CYCLES_FROM).UserChoose(1));
+    ASSERT_EQ(f.Text(1, B), "100 cyc+");
+    const std::string text = f.Generate(0);
+    EXPECT_NE(text.find("    wait for 100 ic;\n    burst_end:= 50 ic + now();\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    RC1 <= '0';\nend process burst;\n"), std::string::npos) << text;
+}
+
+TEST(ClockPage, UnnamedClocksCountOnForTheLifeOfTheComponent) {
+    CClockFixture f;
+    FillPlain(f, 1, "RB0");
+    FillPlain(f, 2, "RB1", "named");
+    FillPlain(f, 3, "RB2");
+    f.Fill(4, "RB3", "", "", "");  // incomplete: no process, no number
+    auto names = [&] {
+        std::string found;
+        const std::string text = BuildTestbenchText(f.Module());
+        for (const char* name : {"clk_1", "clk_2", "clk_3", "clk_4", "clk_5", "named"})
+            if (text.find(std::string("    ") + name + ": process is\n") != std::string::npos)
+                found += std::string(name) + " ";
+        return found;
+    };
+    EXPECT_EQ(names(), "clk_1 clk_2 named ");
+    EXPECT_EQ(names(), "clk_3 clk_4 named ");
+    // A cleared workbook does not start the count again.
+    f.component->Dialog().NewCommand();
+    FillPlain(f, 1, "RB0");
+    EXPECT_NE(f.Generate().find("    clk_5: process is\n"), std::string::npos);
+}
+
+TEST(ClockPage, ProgramCounterOnASymbolAndOnAnAddress) {
+    CClockFixture f;
+    f.Fill(1, "RB0", "Low", "2", "3", "sclk");
+    f.ChoosePc(1, B, "main");
+    f.TypePc(1, E, "1f4");
+    ASSERT_EQ(f.Text(1, E), "PC = 01F4");
+    const std::string text = BuildTestbenchText(f.Module());
+    // The symbol is a shared label of the configuration unit; the address is not.
+    EXPECT_EQ(text.substr(0, text.find("end configuration;")),
+              "\nconfiguration for \"demo8\" is\n    shared label main;\n");
+    EXPECT_NE(text.find(Lines({
+                  "    sclk: process is",
+                  "    begin",
+                  "        wait until PC == main;",
+                  "        loop",
+                  "            RB0 <= '0';",
+                  "            wait until PC == 16#01F4# for 2 ic;",
+                  "            exit when PC == 16#01F4#;",
+                  "            RB0 <= '1';",
+                  "            wait until PC == 16#01F4# for 3 ic;",
+                  "            exit when PC == 16#01F4#;",
+                  "        end loop;",
+                  "        RB0 <= '1';",
+                  "    end process sclk;",
+                  "",
+              })),
+              std::string::npos)
+        << text;
+}
+
+TEST(ClockPage, PinConditionsStartAndStop) {
+    CClockFixture f;
+    f.Fill(1, "RB0", "High", "1", "1", "gated");
+    f.SetPinLevel(1, B, "RA4", "High");
+    f.SetPinLevel(1, E, "RA5", "Low");
+    EXPECT_EQ(f.Generate(), Lines({
+                                "    gated: process is",
+                                "    begin",
+                                "        wait until RA4 == '1';",
+                                "        loop",
+                                "            RB0 <= '1';",
+                                "            wait until RA5 == '0' for 1 ic;",
+                                "            exit when RA5 == '0';",
+                                "            RB0 <= '0';",
+                                "            wait until RA5 == '0' for 1 ic;",
+                                "            exit when RA5 == '0';",
+                                "        end loop;",
+                                "        RB0 <= '0';",
+                                "    end process gated;",
+                                "",
+                            }));
+    LabelSet labels;
+    f.Page().CollectCodeLabels(labels);
+    EXPECT_TRUE(labels.empty());
+}
+
+TEST(ClockSectionOfThePage, SavedLoadedAndSavedAgainTheSame) {
+    CClockFixture f;
+    FillPlain(f, 1, "RB0", "sclk", "at once", "High");
+    f.Fill(2, "RB1", "Low", "7", "8");
+    f.ChoosePc(2, B, "cyclic_isr");
+    f.SetCycles(2, E, "30", true);
+    f.Fill(3, "RB2", "Low", "1", "1", "", "--");
+    f.SetPinLevel(3, B, "RA0", "High");
+    f.TypePc(3, E, "ff");
+    ASSERT_TRUE(f.Page().IsDirty());
+    const std::string saved = f.Section();
+    EXPECT_FALSE(f.Page().IsDirty());
+    EXPECT_EQ(saved, Lines({
+                         "## CLOCK",
+                         "sclk", "RB0", "Always", "Never", "High", "3", "2", "at once", "--",
+                         "", "RB1", "PC = cyclic_isr", "30 cyc+", "Low", "8", "7", "", "--",
+                         "", "RB2", "RA0 is High", "PC = 00FF", "Low", "1", "1", "--", "--",
+                         "&",
+                     }));
+    const std::string generated = f.Generate();
+    EXPECT_NE(generated.find("        wait until PC == cyclic_isr;\n"), std::string::npos) << generated;
+
+    CClockFixture other;
+    ASSERT_TRUE(other.Load(saved + "## STIMULUSFILE\n&\n"));
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(other.RowTexts(r), f.RowTexts(r)) << r;
+    EXPECT_EQ(other.Text(1, B), "At Start");
+    EXPECT_FALSE(other.Page().IsDirty());
+    EXPECT_EQ(other.Section(), saved);
+    // The name with "cyc" and "ic" in it reaches the process unchanged, and
+    // the unnamed clock is the first this component numbers.
+    EXPECT_EQ(other.Generate(), generated);
+}
+
+TEST(ClockSectionOfThePage, LoadingRewritesOlderCountsAndShowsTheFirstRow) {
+    CClockFixture f;
+    FillPlain(f, 1, "RC7", "old");  // replaced by the load
+    const std::string section = Lines({
+        "## CLOCK",
+        "a", "RB0", "100 ic+", "Always", "Low", "3", "2", "", "--",
+        "b", "RB1", "PC = tick_ic", "RB4 is High", "High", "1", "1", "", "--",
+        "&",
+    });
+    // Every format version reads the one layout.
+    for (const char* version : {format::kOldest, format::kOldLayout, format::kNoAsynch, format::kCurrent}) {
+        SCOPED_TRACE(version);
+        ASSERT_TRUE(f.Load(section, version));
+        EXPECT_EQ(f.RowTexts(1), (std::vector<std::string>{"a", "RB0", "Low", "2", "3", "100 cyc+", "At Start", ""}));
+        EXPECT_EQ(f.Text(2, B), "PC = tick_ic");
+        EXPECT_EQ(f.Text(2, E), "RB4 is High");
+        EXPECT_EQ(f.Page().LastUsedRow(), 2);
+        EXPECT_FALSE(f.Page().IsLabelUsed("old", -1));
+        EXPECT_TRUE(f.Page().IsLabelUsed("b", -1));
+        EXPECT_EQ(f.Grid().Rows(), 8);
+        EXPECT_EQ(std::pair(f.Grid().CurrentRow(), f.Page().GroupRow()), std::pair(1, 1));
+        EXPECT_TRUE(f.Radio(IDC_BEGIN_CYCLE).IsChecked());
+        EXPECT_EQ(f.Edit(IDC_BEGIN_CYCLES).Text(), "100");
+        EXPECT_EQ(f.Combo(IDC_BEGIN_CYCLES_FROM).CurSel(), 1);
+        EXPECT_TRUE(f.Radio(IDC_END_NEVER).IsChecked());  // "At Start" is no stop condition
+    }
+}
+
+TEST(ClockSectionOfThePage, RowsAreSuppliedAsTypingWouldAndAMissingSectionChangesNothing) {
+    CClockFixture f;
+    std::string section = "## CLOCK\n";
+    for (int i = 0; i < 15; ++i) section += Lines({"", "RB0", "Always", "Never", "Low", "1", "1", "", "--"});
+    ASSERT_TRUE(f.Load(section + "&\n"));
+    EXPECT_EQ(f.Grid().Rows(), 28);  // eight, then ten at a time while fewer than row + 4
+    EXPECT_EQ(f.Page().LastUsedRow(), 15);
+
+    CLineReader in("## STIMULUSFILE\n&\n");
+    EXPECT_FALSE(f.Page().LoadSection(in, SectionLayout::ClockCurrent));
+    EXPECT_EQ(in.Position(), 0u);
+    EXPECT_EQ(f.Page().LastUsedRow(), 15);
+    CLineReader other(section);
+    EXPECT_FALSE(f.Page().LoadSection(other, SectionLayout::TraceCurrent));
+    EXPECT_EQ(other.Position(), 0u);
+}
+
+TEST(ClockSectionOfThePage, TheWorkbookFileCarriesTheClocks) {
+    test::CScratchDir dir;
+    std::string saved;
+    {
+        CClockFixture f;
+        FillPlain(f, 1, "RB0", "sclk");
+        ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("w.sbs")));
+        saved = dir.Read("w.sbs");
+    }
+    EXPECT_NE(saved.find("## ADVPINREGACTIONS\r\n--\r\n&\r\n--\r\nCOND1\r\nAny\r\n\r\n\r\n\r\n\r\n\r\n\r\n--\r\n&\r\n"
+                         "## CLOCK\r\nsclk\r\nRB0\r\nAlways\r\nNever\r\nLow\r\n3\r\n2\r\n\r\n--\r\n&\r\n"
+                         "## STIMULUSFILE\r\n"),
+              std::string::npos)
+        << saved;
+    CClockFixture f;
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+    EXPECT_EQ(f.Text(1, P::kColLabel), "sclk");
+    EXPECT_EQ(f.Text(1, B), "At Start");
+
+    // The oldest layout has a configuration section first, which the file skips.
+    dir.Write("old.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v1.10.00\r\n"
+                         "## DEVICE:  DEMO8\r\n\r\n## CONFIG\r\n## CLOCK\r\n&\r\n"
+                         "## CLOCK\r\nold\r\nRB5\r\n20 ic\r\nNever\r\nHigh\r\n1\r\n1\r\n\r\n--\r\n&\r\n");
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
+    EXPECT_EQ(f.RowTexts(1), (std::vector<std::string>{"old", "RB5", "High", "1", "1", "20 cyc", "Never", ""}));
+}
+
+TEST(ClockNames, SymbolsGoneFromTheProgramResetTheirConditions) {
+    CClockFixture f;
+    f.Fill(1, "RB0", "Low", "1", "1");
+    f.ChoosePc(1, B, "isr");
+    f.TypePc(1, E, "1f4");
+    f.Fill(2, "RB1", "Low", "1", "1");
+    f.ChoosePc(2, B, "main");
+    f.ChoosePc(2, E, "read_adc");
+    ASSERT_TRUE(f.Grid().UserMoveTo(1, P::kColLabel));
+    ASSERT_TRUE(f.Radio(IDC_BEGIN_PC).IsChecked());
+
+    // The program is rebuilt: "isr" and "read_adc" are gone, "reset" is new.
+    f.host->SetSymbols({{"main", 6, 0}, {"reset", 7, 0}});
+    f.host->RaiseHostEvent(6);
+    EXPECT_EQ(f.Text(1, B), "At Start");
+    EXPECT_EQ(f.Text(1, E), "PC = 01F4");  // an address is no symbol that could go
+    EXPECT_EQ(f.Text(2, B), "PC = main");
+    EXPECT_EQ(f.Text(2, E), "Never");
+    // The groups show row 1 again: Begin on its first option with no value open.
+    EXPECT_TRUE(f.Radio(IDC_BEGIN_AT_START).IsChecked());
+    EXPECT_EQ(f.EnabledIn(B), (std::vector<int>{IDC_BEGIN_AT_START, IDC_BEGIN_PC, IDC_BEGIN_CYCLE, IDC_BEGIN_PIN}));
+    EXPECT_EQ(f.Combo(IDC_END_PC_VALUE).Text(), "01F4");
+    for (int id : {IDC_BEGIN_PC_VALUE, IDC_END_PC_VALUE}) {
+        std::vector<std::string> items;
+        for (const auto& item : f.Combo(id).Items()) items.push_back(item.text);
+        EXPECT_EQ(items, (std::vector<std::string>{"main", "reset"}));
+    }
+    LabelSet labels;
+    f.Page().CollectCodeLabels(labels);
+    EXPECT_EQ(labels, (LabelSet{"main"}));
+}
+
+TEST(ClockPage, IsATabOfTheStandardComponent) {
+    CHeadlessUi ui;
+    auto host = CBenchHost::Create(test::DemoDevice());
+    auto component = CPulsebookDlg::Create(ui);
+    host->Embed(component);
+    CWorkbookDlg& dialog = component->Dialog();
+    std::vector<std::string> captions;
+    for (int i = 0; i < dialog.TabCount(); ++i) captions.push_back(dialog.TabCaption(i));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Asynch", "Pin / Register Actions", "Clock Stimulus"}));
+    dialog.SelectTab(2);
+    EXPECT_EQ(dialog.HelpTopic(), 1304);
+    auto* page = dynamic_cast<CClockPage*>(component->Module().Page(PageId::Clock));
+    ASSERT_NE(page, nullptr);
+    // Ctrl+Enter adds no line break to a cell.
+    CGrid& grid = page->Sheet().Grid();
+    ASSERT_TRUE(grid.UserBeginEdit(1, P::kColLabel));
+    ASSERT_TRUE(grid.UserType("a"));
+    ASSERT_TRUE(grid.UserPressKey(kKeyReturn, kCtrl));
+    ASSERT_TRUE(grid.UserType("b"));
+    ASSERT_TRUE(grid.UserPressKey(kKeyReturn));
+    EXPECT_EQ(grid.Text(1, P::kColLabel), "ab");
+    component->ClearAskOnClose();
+}
+
+TEST(ClockPage, ClearPageEmptiesEverythingAndNothingIsGeneratedBeforeCreate) {
+    CClockFixture f;
+    FillPlain(f, 1, "RB0", "sclk");
+    f.SetCycles(1, E, "5", false);
+    f.Page().ClearPage();
+    EXPECT_FALSE(f.Page().HasData());
+    EXPECT_FALSE(f.Page().IsDirty());
+    EXPECT_EQ(f.Grid().Rows(), 8);
+    EXPECT_EQ(f.RowTexts(1), std::vector<std::string>(8));
+    EXPECT_FALSE(f.Page().IsLabelUsed("sclk", -1));
+    EXPECT_TRUE(f.Radio(IDC_END_NEVER).IsChecked());
+    EXPECT_TRUE(f.EnabledIn(E).empty());
+    EXPECT_EQ(f.Generate(), "");
+    EXPECT_EQ(f.Section(), "## CLOCK\n&\n");
+
+    CModule module;
+    auto page = CreateStandardPage(PageId::Clock, module);
+    CStringWriter out;
+    EXPECT_FALSE(page->GenerateKDX(out, 1));
+    EXPECT_FALSE(page->HasData());
+    EXPECT_EQ(out.Text(), "");
+}
+
+}  // namespace
+}  // namespace pulsebook
