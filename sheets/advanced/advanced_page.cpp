@@ -353,10 +353,8 @@ void CAdvPinRegPage::BeforeTriggerEdit(CGrid& grid, int row, int col, bool& canc
         cancel = true;
         return;
     }
-    if (col == kTrigCondition) {
-        SyncConditionList();
-        grid.SetEditList(conditionList_);
-    }
+    // The editor offers the column's list: the current names.
+    if (col == kTrigCondition) SyncConditionList();
 }
 
 void CAdvPinRegPage::AfterTriggerEdit(CGrid& grid, int row, int col) {
