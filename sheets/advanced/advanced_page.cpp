@@ -90,7 +90,7 @@ bool IsAddressText(std::string_view text) {
 // ---------------------------------------------------------------- construction
 
 CAdvPinRegPage::CAdvPinRegPage(const CSignalCatalog& catalog, const CPageServices& services, const CPageTable& pages)
-    : CSheetPage(kIdentity, catalog, services), pages_(pages), conditions_(services.ui, services.services) {}
+    : CAdvConditionSheet(services), CSheetPage(kIdentity, catalog, services), pages_(pages) {}
 
 bool CAdvPinRegPage::Create() {
     CreateSheet(IDC_ADV_TRIGGERS);

@@ -40,7 +40,16 @@ enum AdvancedControlId : int {
     IDC_ADV_CONDITIONS = 542,
 };
 
-class CAdvPinRegPage : public CSheetPage {
+// The condition sheet is held in a base made before CSheetPage and destroyed
+// after it: CSheetPage lets go of every sheet's events in its destructor, when
+// the page's own members are already gone.
+class CAdvConditionSheet {
+protected:
+    explicit CAdvConditionSheet(const CPageServices& services) : conditions_(services.ui, services.services) {}
+    CStimSheet conditions_;
+};
+
+class CAdvPinRegPage : private CAdvConditionSheet, public CSheetPage {
 public:
     enum TriggerColumn : int {
         kTrigEnable = 0,
@@ -166,7 +175,6 @@ private:
     void ApplyRecords(CAdvancedRecords records, bool raiseCounter);
 
     const CPageTable& pages_;
-    CStimSheet conditions_;
 
     bool created_ = false;
     int addCol_ = kFirstSignalColumn;
