@@ -311,11 +311,14 @@ std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value) 
 std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value) {
     value = std::string(TrimBlanks(value));
     RewritePortRegister(name, value);
-    const auto type = LookupSignal(module, name);
+    return ValueLiteral(LookupSignal(module, name), IsCodeSymbol(module, name), value);
+}
+
+std::string ValueLiteral(const std::optional<CSignalType>& type, bool nameIsCodeSymbol, std::string& value) {
     if (!type) return value;
     if (!IsBitKind(type->kind) && type->kind != kSignalBitString) {
         if (value.empty()) value.assign(1, '0');
-        if (IsCodeSymbol(module, name)) return {};
+        if (nameIsCodeSymbol) return {};
     }
     return ValueLiteral(type->kind, type->width, value);
 }

@@ -133,5 +133,10 @@ std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value);
 // an empty register value counts as "0"; a register that shares its name
 // with a code symbol gives an empty literal.
 std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value);
+// The same once the host has answered for the rewritten name (`type` as
+// LookupSignal gives it, `nameIsCodeSymbol` as IsCodeSymbol), for generators
+// that ask once per signal rather than once per value. `value` is trimmed and
+// rewritten already; an empty register value becomes "0".
+std::string ValueLiteral(const std::optional<CSignalType>& type, bool nameIsCodeSymbol, std::string& value);
 
 }  // namespace pulsebook

@@ -246,12 +246,28 @@ TEST(CliGenerate, TheDemoWorkbook) {
     EXPECT_EQ(r.err.find("message:"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("        loop;\n"), std::string::npos);
     EXPECT_NE(r.out.find("        PORTC.RC <= B\"10100101\";\n"), std::string::npos);
+    // The Advanced page's trigger, after the timetable's process.
+    EXPECT_NE(r.out.find("    end process;\n"
+                         "\n"
+                         "    // button pressed\n"
+                         "    COND1: process is\n"
+                         "    begin\n"
+                         "        wait until RA1 == '1';\n"
+                         "        wait for 10 us;\n"
+                         "        report \"button pressed\";\n"
+                         "        RB2 <= '1';\n"
+                         "        TMR1L <= 16#80#;\n"
+                         "        wait for 1 ms;\n"
+                         "    end process COND1;\n"
+                         "\n"),
+              std::string::npos)
+        << r.out;
     // The clocks: one from the start for ever, one from main for 2000 cycles,
     // whose program label the configuration unit shares.
     EXPECT_NE(r.out.find("configuration for \"demo8\" is\n    shared label main;\nend configuration;\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("    end process;\n"
+    EXPECT_NE(r.out.find("    end process COND1;\n"
                          "\n"
                          "    // status LED\n"
                          "    heartbeat: process is\n"

@@ -1,0 +1,137 @@
+// The Advanced Pin / Register processes: for every enabled trigger, wait for
+// its condition (signal test, then delay), report the comment, assign the
+// trigger's values, then stop ("1x") or wait the re-arm delay and start over
+// ("Cont").
+//
+// Condition names are indexed once per generation (the first row of a name
+// wins), so the whole run is linear in rows x signal columns.
+#include "sheets/advanced/advanced_kdx.h"
+
+#include "core/labels.h"
+
+namespace pulsebook {
+
+namespace {
+
+using namespace advanced;
+
+// A delay cell as a count of its unit's KDX word: seconds for h:m:s (a colon
+// time that does not convert counts for its leading number, as every count
+// does), otherwise the canonical decimal of the text.
+uint32_t TimeCount(std::string_view text, std::string_view unit) {
+    std::string count(text);
+    if (IsHmsUnit(unit))
+        HmsToSeconds(count);
+    else
+        NormalizeDecimal(count);
+    return ParseCount(count);
+}
+
+bool IsDontCare(std::string_view value) { return value == "X" || value == "x"; }
+
+// The literal of `value` for the signal `name`, both rewritten as KDX writes
+// them (a whole port register becomes its field).
+std::string Literal(std::string& name, std::string& value, const CAdvancedSignal& facts) {
+    value = std::string(TrimBlanks(value));
+    RewritePortRegister(name, value);
+    std::string literal = ValueLiteral(facts.type, facts.codeSymbol, value);
+    // A register that shares its name with a code symbol is still a register:
+    // its value is written as any register value is, not left out.
+    if (literal.empty() && facts.type) literal = ValueLiteral(facts.type->kind, facts.type->width, value);
+    return literal;
+}
+
+// The report text: the comment on one line, its quotes doubled.
+std::string ReportLine(std::string_view comment) {
+    std::string line = "report \"";
+    for (char ch : comment) {
+        if (ch == '\r' || ch == '\n') continue;
+        if (ch == '"') line += '"';
+        line += ch;
+    }
+    line += "\";";
+    return line;
+}
+
+void WriteConditionLines(const CAdvancedCondition& condition, CTextWriter& out, int level) {
+    // A condition on no signal (or on a signal left empty) waits only for its delay.
+    if (!condition.type.empty() && condition.type != kAny && !condition.signal.empty()) {
+        std::string name(condition.signal), value(condition.value);
+        const std::string literal = Literal(name, value, condition.signalFacts);
+        const std::string_view op = condition.comparison == "=" ? std::string_view("==") : condition.comparison;
+        std::string line = "wait until ";
+        line += name;
+        line += ' ';
+        line += op;
+        line += ' ';
+        line += literal;
+        line += ';';
+        out.Line(level, line);
+    }
+    if (!condition.wait.empty() && !condition.waitUnit.empty()) {
+        const uint32_t count = TimeCount(condition.wait, condition.waitUnit);
+        if (count > 0) out.Line(level, WaitForStatement(count, KdxUnitWord(condition.waitUnit)));
+    }
+    if (!condition.comment.empty()) out.Line(level, ReportLine(condition.comment));
+}
+
+}  // namespace
+
+std::string CLabelCounts::Next(std::string_view name) {
+    auto it = counts_.find(name);
+    if (it == counts_.end()) {
+        counts_.emplace(std::string(name), 1);
+        return std::string(name);
+    }
+    return std::string(name) + "_" + std::to_string(++it->second);
+}
+
+void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, int level) {
+    std::unordered_map<std::string_view, size_t> conditionRow;
+    conditionRow.reserve(snapshot.conditions.size());
+    for (size_t i = 0; i < snapshot.conditions.size(); ++i)
+        if (!snapshot.conditions[i].name.empty()) conditionRow.emplace(snapshot.conditions[i].name, i);
+
+    CLabelCounts labels;
+    const int inner = level + 1;
+    std::string line, name, value;
+    for (size_t t = 0; t < snapshot.triggers.size(); ++t) {
+        const CAdvancedTrigger& trigger = snapshot.triggers[t];
+        if (trigger.condition.empty() || !trigger.enabled) continue;
+        const std::string label = labels.Next(trigger.condition);
+        const auto found = conditionRow.find(trigger.condition);
+        const CAdvancedCondition* condition =
+            found == conditionRow.end() ? nullptr : &snapshot.conditions[found->second];
+
+        if (condition && !condition->comment.empty()) out.Line(level, "// " + std::string(condition->comment));
+        out.Line(level, label + ": process is");
+        out.Line(level, "begin");
+        if (condition) WriteConditionLines(*condition, out, inner);
+
+        for (size_t c = 0; c < snapshot.signalNames.size(); ++c) {
+            const std::string_view cell = TrimBlanks(snapshot.Value(t, c));
+            if (cell.empty() || IsDontCare(cell)) continue;
+            name.assign(snapshot.signalNames[c]);
+            value.assign(cell);
+            const std::string literal = Literal(name, value, snapshot.signalFacts[c]);
+            line = name;
+            line += " <= ";
+            line += literal;
+            line += ';';
+            out.Line(inner, line);
+        }
+
+        if (trigger.type != kCont) {
+            out.Line(inner, "wait;");
+        } else {
+            const std::string_view delay = trigger.rearmDelay.empty() ? std::string_view("0") : trigger.rearmDelay;
+            const uint32_t count = TimeCount(delay, trigger.rearmUnit);
+            const std::string unit = trigger.rearmUnit.empty() ? std::string("ic") : KdxUnitWord(trigger.rearmUnit);
+            if (count != 0) out.Line(inner, WaitForStatement(count, unit));
+        }
+        out.Line(level, "end process " + label + ";");
+        out.Line("");
+    }
+}
+
+}  // namespace pulsebook
