@@ -137,6 +137,19 @@ TEST(AdvancedOps, AFileFoundOnlyInTheProjectFolderIsAttachedFromThere) {
     EXPECT_EQ(CurrentDirectory(), f.dir.File("Project"));
 }
 
+TEST(AdvancedOps, AttachingNamesTheMissingFileAsItWasGiven) {
+    COpsFixture f;
+    std::filesystem::create_directories(f.dir.File("Project"));
+    f.dir.Write("Project/p.kdx", kKdx);
+    f.host->SetProjectFolder(f.dir.File("Project"));
+    SetCurrentDirectory(f.dir.Path().string());
+    ASSERT_TRUE(f.Dialog().AttachKdxFile("sub/p.kdx"));
+    EXPECT_EQ(f.host->SimMessages(), (Strings{"KDX file \"sub/p.kdx\" not found.",
+                                              "KDX file \"" + f.dir.File("Project/p.kdx") + "\" found instead."}));
+    EXPECT_EQ(f.Module().workbook.attachedKdxPath, f.dir.File("Project/p.kdx"));
+    EXPECT_EQ(f.RunOps(), Attached(f.dir.File("Project/p.kdx")));
+}
+
 TEST(AdvancedOps, AnOlderFileIsConvertedAndTheFileItMadeAttached) {
     struct Case {
         const char* name;
