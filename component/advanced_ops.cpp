@@ -42,8 +42,8 @@ const std::vector<FileFilter>& AttachFilters() {
 }
 
 const std::vector<FileFilter>& ImportFilters() {
-    static const std::vector<FileFilter> f = {{"Stimulus Files new(*.kdx) old(*.sti *.ssti *.psti *.fsti)",
-                                               "*.kdx; *.sti; *.ssti; *.psti; *.fsti"}};
+    static const std::vector<FileFilter> f = {
+        {"Stimulus Files new(*.kdx) old(*.sti *.ssti *.psti *.fsti)", "*.kdx; *.sti; *.ssti; *.psti; *.fsti"}};
     return f;
 }
 

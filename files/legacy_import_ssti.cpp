@@ -74,7 +74,8 @@ std::vector<std::string_view> SplitRecord(std::string_view line) {
     size_t start = 0;
     for (;;) {
         const size_t end = line.find(';', start);
-        fields.push_back(Trim(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+        fields.push_back(
+            Trim(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
         if (end == std::string_view::npos) return fields;
         start = end + 1;
     }
@@ -144,7 +145,8 @@ void CSstiRecords::Write(CConversionRun& run) const {
     std::vector<const CCycleGroup*> order;
     order.reserve(groups_.size());
     for (const CCycleGroup& g : groups_) order.push_back(&g);
-    std::sort(order.begin(), order.end(), [](const CCycleGroup* a, const CCycleGroup* b) { return a->cycle < b->cycle; });
+    std::sort(order.begin(), order.end(),
+              [](const CCycleGroup* a, const CCycleGroup* b) { return a->cycle < b->cycle; });
     for (const CCycleGroup* g : order) {
         std::string p = "\tprocess is\n\tbegin\n\t\twait for " + std::to_string(g->cycle) + " ic;\n";
         for (auto e = g->entries.rbegin(); e != g->entries.rend(); ++e)
@@ -172,8 +174,7 @@ bool ImportSsti(CImportContext& context, const std::string& path, size_t suffixA
         }
     CConversionRun run(context, path, suffixAt);
     records.Write(run);
-    if (records.Truncated())
-        Box(context, FillIn(kErrTooManyCycles, std::to_string(kMaxCycles)), MsgIcon::Error, true);
+    if (records.Truncated()) Box(context, FillIn(kErrTooManyCycles, std::to_string(kMaxCycles)), MsgIcon::Error, true);
     return run.Finish();
 }
 

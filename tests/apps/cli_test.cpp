@@ -351,7 +351,8 @@ TEST(CliImport, FailuresAreStatusOneWithTheComponentsMessages) {
          "message: Stimulus: error: Failed to Import stimulus file " + dir.File("bad.ssti") + "\n"},
         {{"import", dir.File("a.kdx"), "--into", dir.File("gone.kdx")},
          "",
-         "output: KDX file \"" + dir.File("gone.kdx") + "\" not found.\nmessage: Stimulus: error: Failed to attach KDX file.\n"},
+         "output: KDX file \"" + dir.File("gone.kdx") +
+             "\" not found.\nmessage: Stimulus: error: Failed to attach KDX file.\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -380,7 +381,8 @@ TEST(CliImport, AsynchRowsOfAPstiFileAreKeptBySave) {
     // The saved workbook brings both back.
     auto g = RunCli({"resave", dir.File("w.sbs"), dir.File("again.sbs"), "--device", kDemo8});
     EXPECT_EQ(g.status, 0) << g.err;
-    EXPECT_EQ(dir.Read("again.sbs").substr(dir.Read("again.sbs").find("## ASYNCH")), saved.substr(saved.find("## ASYNCH")));
+    const std::string again = dir.Read("again.sbs");
+    EXPECT_EQ(again.substr(again.find("## ASYNCH")), saved.substr(saved.find("## ASYNCH")));
 }
 
 }  // namespace

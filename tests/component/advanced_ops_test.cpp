@@ -160,7 +160,9 @@ TEST(AdvancedOps, AnOlderFileIsConvertedAndTheFileItMadeAttached) {
         {".ssti", {{"s.ssti", "1;Cycles;2;-;RB0;1\n"}}, "s.ssti", "s.kdx"},
         {".psti with a clock", {{"p.PSTI", "Clock checked RB0 - 1 1 - checked\n"}}, "p.PSTI", "p.kdx"},
         {".fsti: the file of its first entry",
-         {{"one.ssti", "1;Cycles;2;-;RB0;1\n"}, {"two.ssti", "1;Cycles;3;-;RB1;1\n"}, {"List.FSTI", "one.ssti\ntwo.ssti\n"}},
+         {{"one.ssti", "1;Cycles;2;-;RB0;1\n"},
+          {"two.ssti", "1;Cycles;3;-;RB1;1\n"},
+          {"List.FSTI", "one.ssti\ntwo.ssti\n"}},
          "List.FSTI", "one.kdx"},
     };
     for (const auto& c : cases) {
@@ -247,7 +249,8 @@ TEST(AdvancedOps, ARefusedDetachChangesNothing) {
 TEST(AdvancedOps, ImportMergeDetachesMergesAndAttachesAgain) {
     COpsFixture f;
     f.dir.Write("a.kdx", kKdx);
-    f.dir.Write("More.KDX", "testbench for \"demo8\" is\r\nbegin\r\n    process is\r\n    end process;\r\nend testbench;\r\n");
+    f.dir.Write("More.KDX",
+                "testbench for \"demo8\" is\r\nbegin\r\n    process is\r\n    end process;\r\nend testbench;\r\n");
     f.Attach(f.dir.File("a.kdx"));
     f.host->ClearCalls();
     bool focused = false;
@@ -281,7 +284,8 @@ TEST(AdvancedOps, AMergeThatFailsLeavesTheAttachedFileAsItWas) {
         {"a KDX file of another device",
          {{"other.kdx", "testbench for \"demo16\" is\nbegin\n    p;\nend testbench;\n"}},
          "other.kdx",
-         {"exclamation: configuration testbench's do not match.", "error: Failed to Import stimulus file %d/other.kdx"}},
+         {"exclamation: configuration testbench's do not match.",
+          "error: Failed to Import stimulus file %d/other.kdx"}},
         {"a list whose second file is malformed",
          {{"one.ssti", "1;Cycles;2;-;RB0;1\n"}, {"bad.ssti", "1;PC\n"}, {"l.fsti", "one.ssti\nbad.ssti\n"}},
          "l.fsti",
@@ -344,7 +348,8 @@ TEST(AdvancedOps, GenerateKdxFile) {
     f.Module().workbook.kdxPath = f.dir.File("previous.kdx");
     // Nothing synchronous: only the box, no file dialog.
     f.RunOps([](CDialogModel& d) { d.Get<CButton>(IDC_OPS_GENERATE).Click(); });
-    EXPECT_EQ(f.BoxLines(), Strings{"information: Nothing to generate. Please define some synchronous stimulus first."});
+    EXPECT_EQ(f.BoxLines(),
+              Strings{"information: Nothing to generate. Please define some synchronous stimulus first."});
     EXPECT_TRUE(f.ui.FileDialogs().empty());
 
     f.ui.ClearRecords();

@@ -74,7 +74,8 @@ public:
 using Strings = std::vector<std::string>;
 
 std::string Process(const std::string& wait, const std::string& comment, const Strings& assignments) {
-    std::string p = "\tprocess is\n\tbegin\n\t\twait for " + wait + " ic;" + (comment.empty() ? "\n" : "//" + comment + "\n");
+    std::string p = "\tprocess is\n\tbegin\n\t\twait for " + wait + " ic;";
+    p += comment.empty() ? "\n" : "//" + comment + "\n";
     for (const auto& a : assignments) p += "\t\t" + a + ";\n";
     return p + "\t\twait;\n\tend process;\n";
 }
@@ -307,7 +308,8 @@ TEST(ImportPsti, ClockRecordsBecomeLoopsAndAsynchronousRecordsRows) {
 TEST(ImportPsti, RowsOnlyMakeNoFileAndTheSheetGrowsForThem) {
     CImportFixture f;
     std::string file;
-    for (int i = 0; i < 30; ++i) file += "Asynch - RB" + std::to_string(i % 8) + " High - - - - row " + std::to_string(i) + "\n";
+    for (int i = 0; i < 30; ++i)
+        file += "Asynch - RB" + std::to_string(i % 8) + " High - - - - row " + std::to_string(i) + "\n";
     f.dir.Write("p.psti", file);
     EXPECT_TRUE(f.Import("p.psti"));
     EXPECT_FALSE(f.Exists("p.kdx"));
@@ -410,7 +412,8 @@ TEST(MergeKdx, TheTestbenchOfTheSameDeviceMergesIntoTheAttachedFile) {
     f.dir.Write("att.kdx", "testbench for \"demo8\" is\r\nbegin\r\n    old;\r\nend testbench;\r\n\r\n");
     f.dir.Write("More.KDX",
                 "// header\r\nconfiguration for \"demo8\" is\r\nend configuration;\r\n\r\n"
-                "testbench for \"demo8\" is\r\nbegin\r\n    process is\r\n    begin\r\n    wait;\r\n    end process;\r\n"
+                "testbench for \"demo8\" is\r\nbegin\r\n"
+                "    process is\r\n    begin\r\n    wait;\r\n    end process;\r\n"
                 "end testbench;\r\n    after;\r\n");
     f.Module().workbook.attachedKdxPath = f.dir.File("att.kdx");
     EXPECT_TRUE(f.Merge("More.KDX"));
@@ -434,7 +437,9 @@ TEST(MergeKdx, WhatIsRefused) {
          {"exclamation task-modal: configuration testbench's do not match."}},
         {"no testbench", "configuration for \"demo8\" is\nend configuration;\n", {}},
         {"an empty testbench", "testbench for \"demo8\" is\nbegin\nend testbench;\n", {}},
-        {"the testbench line past 259 characters", std::string(300, '/') + "\ntestbench for \"demo8\" is\nbegin\n p;\n", {}},
+        {"the testbench line past 259 characters",
+         std::string(300, '/') + "\ntestbench for \"demo8\" is\nbegin\n p;\n",
+         {}},
         {"a file that cannot be read", std::nullopt, {"exclamation task-modal: Error openeing file %s for import."}},
     };
     for (const auto& c : cases) {
