@@ -2,6 +2,7 @@
 // commands of the host, and the panel's life cycle.
 #include "component/pulsebook_dlg.h"
 
+#include "component/advanced_ops.h"
 #include "component/signal_picker.h"
 #include "files/workbook_file.h"
 #include "host/signal_walk.h"
@@ -39,6 +40,7 @@ CPulsebookDlg::CPulsebookDlg(IUiServices& ui, PageFactory pages)
     : ui_(ui), pageFactory_(std::move(pages)), dialog_(module_, ui, *this) {
     module_.ui = &ui_;
     module_.services = this;
+    dialog_.SetAdvancedOps([this] { RunAdvancedOps(module_, dialog_, converter_, ui_); });
 }
 
 CPulsebookDlg::~CPulsebookDlg() { dialog_.DestroyPages(); }

@@ -364,7 +364,7 @@ bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
         if (!folder.empty()) SetCurrentDirectory(folder.string());
         if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(path));
     } else {
-        SimMessage("KDX file \"" + path + "\" not found.");
+        SimMessage("KDX file \"" + requested + "\" not found.");
         if (auto alt = module_.ProjectPathOf(path); alt && FileExists(*alt)) {
             SimMessage("KDX file \"" + *alt + "\" found instead.");
             // The folder of `alt` is the project directory: no second question to the host.

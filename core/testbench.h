@@ -4,6 +4,7 @@
 // (every synchronous page's processes, in the fixed page order), the comment
 // headers of written files, and the writer that converts older stimulus files
 // into a KDX file or merges them into the attached one.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,27 +37,44 @@ std::string FormatHeaderTime(const LocalTime& t, const char* betweenDateAndTime)
 // any number but kAppendText finishes.
 enum ConversionPhase : int { kFinishConversion = 1, kAppendText = 2 };
 
-// Converts older stimulus files into KDX, one source at a time: kAppendText
-// calls carry converted text, the first call of a run starts the target file,
-// and a call with any other phase finishes it. The text is gathered in memory and
-// the target is replaced in one write when the run finishes, so a failed write
-// never leaves a half-written or lost file.
+// Converts older stimulus files into KDX, one source at a time. A run starts
+// with the first call, whatever phase it names: that call starts the target
+// (a new file named after the source, or the attached file to merge into),
+// adds its text and leaves the run open; kAppendText calls add their text;
+// a call with any other phase finishes the run (its text is not written).
+// The text is gathered in memory and the target is replaced in one write when
+// the run finishes, so a failed write never leaves a half-written or lost file.
+//
+// Holding: between Hold() and Commit() or Discard() finished runs are kept in
+// memory instead of being written, and a run that merges into a held file
+// reads the held text. An import of several files that fails part way is
+// then dropped whole and changes no file.
 class CConversionWriter {
 public:
     void WriteConverted(CModule& module, const std::string& sourceName, const std::string& suffix,
                         const std::string& text, int phase);  // a ConversionPhase
     bool IsOpen() const { return open_; }
-    // False when the last finished run could not be written.
+    // False when the last finished run could not be written (or, held, cannot be).
     bool LastWriteSucceeded() const { return lastWriteOk_; }
+
+    void Hold();
+    // Writes every held run and stops holding; false when one could not be written.
+    bool Commit();
+    // Drops the held runs and any open run; no file is touched.
+    void Discard();
+    bool IsHolding() const { return holding_; }
 
 private:
     void Start(CModule& module, const std::string& sourceName, const std::string& suffix);
+    void Finish();
 
     bool open_ = false;
     bool lastWriteOk_ = true;
     bool failed_ = false;  // the run cannot be written (its merge target could not be read)
+    bool holding_ = false;
     std::string path_;
     std::string text_;  // line feeds; converted to CRLF when written
+    std::map<std::string, std::string> held_;  // path -> finished text (line feeds)
 };
 
 }  // namespace pulsebook

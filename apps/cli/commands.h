@@ -29,4 +29,12 @@ struct CFireArgs {
 };
 int RunFire(CSession& session, const CFireArgs& args, std::ostream& out);
 
+struct CImportArgs {
+    std::string file;  // a KDX file or an older stimulus file
+    std::string into;  // attached first, then `file` merged into it; empty: `file` is attached
+    std::string save;  // the workbook is saved here afterwards; empty: not saved
+};
+// Prints the attached KDX file's path.
+int RunImport(CSession& session, const CImportArgs& args, std::ostream& out);
+
 }  // namespace pulsebook::cli

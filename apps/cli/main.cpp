@@ -51,6 +51,15 @@ int main(int argc, char** argv) {
     resaveCmd->add_option("output", resave.output, "Workbook to write")->required();
     addCommon(resaveCmd);
 
+    CImportArgs import;
+    CLI::App* importCmd = app.add_subcommand(
+        "import", "Attach a KDX file, converting an older stimulus file first, or merge a file into an attached one");
+    importCmd->add_option("file", import.file, "KDX file or older stimulus file (.sti, .ssti, .psti, .fsti)")
+        ->required();
+    importCmd->add_option("--into", import.into, "Attach this KDX file first, then merge FILE into it");
+    importCmd->add_option("--save", import.save, "Save the workbook to this file afterwards (.sbs)");
+    addCommon(importCmd);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
         if (generateCmd->parsed()) return RunGenerate(session, generate, std::cout);
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);
+        if (importCmd->parsed()) return RunImport(session, import, std::cout);
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
         return kExitUsage;

@@ -18,6 +18,7 @@ struct RecordedMessageBox {
     MsgIcon icon;
     MsgButtons buttons;
     MsgAnswer answer;
+    bool taskModal = false;  // shown task-modal, without an owner window
 };
 
 struct RecordedFileDialog {
@@ -60,6 +61,8 @@ public:
 
     MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) override;
+    MsgAnswer TaskModalMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                                  MsgButtons buttons) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::string GetClipboardText() override { return clipboard_; }
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
@@ -71,6 +74,8 @@ public:
     int64_t TickCount() override { return ticks_; }
 
 private:
+    MsgAnswer Box(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons,
+                  bool taskModal);
     struct Timer {
         int interval;
         int64_t due;

@@ -48,6 +48,13 @@ public:
 
     virtual MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                  MsgButtons buttons) = 0;
+    // A box with no owner window that holds every window of the task until it
+    // is answered (the importers' warnings, shown while no dialog may go on).
+    // A window system without that distinction shows an ordinary box.
+    virtual MsgAnswer TaskModalMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                                          MsgButtons buttons) {
+        return MessageBox(text, title, icon, buttons);
+    }
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
 

@@ -56,7 +56,7 @@ TEST(Cli, VersionAndHelp) {
     auto v = RunCli({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("pulsebook ", 0), 0u);
-    for (const char* cmd : {"generate", "fire", "resave"}) {
+    for (const char* cmd : {"generate", "fire", "resave", "import"}) {
         auto h = RunCli({cmd, "--help"});
         EXPECT_EQ(h.status, 0) << cmd;
         EXPECT_NE(h.out.find("--device"), std::string::npos) << cmd;
@@ -347,6 +347,121 @@ TEST(CliGenerate, HeaderTimeIsTheClockOrSourceDateEpoch) {
     localtime_r(&now, &tm);
     const std::string year = "/" + std::to_string(tm.tm_year + 1900) + " ";
     EXPECT_NE(dir.Read("b.kdx").find(year), std::string::npos) << dir.Read("b.kdx").substr(0, 120);
+}
+
+}  // namespace
+}  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+const std::string kAttached = "testbench for \"demo8\" is\r\nbegin\r\n    old;\r\nend testbench;\r\n\r\n";
+
+TEST(CliImport, AnOlderFileIsConvertedBesideItselfAndAttached) {
+    test::CScratchDir dir;
+    std::filesystem::create_directories(dir.File("OLD"));
+    dir.Write("OLD/Data.STI", "CYCLE RB0 RB1\r\n10 1 0 ; go\r\n");
+    // Names relative to where the command starts, although attaching moves into the file's folder.
+    auto r = RunCli({"import", "OLD/Data.STI", "--save", "w.sbs", "--device", kDemo8}, dir.Path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.File("OLD/Data.kdx") + "\n");
+    EXPECT_EQ(r.err, "");
+    const std::string kdx = dir.Read("OLD/Data.kdx");
+    EXPECT_EQ(kdx.rfind("//  " + dir.File("OLD/Data.kdx") + "\r\n//  Converted Stimulus file from " +
+                            dir.File("OLD/Data.STI") + "\r\n",
+                        0),
+              0u)
+        << kdx;
+    EXPECT_EQ(kdx.substr(kdx.find("begin\r\n")),
+              "begin\r\n\tprocess is\r\n\tbegin\r\n\t\twait for 9 ic;//; go\r\n\t\tRB0 <= '1';\r\n"
+              "\t\tRB1 <= '0';\r\n\t\twait;\r\n\tend process;\r\nend testbench;\r\n\r\n");
+    EXPECT_NE(dir.Read("w.sbs").find("## ADVANCEDKDX\r\n" + dir.File("OLD/Data.kdx") + "\r\n0\r\n&\r\n"),
+              std::string::npos);
+}
+
+TEST(CliImport, AKdxFileIsAttachedAsItIsFromTheProjectFolderIfNeeded) {
+    test::CScratchDir dir;
+    dir.Write("p.kdx", kAttached);
+    auto r = RunCli({"import", "/elsewhere/p.kdx", "--device", kDemo8, "--project", dir.Path().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.File("p.kdx") + "\n");
+    EXPECT_EQ(r.err, "output: KDX file \"/elsewhere/p.kdx\" not found.\noutput: KDX file \"" + dir.File("p.kdx") +
+                         "\" found instead.\n");
+    EXPECT_EQ(dir.Read("p.kdx"), kAttached);
+}
+
+TEST(CliImport, IntoAnAttachedFile) {
+    test::CScratchDir dir;
+    dir.Write("s.ssti", "1;PC;0x1A;-;porta;in.txt\n");
+    dir.Write("a.kdx", kAttached);
+    auto r = RunCli({"import", dir.File("s.ssti"), "--into", dir.File("a.kdx"), "--device", kDemo8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.File("a.kdx") + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.Read("a.kdx"), "testbench for \"demo8\" is\r\nbegin\r\n    old;\r\n\r\n//Merged data from " +
+                                     dir.File("s") +
+                                     "\r\n//Stimulus File\r\n\tprocess is\r\n\tbegin\r\n"
+                                     "\t\ttriggerin(\"in.txt\",hex_mode,PORTA,26,true);\r\n\t\twait;\r\n"
+                                     "\tend process;\r\nend testbench;\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("s.kdx")));
+}
+
+TEST(CliImport, FailuresAreStatusOneWithTheComponentsMessages) {
+    test::CScratchDir dir;
+    dir.Write("a.kdx", kAttached);
+    dir.Write("other.kdx", "testbench for \"demo16\" is\nbegin\n    p;\nend testbench;\n");
+    dir.Write("bad.ssti", "1;Cycles;2\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {{"import", dir.File("gone.sti")},
+         "",
+         "message: Stimulus: exclamation: Error opening file " + dir.File("gone.sti") +
+             " for import.\nmessage: Stimulus: error: Failed to Import old stimulus file " + dir.File("gone.sti") +
+             "\n"},
+        {{"import", dir.File("other.kdx"), "--into", dir.File("a.kdx"), "--save", dir.File("w.sbs")},
+         dir.File("a.kdx") + "\n",
+         "message: Stimulus: exclamation: configuration testbench's do not match.\n"
+         "message: Stimulus: error: Failed to Import stimulus file " + dir.File("other.kdx") + "\n"},
+        {{"import", dir.File("bad.ssti"), "--into", dir.File("a.kdx")},
+         dir.File("a.kdx") + "\n",
+         "message: Stimulus: error: Bad Pin/Register based File Format\n"
+         "message: Stimulus: error: Failed to Import stimulus file " + dir.File("bad.ssti") + "\n"},
+        {{"import", dir.File("a.kdx"), "--into", dir.File("gone.kdx")},
+         "",
+         "output: KDX file \"" + dir.File("gone.kdx") +
+             "\" not found.\nmessage: Stimulus: error: Failed to attach KDX file.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--device", kDemo8});
+        auto r = RunCli(args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(dir.Read("a.kdx"), kAttached) << c.args[1];
+        EXPECT_FALSE(std::filesystem::exists(dir.File("w.sbs"))) << c.args[1];
+    }
+    EXPECT_EQ(RunCli({"import", "--device", kDemo8}).status, 2);
+}
+
+TEST(CliImport, AsynchRowsOfAPstiFileAreKeptBySave) {
+    test::CScratchDir dir;
+    dir.Write("p.psti", "Clock checked RB0 - 5 7 - checked\nAsynch - RA2 Pulse - - - - one cycle\n");
+    auto r = RunCli({"import", dir.File("p.psti"), "--save", dir.File("w.sbs"), "--device", kDemo8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.File("p.kdx") + "\n");
+    const std::string saved = dir.Read("w.sbs");
+    EXPECT_NE(saved.find("## ASYNCH\r\nPin\r\nRA2\r\nPulse High\r\n1 cyc\r\none cycle\r\n-1\r\n--\r\n&\r\n"
+                         "## ADVANCEDKDX\r\n" + dir.File("p.kdx") + "\r\n0\r\n&\r\n"),
+              std::string::npos)
+        << saved;
+    // The saved workbook brings both back.
+    auto g = RunCli({"resave", dir.File("w.sbs"), dir.File("again.sbs"), "--device", kDemo8});
+    EXPECT_EQ(g.status, 0) << g.err;
+    const std::string again = dir.Read("again.sbs");
+    EXPECT_EQ(again.substr(again.find("## ASYNCH")), saved.substr(saved.find("## ASYNCH")));
 }
 
 }  // namespace

@@ -1,0 +1,371 @@
+// Older stimulus files into KDX: the dispatch by suffix, the .sti, .psti and
+// .fsti importers, the merge of a KDX file, and what the importers share.
+//
+// Each importer reads its file whole, walks it line by line (a line longer
+// than the formats allow ends the file), builds each process text top to
+// bottom as it appears in KDX, and passes it to the conversion writer.
+#include "files/legacy_import.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include "files/legacy_import_internal.h"
+#include "platform/file_io.h"
+#include "platform/text.h"
+#include "sheet/stim_sheet.h"
+
+namespace pulsebook {
+
+namespace legacy {
+
+bool CBoundedLines::Next(std::string& line) {
+    if (ended_ || pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    const size_t next = end == std::string::npos ? text_.size() : end + 1;
+    if (end == std::string::npos) end = text_.size();
+    if (end > pos_ && text_[end - 1] == '\r' && end < text_.size()) --end;
+    if (end - pos_ > kMaxLineLength) {
+        ended_ = true;
+        return false;
+    }
+    line.assign(text_, pos_, end - pos_);
+    pos_ = next;
+    return true;
+}
+
+std::optional<std::string> ReadSource(const std::string& path) { return ReadWholeFile(path); }
+
+std::vector<std::string_view> SplitBlanks(std::string_view text) {
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) fields.push_back(text.substr(start, i - start));
+    }
+    return fields;
+}
+
+std::string_view Trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+long long ReadDecimal(std::string_view text) {
+    text = Trim(text);
+    bool negative = false;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (value > (LLONG_MAX - digit) / 10) return negative ? LLONG_MIN : LLONG_MAX;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool IsDecimal(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string FillIn(std::string_view pattern, std::string_view value) {
+    std::string out(pattern);
+    for (const char* directive : {"%s", "%d"})
+        if (const size_t at = out.find(directive); at != std::string::npos) return out.replace(at, 2, value);
+    return out;
+}
+
+void Box(CImportContext& context, const std::string& text, MsgIcon icon, bool taskModal) {
+    IUiServices* ui = context.module.ui;
+    if (!ui) return;
+    if (taskModal)
+        ui->TaskModalMessageBox(text, kMessageTitle, icon, MsgButtons::Ok);
+    else
+        ui->MessageBox(text, kMessageTitle, icon, MsgButtons::Ok);
+}
+
+void CConversionRun::Pass(const std::string& process) {
+    context_.writer.WriteConverted(context_.module, source_, suffix_, process, kAppendText);
+    passed_ = true;
+}
+
+bool CConversionRun::Finish() {
+    if (!passed_) return false;
+    context_.writer.WriteConverted(context_.module, source_, suffix_, "", kFinishConversion);
+    return context_.writer.LastWriteSucceeded();
+}
+
+}  // namespace legacy
+
+using namespace legacy;
+
+namespace {
+
+constexpr const char* kErrMissingColumns = "Corrupted stimulus file: missing column(s) for a line.";
+constexpr const char* kErrTruncatedColumns = "Read truncated to Maximum allowable columns (%d)";
+constexpr const char* kErrConvert = "Failed to convert %s.";
+constexpr const char* kErrDevices = "configuration testbench's do not match.";
+
+constexpr std::string_view kTestbenchStart = "testbench for \"";
+constexpr std::string_view kTestbenchEnd = "end testbench;";
+
+// The Asynch sheet's columns that asynchronous records fill.
+enum AsynchColumn : int { kAsynchPin = 1, kAsynchAction = 2, kAsynchWidth = 3, kAsynchUnits = 4, kAsynchComment = 5 };
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && AsciiLower(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+// ---- .sti -----------------------------------------------------------------------
+
+std::string StiProcess(long long cycle, const std::string& comment, const std::vector<std::string>& names,
+                       const std::vector<std::string_view>& fields) {
+    const long long wait = cycle < 2 ? 0 : cycle - 1;
+    std::string p = "\tprocess is\n\tbegin\n\t\twait for " + std::to_string(wait) + " ic;";
+    p += comment.empty() ? "\n" : "//" + comment + "\n";
+    for (size_t c = 0; c < names.size(); ++c) {
+        p += "\t\t" + names[c] + " <= '";
+        p += fields[c + 1];
+        p += "';\n";
+    }
+    p += "\t\twait;\n\tend process;\n";
+    return p;
+}
+
+// ---- .psti ------------------------------------------------------------------------
+
+// The nine fields of a record: eight words, then the rest of the line. A
+// field that holds "*_*" counts as empty.
+std::vector<std::string> PstiFields(std::string_view line) {
+    std::vector<std::string> fields;
+    size_t i = 0;
+    auto blank = [&](size_t at) { return line[at] == ' ' || line[at] == '\t'; };
+    for (int n = 0; n < 8; ++n) {
+        while (i < line.size() && blank(i)) ++i;
+        const size_t start = i;
+        while (i < line.size() && !blank(i)) ++i;
+        fields.emplace_back(line.substr(start, i - start));
+    }
+    while (i < line.size() && blank(i)) ++i;
+    fields.emplace_back(line.substr(i));
+    for (std::string& f : fields)
+        if (f.find("*_*") != std::string::npos) f.clear();
+    return fields;
+}
+
+std::string ClockProcess(const std::string& pin, const std::string& firstHalf, const std::string& secondHalf,
+                         bool startsLow) {
+    const std::string a = startsLow ? "0" : "1";
+    const std::string b = startsLow ? "1" : "0";
+    std::string p = "\tprocess is\n\tbegin\n\t\tloop\n";
+    p += "\t\t\t" + pin + " <= '" + a + "';\n";
+    p += "\t\t\twait for " + firstHalf + " ic;\n";
+    p += "\t\t\t" + pin + " <= '" + b + "';\n";
+    p += "\t\t\twait for " + secondHalf + " ic;\n";
+    p += "\t\tend loop;\n\t\t" + pin + " <= '" + b + "';\n\twait;\n\tend process;\n";
+    return p;
+}
+
+// The first row, from the first data row on, whose Pin / SFR cell is empty.
+int FirstFreeAsynchRow(const CGrid& grid) {
+    int row = grid.FixedRows();
+    while (row < grid.Rows() && !grid.Text(row, kAsynchPin).empty()) ++row;
+    return row;
+}
+
+// One asynchronous record as a row of the Asynch sheet. The pin goes first:
+// the sheet's rules clear the rest of a row whose pin changes.
+void WriteAsynchRow(CStimSheet& sheet, int growth, int row, const std::vector<std::string>& f) {
+    sheet.EnsureRows(row, growth);
+    CGrid& grid = sheet.Grid();
+    grid.SetText(row, kAsynchPin, f[2]);
+    grid.SetText(row, kAsynchComment, f[8]);
+    const std::string& action = f[3];
+    auto has = [&](const char* word) { return action.find(word) != std::string::npos; };
+    if (has("Low")) {
+        grid.SetText(row, kAsynchAction, "Set Low");
+    } else if (has("High")) {
+        grid.SetText(row, kAsynchAction, "Set High");
+    } else if (has("Toggle")) {
+        grid.SetText(row, kAsynchAction, "Toggle");
+    } else if (has("Pulse")) {
+        grid.SetText(row, kAsynchAction, "Pulse High");
+        grid.SetText(row, kAsynchWidth, "1");
+        grid.SetText(row, kAsynchUnits, "cyc");
+    }
+}
+
+// The path of a list entry: a relative one is taken from the list's folder.
+std::string EntryPath(const std::string& listPath, const std::string& entry) {
+    const std::filesystem::path p(entry);
+    if (p.is_absolute()) return entry;
+    const std::filesystem::path folder = std::filesystem::path(listPath).parent_path();
+    return folder.empty() ? entry : (folder / p).string();
+}
+
+}  // namespace
+
+std::optional<CLegacySuffix> FindLegacySuffix(std::string_view path) {
+    static constexpr std::pair<LegacyFormat, std::string_view> kSuffixes[] = {
+        {LegacyFormat::Sti, ".sti"}, {LegacyFormat::Ssti, ".ssti"}, {LegacyFormat::Psti, ".psti"},
+        {LegacyFormat::Fsti, ".fsti"}};
+    for (const auto& [format, suffix] : kSuffixes)
+        if (EndsWithIgnoringCase(path, suffix)) return CLegacySuffix{format, path.size() - suffix.size()};
+    return std::nullopt;
+}
+
+bool IsKdxFileName(std::string_view path) { return EndsWithIgnoringCase(path, ".kdx"); }
+
+bool ImportLegacyFile(CImportContext& context, const std::string& path) {
+    const auto suffix = FindLegacySuffix(path);
+    if (!suffix) return false;
+    switch (suffix->format) {
+        case LegacyFormat::Sti: return ImportSti(context, path, suffix->at);
+        case LegacyFormat::Ssti: return ImportSsti(context, path, suffix->at);
+        case LegacyFormat::Psti: return ImportPsti(context, path, suffix->at);
+        case LegacyFormat::Fsti: return ImportFsti(context, path, suffix->at);
+    }
+    return false;
+}
+
+bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt) {
+    auto text = ReadSource(path);
+    if (!text) {
+        Box(context, FillIn(kErrOpening, path), MsgIcon::Exclamation, true);
+        return false;
+    }
+    CBoundedLines lines(std::move(*text));
+    std::string line;
+    if (!lines.Next(line)) return false;
+    const auto title = SplitBlanks(line);
+    if (title.empty() || AsciiUpper(title[0]) != "CYCLE") return false;
+    std::vector<std::string> names;
+    for (size_t i = 1; i < title.size() && names.size() < kMaxColumns; ++i) {
+        if (title[i].find(';') != std::string_view::npos) break;
+        names.emplace_back(title[i]);
+    }
+
+    CConversionRun run(context, path, suffixAt);
+    bool complete = true;
+    while (lines.Next(line)) {
+        std::string_view values = line;
+        std::string comment;
+        if (const size_t semicolon = line.find(';'); semicolon != std::string::npos) {
+            comment = line.substr(semicolon);
+            values = values.substr(0, semicolon);
+        }
+        const auto fields = SplitBlanks(values);
+        if (fields.empty()) continue;
+        if (fields.size() - 1 < names.size()) {
+            complete = false;
+            break;
+        }
+        run.Pass(StiProcess(ReadDecimal(fields[0]), comment, names, fields));
+    }
+    if (!complete) {
+        Box(context, kErrMissingColumns, MsgIcon::Exclamation, true);
+        // The processes of the lines before stay in the file.
+        run.Finish();
+        return false;
+    }
+    const bool written = run.Finish();
+    if (names.size() == kMaxColumns)
+        Box(context, FillIn(kErrTruncatedColumns, std::to_string(kMaxColumns)), MsgIcon::Exclamation, true);
+    return written;
+}
+
+bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixAt) {
+    auto text = ReadSource(path);
+    if (!text) {
+        Box(context, FillIn(kErrOpening, path), MsgIcon::Exclamation, true);
+        return false;
+    }
+    CBoundedLines lines(std::move(*text));
+    CStimSheet* sheet = context.asynchSheet;
+    int row = sheet ? FirstFreeAsynchRow(sheet->Grid()) : 0;
+    bool rows = false;
+    CConversionRun run(context, path, suffixAt);
+    std::string line;
+    while (lines.Next(line)) {
+        if (Trim(line).empty()) continue;
+        const std::vector<std::string> f = PstiFields(line);
+        const std::string& pin = f[2];
+        // A record without a pin names nothing to drive.
+        if (pin.empty()) continue;
+        if (f[0] == "Asynch") {
+            if (!sheet) continue;
+            WriteAsynchRow(*sheet, context.asynchRowGrowth, row++, f);
+            rows = true;
+        } else if (f[1] != "unchecked") {
+            run.Pass(ClockProcess(pin, f[4], f[5], f[7] == "checked"));
+        }
+    }
+    if (run.Passed()) return run.Finish();
+    return rows;
+}
+
+bool ImportFsti(CImportContext& context, const std::string& path, size_t /*suffixAt*/) {
+    auto text = ReadSource(path);
+    if (!text) {
+        Box(context, FillIn(kErrOpeningList, path), MsgIcon::Exclamation, true);
+        return false;
+    }
+    CBoundedLines lines(std::move(*text));
+    std::string line;
+    bool converted = false;
+    while (lines.Next(line)) {
+        const std::string entry(Trim(line));
+        if (!EndsWithIgnoringCase(entry, ".ssti")) continue;
+        // Each entry is a conversion of its own: without an attached file the
+        // first makes the KDX file and the others merge into it.
+        const std::string file = EntryPath(path, entry);
+        if (!ImportSsti(context, file, file.size() - 5)) {
+            Box(context, FillIn(kErrConvert, entry), MsgIcon::Information, false);
+            return false;
+        }
+        converted = true;
+    }
+    return converted;
+}
+
+bool MergeKdxFile(CImportContext& context, const std::string& path) {
+    auto text = ReadSource(path);
+    if (!text) {
+        Box(context, FillIn(kErrOpeningList, path), MsgIcon::Exclamation, true);
+        return false;
+    }
+    CBoundedLines lines(std::move(*text));
+    std::string line;
+    bool found = false;
+    while (!found && lines.Next(line)) {
+        if (line.compare(0, kTestbenchStart.size(), kTestbenchStart) != 0) continue;
+        found = true;
+        // The word after the opening quote, less its closing quote.
+        std::string_view device = std::string_view(line).substr(kTestbenchStart.size());
+        device = device.substr(0, device.find_first_of(" \t"));
+        if (!device.empty()) device.remove_suffix(1);
+        if (device != AsciiLower(context.module.device.name)) {
+            Box(context, kErrDevices, MsgIcon::Exclamation, true);
+            return false;
+        }
+        lines.Next(line);  // "begin"
+    }
+    std::string body;
+    while (found && lines.Next(line) && line != kTestbenchEnd) {
+        if (body.size() + line.size() + 1 > kMaxMergedBytes) break;
+        body += line;
+        body += '\n';
+    }
+    if (body.empty()) return false;
+    const std::string suffix = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
+    context.writer.WriteConverted(context.module, path, suffix, body, kAppendText);
+    context.writer.WriteConverted(context.module, path, suffix, "", kFinishConversion);
+    return context.writer.LastWriteSucceeded();
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,181 @@
+// The .ssti importer: ";"-separated records of pin values by cycle and of
+// register data files by program address.
+//
+// The whole file is read into entries first, so that a malformed record
+// writes nothing. Register entries become one process each, in file order;
+// pin entries are grouped by cycle in one pass (a hash from cycle to group),
+// and the groups, at most kMaxCycles of them, are written in ascending cycle
+// order, each with its entries from the last read back to the first. The
+// work is linear in the records, plus the sort of the bounded set of cycles.
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+
+#include "files/legacy_import.h"
+#include "files/legacy_import_internal.h"
+#include "platform/text.h"
+
+namespace pulsebook {
+
+using namespace legacy;
+
+namespace {
+
+constexpr const char* kErrFormat = "Bad Pin/Register based File Format";
+constexpr const char* kErrTooManyCycles = "To many Pin Stimulus entries, data truncated, after %d records.";
+constexpr std::string_view kPinPrefix = "Pin:";
+constexpr std::string_view kSkipped = "*_*";
+
+struct CPinEntry {
+    std::string name;
+    long long value;
+};
+
+struct CRegisterEntry {
+    std::string name;  // upper case
+    std::string file;
+    long long address;
+};
+
+struct CCycleGroup {
+    long long cycle;
+    std::vector<CPinEntry> entries;  // in file order
+};
+
+// A program address: hexadecimal when it holds "0x" (in either case), decimal otherwise.
+long long ReadAddress(std::string_view text) {
+    if (text.find("0x") == std::string_view::npos && text.find("0X") == std::string_view::npos)
+        return ReadDecimal(text);
+    text = Trim(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        if (value > (LLONG_MAX - digit) / 16) return negative ? LLONG_MIN : LLONG_MAX;
+        value = value * 16 + digit;
+    }
+    return negative ? -value : value;
+}
+
+std::vector<std::string_view> SplitRecord(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(';', start);
+        fields.push_back(
+            Trim(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+        if (end == std::string_view::npos) return fields;
+        start = end + 1;
+    }
+}
+
+// Everything a file holds, read before anything is written.
+class CSstiRecords {
+public:
+    // False when the line is no valid record.
+    bool Read(std::string_view line);
+    void Write(CConversionRun& run) const;
+    bool Truncated() const { return truncated_; }
+
+private:
+    void AddPin(long long cycle, CPinEntry entry);
+
+    std::vector<CRegisterEntry> registers_;
+    std::vector<CCycleGroup> groups_;  // in order of first appearance
+    std::unordered_map<long long, size_t> groupOf_;
+    bool truncated_ = false;
+};
+
+bool CSstiRecords::Read(std::string_view line) {
+    const auto f = SplitRecord(line);
+    if (f.size() < 4 || !IsDecimal(f[0])) return false;
+    const bool cycles = f[1] == "Cycles";
+    if (!cycles && f[1] != "PC") return false;
+    if (f[2] == kSkipped) return true;
+    // N pairs must follow the four leading fields; compared without computing 2N.
+    const size_t pairsThere = (f.size() - 4) / 2;
+    const size_t pairs = static_cast<size_t>(ReadDecimal(f[0]));  // digits only: never negative
+    if (pairs > pairsThere) return false;
+    if (cycles) {
+        const long long c = ReadDecimal(f[2]);
+        const long long cycle = c < 2 ? 0 : c - 1;
+        for (size_t k = 0; k < pairs; ++k) {
+            std::string_view name = f[4 + 2 * k];
+            if (name.substr(0, kPinPrefix.size()) == kPinPrefix) name.remove_prefix(kPinPrefix.size());
+            AddPin(cycle, CPinEntry{std::string(name), ReadDecimal(f[5 + 2 * k])});
+        }
+    } else {
+        const long long address = ReadAddress(f[2]);
+        for (size_t k = 0; k < pairs; ++k)
+            registers_.push_back(CRegisterEntry{AsciiUpper(f[4 + 2 * k]), std::string(f[5 + 2 * k]), address});
+    }
+    return true;
+}
+
+void CSstiRecords::AddPin(long long cycle, CPinEntry entry) {
+    auto it = groupOf_.find(cycle);
+    if (it == groupOf_.end()) {
+        if (groups_.size() >= kMaxCycles) return;  // dropped: the cycles are full
+        it = groupOf_.emplace(cycle, groups_.size()).first;
+        groups_.push_back(CCycleGroup{cycle, {}});
+        truncated_ = groups_.size() >= kMaxCycles;
+    }
+    groups_[it->second].entries.push_back(std::move(entry));
+}
+
+void CSstiRecords::Write(CConversionRun& run) const {
+    for (const CRegisterEntry& r : registers_) {
+        std::string p = "//Stimulus File\n\tprocess is\n\tbegin\n";
+        p += "\t\ttriggerin(\"" + r.file + "\",hex_mode," + r.name + "," + std::to_string(r.address) + ",true);\n";
+        p += "\t\twait;\n\tend process;\n";
+        run.Pass(p);
+    }
+    std::vector<const CCycleGroup*> order;
+    order.reserve(groups_.size());
+    for (const CCycleGroup& g : groups_) order.push_back(&g);
+    std::sort(order.begin(), order.end(),
+              [](const CCycleGroup* a, const CCycleGroup* b) { return a->cycle < b->cycle; });
+    for (const CCycleGroup* g : order) {
+        std::string p = "\tprocess is\n\tbegin\n\t\twait for " + std::to_string(g->cycle) + " ic;\n";
+        for (auto e = g->entries.rbegin(); e != g->entries.rend(); ++e)
+            p += "\t\t" + e->name + " <= '" + std::to_string(e->value) + "';\n";
+        p += "\t\twait;\n\tend process;\n";
+        run.Pass(p);
+    }
+}
+
+}  // namespace
+
+bool ImportSsti(CImportContext& context, const std::string& path, size_t suffixAt) {
+    auto text = ReadSource(path);
+    if (!text) {
+        Box(context, FillIn(kErrOpeningList, path), MsgIcon::Exclamation, true);
+        return false;
+    }
+    CBoundedLines lines(std::move(*text));
+    CSstiRecords records;
+    std::string line;
+    while (lines.Next(line))
+        if (!records.Read(line)) {
+            Box(context, kErrFormat, MsgIcon::Error, true);
+            return false;
+        }
+    CConversionRun run(context, path, suffixAt);
+    records.Write(run);
+    if (records.Truncated()) Box(context, FillIn(kErrTooManyCycles, std::to_string(kMaxCycles)), MsgIcon::Error, true);
+    return run.Finish();
+}
+
+}  // namespace pulsebook
