@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (suffix != ".kdx") std::remove(converted.c_str());
 
     fuzz::CFuzzSession session;
-    CAdvancedOpsDlg ops(session.Module(), session.component->Dialog(), session.component->Converter(), session.ui);
+    CAdvancedOpsDlg ops(session.Module(), session.Component().Dialog(), session.Component().Converter(), session.ui);
     if (!merge) {
         const bool ok = ops.AttachChosen(input);
         if (ok && !ops.AttachedPath().empty()) {
