@@ -1,6 +1,7 @@
 // The pages this build of the component has.
 #include "component/pulsebook_dlg.h"
 #include "sheets/asynch/asynch_page.h"
+#include "sheets/injection/injection_page.h"
 #include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook {
@@ -9,6 +10,7 @@ std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
     switch (id) {
         case PageId::Asynch: return std::make_unique<CAsynchPage>(module);
         case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module);
+        case PageId::Injection: return std::make_unique<CRegInjectionPage>(module, module, module);
         default: return nullptr;
     }
 }
