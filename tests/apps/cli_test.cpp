@@ -244,6 +244,40 @@ TEST(CliGenerate, TheDemoWorkbook) {
     EXPECT_EQ(r.err.find("message:"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("        loop;\n"), std::string::npos);
     EXPECT_NE(r.out.find("        PORTC.RC <= B\"10100101\";\n"), std::string::npos);
+    // Register Injection: the code labels and the variable its rows use are shared.
+    EXPECT_NE(r.out.find("configuration for \"demo8\" is\n"
+                         "    shared label isr;\n"
+                         "    shared label read_adc;\n"
+                         "    shared variable count;\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    // ADC result at each conversion\n"
+                         "    adc_feed: process is\n"
+                         "    begin\n"
+                         "        triggerin(\"adc_samples.txt\", hex_mode, ADRESH, read_adc, true);\n"
+                         "        wait;\n"
+                         "    end process adc_feed;\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("        triggerin_gpr(\"counts.txt\", dec_mode, count, isr, false, 8);\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    // Register Injection (message-based)\n    uart_in: process is\n"), std::string::npos);
+    EXPECT_NE(r.out.find("        file_close(data_file_RCREG);\n        wait;\n    end process uart_in;\n"),
+              std::string::npos);
+}
+
+TEST(CliGenerate, TheSeedsOfMessageProcessesFollowSourceDateEpoch) {
+    test::CScratchDir dir;
+    auto run = [&](const std::string& epoch, const std::string& name) {
+        const std::string cmd = "SOURCE_DATE_EPOCH=" + epoch + " " + Quote(PULSEBOOK_CLI) + " generate " +
+                                Quote(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs") +
+                                " --device " + Quote(kDemo8) + " >" + Quote(dir.File(name)) + " 2>/dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        const std::string text = dir.Read(name);
+        const size_t at = text.find("rand_seed1_RCREG : integer := ");
+        EXPECT_NE(at, std::string::npos);
+        return text.substr(at, 120);
+    };
+    EXPECT_EQ(run("1246611903", "a"), run("1246611903", "b"));
+    EXPECT_NE(run("1246611903", "a"), run("1246611904", "c"));
 }
 
 }  // namespace
