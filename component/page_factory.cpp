@@ -3,6 +3,7 @@
 #include "sheets/asynch/asynch_page.h"
 #include "sheets/injection/injection_page.h"
 #include "sheets/pinreg/pinreg_page.h"
+#include "sheets/trace/trace_page.h"
 
 namespace pulsebook {
 
@@ -11,6 +12,7 @@ std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module) {
         case PageId::Asynch: return std::make_unique<CAsynchPage>(module);
         case PageId::PinReg: return std::make_unique<CPinRegActionsPage>(module);
         case PageId::Injection: return std::make_unique<CRegInjectionPage>(module, module, module);
+        case PageId::Trace: return std::make_unique<CRegTracePage>(module, module, module);
         default: return nullptr;
     }
 }
