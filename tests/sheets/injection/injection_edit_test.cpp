@@ -371,7 +371,9 @@ TEST(InjectionSheet, ADemandRowClashesWithAnyOtherRowOnItsRegister) {
 
 TEST(InjectionSheet, TheBrowseButtonChoosesAnExistingDataFile) {
     test::CScratchDir project;
-    CInjectionFixture f(test::DemoDevice(), project.Path().string());
+    test::CRegisterFixtureOptions options;
+    options.project = project.Path().string();
+    CInjectionFixture f(options);
     CGrid& g = f.Grid();
     const int row = f.NewRow();
     f.ui.ChooseFileNext(project.File("in.txt"));
@@ -483,7 +485,9 @@ TEST(InjectionSheet, WithoutAGivenSourceTheSeedsFollowTheTimeThePageWasMade) {
     LocalTime later = made;
     later.second = 4;
     auto messageProcess = [](const LocalTime& created, const LocalTime& generated) {
-        CInjectionFixture f(test::DemoDevice(), std::nullopt, created);
+        test::CRegisterFixtureOptions options;
+        options.now = created;
+        CInjectionFixture f(options);
         f.page->SetRandomSource(nullptr);
         f.AddRow("RCREG", "Message", "frames.txt");
         f.ui.SetNow(generated);
