@@ -244,10 +244,12 @@ TEST(CliGenerate, TheDemoWorkbook) {
     EXPECT_EQ(r.err.find("message:"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("        loop;\n"), std::string::npos);
     EXPECT_NE(r.out.find("        PORTC.RC <= B\"10100101\";\n"), std::string::npos);
-    // Register Injection: the code labels and the variable its rows use are shared.
+    // The register pages: the code labels and the variables their rows use are shared.
     EXPECT_NE(r.out.find("configuration for \"demo8\" is\n"
                          "    shared label isr;\n"
+                         "    shared label main;\n"
                          "    shared label read_adc;\n"
+                         "    shared variable adc_value;\n"
                          "    shared variable count;\n"),
               std::string::npos)
         << r.out;
@@ -261,6 +263,20 @@ TEST(CliGenerate, TheDemoWorkbook) {
     EXPECT_NE(r.out.find("        triggerin_gpr(\"counts.txt\", dec_mode, count, isr, false, 8);\n"), std::string::npos);
     EXPECT_NE(r.out.find("    // Register Injection (message-based)\n    uart_in: process is\n"), std::string::npos);
     EXPECT_NE(r.out.find("        file_close(data_file_RCREG);\n        wait;\n    end process uart_in;\n"),
+              std::string::npos);
+    // Register Trace, after the injection processes.
+    EXPECT_NE(r.out.find("    end process uart_in;\n\n"
+                         "    // Every byte sent\n"
+                         "    tx_log: process is\n"
+                         "    begin\n"
+                         "        accessout(\"tx_trace.txt\", hex_mode, TXREG);\n"
+                         "        wait;\n"
+                         "    end process tx_log;\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("    // Register Trace\n    process is\n    begin\n"
+                         "        triggerout(\"portc_trace.txt\", hex_mode, PORTC, main);\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("        triggerout_gpr(\"adc_values.txt\", dec_mode, adc_value, read_adc, 8);\n"),
               std::string::npos);
 }
 
