@@ -4,6 +4,8 @@
 // layouts of "## RESPONSEFILE".
 #include <gtest/gtest.h>
 
+#include "core/text_io.h"
+#include "files/workbook_file.h"
 #include "sheets/register/register_texts.h"
 #include "tests/sheets/injection/injection_fixture.h"
 #include "tests/sheets/trace/trace_fixture.h"
@@ -310,6 +312,67 @@ TEST(TraceSection, TriggerTextsOfTheLaterLayoutsAndSectionsThatEndEarly) {
     EXPECT_FALSE(f.Load("## RESPONSEFILE\nz\nTXREG\nDemand\n\n1\nz.txt\nHex\n\n--\n&\n", "v2.00.02"));
     EXPECT_FALSE(f.Load("## STIMULUSFILE\n&\n"));
     EXPECT_EQ(f.Section(), before);
+}
+
+// ---------------------------------------------------------------- the workbook file
+
+// Both register pages in one component, as the workbook file sees them.
+struct CBothPages : CTraceFixture {
+    static test::CRegisterFixtureOptions Options() {
+        test::CRegisterFixtureOptions options;
+        options.realPages = {PageId::Injection};
+        return options;
+    }
+    CBothPages() : CTraceFixture(Options()) {}
+    CRegInjectionPage& Injection() { return *dynamic_cast<CRegInjectionPage*>(Module().Page(PageId::Injection)); }
+    std::string InjectionSection() {
+        CStringWriter out;
+        Injection().SaveSection(out);
+        return out.Take();
+    }
+};
+
+std::string WorkbookHeader(const std::string& format) {
+    return "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  " + format +
+           "\r\n## DEVICE:  DEMO8\r\n\r\n";
+}
+
+TEST(RegisterPages, AWorkbookWithBothPagesLoadsAsItWasSaved) {
+    test::CScratchDir dir;
+    CBothPages f;
+    f.AddRow("PORTC", "PC = ", "out.txt", "main");
+    const std::string injection = Lines({"## STIMULUSFILE", "inj1", "PORTB", "PC = ", "0010", "1", "in.txt", "Hex",
+                                         "Yes", "(optional)", "--", "&"});
+    CLineReader in(injection);
+    ASSERT_TRUE(f.Injection().LoadSection(in, SectionLayout::InjectionCurrent));
+    const std::string trace = f.Section();
+    ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("both.sbs")));
+    EXPECT_NE(dir.Read("both.sbs").find(ToCrlf(injection + trace)), std::string::npos);
+
+    f.component->Dialog().NewCommand();
+    EXPECT_FALSE(f.page->HasData());
+    EXPECT_FALSE(f.Injection().HasData());
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("both.sbs")));
+    EXPECT_EQ(f.InjectionSection(), injection);
+    EXPECT_EQ(f.Section(), trace);
+}
+
+TEST(RegisterPages, AVersion12050WorkbookTakesBothOlderLayouts) {
+    test::CScratchDir dir;
+    dir.Write("old.sbs", WorkbookHeader("v1.20.50") +
+                             "## PINREGACTIONS\r\ncyc\r\nNo Repeat\r\n--\r\n&\r\n"
+                             "## ADVPINREGACTIONS\r\n--\r\n&\r\n--\r\n&\r\n## CLOCK\r\n&\r\n"
+                             "## STIMULUSFILE\r\n(optional)\r\nRCREG\r\nDemand\r\n\r\nrx.txt\r\nHex\r\nYes\r\n"
+                             "\r\n--\r\n&\r\n"
+                             "## RESPONSEFILE\r\ntrc\r\nTXREG\r\nDemand\r\n\r\ntx.txt\r\nRaw\r\nsent\r\n--\r\n&\r\n");
+    CBothPages f;
+    ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
+    EXPECT_EQ(f.InjectionSection(), Lines({"## STIMULUSFILE", "(optional)", "RCREG", "Message", "", "1", "rx.txt",
+                                           "Pkt", "Yes", "", "--", "&"}));
+    EXPECT_EQ(f.Section(), Lines({"## RESPONSEFILE", "trc", "TXREG", "Demand", "", "1", "tx.txt", "Raw", "sent", "--",
+                                  "&"}));
+    ASSERT_EQ(f.ui.Boxes().size(), 1u);
+    EXPECT_EQ(f.ui.Boxes()[0].text, CRegInjectionPage::MigrationMessage("RCREG"));
 }
 
 }  // namespace
