@@ -84,7 +84,8 @@ struct CBench {
                 module.signalLists[kind].Append("REG" + std::to_string(i));
         }
         for (int i = 0; i < kMessageRegisters; ++i) {
-            for (unsigned kind : {kKindInjection, kKindMessage}) module.signalLists[kind].Append("MSG" + std::to_string(i));
+            for (unsigned kind : {kKindInjection, kKindMessage})
+                module.signalLists[kind].Append("MSG" + std::to_string(i));
         }
         for (int r = 0; r < rows; r += 7) module.codeSymbols.Append(CodeLabel(r));
         module.dataSymbols.Append("count");

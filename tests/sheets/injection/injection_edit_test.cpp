@@ -461,15 +461,33 @@ TEST(InjectionSheet, ApplySendsTheProcessesWithTheLabelsAndVariablesTheyShare) {
     f.component->Dialog().ApplyCommand();
     ASSERT_TRUE(f.host->AttachedBuffer());
     const std::string& text = *f.host->AttachedBuffer();
-    const std::string head = Lines({"", "configuration for \"demo8\" is", "    shared label isr;",
-                                    "    shared label main;", "    shared variable count;", "end configuration;", "",
-                                    "", "testbench for \"demo8\" is", "begin", "    // Register Injection",
-                                    "    process is", "    begin", "        triggerin(\"a.txt\", hex_mode, PORTB, main, true);",
-                                    "        wait;", "    end process;", "", "    // Register Injection",
-                                    "    process is", "    begin",
-                                    "        triggerin_gpr(\"b.txt\", dec_mode, count, isr, false, 16);", "        wait;",
-                                    "    end process;", "", "    // Register Injection (message-based)",
-                                    "    uart: process is", "        file     data_file_RCREG  : text;"});
+    const std::string head = Lines({"",
+                                    "configuration for \"demo8\" is",
+                                    "    shared label isr;",
+                                    "    shared label main;",
+                                    "    shared variable count;",
+                                    "end configuration;",
+                                    "",
+                                    "",
+                                    "testbench for \"demo8\" is",
+                                    "begin",
+                                    "    // Register Injection",
+                                    "    process is",
+                                    "    begin",
+                                    "        triggerin(\"a.txt\", hex_mode, PORTB, main, true);",
+                                    "        wait;",
+                                    "    end process;",
+                                    "",
+                                    "    // Register Injection",
+                                    "    process is",
+                                    "    begin",
+                                    "        triggerin_gpr(\"b.txt\", dec_mode, count, isr, false, 16);",
+                                    "        wait;",
+                                    "    end process;",
+                                    "",
+                                    "    // Register Injection (message-based)",
+                                    "    uart: process is",
+                                    "        file     data_file_RCREG  : text;"});
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("        variable rand_seed1_RCREG : integer := 100;\n"
                         "        variable rand_seed2_RCREG : integer := 101;\n"),

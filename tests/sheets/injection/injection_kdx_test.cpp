@@ -55,7 +55,8 @@ std::string CallProcess(const std::string& comment, const std::string& label, co
 TEST(InjectionKdx, APcRowOnAnSfr) {
     CInjectionRow row = Row("R1", "PC = ", "in.txt", Kind::PageRegister);
     row.pcValue = "1A";
-    EXPECT_EQ(Generate({row}), CallProcess("Register Injection", "", "triggerin(\"in.txt\", hex_mode, R1, 16#1A#, true);"));
+    EXPECT_EQ(Generate({row}),
+              CallProcess("Register Injection", "", "triggerin(\"in.txt\", hex_mode, R1, 16#1A#, true);"));
 }
 
 TEST(InjectionKdx, ADemandRowOnAnAddressWithoutSfrIsLabelledAndGetsItsWidth) {
@@ -88,7 +89,8 @@ TEST(InjectionKdx, OperandsOfTheRegisterAndThePcValue) {
          "triggerin_gpr(\"a.txt\", hex_mode, 16#20#, 16#01A0#, true, 8);"},
         {"address the host names", with(Row("006", "PC = ", "a.txt", Kind::SfrAtAddress), "10", false, "PORTB"),
          "triggerin(\"a.txt\", hex_mode, PORTB, 16#10#, true);"},
-        {"address the host names, on demand", with(Row("006", "Demand", "a.txt", Kind::SfrAtAddress), "", false, "PORTB"),
+        {"address the host names, on demand",
+         with(Row("006", "Demand", "a.txt", Kind::SfrAtAddress), "", false, "PORTB"),
          "accessin(\"a.txt\", hex_mode, PORTB, true);"},
         {"program variable", with(Row("count", "PC = ", "a.txt", Kind::DataSymbol), "isr", true),
          "triggerin_gpr(\"a.txt\", hex_mode, count, isr, true, 8);"},
