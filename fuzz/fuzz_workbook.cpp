@@ -10,13 +10,15 @@
 #include "files/workbook_file.h"
 #include "fuzz/fuzz_session.h"
 #include "platform/file_io.h"
+#include "sheets/injection/injection_page.h"
 
 using namespace pulsebook;
 
 namespace {
 
-// The boxes a load may show: the workbook file's refusals, and the Asynch
-// page's for a packet file a row names that cannot be opened.
+// The boxes a load may show: the workbook file's refusals, the Asynch
+// page's for a packet file a row names that cannot be opened, and the
+// Register Injection page's notice for an older "Demand" row on a message register.
 bool IsLoadMessage(const RecordedMessageBox& box) {
     static const std::set<std::string> texts = {
         workbook_messages::kErrLoading,
@@ -24,7 +26,11 @@ bool IsLoadMessage(const RecordedMessageBox& box) {
         workbook_messages::kErrFormat,
         workbook_messages::kErrDevice,
     };
-    return box.title == "Stimulus" && (texts.count(box.text) || box.text.rfind("Failed to open file ", 0) == 0);
+    static const std::string migrated = CRegInjectionPage::MigrationMessage("");
+    const bool notice = box.icon == MsgIcon::Information && box.text.size() > migrated.size() &&
+                        box.text.compare(box.text.size() - migrated.size(), migrated.size(), migrated) == 0;
+    return box.title == "Stimulus" &&
+           (texts.count(box.text) || box.text.rfind("Failed to open file ", 0) == 0 || notice);
 }
 
 std::string LoadAndSave(const std::string& from, const std::string& to, bool mustLoad) {

@@ -262,11 +262,7 @@ TEST(CliGenerate, TheDemoWorkbook) {
                          "\n"),
               std::string::npos)
         << r.out;
-    // The clocks: one from the start for ever, one from main for 2000 cycles,
-    // whose program label the configuration unit shares.
-    EXPECT_NE(r.out.find("configuration for \"demo8\" is\n    shared label main;\nend configuration;\n"),
-              std::string::npos)
-        << r.out;
+    // The clocks: one from the start for ever, one from main for 2000 cycles.
     EXPECT_NE(r.out.find("    end process COND1;\n"
                          "\n"
                          "    // status LED\n"
@@ -307,10 +303,43 @@ TEST(CliGenerate, TheDemoWorkbook) {
                          "        end loop;\n"
                          "        RC3 <= '0';\n"
                          "    end process clk_1;\n"
-                         "\n"
-                         "end testbench;\n"),
+                         "\n"),
               std::string::npos)
         << r.out;
+    // The register pages: the code labels and the variables their rows use are shared.
+    EXPECT_NE(r.out.find("configuration for \"demo8\" is\n"
+                         "    shared label isr;\n"
+                         "    shared label main;\n"
+                         "    shared label read_adc;\n"
+                         "    shared variable adc_value;\n"
+                         "    shared variable count;\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("    // ADC result at each conversion\n"
+                         "    adc_feed: process is\n"
+                         "    begin\n"
+                         "        triggerin(\"adc_samples.txt\", hex_mode, ADRESH, read_adc, true);\n"
+                         "        wait;\n"
+                         "    end process adc_feed;\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("        triggerin_gpr(\"counts.txt\", dec_mode, count, isr, false, 8);\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    // Register Injection (message-based)\n    uart_in: process is\n"), std::string::npos);
+    EXPECT_NE(r.out.find("        file_close(data_file_RCREG);\n        wait;\n    end process uart_in;\n"),
+              std::string::npos);
+    // Register Trace, after the injection processes.
+    EXPECT_NE(r.out.find("    end process uart_in;\n\n"
+                         "    // Every byte sent\n"
+                         "    tx_log: process is\n"
+                         "    begin\n"
+                         "        accessout(\"tx_trace.txt\", hex_mode, TXREG);\n"
+                         "        wait;\n"
+                         "    end process tx_log;\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("    // Register Trace\n    process is\n    begin\n"
+                         "        triggerout(\"portc_trace.txt\", hex_mode, PORTC, main);\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("        triggerout_gpr(\"adc_values.txt\", dec_mode, adc_value, read_adc, 8);\n"),
+              std::string::npos);
 }
 
 TEST(CliResave, TheDemoWorkbookIsWrittenBackAsItWas) {
@@ -323,6 +352,22 @@ TEST(CliResave, TheDemoWorkbookIsWrittenBackAsItWas) {
     const std::string saved = dir.Read("demo.sbs");
     // Everything after the version line (which names this build).
     EXPECT_EQ(saved.substr(saved.find("## FORMAT:")), original.substr(original.find("## FORMAT:")));
+}
+
+TEST(CliGenerate, TheSeedsOfMessageProcessesFollowSourceDateEpoch) {
+    test::CScratchDir dir;
+    auto run = [&](const std::string& epoch, const std::string& name) {
+        const std::string cmd = "SOURCE_DATE_EPOCH=" + epoch + " " + Quote(PULSEBOOK_CLI) + " generate " +
+                                Quote(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs") +
+                                " --device " + Quote(kDemo8) + " >" + Quote(dir.File(name)) + " 2>/dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        const std::string text = dir.Read(name);
+        const size_t at = text.find("rand_seed1_RCREG : integer := ");
+        EXPECT_NE(at, std::string::npos);
+        return text.substr(at, 120);
+    };
+    EXPECT_EQ(run("1246611903", "a"), run("1246611903", "b"));
+    EXPECT_NE(run("1246611903", "a"), run("1246611904", "c"));
 }
 
 }  // namespace

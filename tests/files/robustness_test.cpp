@@ -20,6 +20,7 @@
 #include "platform/file_io.h"
 #include "platform/ui/headless_ui.h"
 #include "tests/support/embedding_fixture.h"
+#include "sheets/injection/injection_page.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -32,10 +33,15 @@ const std::set<std::string> kWorkbookMessages = {
     workbook_messages::kErrDevice,
 };
 
-// A message a load may show: the workbook file's, or the Asynch page's for a
-// packet file that a mutated row names.
+// A message a load may show: the workbook file's, the Asynch page's for a
+// packet file that a mutated row names, or the Register Injection page's
+// notice for an older "Demand" row on a message register.
 bool IsLoadMessage(const RecordedMessageBox& box) {
-    return box.title == "Stimulus" && (kWorkbookMessages.count(box.text) || box.text.rfind("Failed to open file ", 0) == 0);
+    static const std::string migrated = CRegInjectionPage::MigrationMessage("");
+    const bool notice = box.icon == MsgIcon::Information && box.text.size() > migrated.size() &&
+                        box.text.compare(box.text.size() - migrated.size(), migrated.size(), migrated) == 0;
+    return box.title == "Stimulus" &&
+           (kWorkbookMessages.count(box.text) || box.text.rfind("Failed to open file ", 0) == 0 || notice);
 }
 
 std::string Example(const std::string& relative) {
@@ -241,6 +247,9 @@ TEST(Robustness, SavedWorkbooksSaveAgainAsTheyWere) {
         // the next load found it among the Asynch rows and lost them.
         {"missing kept section",
          Header("v2.00.00") + "## ASYNCH\r\nPin\r\nRB0\r\nSet High\r\n\r\n## RESPONSEFILE\r\n-1\r\n--\r\n&\r\n"},
+        // An older injection row that the load turns into a message row, with its notice.
+        {"migrated injection row",
+         Header("v1.20.50") + "## STIMULUSFILE\r\n(optional)\r\nRCREG\r\nDemand\r\n\r\nrx.txt\r\nHex\r\nYes\r\n\r\n--\r\n&\r\n"},
     };
     CProject dir;
     for (const auto& c : cases) {

@@ -1,0 +1,356 @@
+// The rules the two register pages share: the sheet's rows and their supply,
+// each cell's editor, the label, register, PC value and width rules, the
+// placeholders, the file dialog, and the lookups other pages and the
+// testbench make. Each page adds its trigger rules, its own columns and its
+// section and generator.
+//
+// The row scans (used rows, labels, symbols) are single passes, so an edit or
+// a lookup costs one walk over the rows at most.
+#include "sheets/register/register_page.h"
+
+#include "core/labels.h"
+#include "core/notation.h"
+#include "platform/ui/ui_services.h"
+#include "resources/strings.h"
+#include "sheet/sheet_texts.h"
+#include "sheets/register/register_texts.h"
+
+namespace pulsebook {
+
+namespace {
+
+using namespace regsheet;
+
+// The project directory as the start of the paths inside it, ending in the
+// separator the directory itself uses.
+std::string FolderPrefix(const std::string& dir) {
+    if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
+    const bool backslashes = dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+    return dir + (backslashes ? '\\' : '/');
+}
+
+// The item after the separator in a list string, or nothing.
+std::string ItemAfterSeparatorIn(const std::vector<CListItem>& items) {
+    for (size_t i = 0; i + 1 < items.size(); ++i)
+        if (items[i].value == kSeparatorItem) return items[i + 1].value;
+    return {};
+}
+
+}  // namespace
+
+CRegisterPage::CRegisterPage(const CPageIdentity& identity, const CRegisterPageTraits& traits,
+                             const CSignalCatalog& catalog, const CPageServices& services, const CPageTable& pages)
+    : CSheetPage(identity, catalog, services), pages_(pages), traits_(traits) {}
+
+// ---------------------------------------------------------------- page contract
+
+bool CRegisterPage::Create() {
+    if (!BuildSheet()) return false;
+    ready_ = true;
+    sheet_.InstallToolTips(LoadString(traits_.toolTipsId));
+    ClearPage();
+    return true;
+}
+
+bool CRegisterPage::BuildSheet() {
+    CGrid& grid = CreateSheet(traits_.gridId);
+    registerList_ = RegisterList();
+    DefineColumns();
+    grid.SetRows(kClearedRows);
+    grid.SetFixedRows(kFirstDataRow);
+    return true;
+}
+
+void CRegisterPage::ClearPage() {
+    if (!sheet_.HasGrid()) return;
+    CGrid& grid = Grid();
+    CGridBulkUpdate quiet(grid, true);
+    grid.SetRows(grid.FixedRows());
+    grid.SetRows(kClearedRows);
+    lastDefined_ = 0;
+}
+
+void CRegisterPage::ResetRows(int rows) {
+    ClearPage();
+    CGrid& grid = Grid();
+    grid.SetRows(grid.Rows() + rows);
+    lastDefined_ = rows;
+}
+
+bool CRegisterPage::HasData() const { return ready_ && LastUsedRow() > 0; }
+
+void CRegisterPage::DeleteRow() {
+    if (!ready_ || !IsEnabled()) return;
+    CGrid& grid = Grid();
+    const int row = grid.CurrentRow();
+    if (row >= kFirstDataRow && lastDefined_ >= 1) {
+        grid.RemoveRow(row);
+        --lastDefined_;
+        if (grid.Rows() < kClearedRows) grid.SetRows(grid.Rows() + 1);
+    }
+    grid.SetFocus();
+}
+
+void CRegisterPage::RefreshNames() {
+    if (!ready_) return;
+    CGrid& grid = Grid();
+    const int last = LastUsedRow();
+    {
+        CGridBulkUpdate quiet(grid, true);
+        for (int r = kFirstDataRow; r <= last; ++r) {
+            std::string pc = grid.Text(r, kColPcValue);
+            NormalizeProgramAddress(catalog_, pc);
+            grid.SetText(r, kColPcValue, std::move(pc));
+        }
+    }
+    registerList_ = RegisterList();
+    grid.SetColumnList(kColRegister, registerList_);
+}
+
+void CRegisterPage::CollectCodeLabels(LabelSet& labels) {
+    if (!ready_) return;
+    const int last = LastUsedRow();
+    for (int r = kFirstDataRow; r <= last; ++r) {
+        const std::string& pc = Cell(r, kColPcValue);
+        if (IsCodeSymbol(catalog_, pc)) labels.insert(pc);
+    }
+}
+
+void CRegisterPage::CollectDataSymbols(LabelSet& symbols) {
+    if (!ready_) return;
+    const int last = LastUsedRow();
+    for (int r = kFirstDataRow; r <= last; ++r) {
+        const std::string& reg = Cell(r, kColRegister);
+        if (IsSharedVariable(reg)) symbols.insert(reg);
+    }
+}
+
+bool CRegisterPage::IsLabelUsed(const std::string& label, int row) const {
+    if (!sheet_.HasGrid()) return false;
+    const CGrid& grid = Grid();
+    for (int r = kFirstDataRow; r < grid.Rows(); ++r)
+        if (r != row && grid.Text(r, kColLabel) == label) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- rows
+
+int CRegisterPage::LastUsedRow() const {
+    if (!sheet_.HasGrid()) return 0;
+    const CGrid& grid = Grid();
+    for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
+        if (!grid.Text(r, kColFile).empty()) return r;
+    return 0;
+}
+
+void CRegisterPage::AddDefaultRow() {
+    CGrid& grid = Grid();
+    const int row = LastUsedRow() + 1;
+    if (grid.Rows() < row + 2) grid.SetRows(row + 2);
+    grid.SetText(row, kColLabel, kOptionalHint);
+    grid.SetText(row, kColRegister, PageRegisters().First());
+    SetTrigger(row, kDemand, kCodeDemand);
+    grid.SetText(row, kColPcValue, "");
+    grid.SetText(row, kColWidth, catalog_.device.defaultWidthText);
+    grid.SetText(row, kColFile, kBrowseForFilename);
+    grid.SetText(row, traits_.formatCol, kHexFormat);
+    grid.SetText(row, traits_.commentCol, kOptionalHint);
+    FillNewRow(row);
+    lastDefined_ = row;
+}
+
+long CRegisterPage::TriggerCode(int row) const { return Grid().RowData(row); }
+
+void CRegisterPage::SetTrigger(int row, const char* trigger, long code) {
+    CGrid& grid = Grid();
+    grid.SetText(row, kColTrigger, trigger);
+    grid.SetRowData(row, code);
+}
+
+std::string CRegisterPage::RegisterList() const {
+    std::string list = PageRegisters().Joined();
+    if (catalog_.dataSymbols.Count() > 0) {
+        if (!list.empty()) list += '|';
+        list += kSeparatorItem;
+        list += catalog_.dataSymbols.Joined();  // "|" before and after every name
+    }
+    return list;
+}
+
+std::string CRegisterPage::ItemAfterSeparator() const { return ItemAfterSeparatorIn(ParseListString(registerList_)); }
+
+bool CRegisterPage::IsOfKind(std::string_view name, unsigned kind) const {
+    return IsSignalOfKind(catalog_, name, kind);
+}
+
+bool CRegisterPage::MatchesVariable(std::string_view name) const { return MatchesDataSymbol(catalog_, name); }
+
+CRegisterFacts CRegisterPage::ResolveFacts(std::string_view reg, std::string_view pcValue) const {
+    CRegisterFacts facts;
+    if (IsSignalOfKind(reg, PageRegisters()))
+        facts.kind = CRegisterFacts::Kind::PageRegister;
+    else if (MatchesVariable(reg))
+        facts.kind = CRegisterFacts::Kind::DataSymbol;
+    else if (SfrNameOfAddress(catalog_, reg, facts.sfrName))
+        facts.kind = CRegisterFacts::Kind::SfrAtAddress;
+    facts.pcIsCodeSymbol = IsCodeSymbol(catalog_, pcValue.empty() ? std::string_view("0") : pcValue);
+    return facts;
+}
+
+// ---------------------------------------------------------------- grid events
+
+void CRegisterPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
+    if (row < kFirstDataRow) return;
+    const std::string reg = Cell(row, kColRegister);
+    if (col == kColLabel || col == traits_.commentCol) {
+        grid.SetEditList("");
+        if (Cell(row, col) == kOptionalHint) grid.SetText(row, col, "");
+        return;
+    }
+    switch (col) {
+        case kColTrigger:
+            PrepareTriggerEditor(grid, row, reg);
+            return;
+        case kColPcValue:
+            if (TriggerCode(row) != kCodePc) {
+                cancel = true;
+                return;
+            }
+            // The symbol list starts with its own "|", which would be an empty item.
+            grid.SetEditList(catalog_.codeSymbols.Count() > 0 ? catalog_.codeSymbols.Joined().substr(1) : "");
+            return;
+        case kColWidth:
+            if (IsSignalOfKind(reg, PageRegisters())) cancel = true;
+            return;
+        case kColFile:
+            grid.SetEditList("");  // the name may be typed as well as browsed for
+            return;
+        default:
+            if (PrepareOwnEditor(grid, row, col, reg)) cancel = true;
+    }
+}
+
+void CRegisterPage::AfterEdit(CGrid& grid, int row, int col) {
+    if (row < kFirstDataRow) return;
+    switch (col) {
+        case kColLabel: AfterLabelEdit(row); return;
+        case kColRegister: AfterRegisterEdit(row); return;
+        case kColTrigger: TriggerChosen(row); return;
+        case kColPcValue: {
+            std::string pc = Cell(row, kColPcValue);
+            NormalizeProgramAddress(catalog_, pc);
+            grid.SetText(row, kColPcValue, std::move(pc));
+            return;
+        }
+        case kColWidth: AfterWidthEdit(row); return;
+        default: return;
+    }
+}
+
+void CRegisterPage::AfterLabelEdit(int row) {
+    std::string label = Cell(row, kColLabel);
+    // No label is a valid choice: leaving the cell shows its placeholder again.
+    if (label.empty()) return;
+    if (IsLabelUsed(label, row) || IsLabelUsedElsewhere(pages_, label, Id())) {
+        ShowLabelInUse(services_);
+        Grid().SetText(row, kColLabel, "");
+        return;
+    }
+    if (!ValidateLabel(catalog_, services_, label)) label.clear();
+    Grid().SetText(row, kColLabel, std::move(label));
+}
+
+void CRegisterPage::AfterRegisterEdit(int row) {
+    std::string reg = Cell(row, kColRegister);
+    if (reg == kSeparatorItem)
+        if (std::string next = ItemAfterSeparator(); !next.empty()) reg = std::move(next);
+    if (reg.empty())
+        reg = PageRegisters().First();
+    else
+        NormalizeRegisterEntry(catalog_, reg, catalog_.*traits_.combined, PageRegisters());
+    Grid().SetText(row, kColRegister, reg);
+    CorrectTrigger(row, reg, std::string(Cell(row, kColTrigger)));
+}
+
+void CRegisterPage::AfterWidthEdit(int row) {
+    std::string width = Cell(row, kColWidth);
+    NormalizeDecimal(width);
+    if (width == "0") width = catalog_.device.defaultWidthText;
+    Grid().SetText(row, kColWidth, std::move(width));
+}
+
+void CRegisterPage::TriggerChosen(int row) {
+    const long code = TriggerCodeOf(Cell(row, kColTrigger));
+    Grid().SetRowData(row, code);
+    if (code != kCodePc) Grid().SetText(row, kColPcValue, "");
+}
+
+void CRegisterPage::ListItemChosen(CGrid& grid) {
+    const int row = grid.EditRow();
+    const int col = grid.EditCol();
+    if (row < kFirstDataRow) return;
+    if (col == kColRegister) {
+        if (Cell(row, kColRegister) == kSeparatorItem)
+            if (std::string next = ItemAfterSeparatorIn(grid.EditItems()); !next.empty())
+                grid.SetText(row, kColRegister, std::move(next));
+        CorrectTrigger(row, std::string(Cell(row, kColRegister)), std::string(Cell(row, kColTrigger)));
+    } else if (col == kColTrigger) {
+        TriggerChosen(row);
+    }
+}
+
+void CRegisterPage::BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
+    if (oldRow < kFirstDataRow || oldRow >= grid.Rows()) return;
+    // The first row the user may not enter, as it stands when the move begins.
+    const int firstUnused = LastUsedRow() + 1;
+
+    if ((oldCol == kColLabel || oldCol == traits_.commentCol) && Cell(oldRow, oldCol).empty())
+        grid.SetText(oldRow, oldCol, kOptionalHint);
+
+    if (newCol != kColRegister && RowConflicts(oldRow)) {
+        cancel = true;
+        grid.SetFocus();
+        return;
+    }
+
+    // Tab at the end of a row steps into the next row's Label.
+    const bool endOfRowStep = oldCol == traits_.commentCol && newCol == kColLabel && newRow == oldRow + 1;
+    if (newRow > lastDefined_ && lastDefined_ < grid.Rows()) {
+        if (Cell(lastDefined_, kColFile) != kBrowseForFilename) {
+            AddDefaultRow();
+            if (endOfRowStep && !Cell(oldRow, kColRegister).empty()) return;
+        } else if (endOfRowStep) {
+            cancel = true;
+            sheet_.FocusAdvancedButton();
+            return;
+        }
+    }
+    if (newRow >= firstUnused) cancel = true;
+}
+
+void CRegisterPage::CellButton(CGrid&, int row, int col) {
+    if (row >= kFirstDataRow && col == kColFile) BrowseFile(row);
+}
+
+void CRegisterPage::BrowseFile(int row) {
+    if (!services_.ui) return;
+    FileDialogRequest request;
+    request.filters = {{"Text Files (*.txt)", "*.txt"}, {"All Files (*.*)", "*.*"}};
+    request.defaultSuffix = "txt";
+    request.mustExist = traits_.fileMustExist;
+    const auto dir = services_.ProjectDirectory();
+    if (dir) request.initialFolder = *dir;
+    const std::string& current = Cell(row, kColFile);
+    if (current != kBrowseForFilename) request.initialFile = current;
+    const auto chosen = services_.ui->FileDialog(request);
+    if (!chosen) return;
+    std::string shown = *chosen;
+    if (dir) {
+        const std::string prefix = FolderPrefix(*dir);
+        if (!prefix.empty() && shown.size() > prefix.size() && shown.compare(0, prefix.size(), prefix) == 0)
+            shown.erase(0, prefix.size());
+    }
+    Grid().SetText(row, kColFile, std::move(shown));
+}
+
+}  // namespace pulsebook
