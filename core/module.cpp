@@ -18,6 +18,31 @@ std::optional<std::string> CPageServices::ProjectPathOf(const std::string& path)
     return (std::filesystem::path(*dir) / std::filesystem::path(path).filename()).string();
 }
 
+namespace {
+// The project directory as the start of the paths inside it, ending in the
+// separator the directory itself uses.
+std::string FolderPrefix(const std::string& dir) {
+    if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
+    const bool backslashes = dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+    return dir + (backslashes ? '\\' : '/');
+}
+}  // namespace
+
+std::string CPageServices::ProjectRelative(const std::string& path) const {
+    const auto dir = ProjectDirectory();
+    if (!dir) return path;
+    const std::string prefix = FolderPrefix(*dir);
+    if (!prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+        return path.substr(prefix.size());
+    return path;
+}
+
+std::string CPageServices::ResolveInProject(const std::string& name) const {
+    const auto dir = ProjectDirectory();
+    if (!dir || std::filesystem::path(name).is_absolute()) return name;
+    return FolderPrefix(*dir) + name;
+}
+
 MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgIcon icon, MsgButtons buttons) {
     if (!services.ui) return MsgAnswer::Ok;
     return services.ui->MessageBox(std::string(text), kMessageTitle, icon, buttons);

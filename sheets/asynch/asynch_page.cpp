@@ -53,14 +53,6 @@ bool IsDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The project directory as a prefix of the paths inside it, ending in the
-// separator the directory itself uses.
-std::string FolderPrefix(const std::string& dir) {
-    if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
-    const bool backslashes = dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
-    return dir + (backslashes ? '\\' : '/');
-}
-
 }  // namespace
 
 CAsynchPage::CAsynchPage(const CSignalCatalog& catalog, const CPageServices& services, CAsynchCounters& counters)
@@ -388,15 +380,8 @@ void CAsynchPage::BrowsePacketFile(int row) {
     if (current != kPacketFileHint) request.initialFile = current;
     const auto chosen = services_.ui->FileDialog(request);
     if (!chosen) return;
-    const std::string path = *chosen;
-    std::string shown = path;
-    if (dir) {
-        const std::string prefix = FolderPrefix(*dir);
-        if (!prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
-            shown = path.substr(prefix.size());
-    }
-    grid.SetText(row, kColComment, shown);
-    SetRowKind(row, kAsynchFileMessage, path);
+    grid.SetText(row, kColComment, services_.ProjectRelative(*chosen));
+    SetRowKind(row, kAsynchFileMessage, *chosen);
 }
 
 void CAsynchPage::BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) {
@@ -534,14 +519,13 @@ bool CAsynchPage::ReadSection(CLineReader& in) {
     if (!FindSection(in, Id())) return false;
     const std::vector<CAsynchRecord> records = ReadAsynchCurrent(in);
 
-    const auto dir = services_.ProjectDirectory();
     CGridBulkUpdate quiet(sheet_.Grid(), false);
     int row = sheet_.Grid().FixedRows();
-    for (const CAsynchRecord& record : records) FillRow(row++, record, dir);
+    for (const CAsynchRecord& record : records) FillRow(row++, record);
     return true;
 }
 
-void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const std::optional<std::string>& projectDir) {
+void CAsynchPage::FillRow(int row, const CAsynchRecord& record) {
     sheet_.EnsureRows(row, kRowGrowth);
     CGrid& grid = sheet_.Grid();
     grid.SetText(row, kColPin, record.pin);
@@ -559,10 +543,7 @@ void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const std::optio
         }
     } else if (record.action == kFileMessage) {
         if (!comment.empty() && comment != kPacketFileHint) {
-            // A name stored relative to the project resolves there; a full path stands.
-            const bool absolute = std::filesystem::path(comment).is_absolute();
-            const std::string name = projectDir && !absolute ? FolderPrefix(*projectDir) + comment : comment;
-            SetRowKind(row, kAsynchFileMessage, name);
+            SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(comment));
             grid.SetText(row, kColComment, comment);
         }
     } else {

@@ -117,7 +117,7 @@ private:
     // A copy of the row's cells and kind (no packet).
     CAsynchRow RowCopy(int row) const;
     // Writes a read record into `row` through its cells, in column order.
-    void FillRow(int row, const CAsynchRecord& record, const std::optional<std::string>& projectDir);
+    void FillRow(int row, const CAsynchRecord& record);
     bool Send(const std::string& process);
     void RepaintFire(int row);
 

@@ -21,14 +21,6 @@ namespace {
 
 using namespace regsheet;
 
-// The project directory as the start of the paths inside it, ending in the
-// separator the directory itself uses.
-std::string FolderPrefix(const std::string& dir) {
-    if (dir.empty() || dir.back() == '/' || dir.back() == '\\') return dir;
-    const bool backslashes = dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
-    return dir + (backslashes ? '\\' : '/');
-}
-
 // The item after the separator in a list string, or nothing.
 std::string ItemAfterSeparatorIn(const std::vector<CListItem>& items) {
     for (size_t i = 0; i + 1 < items.size(); ++i)
@@ -344,13 +336,7 @@ void CRegisterPage::BrowseFile(int row) {
     if (current != kBrowseForFilename) request.initialFile = current;
     const auto chosen = services_.ui->FileDialog(request);
     if (!chosen) return;
-    std::string shown = *chosen;
-    if (dir) {
-        const std::string prefix = FolderPrefix(*dir);
-        if (!prefix.empty() && shown.size() > prefix.size() && shown.compare(0, prefix.size(), prefix) == 0)
-            shown.erase(0, prefix.size());
-    }
-    Grid().SetText(row, kColFile, std::move(shown));
+    Grid().SetText(row, kColFile, services_.ProjectRelative(*chosen));
 }
 
 }  // namespace pulsebook
