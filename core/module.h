@@ -133,7 +133,7 @@ struct CPageServices {
     // Where `path`'s file would be in the project directory: that directory
     // joined with the file name of `path`; nullopt without a project.
     std::optional<std::string> ProjectPathOf(const std::string& path) const;
-    // A chosen file as a page shows and stores it: the part after the project
+    // A chosen file as a page shows and stores it: relative to the project
     // directory when the file lies inside it, else the path as it is.
     std::string ProjectRelative(const std::string& path) const;
     // A stored name as a file to open: a relative name inside the project
