@@ -5,6 +5,7 @@
 // Host lookups of signals are made once per distinct name for a generation
 // (and per row under the pointer for the Value tip), never once per cell.
 #include "sheets/advanced/advanced_page.h"
+#include "sheets/signal_columns.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -182,9 +183,7 @@ int CAdvPinRegPage::ConditionRowCount() const {
 bool CAdvPinRegPage::HasData() const { return created_ && (TriggerRowCount() > 1 || ConditionRowCount() > 2); }
 
 std::vector<std::string> CAdvPinRegPage::SignalNames() const {
-    std::vector<std::string> names;
-    for (int c = kFirstSignalColumn; c < addCol_; ++c) names.push_back(sheet_.Grid().Text(0, c));
-    return names;
+    return SignalColumnNames(sheet_.Grid(), kFirstSignalColumn, addCol_);
 }
 
 void CAdvPinRegPage::DeleteRow() {
@@ -545,26 +544,9 @@ void CAdvPinRegPage::MouseDown(CGrid& grid, int, int, int x, int y) {
 
 void CAdvPinRegPage::OpenSignalPicker() {
     if (!services_.services) return;
-    std::vector<CSignalEntry> signals;
-    for (const std::string& name : SignalNames()) {
-        CSignalEntry entry;
-        entry.name = name;
-        if (const auto type = LookupSignal(catalog_, name)) {
-            entry.kind = type->kind == kSignalPin                                        ? CSignalEntry::kPin
-                         : type->kind == kSignalBit || type->kind == kSignalBitString ? CSignalEntry::kBitField
-                                                                                          : CSignalEntry::kRegister;
-            entry.bitLength = type->width;
-        }
-        signals.push_back(std::move(entry));
-    }
+    std::vector<CSignalEntry> signals = PickerEntries(catalog_, SignalNames());
     if (!services_.services->PickSignals(signals)) return;
     ApplyPickedSignals(signals);
-}
-
-int CAdvPinRegPage::FindSignalColumn(const std::string& name, int from) const {
-    for (int c = std::max(from, static_cast<int>(kFirstSignalColumn)); c < addCol_; ++c)
-        if (sheet_.Grid().ColumnKey(c) == name) return c;
-    return -1;
 }
 
 std::string CAdvPinRegPage::SetSignalColumn(int col, const std::string& name) {
@@ -598,23 +580,9 @@ void CAdvPinRegPage::ApplyPickedSignals(const std::vector<CSignalEntry>& signals
         CGridBulkUpdate quiet(sheet_.Grid(), true);
         CGrid& grid = sheet_.Grid();
         // The add-signals column stays last while the signal columns are put in order.
-        int j = kFirstSignalColumn;
-        for (const CSignalEntry& signal : signals) {
-            const int found = FindSignalColumn(signal.name, j);
-            if (found >= 0) {
-                grid.MoveColumn(found, j);
-            } else {
-                const int added = grid.Cols();
-                grid.SetCols(added + 1);
-                grid.MoveColumn(added, j);
-                ++addCol_;
-            }
-            tips += SetSignalColumn(j, signal.name);
-            ++j;
-        }
-        // What lies between the chosen columns and the add-signals column goes.
-        if (addCol_ != j) grid.MoveColumn(addCol_, j);
-        grid.SetCols(j + 1);
+        const int j = ArrangeSignalColumns(grid, signals, kFirstSignalColumn, addCol_,
+                                           [this](int col, const std::string& name) { return SetSignalColumn(col, name); },
+                                           tips);
         PlaceAddSignalsColumn(j);
     }
     triggerTips_ = tips;

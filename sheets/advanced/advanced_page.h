@@ -157,7 +157,6 @@ private:
     // Gives column `col` the signal `name`; returns its tool-tip item.
     std::string SetSignalColumn(int col, const std::string& name);
     void PlaceAddSignalsColumn(int col);
-    int FindSignalColumn(const std::string& name, int from) const;
     CAdvancedSignal ResolveSignal(std::string_view name) const;
 
     // ---- loading

@@ -19,6 +19,7 @@
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
 #include "sheets/pinreg/pinreg_section.h"
+#include "sheets/signal_columns.h"
 
 namespace pulsebook {
 
@@ -162,9 +163,7 @@ int CPinRegActionsPage::UsedRowCount() const {
 }
 
 std::vector<std::string> CPinRegActionsPage::SignalNames() const {
-    std::vector<std::string> names;
-    for (int c = 1; c < addCol_; ++c) names.push_back(sheet_.Grid().Text(kTitleRow, c));
-    return names;
+    return SignalColumnNames(sheet_.Grid(), kFirstSignalCol, addCol_, kTitleRow);
 }
 
 CPinRegTable CPinRegActionsPage::Table() const {
@@ -386,27 +385,9 @@ void CPinRegActionsPage::Click(CGrid& grid, int row, int col) {
 
 void CPinRegActionsPage::OpenSignalPicker() {
     if (!services_.services) return;
-    std::vector<CSignalEntry> signals;
-    for (const std::string& name : SignalNames()) {
-        CSignalEntry entry;
-        entry.name = name;
-        if (const auto type = LookupSignal(catalog_, name)) {
-            entry.kind = type->kind == kSignalPin                                         ? CSignalEntry::kPin
-                         : type->kind == kSignalBit || type->kind == kSignalBitString ? CSignalEntry::kBitField
-                                                                                          : CSignalEntry::kRegister;
-            entry.bitLength = type->width;
-        }
-        signals.push_back(std::move(entry));
-    }
+    std::vector<CSignalEntry> signals = PickerEntries(catalog_, SignalNames());
     if (!services_.services->PickSignals(signals)) return;
     ApplyPickedSignals(signals);
-}
-
-int CPinRegActionsPage::FindSignalColumn(const std::string& name, int from) const {
-    const CGrid& grid = sheet_.Grid();
-    for (int c = std::max(from, 1); c < addCol_; ++c)
-        if (grid.ColumnKey(c) == name) return c;
-    return -1;
 }
 
 std::string CPinRegActionsPage::SetSignalColumn(int col, const std::string& name) {
@@ -437,24 +418,9 @@ void CPinRegActionsPage::ApplyPickedSignals(const std::vector<CSignalEntry>& sig
     {
         CGridBulkUpdate quiet(grid, true);
         // The add-signals column stays last while the signal columns are put in order.
-        int j = 1;
-        for (const CSignalEntry& signal : signals) {
-            const int found = FindSignalColumn(signal.name, j);
-            if (found >= 0) {
-                grid.MoveColumn(found, j);
-                tips += SetSignalColumn(j, signal.name);
-            } else {
-                const int added = grid.Cols();
-                grid.SetCols(added + 1);
-                tips += SetSignalColumn(added, signal.name);
-                grid.MoveColumn(added, j);
-                ++addCol_;
-            }
-            ++j;
-        }
-        // What lies between the chosen columns and the add-signals column goes.
-        if (addCol_ != j) grid.MoveColumn(addCol_, j);
-        grid.SetCols(j + 1);
+        const int j = ArrangeSignalColumns(grid, signals, kFirstSignalCol, addCol_,
+                                           [this](int col, const std::string& name) { return SetSignalColumn(col, name); },
+                                           tips);
         PlaceAddSignalsColumn(j);
     }
     EnsureRows(std::max(grid.CurrentRow(), kFirstDataRow));

@@ -46,6 +46,7 @@ public:
     static constexpr int kNotationRow = 1;
     static constexpr int kFirstDataRow = 2;
     static constexpr int kTimeCol = 0;
+    static constexpr int kFirstSignalCol = 1;
     static constexpr int kUnitCol = 1;  // of the unit strip
     static constexpr int kRowsPerSupply = 12;
     static constexpr int kHelpTopic = 1301;
@@ -124,8 +125,6 @@ private:
     // Returns the column's tool-tip item.
     std::string SetSignalColumn(int col, const std::string& name);
     void PlaceAddSignalsColumn(int col);
-    // A column keyed `name` at or after `from`, before the add-signals column; -1 if none.
-    int FindSignalColumn(const std::string& name, int from) const;
     // What the generator needs of each signal column, asked of the host once per column.
     std::vector<CPinRegSignal> SignalFacts() const;
 
