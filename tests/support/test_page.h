@@ -2,6 +2,7 @@
 // A small stand-in page for tests of the component, the testbench frame and
 // the workbook file: rows of text, a section keyword, labels and symbols to
 // report, and a log of the contract calls it received.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ public:
             if (line != "--") rows.push_back(line);
         return true;
     }
+    // A label another page asks about is taken when it is one of `usedLabels`.
+    bool IsLabelUsed(const std::string& label, int /*row*/) const override { return usedLabels.count(label) != 0; }
     void SetSignalSource(const std::shared_ptr<IStimCtrl>& c) override {
         calls.push_back("SetSignalSource");
         stimCtrl = c;
@@ -86,6 +89,7 @@ public:
 
     std::vector<std::string> rows;
     std::vector<std::string> labels, symbols;
+    std::set<std::string> usedLabels;
     std::vector<std::string> calls;
     std::vector<SectionLayout> loadedLayouts;
     std::shared_ptr<IStimCtrl> stimCtrl;

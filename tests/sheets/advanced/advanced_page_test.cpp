@@ -16,7 +16,7 @@
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
 #include "tests/support/fixture.h"
-#include "tests/support/test_page.h"
+#include "tests/support/page_fixture.h"
 
 namespace pulsebook {
 namespace {
@@ -36,36 +36,15 @@ CDeviceDescription DeviceWithPc() {
     return d;
 }
 
-// A Clock page that holds labels, for the names the Advanced page must pass over.
-class CLabelPage : public test::CTestPage {
-public:
-    CLabelPage() : CTestPage(PageId::Clock, "CLOCK") {}
-    bool IsLabelUsed(const std::string& label, int) const override {
-        return std::find(used.begin(), used.end(), label) != used.end();
-    }
-    std::vector<std::string> used;
-};
-
-class CAdvancedFixture {
+// The page with a stand-in Clock page whose labels (`clockLabels`) the
+// condition names must pass over.
+class CAdvancedFixture : public test::CPageFixture<CAdvPinRegPage, PageId::Advanced> {
 public:
     explicit CAdvancedFixture(std::vector<std::string> clockLabels = {})
-        : host(CBenchHost::Create(DeviceWithPc())) {
-        component = CPulsebookDlg::Create(ui, [this, clockLabels](PageId id, CModule& m) -> std::unique_ptr<IStimPage> {
-            if (id == PageId::Clock) {
-                auto p = std::make_unique<CLabelPage>();
-                p->used = clockLabels;
-                clock = p.get();
-                return p;
-            }
-            if (id != PageId::Advanced) return nullptr;
-            auto p = CreateStandardPage(id, m);
-            page = dynamic_cast<P*>(p.get());
-            return p;
-        });
-        host->Embed(component);
+        : CPageFixture({.device = DeviceWithPc(), .standIns = {PageId::Clock}}) {
+        StandIn(PageId::Clock).usedLabels = {clockLabels.begin(), clockLabels.end()};
     }
 
-    P& Page() { return *page; }
     CGrid& Triggers() { return page->Triggers().Grid(); }
     CGrid& Conditions() { return page->Conditions().Grid(); }
     CDialogModel& Workbook() { return component->Dialog().Window(); }
@@ -108,18 +87,7 @@ public:
 
     // The user opens the picker on the add-signals title and leaves exactly `names` chosen.
     void PickSignals(const std::vector<std::string>& names) {
-        ui.OnNextModal([names](CDialogModel& dialog) {
-            auto& chosen = dialog.Get<CListBox>(IDC_PICK_CHOSEN);
-            auto& available = dialog.Get<CListBox>(IDC_PICK_AVAILABLE);
-            for (int i = 0; i < chosen.Count(); ++i) chosen.SetSel(i, true);
-            dialog.Get<CButton>(IDC_PICK_REMOVE).Click();
-            for (const auto& name : names) {
-                available.ClearSelection();
-                ASSERT_TRUE(available.SetSel(available.FindStringExact(name), true)) << name;
-                dialog.Get<CButton>(IDC_PICK_ADD).Click();
-            }
-            dialog.Get<CButton>(IDC_PICK_OK).Click();
-        });
+        test::AnswerSignalPicker(ui, names);
         const int modals = ui.ModalCount();
         const auto rect = Triggers().CellRect(0, page->AddSignalsColumn());
         ASSERT_TRUE(rect);
@@ -128,33 +96,12 @@ public:
         EXPECT_EQ(ui.ModalCount(), modals + 1);
     }
 
-    std::string Generate(int level = 1) {
-        CStringWriter out;
-        EXPECT_TRUE(page->GenerateKDX(out, level));
-        return out.Take();
-    }
-    std::string Section() {
-        CStringWriter out;
-        EXPECT_TRUE(page->SaveSection(out));
-        return out.Take();
-    }
-    bool Load(const std::string& text, const std::string& version = format::kCurrent) {
-        CLineReader in(text);
-        const auto layout = PageLayout(FileSection::Advanced, version);
-        return layout && page->LoadSection(in, *layout);
-    }
     std::vector<std::string> Row(CGrid& g, int r, int from, int to) {
         std::vector<std::string> out;
         for (int c = from; c <= to; ++c) out.push_back(g.Text(r, c));
         return out;
     }
     std::vector<std::string> ConditionRow(int r) { return Row(Conditions(), r, 0, P::kConditionColumns - 1); }
-
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
-    P* page = nullptr;
-    CLabelPage* clock = nullptr;
 };
 
 using Cells = std::vector<std::string>;
@@ -574,7 +521,7 @@ TEST(AdvancedPage, TheShortSectionOfOlderBuildsReadsAsAClearedPage) {
               "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1.4\r\n## FORMAT:  v1.40.00\r\n"
               "## DEVICE:  DEMO8\r\n\r\n## ADVPINREGACTIONS\r\n&\r\n## CLOCK\r\nclk1\r\n&\r\n");
     ASSERT_TRUE(LoadWorkbook(f.component->Module(), dir.File("old.sbs")));
-    EXPECT_EQ(f.clock->rows, (Cells{"clk1"}));
+    EXPECT_EQ(f.StandIn(PageId::Clock).rows, (Cells{"clk1"}));
     EXPECT_EQ(f.Section(), KeptSection());
 }
 

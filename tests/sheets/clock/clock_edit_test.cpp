@@ -267,7 +267,7 @@ TEST(ClockGroups, EditingABeginOrEndCellOpensItsGroupInstead) {
 
 TEST(ClockLabels, TakenLabelsAreRefusedAndInvalidOnesEmptied) {
     CClockFixture f;
-    f.trace->taken = {"traced"};
+    f.StandIn(PageId::Trace).usedLabels = {"traced"};
     f.Fill(1, "RB0", "Low", "1", "1", "sclk");
     f.TakeUp(1, B);
     f.TakeUp(1, E);

@@ -18,7 +18,7 @@
 #include "platform/ui/headless_ui.h"
 #include "sheets/clock/clock_page.h"
 #include "tests/support/fixture.h"
-#include "tests/support/test_page.h"
+#include "tests/support/page_fixture.h"
 
 namespace pulsebook::test {
 
@@ -29,36 +29,13 @@ inline CDeviceDescription ClockDevice() {
     return device;
 }
 
-// A Register trace page that holds a set of labels.
-class CLabelledPage : public CTestPage {
+// The Clock page, with a stand-in Register trace page whose labels
+// (`StandIn(PageId::Trace).usedLabels`) the label checks ask about.
+class CClockFixture : public CPageFixture<CClockPage, PageId::Clock> {
 public:
-    explicit CLabelledPage(PageId id) : CTestPage(id, KeywordOf(id)) {}
-    bool IsLabelUsed(const std::string& label, int /*row*/) const override { return taken.count(label) > 0; }
-    std::set<std::string> taken;
-};
+    explicit CClockFixture(CDeviceDescription device = ClockDevice())
+        : CPageFixture({.device = std::move(device), .standIns = {PageId::Trace}}) {}
 
-class CClockFixture {
-public:
-    using P = CClockPage;
-
-    explicit CClockFixture(CDeviceDescription device = ClockDevice()) : host(CBenchHost::Create(std::move(device))) {
-        component = CPulsebookDlg::Create(ui, [this](PageId id, CModule& module) -> std::unique_ptr<IStimPage> {
-            if (id == PageId::Trace) {
-                auto made = std::make_unique<CLabelledPage>(id);
-                trace = made.get();
-                return made;
-            }
-            if (id != PageId::Clock) return nullptr;
-            auto made = CreateStandardPage(id, module);
-            page = dynamic_cast<CClockPage*>(made.get());
-            return made;
-        });
-        host->Embed(component);
-    }
-
-    CClockPage& Page() { return *page; }
-    CModule& Module() { return component->Module(); }
-    CGrid& Grid() { return page->Sheet().Grid(); }
     const std::string& Text(int row, int col) { return Grid().Text(row, col); }
     std::pair<int, int> Current() { return {Grid().CurrentRow(), Grid().CurrentCol()}; }
     template <class T>
@@ -134,23 +111,6 @@ public:
         EXPECT_TRUE(Combo(LevelBox(col)).UserChoose(Combo(LevelBox(col)).FindStringExact(level))) << level;
     }
 
-    std::string Generate(int level = 1) {
-        CStringWriter out;
-        EXPECT_TRUE(page->GenerateKDX(out, level));
-        return out.Take();
-    }
-    std::string Section() {
-        CStringWriter out;
-        EXPECT_TRUE(page->SaveSection(out));
-        return out.Take();
-    }
-    // Loads as a workbook file of `version` would: with the layout the
-    // format table gives that version.
-    bool Load(const std::string& text, const std::string& version = format::kCurrent) {
-        CLineReader in(text);
-        const auto layout = PageLayout(FileSection::Clock, version);
-        return layout && page->LoadSection(in, *layout);
-    }
     std::vector<std::string> RowTexts(int row) {
         std::vector<std::string> out;
         for (int c = 0; c < P::kColumnCount; ++c) out.push_back(Grid().Text(row, c));
@@ -171,12 +131,6 @@ public:
             if (ids.count(c->Id()) && c->IsEnabled()) out.push_back(c->Id());
         return out;
     }
-
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
-    CClockPage* page = nullptr;
-    CLabelledPage* trace = nullptr;
 };
 
 // Lines joined with "\n", each ended by one.

@@ -1,8 +1,6 @@
 // The Clock page's processes, section and program names, from rows a user
 // filled in: whole process texts, the configuration unit's labels, the
 // workbook section through save and load, and the host's symbol events.
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "core/testbench.h"
@@ -307,23 +305,17 @@ TEST(ClockNames, SymbolsGoneFromTheProgramResetTheirConditions) {
 }
 
 TEST(ClockPage, IsATabOfTheStandardComponent) {
-    CHeadlessUi ui;
-    auto host = CBenchHost::Create(test::DemoDevice());
-    auto component = CPulsebookDlg::Create(ui);
-    host->Embed(component);
-    CWorkbookDlg& dialog = component->Dialog();
+    CBenchEmbedding embedding({.device = test::DemoDevice()},
+                              [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); });
+    CPulsebookDlg& component = *embedding.As<CPulsebookDlg>();
+    CWorkbookDlg& dialog = component.Dialog();
     std::vector<std::string> captions;
     for (int i = 0; i < dialog.TabCount(); ++i) captions.push_back(dialog.TabCaption(i));
-    // The tabs keep their order, whichever pages this build has besides.
-    const auto clock = std::find(captions.begin(), captions.end(), "Clock Stimulus");
-    ASSERT_NE(clock, captions.end());
-    EXPECT_EQ(captions.front(), "Asynch");
-    EXPECT_TRUE(std::is_sorted(captions.begin(), clock, [&](const std::string& a, const std::string& b) {
-        return std::find(captions.begin(), captions.end(), a) < std::find(captions.begin(), captions.end(), b);
-    }));
-    dialog.SelectTab(static_cast<int>(clock - captions.begin()));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Asynch", "Pin / Register Actions", "Advanced Pin / Register",
+                                                  "Clock Stimulus", "Register Injection", "Register Trace"}));
+    dialog.SelectTab(3);
     EXPECT_EQ(dialog.HelpTopic(), 1304);
-    auto* page = dynamic_cast<CClockPage*>(component->Module().Page(PageId::Clock));
+    auto* page = dynamic_cast<CClockPage*>(component.Module().Page(PageId::Clock));
     ASSERT_NE(page, nullptr);
     // Ctrl+Enter adds no line break to a cell.
     CGrid& grid = page->Sheet().Grid();
@@ -333,7 +325,6 @@ TEST(ClockPage, IsATabOfTheStandardComponent) {
     ASSERT_TRUE(grid.UserType("b"));
     ASSERT_TRUE(grid.UserPressKey(kKeyReturn));
     EXPECT_EQ(grid.Text(1, P::kColLabel), "ab");
-    component->ClearAskOnClose();
 }
 
 TEST(ClockPage, ClearPageEmptiesEverythingAndNothingIsGeneratedBeforeCreate) {

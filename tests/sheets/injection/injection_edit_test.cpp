@@ -118,7 +118,7 @@ TEST(InjectionSheet, PlaceholdersGiveWayToTypingAndComeBackWhenLeftEmpty) {
 TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
     CInjectionFixture f;
     CGrid& g = f.Grid();
-    f.clock->labels = {"clk1"};
+    f.Clock().usedLabels = {"clk1"};
     f.AddRow("ADRESH", "", "a.txt");
     f.AddRow("ADRESL", "", "b.txt");
     ASSERT_TRUE(g.UserEdit(1, P::kColLabel, "inj1"));

@@ -28,18 +28,7 @@ public:
     // The user opens the signal picker from the add-signals column and leaves
     // exactly `names` chosen, in this order.
     void PickSignals(const std::vector<std::string>& names) {
-        ui.OnNextModal([names](CDialogModel& dialog) {
-            auto& chosen = dialog.Get<CListBox>(IDC_PICK_CHOSEN);
-            auto& available = dialog.Get<CListBox>(IDC_PICK_AVAILABLE);
-            for (int i = 0; i < chosen.Count(); ++i) chosen.SetSel(i, true);
-            dialog.Get<CButton>(IDC_PICK_REMOVE).Click();
-            for (const auto& name : names) {
-                available.ClearSelection();
-                ASSERT_TRUE(available.SetSel(available.FindStringExact(name), true)) << name;
-                dialog.Get<CButton>(IDC_PICK_ADD).Click();
-            }
-            dialog.Get<CButton>(IDC_PICK_OK).Click();
-        });
+        AnswerSignalPicker(ui, names);
         const int modals = ui.ModalCount();
         EXPECT_TRUE(Grid().UserClick(0, page->AddSignalsColumn()));
         EXPECT_EQ(ui.ModalCount(), modals + 1);
@@ -77,23 +66,6 @@ public:
         ASSERT_TRUE(list.UserChoose(index));
     }
 
-    std::string Generate(int level = 1) {
-        CStringWriter out;
-        EXPECT_TRUE(page->GenerateKDX(out, level));
-        return out.Take();
-    }
-    std::string Section() {
-        CStringWriter out;
-        page->SaveSection(out);
-        return out.Take();
-    }
-    // Loads as a workbook file of `version` would: with the layout the
-    // format table gives that version, and not at all without one.
-    bool Load(const std::string& text, const std::string& version) {
-        CLineReader in(text);
-        const auto layout = PageLayout(FileSection::PinReg, version);
-        return layout && page->LoadSection(in, *layout);
-    }
 
     std::vector<std::string> Column(int col, int fromRow, int toRow) {
         std::vector<std::string> out;

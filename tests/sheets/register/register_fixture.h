@@ -19,17 +19,9 @@
 #include "sheets/injection/injection_kdx.h"
 #include "sheets/register/register_page.h"
 #include "tests/support/fixture.h"
-#include "tests/support/test_page.h"
+#include "tests/support/page_fixture.h"
 
 namespace pulsebook::test {
-
-// A stand-in page whose rows hold the labels in `labels`.
-class CLabelledPage : public CTestPage {
-public:
-    using CTestPage::CTestPage;
-    bool IsLabelUsed(const std::string& label, int) const override { return labels.count(label) != 0; }
-    std::set<std::string> labels;
-};
 
 // 100, 101, 102, ...
 class CCountingSeeds : public IRandomSource {
@@ -47,40 +39,26 @@ struct CRegisterFixtureOptions {
 };
 
 template <class TPage, PageId kPageId>
-class CRegisterFixture {
+class CRegisterFixture : public CPageFixture<TPage, kPageId> {
+    using Base = CPageFixture<TPage, kPageId>;
+
 public:
     using P = TPage;
+    using Base::page;
+    using Base::ui;
+    using Base::Grid;
 
-    explicit CRegisterFixture(CRegisterFixtureOptions options = {}) : host(CBenchHost::Create(DemoDevice())) {
-        ui.SetNow(options.now);
-        host->SetProjectFolder(options.project);
-        const std::set<PageId> real = options.realPages;
-        component = CPulsebookDlg::Create(ui, [this, real](PageId id, CModule& module) -> std::unique_ptr<IStimPage> {
-            if (id == PageId::Clock) {
-                auto made = std::make_unique<CLabelledPage>(id, KeywordOf(id));
-                clock = made.get();
-                return made;
-            }
-            if (id != kPageId && !real.count(id)) return nullptr;
-            auto made = CreateStandardPage(id, module);
-            if (id == kPageId) page = dynamic_cast<TPage*>(made.get());
-            return made;
-        });
-        host->Embed(component);
+    explicit CRegisterFixture(CRegisterFixtureOptions options = {})
+        : Base(CPageFixtureOptions{.project = options.project,
+                                   .standIns = {PageId::Clock},
+                                   .realPages = options.realPages,
+                                   .now = options.now}) {
         if constexpr (requires { page->SetRandomSource(&seeds); }) page->SetRandomSource(&seeds);
-        ShowTab(page);
+        Base::ShowTab();
     }
 
-    // The user selects the tab of `shown`.
-    void ShowTab(IStimPage* shown) {
-        CWorkbookDlg& dialog = component->Dialog();
-        for (int i = 0; i < dialog.TabCount(); ++i)
-            if (dialog.TabPage(i) == shown) dialog.SelectTab(i);
-    }
-
-    TPage& Page() { return *page; }
-    CModule& Module() { return component->Module(); }
-    CGrid& Grid() { return page->Sheet().Grid(); }
+    // The stand-in Clock page: its labels are taken for the checks across pages.
+    CTestPage& Clock() { return Base::StandIn(PageId::Clock); }
     const std::string& Text(int row, int col) { return Grid().Text(row, col); }
 
     // The user makes the next row: a click below the rows makes it, a second
@@ -126,29 +104,6 @@ public:
         return out;
     }
 
-    std::string Generate(int level = 1) {
-        CStringWriter out;
-        EXPECT_TRUE(page->GenerateKDX(out, level));
-        return out.Take();
-    }
-    std::string Section() {
-        CStringWriter out;
-        page->SaveSection(out);
-        return out.Take();
-    }
-    // Loads as a workbook file of `version` would: with the layout the
-    // format table gives that version, and not at all without one.
-    bool Load(const std::string& text, const std::string& version = format::kCurrent) {
-        CLineReader in(text);
-        const auto layout = PageLayout(SectionOf(kPageId), version);
-        return layout && page->LoadSection(in, *layout);
-    }
-
-    CHeadlessUi ui;
-    std::shared_ptr<CBenchHost> host;
-    std::shared_ptr<CPulsebookDlg> component;
-    TPage* page = nullptr;
-    CLabelledPage* clock = nullptr;
     CCountingSeeds seeds;
 };
 

@@ -150,7 +150,7 @@ TEST(TraceSheet, LabelsAreUniqueAcrossTheInjectionAndClockPages) {
     test::CRegisterFixtureOptions options;
     options.realPages = {PageId::Injection};
     CTraceFixture f(options);
-    f.clock->labels = {"clk1"};
+    f.Clock().usedLabels = {"clk1"};
     auto* injection = dynamic_cast<CRegInjectionPage*>(f.Module().Page(PageId::Injection));
     ASSERT_NE(injection, nullptr);
     const int row = f.AddRow("TXREG", "", "a.txt");
