@@ -1,16 +1,34 @@
 // pulsebook: the command line over the component and the bench host.
 //
 // Standard output carries only the payload of a command; message boxes and
-// the host's output-window lines go to standard error, one line each.
+// the host's output-window lines go to standard error, one line each. Where
+// the component reports a file it could not read or write, the system's
+// reason follows its message on a line of its own.
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/commands.h"
+#include "platform/file_io.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
 using namespace pulsebook::cli;
+
+namespace {
+
+// The component's own error messages stay as they are ("Error loading
+// Stimulus Workbook."); the reason the file layer gave comes after them, once.
+void TellFileReasons(CSession& session) {
+    session.Ui().onMessageBox = [shown = session.Ui().onMessageBox](const RecordedMessageBox& box) {
+        if (shown) shown(box);
+        if (box.icon != MsgIcon::Error || LastFileError().empty()) return;
+        std::cerr << "pulsebook: " << OneLine(LastFileError()) << "\n";
+        ClearFileError();
+    };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation", "pulsebook"};
@@ -61,6 +79,7 @@ int main(int argc, char** argv) {
 
     try {
         CSession session(options, std::cerr);
+        TellFileReasons(session);
         if (generateCmd->parsed()) return RunGenerate(session, generate, std::cout);
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/support/fixture.h"
@@ -30,18 +31,29 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
-    test::CScratchDir io;
-    std::string cmd = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
-    cmd += Quote(PULSEBOOK_CLI);
+// The shell command that runs the binary with `args`. A run that hangs is
+// killed after a minute (status 137) instead of hanging the test.
+std::string CliCommand(const std::vector<std::string>& args) {
+    std::string cmd = "timeout -s KILL 60 " + Quote(PULSEBOOK_CLI);
     for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
+    return cmd;
+}
+
+// Runs a shell command line, capturing what it writes to standard output and
+// standard error (unless it redirects them itself).
+CRun RunShell(const std::string& command) {
+    test::CScratchDir io;
+    const std::string cmd = "{ " + command + " ; } >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
     const int raw = std::system(cmd.c_str());
     CRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = Slurp(io.File("out"));
     r.err = Slurp(io.File("err"));
     return r;
+}
+
+CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
+    return RunShell((cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + CliCommand(args));
 }
 
 const std::string kDemo8 = test::DevicePath("demo8");
@@ -94,7 +106,8 @@ TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
         std::string file;
         std::string line;
     } cases[] = {
-        {dir.File("missing.sbs"), "message: Stimulus: error: Error loading Stimulus Workbook.\n"},
+        {dir.File("missing.sbs"), "message: Stimulus: error: Error loading Stimulus Workbook.\npulsebook: " +
+                                      dir.File("missing.sbs") + ": No such file or directory\n"},
         {dir.File("junk.sbs"), "message: Stimulus: error: This file does not seem to be an Stimulus Workbook File.\n"},
         {dir.File("other.sbs"),
          "message: Stimulus: error: The device in Stimulus Workbook File does not match the current device "
@@ -268,6 +281,78 @@ TEST(CliGenerate, HeaderTimeIsTheClockOrSourceDateEpoch) {
     localtime_r(&now, &tm);
     const std::string year = "/" + std::to_string(tm.tm_year + 1900) + " ";
     EXPECT_NE(dir.Read("b.kdx").find(year), std::string::npos) << dir.Read("b.kdx").substr(0, 120);
+}
+
+}  // namespace
+}  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+// What only regular files can be: a FIFO blocks its reader until a writer
+// comes, and /dev/zero never ends.
+class CliInputs : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0); }
+
+    // The Asynch fixture with its packet file named `packets`.
+    std::string WorkbookWithPackets(const std::string& packets) const {
+        std::string text = Slurp(kFixtures + "/asynch.sbs");
+        text.replace(text.find("packets.txt"), std::string("packets.txt").size(), packets);
+        dir.Write("packets.sbs", text);
+        return dir.File("packets.sbs");
+    }
+
+    test::CScratchDir dir;
+    const std::string fifo = dir.File("fifo");
+};
+
+std::string NotRegular(const std::string& path, const char* kind) {
+    return "pulsebook: " + path + ": is " + kind + ", not a regular file\n";
+}
+
+// Each name that is no regular file, with the kind the reason names.
+std::vector<std::pair<std::string, const char*>> Specials(const std::string& fifo) {
+    return {{fifo, "a FIFO"}, {"/dev/zero", "a character device"}};
+}
+
+TEST_F(CliInputs, AWorkbookThatIsNoRegularFileIsRefusedWithTheReason) {
+    const std::string loading = "message: Stimulus: error: Error loading Stimulus Workbook.\n";
+    for (const auto& [file, kind] : Specials(fifo))
+        for (const char* cmd : {"generate", "resave", "fire"}) {
+            SCOPED_TRACE(std::string(cmd) + " " + file);
+            std::vector<std::string> args = {cmd, file, "--device", kDemo8};
+            if (std::string(cmd) == "resave") args.push_back(dir.File("out.sbs"));
+            if (std::string(cmd) == "fire") args.insert(args.end(), {"--row", "1"});
+            auto r = RunCli(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, loading + NotRegular(file, kind));
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(std::filesystem::exists(dir.File("out.sbs")));
+        }
+}
+
+TEST_F(CliInputs, ADeviceFileThatIsNoRegularFileIsBadUsage) {
+    for (const auto& [file, kind] : Specials(fifo)) {
+        auto r = RunCli({"generate", kFixtures + "/old140.sbs", "--device", file});
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_EQ(r.err, NotRegular(file, kind));
+    }
+}
+
+TEST_F(CliInputs, APacketFileThatIsNoRegularFileDoesNotOpen) {
+    for (const auto& [file, kind] : Specials(fifo)) {
+        auto r = RunCli({"fire", WorkbookWithPackets(file), "--row", "4", "--device", kDemo8});
+        EXPECT_EQ(r.status, 1) << file;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file " + file + "\n" + NotRegular(file, kind)),
+                  std::string::npos)
+            << r.err;
+    }
+    // A regular one of the same row still fires.
+    auto r = RunCli({"fire", WorkbookWithPackets(kFixtures + "/packets.txt"), "--row", "4", "--device", kDemo8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("packet_RCREG_async__mf_1 := \"41 54\";"), std::string::npos);
 }
 
 }  // namespace
