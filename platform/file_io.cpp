@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@ namespace pulsebook {
 namespace {
 
 thread_local std::string lastError;
+constexpr size_t kReadChunk = 64 * 1024;
 
 FileFaultHook& Hook() {
     static FileFaultHook hook;
@@ -192,32 +195,35 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         FailTooLarge(path);
         return std::nullopt;
     }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    // The size is only a hint (the file may grow, /proc files say 0): read to
-    // the end, but never past the limit.
-    for (;;) {
-        const size_t room = std::min(kWriteChunk, kMaxFileBytes + 1 - bytes.size());
-        const size_t old = bytes.size();
-        bytes.resize(old + room);
-        const ssize_t n = ::read(fd.Get(), bytes.data() + old, room);
-        if (n < 0 && errno == EINTR) {
-            bytes.resize(old);
-            continue;
+    // The size comes from the file: too much for this process's memory is a
+    // file it cannot read, not a failure of the caller.
+    try {
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        // The size is only a hint (the file may grow, /proc files say 0): read to
+        // the end, but never past the limit. Appending to the reserved room
+        // keeps the file's bytes in memory once.
+        std::vector<char> chunk(kReadChunk);
+        for (;;) {
+            const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                FailErrno(path, errno);
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            if (bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+                FailTooLarge(path);
+                return std::nullopt;
+            }
+            bytes.append(chunk.data(), static_cast<size_t>(n));
         }
-        if (n < 0) {
-            FailErrno(path, errno);
-            return std::nullopt;
-        }
-        bytes.resize(old + static_cast<size_t>(n));
-        if (n == 0) break;
-        if (bytes.size() > kMaxFileBytes) {
-            FailTooLarge(path);
-            return std::nullopt;
-        }
+        Succeed();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        FailErrno(path, ENOMEM);
+        return std::nullopt;
     }
-    Succeed();
-    return bytes;
 }
 
 std::FILE* OpenRegularFile(const std::string& path) {

@@ -95,6 +95,43 @@ TEST(FileRead, AFileLargerThanTheLimitIsRefusedBeforeAnyOfItIsRead) {
     EXPECT_EQ(LastFileError(), big + ": File too large (more than 256 MiB)");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A file within the size limit but beyond what the process may allocate is a
+// file that cannot be read, not an exception for the caller.
+TEST(FileRead, AFileTooBigForTheMemoryLeftIsRefused) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+    test::CScratchDir dir;
+    const std::string big = dir.File("big");
+    dir.Write("big", "");
+    fs::resize_file(big, 200u << 20);
+    EXPECT_EXIT(
+        {
+            long pages = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            rlimit limit{};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64u << 20);
+            ::setrlimit(RLIMIT_AS, &limit);
+            const bool refused = !ReadWholeFile(big) && LastFileError() == big + ": Cannot allocate memory";
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FileRead, OpenRegularFileReadsFromTheStart) {
     test::CScratchDir dir;
     dir.Write("p.txt", "41 54\n");
