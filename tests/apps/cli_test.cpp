@@ -357,3 +357,120 @@ TEST_F(CliInputs, APacketFileThatIsNoRegularFileDoesNotOpen) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+// The two commands that write a file, each as it is run against a target.
+struct CWriter {
+    const char* name;
+    std::vector<std::string> (*args)(const std::string& target);
+    const char* message;  // the component's own, when the write fails
+};
+const CWriter kWriters[] = {
+    {"resave", [](const std::string& t) { return std::vector<std::string>{"resave", kFixtures + "/old140.sbs", t}; },
+     "message: Stimulus: error: Error saving Stimulus Workbook.\n"},
+    {"generate -o",
+     [](const std::string& t) { return std::vector<std::string>{"generate", kFixtures + "/old140.sbs", "-o", t}; },
+     "message: Stimulus: error: Error writing to KDX file.\n"},
+};
+
+std::vector<std::string> WithDevice(std::vector<std::string> args) {
+    args.insert(args.end(), {"--device", kDemo8});
+    return args;
+}
+
+size_t EntryCount(const test::CScratchDir& dir) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+TEST(CliSave, ALinkStaysALinkAndTheModeIsKept) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        test::CScratchDir dir;
+        dir.Write("real", "old");
+        ASSERT_EQ(::symlink("real", dir.File("link").c_str()), 0);
+        dir.Write("private", "old");
+        ASSERT_EQ(::chmod(dir.File("private").c_str(), 0600), 0);
+        for (const char* target : {"link", "private"}) {
+            auto r = RunCli(WithDevice(w.args(dir.File(target))));
+            EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.File("link"))));
+        EXPECT_NE(dir.Read("real"), "old");
+        EXPECT_NE(dir.Read("private"), "old");
+        EXPECT_EQ(std::filesystem::status(dir.File("private")).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(EntryCount(dir), 3u);
+    }
+}
+
+TEST(CliSave, WhatMayNotBeReplacedIsRefusedWithTheReasonAndLeftAsItWas) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        test::CScratchDir dir;
+        dir.Write("readonly", "old");
+        ASSERT_EQ(::chmod(dir.File("readonly").c_str(), 0444), 0);
+        dir.Write("hard", "old");
+        ASSERT_EQ(::link(dir.File("hard").c_str(), dir.File("hard2").c_str()), 0);
+        ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(::symlink("/dev/null", dir.File("null").c_str()), 0);
+        struct Case {
+            const char* target;
+            std::string reason;
+        } cases[] = {
+            {"readonly", "Permission denied (the file is read-only)"},  // as root too
+            {"hard", "the file has 2 hard links; saving would separate them, so it is not replaced"},
+            {"fifo", "is a FIFO, not a regular file"},
+            {"null", "is a character device, not a regular file"},
+        };
+        for (const auto& c : cases) {
+            auto r = RunCli(WithDevice(w.args(dir.File(c.target))));
+            EXPECT_EQ(r.status, 1) << c.target;
+            EXPECT_NE(r.err.find(w.message + std::string("pulsebook: ") + dir.File(c.target) + ": " + c.reason + "\n"),
+                      std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(dir.Read("readonly"), "old");
+        EXPECT_EQ(dir.Read("hard"), "old");
+        EXPECT_EQ(std::filesystem::hard_link_count(dir.File("hard")), 2u);
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.File("null"))));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+        EXPECT_EQ(EntryCount(dir), 5u);
+    }
+}
+
+TEST(CliSave, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        test::CScratchDir dir;
+        dir.Write("out", "old");
+        // 512-byte blocks: the old file fits, the new one (from the demo workbook) does not.
+        auto args = w.args(dir.File("out"));
+        args[1] = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs";
+        args.insert(args.end(), {"--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
+        auto r = RunShell("ulimit -f 1 && " + CliCommand(WithDevice(args)));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(w.message + std::string("pulsebook: ") + dir.File("out") + ": File too large\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.Read("out"), "old");
+        EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file stays";
+    }
+}
+
+TEST(CliSave, TheLongestNamesAreWritten) {
+    for (const auto& w : kWriters) {
+        test::CScratchDir dir;
+        for (size_t length : {245u, 250u, 255u}) {
+            const std::string name(length - 4, 'n');
+            auto r = RunCli(WithDevice(w.args(dir.File(name + ".sbs"))));
+            EXPECT_EQ(r.status, 0) << w.name << " " << length << ": " << r.err;
+        }
+        EXPECT_EQ(EntryCount(dir), 3u);
+    }
+}
+
+}  // namespace
+}  // namespace pulsebook
