@@ -472,5 +472,18 @@ TEST(CliSave, TheLongestNamesAreWritten) {
     }
 }
 
+TEST(CliFire, ALongRunIsPrintedAsItGoes) {
+    const auto fire = [](const char* times) {
+        return WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--row", "3", "--times", times, "--project",
+                           kFixtures});
+    };
+    const auto two = RunCli(fire("2"));
+    ASSERT_EQ(two.status, 0);
+    // Nothing would reach `head` if every text were kept until the last press.
+    auto r = RunShell(CliCommand(fire("2147483647")) + " 2>/dev/null | head -c 200000");
+    ASSERT_EQ(r.out.size(), 200000u);
+    EXPECT_EQ(r.out.substr(0, two.out.size()), two.out);
+}
+
 }  // namespace
 }  // namespace pulsebook
