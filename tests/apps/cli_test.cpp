@@ -485,5 +485,25 @@ TEST(CliFire, ALongRunIsPrintedAsItGoes) {
     EXPECT_EQ(r.out.substr(0, two.out.size()), two.out);
 }
 
+TEST(CliResave, AWorkbookOfANewerFormatIsNotSavedEmpty) {
+    for (const char* format : {"v2.00.02", "v2.00.01 ", "v3"}) {
+        SCOPED_TRACE(std::string("\"") + format + "\"");
+        test::CScratchDir dir;
+        std::string text = Slurp(kFixtures + "/asynch.sbs");
+        text.replace(text.find("v2.00.01"), 8, format);
+        dir.Write("w.sbs", text);
+        for (const std::string& out : {dir.File("w.sbs"), dir.File("new.sbs")}) {
+            auto r = RunCli({"resave", dir.File("w.sbs"), out, "--device", kDemo8});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("pulsebook: " + dir.File("w.sbs") + ": nothing could be read: the workbook's format \"" +
+                                 format + "\" is not one this build reads (it reads up to v2.00.01), so it is not saved\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(dir.Read("w.sbs"), text);
+            EXPECT_FALSE(std::filesystem::exists(dir.File("new.sbs")));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook
