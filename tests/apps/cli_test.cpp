@@ -472,6 +472,66 @@ TEST(CliSave, TheLongestNamesAreWritten) {
     }
 }
 
+TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
+    test::CScratchDir dir;
+    const std::string workbook = Slurp(kFixtures + "/old140.sbs");
+    dir.Write("w.sbs", workbook);
+    dir.Write("d.json", Slurp(kDemo8));
+    std::filesystem::create_directories(dir.File("sub"));
+    ASSERT_EQ(::symlink("w.sbs", dir.File("soft.sbs").c_str()), 0);
+    ASSERT_EQ(::link(dir.File("w.sbs").c_str(), dir.File("hard.sbs").c_str()), 0);
+    const std::string device = dir.File("d.json");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"generate", dir.File("w.sbs"), "-o", dir.File("w.sbs")}, "the output " + dir.File("w.sbs") + " is the workbook"},
+        {{"generate", "w.sbs", "-o", dir.File("sub/../w.sbs")}, "is the workbook w.sbs itself"},
+        {{"generate", dir.File("w.sbs"), "-o", dir.File("soft.sbs")}, "is the workbook"},
+        {{"generate", dir.File("soft.sbs"), "-o", dir.File("hard.sbs")}, "is the workbook"},
+        {{"generate", dir.File("w.sbs"), "-o", device}, "is the device file"},
+        {{"resave", dir.File("w.sbs"), device}, "is the device file"},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), {"--device", device});
+        auto r = RunCli(args, dir.Path().string());
+        EXPECT_EQ(r.status, 2) << args[3];
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Read("w.sbs"), workbook);
+        EXPECT_EQ(dir.Read("d.json"), Slurp(kDemo8));
+    }
+    // A workbook saved over itself is what resave is for.
+    auto r = RunCli({"resave", dir.File("w.sbs"), dir.File("soft.sbs"), "--device", device});
+    EXPECT_EQ(r.status, 1) << r.err;  // the hard link is not parted
+    EXPECT_EQ(::unlink(dir.File("hard.sbs").c_str()), 0);
+    r = RunCli({"resave", dir.File("w.sbs"), dir.File("soft.sbs"), "--device", device});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {
+    const auto generate = WithDevice({"generate", kFixtures + "/old140.sbs"});
+    const auto fire = WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--times", "50", "--project", kFixtures});
+    struct Case {
+        std::vector<std::string> args;
+        const char* redirect;
+        const char* reason;
+    } cases[] = {
+        {generate, ">/dev/full", "No space left on device"},
+        {generate, ">&-", "Bad file descriptor"},
+        {fire, ">/dev/full", "No space left on device"},  // larger than one buffer
+        {fire, ">&-", "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.redirect);
+        auto r = RunShell(CliCommand(c.args) + " " + c.redirect);
+        EXPECT_EQ(r.status, 1);
+        const std::string line = std::string("pulsebook: cannot write standard output: ") + c.reason + "\n";
+        ASSERT_GE(r.err.size(), line.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << r.err;
+    }
+}
+
 TEST(CliFire, ALongRunIsPrintedAsItGoes) {
     const auto fire = [](const char* times) {
         return WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--row", "3", "--times", times, "--project",
@@ -503,6 +563,36 @@ TEST(CliResave, AWorkbookOfANewerFormatIsNotSavedEmpty) {
             EXPECT_FALSE(std::filesystem::exists(dir.File("new.sbs")));
         }
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A sparse workbook of 200 MB under an address-space limit: with 100 MB the
+// file cannot be held (the load fails with the reason); with 300 MB it can,
+// but reading its one line cannot, and the exception ends the run in one line.
+TEST(Cli, RunningOutOfMemoryIsOneLineAndStatusOne) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+    test::CScratchDir dir;
+    dir.Write("big.sbs", "");
+    std::filesystem::resize_file(dir.File("big.sbs"), 200u << 20);
+    const auto generate = CliCommand(WithDevice({"generate", dir.File("big.sbs")}));
+    auto held = RunShell("ulimit -v 100000 && " + generate);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.err, "message: Stimulus: error: Error loading Stimulus Workbook.\npulsebook: " + dir.File("big.sbs") +
+                            ": Cannot allocate memory\n");
+    auto read = RunShell("ulimit -v 300000 && " + generate);
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err, "pulsebook: out of memory\n");
 }
 
 }  // namespace
