@@ -7,6 +7,7 @@
 // once the last of it is written: a payload that did not arrive whole is a
 // failure. Whatever goes wrong ends in one line and status 1, never an abort.
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -175,6 +176,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     HoldClosedStandardStreams();
+    // Past the file-size limit a write fails and is reported, standard output's
+    // as any other, instead of the process being ended without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     static COutputBuffer output(STDOUT_FILENO);
     std::streambuf* const stdioOutput = std::cout.rdbuf(&output);
     int status = kExitFailed;

@@ -512,19 +512,24 @@ TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
 TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {
     const auto generate = WithDevice({"generate", kFixtures + "/old140.sbs"});
     const auto fire = WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--times", "50", "--project", kFixtures});
+    test::CScratchDir dir;
+    const std::string file = ">" + Quote(dir.File("out"));
     struct Case {
         std::vector<std::string> args;
-        const char* redirect;
+        std::string redirect;
         const char* reason;
+        const char* limit = "";
     } cases[] = {
         {generate, ">/dev/full", "No space left on device"},
         {generate, ">&-", "Bad file descriptor"},
-        {fire, ">/dev/full", "No space left on device"},  // larger than one buffer
+        {fire, ">/dev/full", "No space left on device"},
         {fire, ">&-", "Bad file descriptor"},
+        // Past the file-size limit the write fails; the process is not killed.
+        {fire, file, "File too large", "ulimit -f 1 && "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.redirect);
-        auto r = RunShell(CliCommand(c.args) + " " + c.redirect);
+        SCOPED_TRACE(c.args[0] + " " + c.limit + c.redirect);
+        auto r = RunShell(c.limit + CliCommand(c.args) + " " + c.redirect);
         EXPECT_EQ(r.status, 1);
         const std::string line = std::string("pulsebook: cannot write standard output: ") + c.reason + "\n";
         ASSERT_GE(r.err.size(), line.size()) << r.err;
