@@ -1,49 +1,327 @@
-// Whole-file I/O with write-beside-then-rename replacement.
+// Whole-file I/O on POSIX descriptors. Reads look at what a name is before
+// opening it (and again at what was opened), so a FIFO or a device is refused
+// without being touched. Writes resolve symbolic links to the real target,
+// check it may be replaced, write a temporary file created exclusively in the
+// target's folder and rename it over the target; every failure path removes
+// the temporary file. The reason of the last failure is kept per thread.
 #include "platform/file_io.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <new>
+#include <random>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pulsebook {
 
+namespace {
+
+thread_local std::string lastError;
+constexpr size_t kReadChunk = 64 * 1024;
+
+FileFaultHook& Hook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+// The errno value the fault seam makes `step` fail with; 0 to go on.
+int InjectedFault(FileStep step) {
+    const FileFaultHook& hook = Hook();
+    return hook ? hook(step) : 0;
+}
+
+bool Fail(const std::string& path, const std::string& reason) {
+    lastError = (path.empty() ? std::string("\"\"") : path) + ": " + reason;
+    return false;
+}
+
+bool FailErrno(const std::string& path, int err) { return Fail(path, std::strerror(err)); }
+
+bool Succeed() {
+    lastError.clear();
+    return true;
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "a special file";
+}
+
+bool FailNotRegular(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) return FailErrno(path, EISDIR);
+    return Fail(path, std::string("is ") + KindOf(mode) + ", not a regular file");
+}
+
+bool FailTooLarge(const std::string& path) {
+    return Fail(path, std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(kMaxFileBytes >> 20) +
+                          " MiB)");
+}
+
+class CFd {
+public:
+    explicit CFd(int fd = -1) : fd_(fd) {}
+    ~CFd() { Reset(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Opens `path` for reading when it names a regular file; -1 otherwise, with
+// the reason noted. `st` describes what was opened.
+int OpenRegular(const std::string& path, struct stat& st) {
+    const auto refuse = [](bool) { return -1; };
+    if (path.empty()) return refuse(FailErrno(path, ENOENT));
+    // Looking first keeps a device from being opened at all (opening some has effects).
+    if (::stat(path.c_str(), &st) != 0) return refuse(FailErrno(path, errno));
+    if (!S_ISREG(st.st_mode)) return refuse(FailNotRegular(path, st.st_mode));
+    // Non-blocking: should the name have become a FIFO since, opening it does not wait for a writer.
+    CFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return refuse(FailErrno(path, errno));
+    if (::fstat(fd.Get(), &st) != 0) return refuse(FailErrno(path, errno));
+    if (!S_ISREG(st.st_mode)) return refuse(FailNotRegular(path, st.st_mode));
+    // Back to blocking reads, which a regular file never waits on anyway.
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.Release();
+}
+
+// A write past RLIMIT_FSIZE raises SIGXFSZ, whose default ends the process
+// without a word. Ignored, the write fails with EFBIG and is reported like
+// any other failure. A handler the process installed itself is left alone.
+void IgnoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
+// The file a write to `path` lands on: symbolic links followed to their
+// final target, which need not exist yet. `exists` tells whether it does;
+// `st` then describes it. An errno value on failure, 0 otherwise.
+int ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
+    std::filesystem::path p(path);
+    for (int hops = 0; hops <= 40; ++hops) {
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errno;
+            target = p.string();
+            exists = false;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = p.string();
+            exists = true;
+            return 0;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        if (n == 0) return ENOENT;
+        if (static_cast<size_t>(n) == link.size()) return ENAMETOOLONG;  // changed while being read
+        link.resize(static_cast<size_t>(n));
+        // A relative link names its target from the link's own folder.
+        p = link.front() == '/' ? std::filesystem::path(link) : p.parent_path() / link;
+    }
+    return ELOOP;
+}
+
+// The old file's owner where the system permits (root may give any, others
+// only a group of their own); otherwise the new file is ours, as any new file
+// would be.
+void KeepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+}
+
+// A short name, so that it fits beside a target whose name is as long as a
+// name may be; random, so that nobody can plant a file of that name first.
+std::string TemporaryName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32)};
+    std::string name = ".pulsebook-";
+    for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
+    return name;
+}
+
+}  // namespace
+
+const std::string& LastFileError() { return lastError; }
+void ClearFileError() { lastError.clear(); }
+
+const char* FileStepName(FileStep step) {
+    switch (step) {
+        case FileStep::Open: return "open";
+        case FileStep::Write: return "write";
+        case FileStep::Chmod: return "chmod";
+        case FileStep::Sync: return "sync";
+        case FileStep::Close: return "close";
+        case FileStep::Rename: return "rename";
+    }
+    return "";
+}
+
+void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(s).str();
+    struct stat st {};
+    CFd fd(OpenRegular(path, st));
+    if (!fd) return std::nullopt;
+    if (st.st_size > static_cast<off_t>(kMaxFileBytes)) {
+        FailTooLarge(path);
+        return std::nullopt;
+    }
+    // The size comes from the file: too much for this process's memory is a
+    // file it cannot read, not a failure of the caller.
+    try {
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        // The size is only a hint (the file may grow, /proc files say 0): read to
+        // the end, but never past the limit. Appending to the reserved room
+        // keeps the file's bytes in memory once.
+        std::vector<char> chunk(kReadChunk);
+        for (;;) {
+            const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                FailErrno(path, errno);
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            if (bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+                FailTooLarge(path);
+                return std::nullopt;
+            }
+            bytes.append(chunk.data(), static_cast<size_t>(n));
+        }
+        Succeed();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        FailErrno(path, ENOMEM);
+        return std::nullopt;
+    }
+}
+
+std::FILE* OpenRegularFile(const std::string& path) {
+    struct stat st {};
+    CFd fd(OpenRegular(path, st));
+    if (!fd) return nullptr;
+    std::FILE* file = ::fdopen(fd.Get(), "rb");
+    if (!file) {
+        FailErrno(path, errno);
+        return nullptr;
+    }
+    fd.Release();
+    Succeed();
+    return file;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    const std::string temp = path + ".pbtmp" + std::to_string(::getpid());
+    if (path.empty()) return FailErrno(path, ENOENT);
+    std::string target;
+    bool exists = false;
+    struct stat old {};
+    if (int err = ResolveTarget(path, target, exists, old)) return FailErrno(path, err);
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) return FailNotRegular(path, old.st_mode);
+        // The kernel lets root write anything; a file nobody may write is still not replaced.
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return Fail(path, std::string(std::strerror(EACCES)) + " (the file is read-only)");
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return FailErrno(path, errno);
+        if (old.st_nlink > 1)
+            return Fail(path, "the file has " + std::to_string(old.st_nlink) +
+                                  " hard links; saving would separate them, so it is not replaced");
+    }
+
+    const std::filesystem::path targetPath(target);
+    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
+    const std::string name = targetPath.filename().string();
+    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return FailErrno(path, errno);
+
+    IgnoreFileSizeSignal();
+    // Exclusive and not through a link: the file is ours alone, whatever was planted there.
+    std::string temp;
+    CFd fd;
+    if (int err = InjectedFault(FileStep::Open)) return FailErrno(path, err);
+    for (int tries = 0; tries < 100 && !fd; ++tries) {
+        temp = TemporaryName();
+        // An old file's mode comes later; a new one gets what the umask leaves of 0666.
+        fd.Reset(::openat(dir.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          exists ? 0600 : 0666));
+        if (!fd && errno != EEXIST) break;
+    }
+    if (!fd) return FailErrno(path, errno);
+
+    const auto abandon = [&](int err) {
+        fd.Reset();
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
+        return FailErrno(path, err);
+    };
+    for (size_t done = 0; done < bytes.size();) {
+        const int injected = InjectedFault(FileStep::Write);
+        if (injected) return abandon(injected);
+        const ssize_t n = ::write(fd.Get(), bytes.data() + done, std::min(kWriteChunk, bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return abandon(errno);
+        if (n == 0) return abandon(EIO);
+        done += static_cast<size_t>(n);
+    }
+    if (exists) {
+        // The mode comes after the owner, as a change of owner clears the set-id bits.
+        KeepOwner(fd.Get(), old);
+        const int injected = InjectedFault(FileStep::Chmod);
+        if (injected) return abandon(injected);
+        if (::fchmod(fd.Get(), old.st_mode & 07777) != 0) return abandon(errno);
+    }
+    if (const int injected = InjectedFault(FileStep::Sync)) return abandon(injected);
+    if (::fsync(fd.Get()) != 0) return abandon(errno);
     {
-        std::FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f) return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-        const bool closed = std::fclose(f) == 0;
-        if (!written || !flushed || !closed) {
-            std::remove(temp.c_str());
-            return false;
-        }
+        const int injected = InjectedFault(FileStep::Close);
+        const int closed = ::close(fd.Release());
+        const int err = injected ? injected : closed != 0 ? errno : 0;
+        if (err) return abandon(err);
     }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return false;
+    {
+        const int injected = InjectedFault(FileStep::Rename);
+        const int renamed = injected ? -1 : ::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str());
+        const int err = injected ? injected : renamed != 0 ? errno : 0;
+        if (err) return abandon(err);
     }
-    return true;
+    // The rename itself reaches the disk with the folder; the new file is in
+    // place either way, so this can only fail to make it durable sooner.
+    ::fsync(dir.Get());
+    return Succeed();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool FileExists(const std::string& path) {

@@ -1,15 +1,75 @@
 #pragma once
-// Whole-file reads and writes. A replaced file is written beside its target
-// and renamed over it, so a failed write never loses the old file.
+// Whole-file reads and writes, under one policy for every file the component
+// and its tools touch.
+//
+// Reads take regular files only (a FIFO would block, a device would never
+// end) and at most kMaxFileBytes of them. A write replaces its file in one
+// step: the new text goes to a fresh file beside it, which is renamed over
+// the old one, so any failure leaves the old file as it was.
+//
+// A failure tells why through LastFileError: the file's name and the
+// system's reason, as a command line prints it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace pulsebook {
 
+// The most one read holds: a larger file is not read, and a packet read from
+// a packet file stops growing there.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;  // 256 MiB
+
+// Why the latest failed file operation of this thread failed, e.g.
+// "/w/a.sbs: Permission denied"; empty after one that succeeded, and after
+// ClearFileError. Callers that only learn yes or no (a load, a save) take the
+// reason from here.
+const std::string& LastFileError();
+void ClearFileError();
+
+// The bytes of a regular file of at most kMaxFileBytes; nothing otherwise.
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// Writes `bytes` to `path` atomically; false (old file untouched) on any failure.
+// A regular file opened for reading at its start, or null. The caller closes it.
+std::FILE* OpenRegularFile(const std::string& path);
+
+// Replaces the file at `path` with `bytes`; false on any failure, the old file
+// then byte-identical and nothing left beside it.
+// - A symbolic link is written through: its final target is replaced, the
+//   link stays.
+// - The new file keeps the old one's mode, and its owner where the system
+//   permits; a new file gets the mode the umask gives.
+// - Refused: a target that is not a regular file, one without any write
+//   permission bit (whoever runs; root too), one the process may not write,
+//   and one with several hard links. Replacing such a file would silently
+//   part its links, and writing it in place could not be undone if the write
+//   failed half-way, so the user is told instead.
+// - A write past the file-size limit fails (SIGXFSZ is ignored from the first
+//   write on, unless the process handles it itself).
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// The steps of WriteFileAtomic, as the fault seam below sees them: creating
+// the temporary file, each write of at most kWriteChunk bytes, giving it the
+// old file's mode (only when there is an old file), syncing it to the disk,
+// closing it (where network file systems report a delayed write error) and
+// renaming it over the target.
+enum class FileStep : std::uint8_t { Open, Write, Chmod, Sync, Close, Rename };
+inline constexpr std::size_t kWriteChunk = 64 * 1024;
+const char* FileStepName(FileStep step);
+
+// Test seam of the file layer: when set, it is asked before every step of
+// WriteFileAtomic, and a non-zero errno value it returns makes that step fail
+// as if the system had refused it. Tests set it (and set it back to empty);
+// nothing else does.
+using FileFaultHook = std::function<int(FileStep)>;
+void SetFileFaultHook(FileFaultHook hook);
+
+// True when both names exist and are the same file (same device and inode),
+// whatever path or link names it.
+bool SameFile(const std::string& a, const std::string& b);
+
 bool FileExists(const std::string& path);
 bool SetCurrentDirectory(const std::string& dir);
 std::string CurrentDirectory();

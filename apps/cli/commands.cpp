@@ -1,8 +1,8 @@
 // The commands of the command line, each a short script of what a user does
-// in the workbook dialog.
+// in the workbook dialog, and the checks the dialog leaves to its user.
 #include "apps/cli/commands.h"
 
-#include <ostream>
+#include <iostream>
 
 #include "core/testbench.h"
 #include "files/workbook_file.h"
@@ -31,9 +31,30 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
     return kExitOk;
 }
 
+namespace {
+
+// True when a file of `version` has no section this build reads: a workbook
+// of a newer format loads as empty, and saving it would lose all it holds.
+bool NothingReadable(const std::string& version) {
+    for (FileSection section : kLoadOrder) {
+        const bool read =
+            PageOf(section) ? PageLayout(section, version).has_value() : OwnSectionLayout(section, version).has_value();
+        if (read) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int RunResave(CSession& session, const CResaveArgs& args) {
     CModule& module = session.Component().Module();
     if (!LoadWorkbook(module, args.input)) return kExitFailed;
+    if (const std::string& version = module.workbook.formatVersion; NothingReadable(version)) {
+        std::cerr << "pulsebook: " << args.input << ": nothing could be read: the workbook's format \"" << version
+                  << "\" is not one this build reads (it reads up to " << kWorkbookFormat
+                  << "), so it is not saved\n";
+        return kExitFailed;
+    }
     return SaveWorkbook(module, args.output) ? kExitOk : kExitFailed;
 }
 

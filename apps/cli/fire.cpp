@@ -1,5 +1,6 @@
 // pulsebook fire: presses Fire cells of the Asynch sheet, as a mouse press in
-// its first column does, and prints every text appended to the simulation.
+// its first column does, and prints every text appended to the simulation as
+// it is appended.
 #include <iostream>
 
 #include "apps/cli/commands.h"
@@ -24,12 +25,22 @@ int RunFire(CSession& session, const CFireArgs& args, std::ostream& out) {
             return kExitFailed;
         }
 
-    const size_t before = session.Host().CallsOf("AppendKDX").size();
-    for (int k = 0; k < args.times; ++k)
-        for (int row : args.rows) page->PressFire(row);
-    const auto appended = session.Host().CallsOf("AppendKDX");
-    for (size_t i = before; i < appended.size(); ++i) out << appended[i];
-    return appended.size() > before ? kExitOk : kExitFailed;
+    // Each appended text goes out as soon as its press is done and is not
+    // kept: a long run holds no more than one press's calls, and stops as
+    // soon as standard output fails.
+    CBenchHost& host = session.Host();
+    bool appended = false;
+    for (int k = 0; k < args.times && out; ++k)
+        for (int row : args.rows) {
+            host.ClearCalls();
+            page->PressFire(row);
+            for (const auto& text : host.CallsOf("AppendKDX")) {
+                out << text;
+                appended = true;
+            }
+        }
+    host.ClearCalls();
+    return appended && out ? kExitOk : kExitFailed;
 }
 
 }  // namespace pulsebook::cli

@@ -1,18 +1,114 @@
 // pulsebook: the command line over the component and the bench host.
 //
 // Standard output carries only the payload of a command; message boxes and
-// the host's output-window lines go to standard error, one line each.
+// the host's output-window lines go to standard error, one line each. Where
+// the component reports a file it could not read or write, the system's
+// reason follows its message on a line of its own. Standard output is checked
+// once the last of it is written: a payload that did not arrive whole is a
+// failure. Whatever goes wrong ends in one line and status 1, never an abort.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <iostream>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/commands.h"
+#include "platform/file_io.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
 using namespace pulsebook::cli;
 
-int main(int argc, char** argv) {
+namespace {
+
+// The component's own error messages stay as they are ("Error loading
+// Stimulus Workbook."); the reason the file layer gave comes after them, once.
+void TellFileReasons(CSession& session) {
+    session.Ui().onMessageBox = [shown = session.Ui().onMessageBox](const RecordedMessageBox& box) {
+        if (shown) shown(box);
+        if (box.icon != MsgIcon::Error || LastFileError().empty()) return;
+        std::cerr << "pulsebook: " << OneLine(LastFileError()) << "\n";
+        ClearFileError();
+    };
+}
+
+// With a standard stream closed, the next file opened would take its number
+// and be sent what is meant for the stream. A closed one is held by /dev/null
+// opened for reading: no file takes its place, and writing to it still fails,
+// so a closed standard output is reported as any other that cannot be written.
+void HoldClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// Standard output as the commands write it: buffered and written with
+// write(2), keeping the system's reason of the first write that failed (a
+// stdio stream has long forgotten it by the time the last write is checked).
+// After a failure nothing more is written.
+class COutputBuffer : public std::streambuf {
+public:
+    explicit COutputBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    int Error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    bool Drain() {
+        for (const char* p = pbase(); p < pptr() && error_ == 0;) {
+            const ssize_t n = ::write(fd_, p, static_cast<size_t>(pptr() - p));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                error_ = n < 0 ? errno : EIO;
+            else
+                p += n;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return error_ == 0;
+    }
+
+    int fd_;
+    int error_ = 0;
+    char buffer_[64 * 1024];
+};
+
+// Status 1 with a message when standard output did not take all it was given.
+int FinishStandardOutput(int status, const COutputBuffer& buffer) {
+    std::cout.flush();
+    if (buffer.Error() == 0 && std::cout) return status;
+    std::cerr << "pulsebook: cannot write standard output: "
+              << (buffer.Error() != 0 ? std::strerror(buffer.Error()) : "write error") << "\n";
+    return kExitFailed;
+}
+
+// An output that names one of the inputs (by any path or link) would be
+// overwritten by what is made from it: refused before anything is read.
+bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what) {
+    if (output.empty() || !SameFile(output, input)) return false;
+    std::cerr << "pulsebook: the output " << output << " is the " << what << " " << input
+              << " itself; it would be overwritten\n";
+    return true;
+}
+
+int Run(int argc, char** argv) {
     CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation", "pulsebook"};
     app.set_version_flag("--version", "pulsebook " + ComponentVersionText());
     app.require_subcommand(1);
@@ -67,9 +163,14 @@ int main(int argc, char** argv) {
     }
     if (answer == "no") options.answer = MsgAnswer::No;
     if (answer == "cancel") options.answer = MsgAnswer::Cancel;
+    if (generateCmd->parsed() && (RefusedAsOutput(generate.output, generate.workbook, "workbook") ||
+                                  RefusedAsOutput(generate.output, options.deviceFile, "device file")))
+        return kExitUsage;
+    if (resaveCmd->parsed() && RefusedAsOutput(resave.output, options.deviceFile, "device file")) return kExitUsage;
 
     try {
         CSession session(options, std::cerr);
+        TellFileReasons(session);
         if (generateCmd->parsed()) return RunGenerate(session, generate, std::cout);
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);
@@ -79,4 +180,28 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
+    // Past the file-size limit a write fails and is reported, standard output's
+    // as any other, instead of the process being ended without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    static COutputBuffer output(STDOUT_FILENO);
+    std::streambuf* const stdioOutput = std::cout.rdbuf(&output);
+    int status = kExitFailed;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "pulsebook: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "pulsebook: " << OneLine(e.what()) << "\n";
+    } catch (...) {
+        std::cerr << "pulsebook: unexpected error\n";
+    }
+    status = FinishStandardOutput(status, output);
+    std::cout.rdbuf(stdioOutput);
+    return status;
 }

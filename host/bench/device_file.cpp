@@ -222,7 +222,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
 
 CDeviceDescription LoadDeviceFile(const std::string& path) {
     auto text = ReadWholeFile(path);
-    if (!text) throw CDeviceFileError(path + ": cannot read the file");
+    if (!text) throw CDeviceFileError(LastFileError());  // names the file and the system's reason
     return ParseDeviceDescription(*text, path);
 }
 

@@ -1,10 +1,10 @@
 // Packet files of the Asynch sheet: a small buffered reader over an open file
 // that gives text-mode lines (CR LF and LF both end a line), cut at kMaxRead
 // characters, and the packet walk with its wrap to the start of the file.
+// The file is opened through the file layer, which takes regular files only.
 #include "sheets/asynch/packet_file.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/file_io.h"
 
 namespace pulsebook {
 
@@ -15,11 +15,9 @@ bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, 
 }  // namespace
 
 std::unique_ptr<CPacketFile> CPacketFile::Open(const std::string& path) {
-    if (path.empty()) return nullptr;
-    std::error_code ec;
-    // A folder opens on some systems but never reads; it is no packet file.
-    if (std::filesystem::is_directory(path, ec)) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // A folder, a FIFO or a device is no packet file: one never reads, one
+    // waits for a writer, one never ends.
+    std::FILE* f = OpenRegularFile(path);
     if (!f) return nullptr;
     return std::unique_ptr<CPacketFile>(new CPacketFile(path, f));
 }
@@ -101,8 +99,12 @@ std::vector<std::string> CPacketFile::NextPacket() {
             Rewind();
             continue;
         }
+        size_t held = line.size();
         packet.push_back(line);
-        while (ReadLine(line) && !IsSeparator(line)) packet.push_back(line);
+        while (held < kMaxFileBytes && ReadLine(line) && !IsSeparator(line)) {
+            held += line.size();
+            packet.push_back(line);
+        }
         if (AtEnd()) Rewind();
         return packet;
     }

@@ -7,7 +7,8 @@
 // or a carriage return and line feed, which are dropped. A packet is a run of
 // consecutive data lines; every other line is a separator: an empty line, a
 // comment ("//"), and the waits ("wait ", "rand ") that only the injection
-// process acts on.
+// process acts on. A packet holds at most kMaxFileBytes (platform/file_io.h):
+// a file that runs on without a separator goes on in the next packet.
 //
 // The object owns the open file: it is closed when the object goes.
 #include <cstdio>
@@ -23,7 +24,7 @@ public:
     static constexpr size_t kMaxRead = 1024;
 
     // The file opened for reading at its start, or null when it cannot be
-    // opened (or is not a regular file).
+    // opened or is not a regular file (LastFileError says why).
     static std::unique_ptr<CPacketFile> Open(const std::string& path);
 
     CPacketFile(const CPacketFile&) = delete;

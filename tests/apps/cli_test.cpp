@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "files/workbook_file.h"
@@ -31,18 +32,29 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
-    test::CScratchDir io;
-    std::string cmd = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
-    cmd += Quote(PULSEBOOK_CLI);
+// The shell command that runs the binary with `args`. A run that hangs is
+// killed after a minute (status 137) instead of hanging the test.
+std::string CliCommand(const std::vector<std::string>& args) {
+    std::string cmd = "timeout -s KILL 60 " + Quote(PULSEBOOK_CLI);
     for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
+    return cmd;
+}
+
+// Runs a shell command line, capturing what it writes to standard output and
+// standard error (unless it redirects them itself).
+CRun RunShell(const std::string& command) {
+    test::CScratchDir io;
+    const std::string cmd = "{ " + command + " ; } >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
     const int raw = std::system(cmd.c_str());
     CRun r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = Slurp(io.File("out"));
     r.err = Slurp(io.File("err"));
     return r;
+}
+
+CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
+    return RunShell((cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + CliCommand(args));
 }
 
 const std::string kDemo8 = test::DevicePath("demo8");
@@ -98,7 +110,8 @@ TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
         std::string file;
         std::string line;
     } cases[] = {
-        {dir.File("missing.sbs"), ErrorLine(workbook_messages::kErrLoading)},
+        {dir.File("missing.sbs"), ErrorLine(workbook_messages::kErrLoading) + "pulsebook: " +
+                                      dir.File("missing.sbs") + ": No such file or directory\n"},
         {dir.File("junk.sbs"), ErrorLine(workbook_messages::kErrNotWorkbook)},
         {dir.File("other.sbs"), ErrorLine(workbook_messages::kErrDevice)},
     };
@@ -464,7 +477,7 @@ TEST(CliImport, FailuresAreStatusOneWithTheComponentsMessages) {
          "",
          "message: Stimulus: exclamation: Error opening file " + dir.File("gone.sti") +
              " for import.\nmessage: Stimulus: error: Failed to Import old stimulus file " + dir.File("gone.sti") +
-             "\n"},
+             "\npulsebook: " + dir.File("gone.sti") + ": No such file or directory\n"},
         {{"import", dir.File("other.kdx"), "--into", dir.File("a.kdx"), "--save", dir.File("w.sbs")},
          dir.File("a.kdx") + "\n",
          "message: Stimulus: exclamation: configuration testbench's do not match.\n"
@@ -507,6 +520,317 @@ TEST(CliImport, AsynchRowsOfAPstiFileAreKeptBySave) {
     EXPECT_EQ(g.status, 0) << g.err;
     const std::string again = dir.Read("again.sbs");
     EXPECT_EQ(again.substr(again.find("## ASYNCH")), saved.substr(saved.find("## ASYNCH")));
+}
+
+// What only regular files can be: a FIFO blocks its reader until a writer
+// comes, and /dev/zero never ends.
+class CliInputs : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0); }
+
+    // The Asynch fixture with its packet file named `packets`.
+    std::string WorkbookWithPackets(const std::string& packets) const {
+        std::string text = Slurp(kFixtures + "/asynch.sbs");
+        text.replace(text.find("packets.txt"), std::string("packets.txt").size(), packets);
+        dir.Write("packets.sbs", text);
+        return dir.File("packets.sbs");
+    }
+
+    test::CScratchDir dir;
+    const std::string fifo = dir.File("fifo");
+};
+
+std::string NotRegular(const std::string& path, const char* kind) {
+    return "pulsebook: " + path + ": is " + kind + ", not a regular file\n";
+}
+
+// Each name that is no regular file, with the kind the reason names.
+std::vector<std::pair<std::string, const char*>> Specials(const std::string& fifo) {
+    return {{fifo, "a FIFO"}, {"/dev/zero", "a character device"}};
+}
+
+TEST_F(CliInputs, AWorkbookThatIsNoRegularFileIsRefusedWithTheReason) {
+    const std::string loading = "message: Stimulus: error: Error loading Stimulus Workbook.\n";
+    for (const auto& [file, kind] : Specials(fifo))
+        for (const char* cmd : {"generate", "resave", "fire"}) {
+            SCOPED_TRACE(std::string(cmd) + " " + file);
+            std::vector<std::string> args = {cmd, file, "--device", kDemo8};
+            if (std::string(cmd) == "resave") args.push_back(dir.File("out.sbs"));
+            if (std::string(cmd) == "fire") args.insert(args.end(), {"--row", "1"});
+            auto r = RunCli(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, loading + NotRegular(file, kind));
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(std::filesystem::exists(dir.File("out.sbs")));
+        }
+}
+
+TEST_F(CliInputs, ADeviceFileThatIsNoRegularFileIsBadUsage) {
+    for (const auto& [file, kind] : Specials(fifo)) {
+        auto r = RunCli({"generate", kFixtures + "/old140.sbs", "--device", file});
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_EQ(r.err, NotRegular(file, kind));
+    }
+}
+
+TEST_F(CliInputs, APacketFileThatIsNoRegularFileDoesNotOpen) {
+    for (const auto& [file, kind] : Specials(fifo)) {
+        auto r = RunCli({"fire", WorkbookWithPackets(file), "--row", "4", "--device", kDemo8});
+        EXPECT_EQ(r.status, 1) << file;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file " + file + "\n" + NotRegular(file, kind)),
+                  std::string::npos)
+            << r.err;
+    }
+    // A regular one of the same row still fires.
+    auto r = RunCli({"fire", WorkbookWithPackets(kFixtures + "/packets.txt"), "--row", "4", "--device", kDemo8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("packet_RCREG_async__mf_1 := \"41 54\";"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+// The two commands that write a file, each as it is run against a target.
+struct CWriter {
+    const char* name;
+    std::vector<std::string> (*args)(const std::string& target);
+    const char* message;  // the component's own, when the write fails
+};
+const CWriter kWriters[] = {
+    {"resave", [](const std::string& t) { return std::vector<std::string>{"resave", kFixtures + "/old140.sbs", t}; },
+     "message: Stimulus: error: Error saving Stimulus Workbook.\n"},
+    {"generate -o",
+     [](const std::string& t) { return std::vector<std::string>{"generate", kFixtures + "/old140.sbs", "-o", t}; },
+     "message: Stimulus: error: Error writing to KDX file.\n"},
+};
+
+std::vector<std::string> WithDevice(std::vector<std::string> args) {
+    args.insert(args.end(), {"--device", kDemo8});
+    return args;
+}
+
+size_t EntryCount(const test::CScratchDir& dir) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+TEST(CliSave, ALinkStaysALinkAndTheModeIsKept) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        test::CScratchDir dir;
+        dir.Write("real", "old");
+        ASSERT_EQ(::symlink("real", dir.File("link").c_str()), 0);
+        dir.Write("private", "old");
+        ASSERT_EQ(::chmod(dir.File("private").c_str(), 0600), 0);
+        for (const char* target : {"link", "private"}) {
+            auto r = RunCli(WithDevice(w.args(dir.File(target))));
+            EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.File("link"))));
+        EXPECT_NE(dir.Read("real"), "old");
+        EXPECT_NE(dir.Read("private"), "old");
+        EXPECT_EQ(std::filesystem::status(dir.File("private")).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(EntryCount(dir), 3u);
+    }
+}
+
+TEST(CliSave, WhatMayNotBeReplacedIsRefusedWithTheReasonAndLeftAsItWas) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        test::CScratchDir dir;
+        dir.Write("readonly", "old");
+        ASSERT_EQ(::chmod(dir.File("readonly").c_str(), 0444), 0);
+        dir.Write("hard", "old");
+        ASSERT_EQ(::link(dir.File("hard").c_str(), dir.File("hard2").c_str()), 0);
+        ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(::symlink("/dev/null", dir.File("null").c_str()), 0);
+        struct Case {
+            const char* target;
+            std::string reason;
+        } cases[] = {
+            {"readonly", "Permission denied (the file is read-only)"},  // as root too
+            {"hard", "the file has 2 hard links; saving would separate them, so it is not replaced"},
+            {"fifo", "is a FIFO, not a regular file"},
+            {"null", "is a character device, not a regular file"},
+        };
+        for (const auto& c : cases) {
+            auto r = RunCli(WithDevice(w.args(dir.File(c.target))));
+            EXPECT_EQ(r.status, 1) << c.target;
+            EXPECT_NE(r.err.find(w.message + std::string("pulsebook: ") + dir.File(c.target) + ": " + c.reason + "\n"),
+                      std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(dir.Read("readonly"), "old");
+        EXPECT_EQ(dir.Read("hard"), "old");
+        EXPECT_EQ(std::filesystem::hard_link_count(dir.File("hard")), 2u);
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.File("null"))));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+        EXPECT_EQ(EntryCount(dir), 5u);
+    }
+}
+
+TEST(CliSave, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        test::CScratchDir dir;
+        dir.Write("out", "old");
+        // 512-byte blocks: the old file fits, the new one (from the demo workbook) does not.
+        auto args = w.args(dir.File("out"));
+        args[1] = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs";
+        args.insert(args.end(), {"--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
+        auto r = RunShell("ulimit -f 1 && " + CliCommand(WithDevice(args)));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(w.message + std::string("pulsebook: ") + dir.File("out") + ": File too large\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.Read("out"), "old");
+        EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file stays";
+    }
+}
+
+TEST(CliSave, TheLongestNamesAreWritten) {
+    for (const auto& w : kWriters) {
+        test::CScratchDir dir;
+        for (size_t length : {245u, 250u, 255u}) {
+            const std::string name(length - 4, 'n');
+            auto r = RunCli(WithDevice(w.args(dir.File(name + ".sbs"))));
+            EXPECT_EQ(r.status, 0) << w.name << " " << length << ": " << r.err;
+        }
+        EXPECT_EQ(EntryCount(dir), 3u);
+    }
+}
+
+TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
+    test::CScratchDir dir;
+    const std::string workbook = Slurp(kFixtures + "/old140.sbs");
+    dir.Write("w.sbs", workbook);
+    dir.Write("d.json", Slurp(kDemo8));
+    std::filesystem::create_directories(dir.File("sub"));
+    ASSERT_EQ(::symlink("w.sbs", dir.File("soft.sbs").c_str()), 0);
+    ASSERT_EQ(::link(dir.File("w.sbs").c_str(), dir.File("hard.sbs").c_str()), 0);
+    const std::string device = dir.File("d.json");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"generate", dir.File("w.sbs"), "-o", dir.File("w.sbs")}, "the output " + dir.File("w.sbs") + " is the workbook"},
+        {{"generate", "w.sbs", "-o", dir.File("sub/../w.sbs")}, "is the workbook w.sbs itself"},
+        {{"generate", dir.File("w.sbs"), "-o", dir.File("soft.sbs")}, "is the workbook"},
+        {{"generate", dir.File("soft.sbs"), "-o", dir.File("hard.sbs")}, "is the workbook"},
+        {{"generate", dir.File("w.sbs"), "-o", device}, "is the device file"},
+        {{"resave", dir.File("w.sbs"), device}, "is the device file"},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), {"--device", device});
+        auto r = RunCli(args, dir.Path().string());
+        EXPECT_EQ(r.status, 2) << args[3];
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Read("w.sbs"), workbook);
+        EXPECT_EQ(dir.Read("d.json"), Slurp(kDemo8));
+    }
+    // A workbook saved over itself is what resave is for.
+    auto r = RunCli({"resave", dir.File("w.sbs"), dir.File("soft.sbs"), "--device", device});
+    EXPECT_EQ(r.status, 1) << r.err;  // the hard link is not parted
+    EXPECT_EQ(::unlink(dir.File("hard.sbs").c_str()), 0);
+    r = RunCli({"resave", dir.File("w.sbs"), dir.File("soft.sbs"), "--device", device});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {
+    const auto generate = WithDevice({"generate", kFixtures + "/old140.sbs"});
+    const auto fire = WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--times", "50", "--project", kFixtures});
+    test::CScratchDir dir;
+    const std::string file = ">" + Quote(dir.File("out"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string redirect;
+        const char* reason;
+        const char* limit = "";
+    } cases[] = {
+        {generate, ">/dev/full", "No space left on device"},
+        {generate, ">&-", "Bad file descriptor"},
+        {fire, ">/dev/full", "No space left on device"},
+        {fire, ">&-", "Bad file descriptor"},
+        // Past the file-size limit the write fails; the process is not killed.
+        {fire, file, "File too large", "ulimit -f 1 && "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.limit + c.redirect);
+        auto r = RunShell(c.limit + CliCommand(c.args) + " " + c.redirect);
+        EXPECT_EQ(r.status, 1);
+        const std::string line = std::string("pulsebook: cannot write standard output: ") + c.reason + "\n";
+        ASSERT_GE(r.err.size(), line.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << r.err;
+    }
+}
+
+TEST(CliFire, ALongRunIsPrintedAsItGoes) {
+    const auto fire = [](const char* times) {
+        return WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--row", "3", "--times", times, "--project",
+                           kFixtures});
+    };
+    const auto two = RunCli(fire("2"));
+    ASSERT_EQ(two.status, 0);
+    // Nothing would reach `head` if every text were kept until the last press.
+    auto r = RunShell(CliCommand(fire("2147483647")) + " 2>/dev/null | head -c 200000");
+    ASSERT_EQ(r.out.size(), 200000u);
+    EXPECT_EQ(r.out.substr(0, two.out.size()), two.out);
+}
+
+TEST(CliResave, AWorkbookOfANewerFormatIsNotSavedEmpty) {
+    for (const char* format : {"v2.00.02", "v2.00.01 ", "v3"}) {
+        SCOPED_TRACE(std::string("\"") + format + "\"");
+        test::CScratchDir dir;
+        std::string text = Slurp(kFixtures + "/asynch.sbs");
+        text.replace(text.find("v2.00.01"), 8, format);
+        dir.Write("w.sbs", text);
+        for (const std::string& out : {dir.File("w.sbs"), dir.File("new.sbs")}) {
+            auto r = RunCli({"resave", dir.File("w.sbs"), out, "--device", kDemo8});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("pulsebook: " + dir.File("w.sbs") + ": nothing could be read: the workbook's format \"" +
+                                 format + "\" is not one this build reads (it reads up to v2.00.01), so it is not saved\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(dir.Read("w.sbs"), text);
+            EXPECT_FALSE(std::filesystem::exists(dir.File("new.sbs")));
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A sparse workbook of 200 MB under an address-space limit: with 100 MB the
+// file cannot be held (the load fails with the reason); with 300 MB it can,
+// but reading its one line cannot, and the exception ends the run in one line.
+TEST(Cli, RunningOutOfMemoryIsOneLineAndStatusOne) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+    test::CScratchDir dir;
+    dir.Write("big.sbs", "");
+    std::filesystem::resize_file(dir.File("big.sbs"), 200u << 20);
+    const auto generate = CliCommand(WithDevice({"generate", dir.File("big.sbs")}));
+    auto held = RunShell("ulimit -v 100000 && " + generate);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.err, "message: Stimulus: error: Error loading Stimulus Workbook.\npulsebook: " + dir.File("big.sbs") +
+                            ": Cannot allocate memory\n");
+    auto read = RunShell("ulimit -v 300000 && " + generate);
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err, "pulsebook: out of memory\n");
 }
 
 }  // namespace
