@@ -29,4 +29,10 @@ struct CFireArgs {
 };
 int RunFire(CSession& session, const CFireArgs& args, std::ostream& out);
 
+struct CScriptArgs {
+    std::string file;  // "-": standard input
+};
+// Builds its own component (the script names the device): no session.
+int RunScript(const CScriptArgs& args, std::ostream& out, std::ostream& err);
+
 }  // namespace pulsebook::cli

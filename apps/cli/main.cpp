@@ -1,7 +1,8 @@
 // pulsebook: the command line over the component and the bench host.
 //
 // Standard output carries only the payload of a command; message boxes and
-// the host's output-window lines go to standard error, one line each.
+// the host's output-window lines go to standard error, one line each. The
+// script command is the exception: its payload is the transcript of them all.
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -51,11 +52,16 @@ int main(int argc, char** argv) {
     resaveCmd->add_option("output", resave.output, "Workbook to write")->required();
     addCommon(resaveCmd);
 
+    CScriptArgs script;
+    CLI::App* scriptCmd = app.add_subcommand("script", "Replay a script of workbook edits and print the transcript");
+    scriptCmd->add_option("file", script.file, "Script file (- for standard input)")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
+    if (scriptCmd->parsed()) return RunScript(script, std::cout, std::cerr);
     if (answer == "no") options.answer = MsgAnswer::No;
     if (answer == "cancel") options.answer = MsgAnswer::Cancel;
 
