@@ -99,6 +99,23 @@ key Escape
                        }));
 }
 
+TEST(ScriptAsynch, CharactersAreTypedIntoTheCellThatHasTheFocus) {
+    // "R", "X", Backspace, "A", "0", Enter: the typing begins the edit, Enter commits it.
+    const auto run = RunScript(R"(move 1 1
+char 82
+char 88
+char 8
+char 65
+char 48
+show cells
+char 13
+show cells
+)");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Until Enter the text is only in the editor; the commit runs the row's rules.
+    EXPECT_EQ(run.out, AsynchTitles() + AsynchTitles() + "cell 1,1: RA0\n");
+}
+
 TEST(ScriptAsynch, ExitWithNoToSavingClearsAndClosesThePanel) {
     const auto run = RunScript(R"(edit 1 1 RB2
 choose 1 2 Toggle

@@ -122,6 +122,33 @@ mode 3
     EXPECT_EQ(run.Only("cell 2,"), Lines({"cell 2,0: 5", "cell 2,1: 1"})) << "loaded once, then cleared";
 }
 
+TEST(ScriptWorkbook, AWorkbookThatNamesAKdxFileAttachesItUntilNewDetachesIt) {
+    CScratchDir dir;
+    const auto made = RunScript(kTimetable + "save w.sbs\n", dir.Path().string());
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string workbook = dir.Read("w.sbs");
+    const std::string section = "## ADVANCEDKDX\r\n\r\n";
+    ASSERT_NE(workbook.find(section), std::string::npos);
+    const std::string kdx = (dir.Path() / "run.kdx").string();
+    workbook.replace(workbook.find(section), section.size(), "## ADVANCEDKDX\r\n" + kdx + "\r\n");
+    dir.Write("w.sbs", workbook);
+    dir.Write("run.kdx", "testbench for \"demo8\" is\nbegin\nend testbench;\n");
+
+    const auto run = RunScript(R"(mode 2 w.sbs
+show state
+answer no
+mode 0
+show state
+)",
+                               dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Only("attach") + run.Only("detach") + run.Only("state"),
+              Lines({"attach: " + kdx, "detach", "state: applied 0", "state: attached " + kdx,
+                     // Apply and Remove are off while the file runs in place of the workbook.
+                     "state: enabled Advanced...|Delete Row|Save|Exit|Help", "state: applied 0",
+                     "state: attached none", "state: enabled Advanced...|Apply|Delete Row|Save|Exit|Help"}));
+}
+
 TEST(ScriptWorkbook, ADeviceSwitchWithStimulusAsksToSaveAndClears) {
     const auto run = RunScript(kTimetable + R"(answer no
 switch-device )" + DevicePath("demo16") + R"(
