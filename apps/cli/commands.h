@@ -37,4 +37,10 @@ struct CImportArgs {
 // Prints the attached KDX file's path.
 int RunImport(CSession& session, const CImportArgs& args, std::ostream& out);
 
+struct CScriptArgs {
+    std::string file;  // "-": standard input
+};
+// Builds its own component (the script names the device): no session.
+int RunScript(const CScriptArgs& args, std::ostream& out, std::ostream& err);
+
 }  // namespace pulsebook::cli

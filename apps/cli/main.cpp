@@ -1,7 +1,8 @@
 // pulsebook: the command line over the component and the bench host.
 //
 // Standard output carries only the payload of a command; message boxes and
-// the host's output-window lines go to standard error, one line each. Where
+// the host's output-window lines go to standard error, one line each (the
+// script command's payload is the transcript of them all). Where
 // the component reports a file it could not read or write, the system's
 // reason follows its message on a line of its own. Standard output is checked
 // once the last of it is written: a payload that did not arrive whole is a
@@ -156,11 +157,16 @@ int Run(int argc, char** argv) {
     importCmd->add_option("--save", import.save, "Save the workbook to this file afterwards (.sbs)");
     addCommon(importCmd);
 
+    CScriptArgs script;
+    CLI::App* scriptCmd = app.add_subcommand("script", "Replay a script of workbook edits and print the transcript");
+    scriptCmd->add_option("file", script.file, "Script file (- for standard input)")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
+    if (scriptCmd->parsed()) return RunScript(script, std::cout, std::cerr);
     if (answer == "no") options.answer = MsgAnswer::No;
     if (answer == "cancel") options.answer = MsgAnswer::Cancel;
     if (generateCmd->parsed() && (RefusedAsOutput(generate.output, generate.workbook, "workbook") ||

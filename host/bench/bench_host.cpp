@@ -224,11 +224,13 @@ Status CBenchHost::GetProject(std::shared_ptr<IProject>& project) {
 
 Status CBenchHost::SetPanelTitle(const std::shared_ptr<IPanelWindow>&, const std::u16string& title) {
     panelTitles_.push_back(Narrow(title));
+    if (onPanelTitle) onPanelTitle(panelTitles_.back());
     return Status::Ok;
 }
 
 Status CBenchHost::ClosePanel(const std::shared_ptr<IPanelWindow>&) {
     ++closePanelCount_;
+    if (onClosePanel) onClosePanel();
     return Status::Ok;
 }
 

@@ -90,8 +90,11 @@ public:
     const std::optional<std::string>& AttachedFile() const { return attachedFile_; }
     std::map<std::u16string, std::string>& Streams() { return streams_; }
 
-    // Called for each recorded call as it happens (the command line prints them).
+    // Called for each recorded call as it happens (the command line prints
+    // them), for each panel title as it is set and for each close request.
     std::function<void(const CStimCall&)> onCall;
+    std::function<void(const std::string& title)> onPanelTitle;
+    std::function<void()> onClosePanel;
 
     // ---- IHostServices ----
     Status GetDevice(std::shared_ptr<IDevice>& device) override;

@@ -79,6 +79,7 @@ std::optional<std::string> CHeadlessUi::FileDialog(const FileDialogRequest& requ
         fileAnswers_.pop_front();
     }
     fileDialogs_.push_back({request, a});
+    if (onFileDialog) onFileDialog(fileDialogs_.back());
     return a;
 }
 
@@ -101,7 +102,10 @@ LocalTime CHeadlessUi::Now() {
 
 void CHeadlessUi::RunModal(CDialogModel& dialog) {
     ++modalCount_;
-    if (modalScripts_.empty()) return;
+    if (modalScripts_.empty()) {
+        if (onModal) onModal(dialog);
+        return;
+    }
     auto script = std::move(modalScripts_.front());
     modalScripts_.pop_front();
     script(dialog);

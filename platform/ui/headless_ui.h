@@ -34,10 +34,19 @@ public:
     void SetDefaultAnswer(std::optional<MsgAnswer> a) { defaultAnswer_ = a; }
     void ChooseFileNext(const std::string& path) { fileAnswers_.push_back(path); }
     void CancelNextFileDialog() { fileAnswers_.push_back(std::nullopt); }
+    // An answer for the very next file dialog, ahead of the queued ones; one
+    // that no dialog took is withdrawn with DropFirstFileAnswer.
+    void ChooseFileFirst(const std::string& path) { fileAnswers_.push_front(path); }
+    void DropFirstFileAnswer() {
+        if (!fileAnswers_.empty()) fileAnswers_.pop_front();
+    }
     // What the user does in the next modal dialog: the script works the dialog's
     // controls through their user API and ends it. A dialog with no script is
-    // closed untouched (as with Cancel).
+    // closed untouched (as with Cancel), unless `onModal` works it.
     void OnNextModal(std::function<void(CDialogModel&)> script) { modalScripts_.push_back(std::move(script)); }
+    // Works every modal dialog that no queued script is there for, from the
+    // moment it opens until it returns (a script runner acts inside it).
+    std::function<void(CDialogModel&)> onModal;
     int ModalCount() const { return modalCount_; }
 
     const std::vector<RecordedMessageBox>& Boxes() const { return boxes_; }
@@ -45,8 +54,11 @@ public:
     const std::vector<int>& HelpTopics() const { return helpTopics_; }
     void ClearRecords();
 
-    // Called for each box as it is shown (the command line prints them).
+    // Called for each box as it is shown (the command line prints them), each
+    // file dialog as it is answered and each help topic as it is shown.
     std::function<void(const RecordedMessageBox&)> onMessageBox;
+    std::function<void(const RecordedFileDialog&)> onFileDialog;
+    std::function<void(int topic)> onHelp;
 
     // The clock starts fixed (tests set it); with the system clock on, Now()
     // tells the machine's local time (the command line).
@@ -68,7 +80,10 @@ public:
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
     TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(TimerId id) override;
-    void ShowHelp(int topic) override { helpTopics_.push_back(topic); }
+    void ShowHelp(int topic) override {
+        helpTopics_.push_back(topic);
+        if (onHelp) onHelp(topic);
+    }
     void RunModal(CDialogModel& dialog) override;
     LocalTime Now() override;
     int64_t TickCount() override { return ticks_; }

@@ -66,6 +66,19 @@ TEST(BenchHost, RecordsCallsAndFailsChosenOnes) {
     EXPECT_EQ(host->GetDevice(dev), Status::Fail);
 }
 
+TEST(BenchHost, TellsPanelTitlesAndCloseRequestsAsTheyCome) {
+    auto host = CBenchHost::Create(test::DemoDevice());
+    std::vector<std::string> log;
+    host->onPanelTitle = [&](const std::string& title) { log.push_back("title " + title); };
+    host->onClosePanel = [&] { log.push_back("close"); };
+    host->SetPanelTitle(nullptr, u"[Untitled]");
+    host->ClosePanel(nullptr);
+    host->SetPanelTitle(nullptr, u"C:\\...\\w.sbs");
+    EXPECT_EQ(log, (std::vector<std::string>{"title [Untitled]", "close", "title C:\\...\\w.sbs"}));
+    EXPECT_EQ(host->PanelTitles(), (std::vector<std::string>{"[Untitled]", "C:\\...\\w.sbs"}));
+    EXPECT_EQ(host->ClosePanelCount(), 1);
+}
+
 TEST(BenchHost, ProjectFolderOrNone) {
     auto host = CBenchHost::Create(test::DemoDevice());
     std::shared_ptr<IProject> project;

@@ -1,0 +1,74 @@
+// The headless UI services as a front end sees them: which answer a dialog
+// gets, in which order, and what the hooks are told.
+#include "platform/ui/headless_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+
+namespace pulsebook {
+namespace {
+
+std::optional<std::string> AskFile(CHeadlessUi& ui, bool save = false) {
+    FileDialogRequest request;
+    request.save = save;
+    return ui.FileDialog(request);
+}
+
+TEST(HeadlessUi, AFirstFileAnswerGoesAheadOfTheQueueAndCanBeWithdrawn) {
+    CHeadlessUi ui;
+    std::vector<std::string> seen;
+    ui.onFileDialog = [&](const RecordedFileDialog& d) {
+        seen.push_back((d.request.save ? "save:" : "open:") + d.answer.value_or("cancel"));
+    };
+    ui.ChooseFileNext("queued.sbs");
+    ui.CancelNextFileDialog();
+    ui.ChooseFileFirst("first.sbs");
+    EXPECT_EQ(AskFile(ui, true), "first.sbs");
+    EXPECT_EQ(AskFile(ui), "queued.sbs");
+
+    // One that no dialog took leaves the rest of the queue as it was.
+    ui.ChooseFileFirst("unused.sbs");
+    ui.DropFirstFileAnswer();
+    EXPECT_EQ(AskFile(ui), std::nullopt) << "the queued cancel";
+    ui.DropFirstFileAnswer();  // nothing queued: nothing happens
+    EXPECT_EQ(AskFile(ui), std::nullopt);
+    EXPECT_EQ(seen, (std::vector<std::string>{"save:first.sbs", "open:queued.sbs", "open:cancel", "open:cancel"}));
+    EXPECT_EQ(ui.FileDialogs().size(), 4u);
+}
+
+TEST(HeadlessUi, QueuedModalScriptsComeFirstThenTheModalHookWorksTheDialog) {
+    CHeadlessUi ui;
+    CDialogModel dialog(1210, "Picker");
+    std::vector<std::string> log;
+    ui.OnNextModal([&](CDialogModel& d) { log.push_back("script " + d.Text()); });
+    ui.RunModal(dialog);
+    ui.RunModal(dialog);  // no script and no hook: closed untouched
+    ui.onModal = [&](CDialogModel& d) { log.push_back("hook " + std::to_string(d.Id())); };
+    ui.OnNextModal([&](CDialogModel&) { log.push_back("script again"); });
+    ui.RunModal(dialog);
+    ui.RunModal(dialog);
+    EXPECT_EQ(log, (std::vector<std::string>{"script Picker", "script again", "hook 1210"}));
+    EXPECT_EQ(ui.ModalCount(), 4);
+}
+
+TEST(HeadlessUi, HelpAndBoxesAreToldAsTheyAreShown) {
+    CHeadlessUi ui;
+    std::vector<std::string> log;
+    ui.onHelp = [&](int topic) { log.push_back("help " + std::to_string(topic)); };
+    ui.onMessageBox = [&](const RecordedMessageBox& box) {
+        log.push_back(box.text + " -> " + MsgAnswerName(box.answer));
+    };
+    ui.AnswerNextBox(MsgAnswer::No);
+    ui.MessageBox("Save?", "Stimulus", MsgIcon::Question, MsgButtons::YesNoCancel);
+    ui.ShowHelp(1301);
+    ui.MessageBox("Done.", "Stimulus", MsgIcon::Information, MsgButtons::Ok);
+    EXPECT_EQ(log, (std::vector<std::string>{"Save? -> no", "help 1301", "Done. -> ok"}));
+    EXPECT_EQ(ui.HelpTopics(), (std::vector<int>{1301}));
+}
+
+}  // namespace
+}  // namespace pulsebook
