@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/workspace_stream.h"
 #include "platform/file_io.h"
 #include "sheets/asynch/asynch_page.h"
 #include "tests/support/fixture.h"
@@ -47,6 +48,51 @@ public:
     test::CScratchDir dir;
     std::string cwd;
 };
+
+std::string Number(uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+
+TEST(WorkspaceStream, ATwelveByteLittleEndianHeaderAndTheText) {
+    using namespace std::string_literals;
+    EXPECT_EQ(EncodeWorkspaceStream("C:\\w\\run.sbs"), "\x0c\0\0\0\xe8\xfd\0\0\x0c\0\0\0"s + "C:\\w\\run.sbs");
+    EXPECT_EQ(EncodeWorkspaceStream(""), "\x0c\0\0\0\xe8\xfd\0\0\0\0\0\0"s);
+    const std::string text(70000, 'x');
+    EXPECT_EQ(DecodeWorkspaceStream(EncodeWorkspaceStream(text)), text);
+}
+
+TEST(WorkspaceStream, AReaderTakesNoMoreThanIsThere) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"the format written", Number(12) + Number(65000) + Number(3) + "abc", "abc"},
+        {"the first field is not looked at", Number(0xDEADBEEF) + Number(65000) + Number(3) + "abc", "abc"},
+        {"the lowest format taken", Number(0) + Number(60001) + Number(3) + "abc", "abc"},
+        {"the highest format taken", Number(0) + Number(69999) + Number(3) + "abc", "abc"},
+        {"60000 is too low", Number(0) + Number(60000) + Number(3) + "abc", ""},
+        {"70000 is too high", Number(0) + Number(70000) + Number(3) + "abc", ""},
+        {"no format", Number(0) + Number(0) + Number(3) + "abc", ""},
+        {"the format in the other byte order", Number(0) + "\0\0\xfd\xe8"s + Number(3) + "abc", ""},
+        {"a length past the end", Number(0) + Number(65000) + Number(10) + "abc", "abc"},
+        {"the largest length", Number(0) + Number(65000) + Number(0xFFFFFFFF) + "abc", "abc"},
+        {"a length in the other byte order", Number(0) + Number(65000) + "\0\0\0\3"s + "abc", "abc"},
+        {"bytes past the length", Number(0) + Number(65000) + Number(2) + "abcd", "ab"},
+        {"no text", Number(0) + Number(65000) + Number(0) + "abc", ""},
+        {"a text ends at NUL", Number(0) + Number(65000) + Number(4) + "a\0bc"s, "a"},
+        {"a header cut short", Number(0) + Number(65000) + "\3\0\0"s, ""},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        // Bytes past the stream's end are there to be read by mistake.
+        const std::string buffer = c.bytes + "ZZZZ";
+        EXPECT_EQ(DecodeWorkspaceStream(std::string_view(buffer).substr(0, c.bytes.size())), c.text) << c.name;
+    }
+}
 
 TEST(ScenarioFile, HeaderChecks) {
     const std::string good = kHeader;
