@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "apps/cli/input.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
 
@@ -11,7 +12,7 @@ namespace pulsebook::cli {
 
 int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out) {
     CPulsebookDlg& component = session.Component();
-    if (!LoadWorkbook(component.Module(), args.workbook)) return kExitFailed;
+    if (!LoadInput(session, args.workbook)) return kExitFailed;
     CWorkbookDlg& dialog = component.Dialog();
     if (!dialog.HasSyncStimulus()) {
         if (args.output.empty())
@@ -33,7 +34,7 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
 
 int RunResave(CSession& session, const CResaveArgs& args) {
     CModule& module = session.Component().Module();
-    if (!LoadWorkbook(module, args.input)) return kExitFailed;
+    if (!LoadInput(session, args.input)) return kExitFailed;
     return SaveWorkbook(module, args.output) ? kExitOk : kExitFailed;
 }
 
