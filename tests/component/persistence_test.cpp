@@ -178,7 +178,8 @@ TEST(Workspace, OpenedAfterInitializeTheWorkbookLoadsAtOnce) {
 TEST(Workspace, TheScenarioStreamIsAppliedOnce) {
     test::CScratchDir dir;
     dir.Write("run.kdx", "testbench for \"demo8\" is\nbegin\nend testbench;\n");
-    const std::string scenario = std::string(kScenarioHeader) + "## KDXFILE\n" + dir.File("run.kdx") + "\n\n" + kTwoRows;
+    const std::string scenario =
+        std::string(kScenarioHeader) + "## KDXFILE\n" + dir.File("run.kdx") + "\n\n" + kTwoRows;
     auto storage = CBenchHost::Create(test::DemoDevice());
     storage->Streams()[kScenarioStreamName] = EncodeWorkspaceStream(scenario);
 

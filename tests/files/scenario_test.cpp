@@ -17,7 +17,8 @@ namespace {
 using namespace scenario_messages;
 using P = CAsynchPage;
 
-constexpr const char* kHeader = "## Stimulus Control File: Do not edit!!\nwritten by the controller\n\n## DEVICE:  DEMO8\n";
+constexpr const char* kHeader =
+    "## Stimulus Control File: Do not edit!!\nwritten by the controller\n\n## DEVICE:  DEMO8\n";
 constexpr const char* kTwoRows =
     "## ASYNCH\nPin\nRA3\nToggle\n\n\n-1\n--\nPin\nRB1\nPulse High\n10 us\nstrobe\n2\n--\n&\n";
 
