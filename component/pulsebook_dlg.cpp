@@ -41,6 +41,7 @@ CPulsebookDlg::CPulsebookDlg(IUiServices& ui, PageFactory pages)
     module_.ui = &ui_;
     module_.services = this;
     dialog_.SetAdvancedOps([this] { RunAdvancedOps(module_, dialog_, converter_, ui_); });
+    dialog_.SetScenarioLoader([this](const std::string& path) { return LoadScenarioFile(path); });
 }
 
 CPulsebookDlg::~CPulsebookDlg() { dialog_.DestroyPages(); }
@@ -68,7 +69,7 @@ Status CPulsebookDlg::Initialize(const ObjectPtr&, const std::shared_ptr<IStimCt
         restored_.reloadWorkbook = false;
         restored_.workbookPath.clear();
     }
-    // A restored scenario is loaded by the scenario loader when it is installed.
+    ApplyPendingScenario();
     dialog_.SelectTab(0);
     if (restored_.applied) {
         restored_.applied = false;

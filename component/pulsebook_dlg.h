@@ -1,7 +1,8 @@
 #pragma once
 // CPulsebookDlg: the component object the host creates and embeds. It speaks
 // the host's interfaces (IKDXBuilderDlg, the panel framework's IPanelControl,
-// IPanelWindow and IHostEventSink; IUnattendedClose for our own hosts), reads
+// IPanelWindow and IHostEventSink, IStoragePersistence for the workspace;
+// IUnattendedClose for our own hosts), reads
 // the device's signal lists and the program's symbols from the host into the
 // shared CModule, and owns the workbook dialog with its pages.
 //
@@ -28,6 +29,10 @@ struct CRestoredState {
     bool applied = false;         // Apply again once everything is loaded
 };
 
+// The class the host creates.
+inline constexpr CClassId kPulsebookDlgClassId = {
+    0x275c4490, 0x1c93, 0x447e, {0xa0, 0x00, 0xde, 0x61, 0x53, 0xe1, 0x0a, 0xdd}};
+
 // The pages this build of the component has; null for one it lacks.
 std::unique_ptr<IStimPage> CreateStandardPage(PageId id, CModule& module);
 
@@ -35,6 +40,7 @@ class CPulsebookDlg : public IKDXBuilderDlg,
                       public IPanelControl,
                       public IPanelWindow,
                       public IHostEventSink,
+                      public IStoragePersistence,
                       public IUnattendedClose,
                       public IModuleServices,
                       public IWorkbookOwner,
@@ -67,14 +73,28 @@ public:
     // ---- IHostEventSink ----
     Status OnHostEvent(unsigned value, unsigned code, unsigned extra) override;
 
+    // ---- IStoragePersistence (persistence.cpp) ----
+    Status GetClassID(CClassId& id) override;
+    // Also the dirty query of stream persistence: Ok exactly when the workbook has content.
+    Status IsDirty() override;
+    Status InitNew(const std::shared_ptr<IWorkspaceStorage>& storage) override;
+    Status Load(const std::shared_ptr<IWorkspaceStorage>& storage) override;
+    Status Save(const std::shared_ptr<IWorkspaceStorage>& storage, bool sameAsLoad) override;
+    Status SaveCompleted(const std::shared_ptr<IWorkspaceStorage>& storage) override;
+    Status HandsOffStorage() override;
+    bool HoldsStorage() const { return storage_ != nullptr; }
+    // Set by InitNew, cleared by Save and Load.
+    bool NeedsSave() const { return needsSave_; }
+
+    // What the Load command does with a chosen scenario file (persistence.cpp).
+    bool LoadScenarioFile(const std::string& path);
+
     // ---- IUnattendedClose ----
     Status DontAskOnClose() override {
         askOnClose_ = false;
         return Status::Ok;
     }
 
-    // The dirty query of stream persistence: true exactly when the workbook has content.
-    bool IsDirty() const { return dialog_.HasContent(); }
     // The error record of the last device read: "Stimulus - No device" while
     // the host has none, empty once a read succeeds.
     const std::string& LastError() const { return lastError_; }
@@ -114,6 +134,10 @@ private:
     void ReadSymbolLists();
     // Offers to save, then clears the workbook; false when the user cancelled.
     bool OfferAndClear();
+    // The Asynch page reads its section with no format gate, clearing itself first.
+    void ReadAsynchSection(CLineReader& in);
+    // Loads the scenario text the workspace left, once the pages exist.
+    void ApplyPendingScenario();
 
     IUiServices& ui_;
     PageFactory pageFactory_;
@@ -128,6 +152,8 @@ private:
     std::shared_ptr<ICallback> closeCallback_;
     bool askOnClose_ = true;
     std::string lastError_;
+    std::shared_ptr<IWorkspaceStorage> storage_;  // the workspace's, between Load or InitNew and HandsOffStorage
+    bool needsSave_ = false;
 };
 
 }  // namespace pulsebook

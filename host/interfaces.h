@@ -5,6 +5,7 @@
 //
 // Methods keep the order in which the host declares them; out-parameters come
 // last and are written only on success.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -144,7 +145,18 @@ public:
 class IWorkspaceStorage : public virtual IObject {
 public:
     virtual Status ReadStream(const std::u16string& name, std::string& bytes) = 0;
+    // Creates the stream, replacing one of the same name.
     virtual Status WriteStream(const std::u16string& name, const std::string& bytes) = 0;
+    virtual Status DeleteStream(const std::u16string& name) = 0;
+};
+
+// The identifier of a creatable class.
+struct CClassId {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    std::array<uint8_t, 8> data4{};
+    bool operator==(const CClassId&) const = default;
 };
 
 // ---- interfaces the component implements -----------------------------
@@ -174,6 +186,23 @@ public:
     virtual Status GetPanelInfo(unsigned* info) = 0;
     virtual Status GetPanelStyle(unsigned* style) = 0;
     virtual Status Close() = 0;
+};
+
+// How the host keeps the component's state in its workspace storage and
+// brings it back when the workspace is opened again.
+class IStoragePersistence : public virtual IObject {
+public:
+    virtual Status GetClassID(CClassId& id) = 0;
+    // Ok when the component has something to save, False when not.
+    virtual Status IsDirty() = 0;
+    // A new workspace: `storage` is the component's from now on.
+    virtual Status InitNew(const std::shared_ptr<IWorkspaceStorage>& storage) = 0;
+    virtual Status Load(const std::shared_ptr<IWorkspaceStorage>& storage) = 0;
+    virtual Status Save(const std::shared_ptr<IWorkspaceStorage>& storage, bool sameAsLoad) = 0;
+    // The save is over; a non-null `storage` replaces the one held.
+    virtual Status SaveCompleted(const std::shared_ptr<IWorkspaceStorage>& storage) = 0;
+    // Lets go of the storage held until the host hands one over again.
+    virtual Status HandsOffStorage() = 0;
 };
 
 // Not the IDE's: what our own hosts ask of the panel beyond it. A host that

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "apps/cli/input.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
 
@@ -11,7 +12,7 @@ namespace pulsebook::cli {
 
 int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out) {
     CPulsebookDlg& component = session.Component();
-    if (!LoadWorkbook(component.Module(), args.workbook)) return kExitFailed;
+    if (!LoadInput(session, args.workbook)) return kExitFailed;
     CWorkbookDlg& dialog = component.Dialog();
     if (!dialog.HasSyncStimulus()) {
         if (args.output.empty())
@@ -48,7 +49,7 @@ bool NothingReadable(const std::string& version) {
 
 int RunResave(CSession& session, const CResaveArgs& args) {
     CModule& module = session.Component().Module();
-    if (!LoadWorkbook(module, args.input)) return kExitFailed;
+    if (!LoadInput(session, args.input)) return kExitFailed;
     if (const std::string& version = module.workbook.formatVersion; NothingReadable(version)) {
         std::cerr << "pulsebook: " << args.input << ": nothing could be read: the workbook's format \"" << version
                   << "\" is not one this build reads (it reads up to " << kWorkbookFormat

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "apps/cli/commands.h"
+#include "apps/cli/input.h"
 #include "files/workbook_file.h"
 #include "sheets/asynch/asynch_page.h"
 
@@ -11,7 +12,7 @@ namespace pulsebook::cli {
 
 int RunFire(CSession& session, const CFireArgs& args, std::ostream& out) {
     CModule& module = session.Component().Module();
-    if (!LoadWorkbook(module, args.workbook)) return kExitFailed;
+    if (!LoadInput(session, args.workbook)) return kExitFailed;
     auto* page = dynamic_cast<CAsynchPage*>(module.Page(PageId::Asynch));
     if (!page) {
         std::cerr << "pulsebook: this build has no Asynch sheet\n";

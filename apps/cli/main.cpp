@@ -128,13 +128,13 @@ int Run(int argc, char** argv) {
 
     CGenerateArgs generate;
     CLI::App* generateCmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
-    generateCmd->add_option("workbook", generate.workbook, "Workbook file (.sbs)")->required();
+    generateCmd->add_option("workbook", generate.workbook, "Workbook file (.sbs) or scenario file (.stc)")->required();
     generateCmd->add_option("-o,--output", generate.output, "Write a KDX file instead of printing the testbench");
     addCommon(generateCmd);
 
     CFireArgs fire;
     CLI::App* fireCmd = app.add_subcommand("fire", "Fire rows of the Asynch sheet and print what is appended");
-    fireCmd->add_option("workbook", fire.workbook, "Workbook file (.sbs)")->required();
+    fireCmd->add_option("workbook", fire.workbook, "Workbook file (.sbs) or scenario file (.stc)")->required();
     fireCmd->add_option("--row", fire.rows, "Data row to fire, from 1 (repeatable, fired in order)")
         ->required()
         ->check(CLI::PositiveNumber);
@@ -144,7 +144,7 @@ int Run(int argc, char** argv) {
 
     CResaveArgs resave;
     CLI::App* resaveCmd = app.add_subcommand("resave", "Load a workbook and save it in the current format");
-    resaveCmd->add_option("input", resave.input, "Workbook to read")->required();
+    resaveCmd->add_option("input", resave.input, "Workbook (.sbs) or scenario file (.stc) to read")->required();
     resaveCmd->add_option("output", resave.output, "Workbook to write")->required();
     addCommon(resaveCmd);
 

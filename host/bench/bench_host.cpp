@@ -264,8 +264,13 @@ Status CBenchHost::ReadStream(const std::u16string& name, std::string& bytes) {
 }
 
 Status CBenchHost::WriteStream(const std::u16string& name, const std::string& bytes) {
+    if (IsFailing("WriteStream")) return Status::Fail;
     streams_[name] = bytes;
     return Status::Ok;
+}
+
+Status CBenchHost::DeleteStream(const std::u16string& name) {
+    return streams_.erase(name) != 0 ? Status::Ok : Status::Fail;
 }
 
 // ---- CBenchStimCtrl -------------------------------------------------------

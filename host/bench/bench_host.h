@@ -112,6 +112,7 @@ public:
     // ---- IWorkspaceStorage ----
     Status ReadStream(const std::u16string& name, std::string& bytes) override;
     Status WriteStream(const std::u16string& name, const std::string& bytes) override;
+    Status DeleteStream(const std::u16string& name) override;
 
 private:
     friend class CBenchStimCtrl;

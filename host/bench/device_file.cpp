@@ -14,7 +14,7 @@ using nlohmann::json;
 const std::set<std::string>& FailableOperations() {
     static const std::set<std::string> ops = {"GetStimNames", "AttachKDX",   "AttachKDXBuf",      "DetachKDX",
                                               "AppendKDX",    "GetSFRName",  "GetSFRFieldType",   "IsKDXReservedWord",
-                                              "GetDevice",    "GetSymbolSource", "GetProject"};
+                                              "GetDevice",    "GetSymbolSource", "GetProject",      "WriteStream"};
     return ops;
 }
 

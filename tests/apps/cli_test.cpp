@@ -835,3 +835,83 @@ TEST(Cli, RunningOutOfMemoryIsOneLineAndStatusOne) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+// A scenario file for DEMO8 holding the Asynch section of the fixture workbook.
+std::string ScenarioText(const std::string& device = "DEMO8", const std::string& kdx = "") {
+    const std::string workbook = Slurp(kFixtures + "/asynch.sbs");
+    const size_t from = workbook.find("## ASYNCH");
+    const size_t to = workbook.find("## ADVANCEDKDX");
+    return "## Stimulus Control File: Do not edit!!\r\nby the controller\r\n\r\n## DEVICE:  " + device +
+           "\r\n## KDXFILE\r\n" + kdx + "\r\n\r\n" + workbook.substr(from, to - from);
+}
+
+TEST(CliScenario, FireTakesAScenarioInPlaceOfTheWorkbook) {
+    test::CScratchDir dir;
+    // The suffix is matched in any case.
+    for (const char* name : {"run.stc", "RUN.STC", "run.Stc"}) {
+        dir.Write(name, ScenarioText());
+        auto r = RunCli({"fire", dir.File(name), "--row", "4", "--row", "3", "--times", "2", "--device", kDemo8,
+                         "--project", kFixtures});
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        EXPECT_EQ(r.out, Slurp(kFixtures + "/asynch_fire.expected")) << name;
+        EXPECT_EQ(r.err, "") << name;
+    }
+}
+
+TEST(CliScenario, RefusedScenariosAreTheComponentsMessagesWithStatusOne) {
+    test::CScratchDir dir;
+    dir.Write("other.stc", ScenarioText("DEMO16"));
+    dir.Write("workbook.stc", Slurp(kFixtures + "/asynch.sbs"));
+    struct Case {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {dir.File("missing.stc"), "message: Stimulus: error: Error loading Stimulus Scenerio.\npulsebook: " +
+                                      dir.File("missing.stc") + ": No such file or directory\n"},
+        {dir.File("other.stc"), "message: Stimulus Controller: error: The device in Stimulus Scenario File does not "
+                                "match the current device selected.\n"},
+        {dir.File("workbook.stc"),
+         "message: Stimulus Controller: error: This file does not seem to be an Stimulus Scenario File.\n"},
+    };
+    for (const auto& c : cases)
+        for (const char* cmd : {"generate", "fire", "resave"}) {
+            std::vector<std::string> args = {cmd, c.file};
+            if (std::string(cmd) == "resave") args.push_back(dir.File("out.sbs"));
+            if (std::string(cmd) == "fire") args.insert(args.end(), {"--row", "1"});
+            args.insert(args.end(), {"--device", kDemo8});
+            auto r = RunCli(args);
+            EXPECT_EQ(r.status, 1) << cmd << " " << c.file;
+            EXPECT_EQ(r.err, c.line) << cmd;
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(std::filesystem::exists(dir.File("out.sbs")));
+        }
+}
+
+TEST(CliScenario, GenerateAndResaveTakeAScenario) {
+    test::CScratchDir dir;
+    dir.Write("run.stc", ScenarioText());
+    // A scenario holds asynchronous stimulus only.
+    auto g = RunCli({"generate", dir.File("run.stc"), "--device", kDemo8, "--project", kFixtures});
+    EXPECT_EQ(g.status, 1);
+    EXPECT_EQ(g.out, "");
+    EXPECT_EQ(g.err, "output: Please define some synchronous stimulus first.\n");
+
+    // Resaved, the workbook keeps the scenario's rows and its attached KDX file.
+    dir.Write("run.kdx", "testbench for \"demo8\" is\r\nbegin\r\nend testbench;\r\n");
+    dir.Write("attached.stc", ScenarioText("DEMO8", dir.File("run.kdx")));
+    auto r = RunCli({"resave", dir.File("attached.stc"), dir.File("out.sbs"), "--device", kDemo8, "--project",
+                     kFixtures});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string fixture = Slurp(kFixtures + "/asynch.sbs");
+    const std::string asynch = fixture.substr(fixture.find("## ASYNCH"));
+    const std::string saved = dir.Read("out.sbs");
+    EXPECT_EQ(saved.substr(saved.find("## ASYNCH")),
+              asynch.substr(0, asynch.find("## ADVANCEDKDX")) + "## ADVANCEDKDX\r\n" + dir.File("run.kdx") +
+                  "\r\n0\r\n&\r\n");
+}
+
+}  // namespace
+}  // namespace pulsebook

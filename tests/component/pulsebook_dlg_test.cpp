@@ -293,9 +293,9 @@ TEST(Component, PanelTitleShortensFolders) {
 
 TEST(Component, DirtyExactlyWithContent) {
     CComponentFixture f;
-    EXPECT_FALSE(f.component->IsDirty());
+    EXPECT_EQ(f.component->IsDirty(), Status::False);
     f.Page(PageId::Asynch).rows = {"a"};
-    EXPECT_TRUE(f.component->IsDirty());
+    EXPECT_EQ(f.component->IsDirty(), Status::Ok);
 }
 
 }  // namespace

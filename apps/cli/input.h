@@ -1,0 +1,14 @@
+#pragma once
+// The file a command reads its workbook from: a workbook (.sbs), or a
+// scenario file (.stc, in any case) loaded as the Load command loads one.
+#include <string>
+
+#include "apps/cli/session.h"
+
+namespace pulsebook::cli {
+
+bool IsScenarioFile(const std::string& path);
+// False when the file was refused; the component has shown why.
+bool LoadInput(CSession& session, const std::string& path);
+
+}  // namespace pulsebook::cli
