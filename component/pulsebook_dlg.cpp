@@ -39,6 +39,8 @@ CPulsebookDlg::CPulsebookDlg(IUiServices& ui, PageFactory pages)
     : ui_(ui), pageFactory_(std::move(pages)), dialog_(module_, ui, *this) {
     module_.ui = &ui_;
     module_.services = this;
+    // Boxes belong to the panel: they stay in front of it, whichever page asks.
+    module_.messageOwner = &dialog_.Window();
 }
 
 CPulsebookDlg::~CPulsebookDlg() { dialog_.DestroyPages(); }

@@ -20,7 +20,7 @@ std::optional<std::string> CPageServices::ProjectPathOf(const std::string& path)
 
 MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgIcon icon, MsgButtons buttons) {
     if (!services.ui) return MsgAnswer::Ok;
-    return services.ui->MessageBox(std::string(text), kMessageTitle, icon, buttons);
+    return services.ui->MessageBox(services.messageOwner, std::string(text), kMessageTitle, icon, buttons);
 }
 
 }  // namespace pulsebook

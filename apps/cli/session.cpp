@@ -33,8 +33,10 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err) {
 }
 
 CSession::~CSession() {
-    // The host lets go of the panel the way the IDE does.
+    // The host lets go of the panel the way the IDE does: the window goes, then
+    // the host detaches.
     component_->ClearAskOnClose();
+    component_->WindowDestroyed();
     component_->DetachHost();
 }
 

@@ -49,15 +49,15 @@ void CHeadlessUi::ClearRecords() {
     helpTopics_.clear();
 }
 
-MsgAnswer CHeadlessUi::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                                  MsgButtons buttons) {
+MsgAnswer CHeadlessUi::MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                                  MsgIcon icon, MsgButtons buttons) {
     MsgAnswer a = defaultAnswer_.value_or(MsgAnswer::Yes);
     if (!boxAnswers_.empty()) {
         a = boxAnswers_.front();
         boxAnswers_.pop_front();
     }
     a = Fit(a, buttons);
-    boxes_.push_back({text, title, icon, buttons, a});
+    boxes_.push_back({text, title, icon, buttons, a, owner});
     if (onMessageBox) onMessageBox(boxes_.back());
     return a;
 }

@@ -18,6 +18,7 @@ struct RecordedMessageBox {
     MsgIcon icon;
     MsgButtons buttons;
     MsgAnswer answer;
+    const CDialogModel* owner = nullptr;
 };
 
 struct RecordedFileDialog {
@@ -58,7 +59,7 @@ public:
     void AdvanceMs(int64_t ms);
     int ActiveTimerCount() const { return static_cast<int>(timers_.size()); }
 
-    MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+    MsgAnswer MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::string GetClipboardText() override { return clipboard_; }

@@ -46,8 +46,11 @@ class IUiServices {
 public:
     virtual ~IUiServices() = default;
 
-    virtual MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                                 MsgButtons buttons) = 0;
+    // `owner` is the window the box belongs to: the box stays in front of it and
+    // the window takes no input until the box is answered. Null: no window of
+    // the component (the application's own boxes).
+    virtual MsgAnswer MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                                 MsgIcon icon, MsgButtons buttons) = 0;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;
 
