@@ -65,7 +65,15 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
         if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
-        simulator_->Refresh(bench_->Host());
+        // The simulator records a call before it carries it out: what it holds
+        // is read once the call is over.
+        if (!simulatorRefreshQueued_) {
+            simulatorRefreshQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                simulatorRefreshQueued_ = false;
+                simulator_->Refresh(bench_->Host());
+            });
+        }
     };
     bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
     Remember(kRecentDevices, QFileInfo(Q(options.deviceFile)).absoluteFilePath());

@@ -91,6 +91,7 @@ private:
     QString panelTitle_;
     bool closing_ = false;
     bool closeScheduled_ = false;
+    bool simulatorRefreshQueued_ = false;
 };
 
 }  // namespace pulsebook::desktop
