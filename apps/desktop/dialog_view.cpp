@@ -256,7 +256,7 @@ QWidget* CDialogView::Make(CControl& c) {
                 if (w->text() != Q(edit.Text())) w->setText(Q(edit.Text()));
             });
             w->setMinimumWidth(w->fontMetrics().horizontalAdvance("00000000"));
-            w->setMaximumWidth(w->fontMetrics().horizontalAdvance("0") * 16);
+            w->setMaximumWidth(w->fontMetrics().horizontalAdvance("0") * 12);
             return w;
         }
         case ControlKind::ComboBox: {
@@ -371,6 +371,13 @@ void CDialogView::Build() {
         }
         for (CControl* c : model_.Children())
             if (!WidgetOf(c)) rest.push_back(c);
+    }
+    if (hint && !hint->order.empty()) {
+        auto rank = [&](const CControl* c) {
+            const auto it = std::find(hint->order.begin(), hint->order.end(), c->Id());
+            return it - hint->order.begin();  // the unnamed ones rank last, keeping their order
+        };
+        std::stable_sort(rest.begin(), rest.end(), [&](const CControl* a, const CControl* b) { return rank(a) < rank(b); });
     }
 
     // The rest in rows, in tab order; a label stays with what follows it, and a

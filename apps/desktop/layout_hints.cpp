@@ -1,9 +1,11 @@
 // The layout hints, by dialog template: the signal picker is a table of two
-// lists with their buttons between them; the workbook dialog frames its pages.
+// lists with their buttons between them; the workbook dialog frames its pages;
+// the Pin / Register Actions page puts the notations after their boxes.
 #include "apps/desktop/layout_hints.h"
 
 #include "component/signal_picker.h"
 #include "component/workbook_dlg.h"
+#include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook::desktop {
 
@@ -13,6 +15,9 @@ namespace {
 constexpr int kPickerAvailableLabel = 1001;
 constexpr int kPickerChosenLabel = 1002;
 constexpr int kWorkbookDialogId = 1211;
+// The Pin / Register Actions page's static texts: "after:", "(dec)", "restart at:", "(dec)".
+constexpr int kPinRegAfter = 1101, kPinRegAfterNotation = 1102, kPinRegRestart = 1103,
+              kPinRegRestartNotation = 1104;
 
 const std::vector<CLayoutHint>& Hints() {
     static const std::vector<CLayoutHint> hints = {
@@ -32,8 +37,16 @@ const std::vector<CLayoutHint>& Hints() {
              {IDC_PICK_HELP, 2, 3},
          },
          {},
+         {},
          false},
-        {kWorkbookDialogId, {}, {}, true},
+        {kWorkbookDialogId, {}, {}, {}, true},
+        // The notation of the delay and of the restart time reads after their boxes.
+        {IDD_PINREG,
+         {},
+         {},
+         {IDC_PINREG_UNITS, IDC_PINREG_REPEAT, kPinRegAfter, IDC_PINREG_DELAY, kPinRegAfterNotation, kPinRegRestart,
+          IDC_PINREG_RESTART, kPinRegRestartNotation},
+         false},
     };
     return hints;
 }

@@ -19,6 +19,9 @@ struct CLayoutHint {
     std::vector<CCellPlacement> table;
     // In the generic layout, the control rows start a new line before these controls.
     std::vector<int> breakBefore;
+    // In the generic layout, the control rows show these controls first, in this
+    // order (a label after the box it describes); the others follow in tab order.
+    std::vector<int> order;
     // The tab area of a dialog with a tab control is framed.
     bool frameChildDialogs = false;
 };

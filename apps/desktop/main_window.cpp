@@ -76,7 +76,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
         }
     };
     bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
-    Remember(kRecentDevices, QFileInfo(Q(options.deviceFile)).absoluteFilePath());
+    deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
+    Remember(kRecentDevices, deviceFile_);
 
     panelDock_ = new QDockWidget("Stimulus", this);
     panelDock_->setObjectName("stimulusDock");
@@ -256,6 +257,7 @@ void CMainWindow::OpenDeviceFile() {
     request.filters = {{"Device Description Files (*.json)", "*.json"}, {"All Files (*.*)", "*.*"}};
     request.defaultSuffix = "json";
     request.mustExist = true;
+    request.initialFolder = QFileInfo(deviceFile_).absolutePath().toStdString();
     if (const auto chosen = ui_->FileDialog(request)) ChangeDevice(Q(*chosen));
 }
 
@@ -267,7 +269,8 @@ void CMainWindow::ChangeDevice(const QString& path) {
         ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;
     }
-    Remember(kRecentDevices, QFileInfo(path).absoluteFilePath());
+    deviceFile_ = QFileInfo(path).absoluteFilePath();
+    Remember(kRecentDevices, deviceFile_);
     ShowDeviceName();
 }
 

@@ -89,6 +89,7 @@ private:
     QMenu* recentWorkbooks_ = nullptr;
     QMenu* recentDevices_ = nullptr;
     QString panelTitle_;
+    QString deviceFile_;
     bool closing_ = false;
     bool closeScheduled_ = false;
     bool simulatorRefreshQueued_ = false;

@@ -62,6 +62,7 @@ public:
         ToolTipAndDropDown(dialog);
         SignalPicker(dialog);
         Help(dialog);
+        Simulator(dialog);
         MessageBox();
         FileDialogs();
     }
@@ -157,6 +158,28 @@ private:
         w_.Ui().ShowHelp(1300);
         Grab(w_.Ui().HelpWindow(), "help-1300");
         w_.Ui().HelpWindow()->close();
+    }
+
+    void Click(QWidget* target, const QPoint& at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+    }
+
+    // Apply, and a fire of an Asynch row: what the simulator then holds.
+    void Simulator(CWorkbookDlg& dialog) {
+        for (QPushButton* b : w_.Panel()->findChildren<QPushButton*>())
+            if (b->text() == "Apply") b->click();
+        Grab(&w_, "simulator-applied");
+        const int asynch = TabOf(dialog, "Asynch");
+        if (asynch < 0) return;
+        dialog.SelectTab(asynch);
+        CGridView* grid = FirstGridOf(dialog, asynch);
+        Settle();
+        Click(grid->viewport(), grid->CellRectOnScreen(3, 0).center());
+        Grab(&w_, "simulator-fired");
     }
 
     void FileDialogs() {

@@ -50,7 +50,8 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     fired_ = new QListWidget(fired);
     fired_->setObjectName("firedList");
     firedText_ = MakeText(fired, tr("Fire an Asynch row: what it appends shows here."));
-    fired->setStretchFactor(1, 1);
+    fired->setStretchFactor(0, 1);
+    fired->setStretchFactor(1, 2);
     tabs_->addTab(fired, tr("Fired"));
     connect(fired_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && static_cast<size_t>(row) < firedTexts_.size())
@@ -83,10 +84,17 @@ void CSimulatorView::Refresh(const CBenchHost& host) {
 
 void CSimulatorView::AddFired(const QDateTime& when, const QString& text) {
     firedTexts_.push_back(text);
-    QString first;
-    for (const QString& line : text.split('\n'))
-        if (line.trimmed().startsWith("testbench")) first = line.trimmed();
-    fired_->addItem(when.toString("HH:mm:ss.zzz") + "  " + (first.isEmpty() ? tr("testbench") : first));
+    // The line the testbench reports when it runs says best what it does.
+    QString summary;
+    for (const QString& line : text.split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith("report \"") && t.endsWith("\";")) {
+            summary = t.mid(8, t.size() - 10).replace("\"\"", "\"");
+            break;
+        }
+        if (summary.isEmpty() && !t.isEmpty()) summary = t;
+    }
+    fired_->addItem(when.toString("HH:mm:ss.zzz") + "  " + summary);
     fired_->setCurrentRow(fired_->count() - 1);
     tabs_->setCurrentIndex(2);
 }

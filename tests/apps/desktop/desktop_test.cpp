@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +71,13 @@ private Q_SLOTS:
     void copyAndPasteGoThroughTheClipboard();
     void theColumnToolTipShowsAtThePointer();
     void helpOpensThePageOfTheTabShown();
+    void tabFromTheTabBarEntersThePage();
+    void aDropDownShowsDescriptionsAndPutsTheValueInTheCell();
+    void theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile();
+    void anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorDock();
+    void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
+    void reloadSymbolsReadsTheProgramsSymbolsAgain();
+    void closingTheWindowOffersToSaveAndCanBeCancelled();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -251,11 +260,12 @@ void CDesktopTest::fireOnAnAsynchRowAppendsItsTestbench() {
     QCOMPARE(appended.size(), size_t(1));
     QVERIFY(Q(appended[0]).contains("RB4"));
     QListWidget* fired = window_->Simulator()->FiredList();
-    QCOMPARE(fired->count(), 1);
+    QTRY_COMPARE(fired->count(), 1);
+    QVERIFY(fired->item(0)->text().contains("RB4: door switch fired."));  // what the testbench reports
     QVERIFY(fired->item(0)->text().contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ")));
     QCOMPARE(window_->Simulator()->FiredText()->toPlainText(), Q(appended[0]));
     ClickCell(grid, 2, 0);
-    QCOMPARE(fired->count(), 2);
+    QTRY_COMPARE(fired->count(), 2);
 }
 
 void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
@@ -393,6 +403,144 @@ void CDesktopTest::helpOpensThePageOfTheTabShown() {
     QCOMPARE(help->CurrentTopic(), 1307);
     // Every topic the component asks for has its page.
     for (int topic = 1300; topic <= 1308; ++topic) QVERIFY2(help->Pages().count(topic), qPrintable(QString::number(topic)));
+}
+
+void CDesktopTest::tabFromTheTabBarEntersThePage() {
+    auto* tabs = window_->Panel()->findChild<QTabBar*>();
+    tabs->setFocus();
+    QTRY_VERIFY(tabs->hasFocus());
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    // Into the Asynch page, whose first stop is its grid; the grid's Shift+Tab
+    // at its first cell goes back to the workbook dialog.
+    CGridView* grid = GridOf(PageId::Asynch);
+    QTRY_VERIFY(grid->hasFocus());
+    QVERIFY(grid->Grid().HasFocus());
+}
+
+void CDesktopTest::aDropDownShowsDescriptionsAndPutsTheValueInTheCell() {
+    SelectTab("Pin / Register Actions");
+    CGridView* strip = GridOf(PageId::PinReg, 1);
+    QVERIFY(strip && strip->IsStrip());
+    CGrid& units = strip->Grid();
+    ClickCell(strip, 0, 1);
+    QTRY_VERIFY(strip->hasFocus());
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* a : menu->actions()) items << a->text();
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith("ms\t")) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    });
+    QTest::keyClick(strip, Qt::Key_F4);
+    QVERIFY(items.contains("ms\tmilliseconds"));
+    QVERIFY(items.contains("h:m:s\tHours:Minutes:Seconds"));
+    QCOMPARE(units.Text(0, 1), std::string("ms"));  // the value, not its description
+    QCOMPARE(Shown(strip, 0, 1), QString("ms"));
+    QVERIFY(window_->Bench().Component()->Dialog().HasContent());
+    QTest::keyClick(strip, Qt::Key_Return);
+    QVERIFY(!units.IsEditing());
+}
+
+void CDesktopTest::theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile() {
+    CGridView* grid = GridOf(PageId::Asynch);
+    CGrid& g = grid->Grid();
+    const int row = 4, comments = 5;  // RCREG, File Message
+    QCOMPARE(g.Text(row, 2), std::string("File Message"));
+    const QPoint cell = grid->CellRectOnScreen(row, comments).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(g.IsEditing());
+    QCOMPARE(g.EditList(), std::string("..."));
+    const QString packets = kSource + "/examples/workbooks/uart_frames.txt";
+    QString title;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        title = d.nameFilters().join(';');
+        ChooseFile(d, packets);
+    };
+    const QRect rect = grid->CellRectOnScreen(row, comments);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 3, rect.center().y()));
+    window_->Ui().onFileDialog = nullptr;
+    QCOMPARE(title, QString("Text Files (*.txt);All Files (*)"));
+    QCOMPARE(g.Text(row, comments), std::string("uart_frames.txt"));  // shown inside the project folder
+    QCOMPARE(Shown(grid, row, 0), QString(">"));
+}
+
+void CDesktopTest::anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorDock() {
+    const QString kdx = scratch_->filePath("bench.kdx");
+    QFile file(kdx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("testbench for \"demo8\" is\nbegin\nend testbench;\n");
+    file.close();
+    // What the Advanced Operations dialog's Attach does.
+    QVERIFY(window_->Bench().Component()->Dialog().AttachKdxFile(kdx.toStdString()));
+    QVERIFY(!Button("Apply")->isEnabled());
+    CGridView* pinreg = GridOf(PageId::PinReg);
+    QVERIFY(!pinreg->isEnabled());
+    const QColor back = pinreg->TableModel()->data(pinreg->TableModel()->index(0, 0), Qt::BackgroundRole).value<QColor>();
+    QCOMPARE(back, pinreg->palette().color(QPalette::Button));
+    QVERIFY(GridOf(PageId::Asynch)->isEnabled());  // the Asynch page still fires
+    QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), kdx);
+    QVERIFY(window_->Simulator()->AttachedText()->toPlainText().contains("end testbench;"));
+    QVERIFY(window_->Bench().Component()->Dialog().DetachKdxFile());
+    QVERIFY(Button("Apply")->isEnabled());
+    QVERIFY(pinreg->isEnabled());
+    QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), QString("No KDX file attached."));
+}
+
+void CDesktopTest::aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost() {
+    QString asked;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, kSource + "/examples/devices/demo16.json"); };
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->OpenDeviceFile();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(asked, QString("Device has changed and Stimulus will be reset. Do you want to save the current Stimulus "
+                            "workbook?"));
+    QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO16"));
+    QCOMPARE(window_->Bench().Component()->Module().device.name, std::string("DEMO16"));
+    QVERIFY(!window_->Bench().Component()->Dialog().HasContent());
+    // A device file that cannot be read is refused with its reason, and nothing changes.
+    const QString bad = scratch_->filePath("bad.json");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{ \"name\": 5 }");
+    file.close();
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    window_->ChangeDevice(bad);
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.contains("bad.json"));
+    QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO16"));
+}
+
+void CDesktopTest::reloadSymbolsReadsTheProgramsSymbolsAgain() {
+    window_->Bench().Host().SetSymbols({{"start", 6, 0}, {"level", 2, 0}});
+    QCOMPARE(window_->Bench().Component()->Module().codeSymbols.Joined(), std::string("|main|isr|read_adc|uart_rx|"));
+    window_->ReloadSymbols();
+    QCOMPARE(window_->Bench().Component()->Module().codeSymbols.Joined(), std::string("|start|"));
+    QCOMPARE(window_->Bench().Component()->Module().dataSymbols.Joined(), std::string("|level|"));
+}
+
+void CDesktopTest::closingTheWindowOffersToSaveAndCanBeCancelled() {
+    QStringList asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked << box.text();
+        QTest::mouseClick(box.button(asked.size() == 1 ? QMessageBox::Cancel : QMessageBox::No), Qt::LeftButton);
+    };
+    QVERIFY(!window_->close());  // cancelled: the window stays, with its workbook
+    QVERIFY(window_->isVisible());
+    QVERIFY(window_->Bench().Component()->Dialog().HasContent());
+    QVERIFY(window_->close());
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked[1].startsWith("Do you want to save the current stimulus workbook"));
+    QVERIFY(!window_->Bench().IsEmbedded());
+    QCOMPARE(window_->Bench().CloseCallbackCount(), 2);
 }
 
 int main(int argc, char** argv) {
