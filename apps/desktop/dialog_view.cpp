@@ -351,8 +351,7 @@ void CDialogView::Build() {
         for (CControl* c : model_.Children())
             if (c->Kind() == ControlKind::TabControl) root->addWidget(Make(*c));
         QWidget* mainArea = this;
-        QBoxLayout* main = new QVBoxLayout;
-        main->setContentsMargins(0, 0, 0, 0);
+        QBoxLayout* main = nullptr;
         if (hint && hint->frameChildDialogs) {
             auto* frame = new QFrame(this);
             frame->setFrameShape(QFrame::StyledPanel);
@@ -361,6 +360,8 @@ void CDialogView::Build() {
             mainArea = frame;
             root->addWidget(frame, 1);
         } else {
+            main = new QVBoxLayout;
+            main->setContentsMargins(0, 0, 0, 0);
             root->addLayout(main, 1);
         }
         for (CControl* c : model_.Children()) {

@@ -562,7 +562,9 @@ void CGridView::ShowDropDown(int row, int col) {
         // The value goes into the cell; the description says what it means.
         QString text = Q(items[i].value);
         if (!items[i].description.empty()) text += '\t' + Q(items[i].description);
-        menu.addAction(text)->setData(static_cast<int>(i));
+        QAction* action = menu.addAction(text);
+        action->setData(static_cast<int>(i));
+        if (items[i].value == grid_.EditText()) menu.setActiveAction(action);  // the value the cell holds
     }
     const QRect cell = visualRect(model_->index(model_->ModelRow(row), col));
     menu.setMinimumWidth(cell.width());

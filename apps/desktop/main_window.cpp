@@ -58,10 +58,12 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     CDesktopHooks hooks;
     hooks.panelTitle = [this](const std::string& title) {
         panelTitle_ = Q(title);
-        panelDock_->setWindowTitle("Stimulus - " + panelTitle_);
+        ShowPanelTitle();
     };
     hooks.closePanel = [this] { PanelCloseRequested(); };
-    hooks.closeCallback = [this] { statusBar()->showMessage(tr("The Stimulus panel closed."), 5000); };
+    hooks.closeCallback = [this] {
+        statusBar()->showMessage(tr("The Stimulus panel closed: View > Stimulus Panel opens it again."), 10000);
+    };
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
         if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
@@ -71,7 +73,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
             simulatorRefreshQueued_ = true;
             QTimer::singleShot(0, this, [this] {
                 simulatorRefreshQueued_ = false;
-                simulator_->Refresh(bench_->Host());
+                if (bench_) simulator_->Refresh(bench_->Host());
             });
         }
     };
@@ -175,9 +177,20 @@ void CMainWindow::ShowPanel() {
     panelTitle_.clear();
     panel_ = new CPanelView(bench_->Component()->Dialog(), panelDock_);
     panelDock_->setWidget(panel_);
-    panelDock_->setWindowTitle("Stimulus");
+    ShowPanelTitle();
     panelDock_->show();
     reopenPanel_->setEnabled(false);
+}
+
+void CMainWindow::ShowPanelTitle() {
+    if (!bench_) return;  // the component's last title comes while the window goes
+    // The component's own title, then the one it gives the panel for its workbook.
+    std::u16string title;
+    QString shown = "Stimulus";
+    if (CPulsebookDlg* component = bench_->Component(); component && Succeeded(component->GetTitle(title)))
+        shown = QString::fromStdU16String(title);
+    if (!panelTitle_.isEmpty()) shown += " - " + panelTitle_;
+    panelDock_->setWindowTitle(shown);
 }
 
 void CMainWindow::PanelCloseRequested() {

@@ -68,6 +68,7 @@ protected:
 private:
     void BuildMenus();
     void ShowPanel();
+    void ShowPanelTitle();
     // The component asked to close the panel: its window goes once the call is over.
     void PanelCloseRequested();
     void DestroyPanel();

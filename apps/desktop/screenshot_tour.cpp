@@ -103,7 +103,7 @@ private:
             p.end();
             if (shot.save(dir_.filePath("asynch-tool-tip.png"))) ++count_;
         }
-        // The Action drop-down of the first row, with its items.
+        // The Units drop-down of the first row, its items with their descriptions.
         QTimer::singleShot(300, [this] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 QPixmap shot = w_.grab();
@@ -115,9 +115,9 @@ private:
             }
         });
         grid->Grid().SetFocus();
-        grid->Grid().UserMoveTo(2, 2);
+        grid->Grid().UserMoveTo(1, 4);
         Settle();
-        const QRect cell = grid->CellRectOnScreen(2, 2);
+        const QRect cell = grid->CellRectOnScreen(1, 4);
         const QPoint arrow(cell.right() - 4, cell.center().y());
         QMouseEvent press(QEvent::MouseButtonPress, arrow, grid->viewport()->mapToGlobal(arrow), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
