@@ -27,15 +27,20 @@ QString CHelpWindow::TitleOf(const QString& file) {
     return QFileInfo(file).baseName();
 }
 
-CHelpWindow::CHelpWindow(const QString& folder, QWidget* parent) : QWidget(parent, Qt::Window), folder_(folder) {
-    setWindowTitle(tr("Pulsebook Help"));
-    setObjectName("helpWindow");
-    const QDir dir(folder_);
-    for (const QFileInfo& info : dir.entryInfoList({"*.md"}, QDir::Files, QDir::Name)) {
+std::map<int, QString> CHelpWindow::FindPages(const QString& folder) {
+    std::map<int, QString> pages;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({"*.md"}, QDir::Files, QDir::Name)) {
         bool ok = false;
         const int topic = info.fileName().section('-', 0, 0).toInt(&ok);
-        if (ok) pages_[topic] = info.absoluteFilePath();
+        if (ok) pages[topic] = info.absoluteFilePath();
     }
+    return pages;
+}
+
+CHelpWindow::CHelpWindow(const QString& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window), folder_(folder), pages_(FindPages(folder)) {
+    setWindowTitle(tr("Pulsebook Help"));
+    setObjectName("helpWindow");
     auto* splitter = new QSplitter(this);
     list_ = new QListWidget(splitter);
     browser_ = new QTextBrowser(splitter);

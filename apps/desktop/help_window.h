@@ -24,6 +24,8 @@ public:
     // The pages found: topic -> file.
     const std::map<int, QString>& Pages() const { return pages_; }
     static QString TitleOf(const QString& file);
+    // The pages of a help folder: topic -> file.
+    static std::map<int, QString> FindPages(const QString& folder);
 
 private:
     QString folder_;

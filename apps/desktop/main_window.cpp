@@ -154,9 +154,7 @@ void CMainWindow::BuildMenus() {
     QMenu* topics = help->addMenu(tr("T&opics"));
     connect(topics, &QMenu::aboutToShow, this, [this, topics] {
         topics->clear();
-        ui_->ShowHelp(kContentsTopic);  // makes the window, which knows the pages
-        ui_->HelpWindow()->hide();
-        for (const auto& [topic, page] : ui_->HelpWindow()->Pages())
+        for (const auto& [topic, page] : CHelpWindow::FindPages(ui_->HelpFolder()))
             topics->addAction(CHelpWindow::TitleOf(page), this, [this, topic = topic] { ui_->ShowHelp(topic); });
     });
     help->addSeparator();

@@ -36,6 +36,7 @@ public:
     QPointer<QWidget> fallbackParent;
     // Where the help pages are (docs/help).
     void SetHelpFolder(const QString& folder) { helpFolder_ = folder; }
+    const QString& HelpFolder() const { return helpFolder_; }
     CHelpWindow* HelpWindow() const { return help_; }
 
     // Test hooks, run with each dialog once it is shown.
