@@ -103,7 +103,8 @@ bool IsMainAreaControl(const CControl& c) {
 
 CDialogView::CDialogView(CDialogModel& model, QWidget* parent) : CDialogView(model, parent, true) {}
 
-CDialogView::CDialogView(CDialogModel& model, QWidget* parent, bool root) : QWidget(parent), model_(model), root_(root) {
+CDialogView::CDialogView(CDialogModel& model, QWidget* parent, bool root)
+    : QWidget(parent), model_(model), root_(root) {
     setObjectName(QString("dialog%1").arg(model.Id()));
     Build();
     if (root_) {
@@ -291,7 +292,8 @@ QWidget* CDialogView::Make(CControl& c) {
         }
         case ControlKind::ListBox: {
             auto& list = static_cast<CListBox&>(c);
-            auto* w = new CListView(list, [this] { AfterAction(); }, this);
+            auto* w = new CListView(
+                list, [this] { AfterAction(); }, this);
             Bind(c, w, [w] { w->Refresh(); });
             return w;
         }
@@ -304,8 +306,10 @@ QWidget* CDialogView::Make(CControl& c) {
                 const QSignalBlocker block(w);
                 while (w->count() > tabs.Count()) w->removeTab(w->count() - 1);
                 for (int i = 0; i < tabs.Count(); ++i) {
-                    if (i < w->count()) w->setTabText(i, Q(tabs.ItemText(i)));
-                    else w->addTab(Q(tabs.ItemText(i)));
+                    if (i < w->count())
+                        w->setTabText(i, Q(tabs.ItemText(i)));
+                    else
+                        w->addTab(Q(tabs.ItemText(i)));
                 }
                 w->setCurrentIndex(tabs.CurSel());
             };
@@ -378,7 +382,8 @@ void CDialogView::Build() {
             const auto it = std::find(hint->order.begin(), hint->order.end(), c->Id());
             return it - hint->order.begin();  // the unnamed ones rank last, keeping their order
         };
-        std::stable_sort(rest.begin(), rest.end(), [&](const CControl* a, const CControl* b) { return rank(a) < rank(b); });
+        std::stable_sort(rest.begin(), rest.end(),
+                         [&](const CControl* a, const CControl* b) { return rank(a) < rank(b); });
     }
 
     // The rest in rows, in tab order; a label stays with what follows it, and a

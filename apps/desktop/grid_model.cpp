@@ -98,7 +98,8 @@ QVariant CGridTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || inReset_ || section < 0 || section >= grid_.Cols()) return {};
     if (role == Qt::DisplayRole) {
         QStringList lines;
-        for (int r = 0; r < fixedRows_ && r < grid_.Rows(); ++r) lines << QString::fromStdString(grid_.Text(r, section));
+        for (int r = 0; r < fixedRows_ && r < grid_.Rows(); ++r)
+            lines << QString::fromStdString(grid_.Text(r, section));
         return lines.join('\n');
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
@@ -163,7 +164,8 @@ void CGridTableModel::GridChanged(const CGrid&, const CGridChange& change) {
             const int first = std::max(change.first, fixedRows_);
             if (change.first < fixedRows_) Q_EMIT headerDataChanged(Qt::Horizontal, change.firstCol, change.lastCol);
             if (first <= change.last && change.last < rows_ && change.lastCol < cols_)
-                Q_EMIT dataChanged(index(ModelRow(first), change.firstCol), index(ModelRow(change.last), change.lastCol));
+                Q_EMIT dataChanged(index(ModelRow(first), change.firstCol),
+                                   index(ModelRow(change.last), change.lastCol));
             break;
         }
         case K::RowsInserted:

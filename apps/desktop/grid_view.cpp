@@ -76,7 +76,8 @@ public:
 
         QColor back = index.data(Qt::BackgroundRole).value<QColor>();
         if (!back.isValid()) back = pal.color(QPalette::Base);
-        if (editing) back = pal.color(QPalette::Base);
+        if (editing)
+            back = pal.color(QPalette::Base);
         else if (selected && !button)
             back = pal.color(QPalette::Highlight);
         p->fillRect(r, back);
@@ -200,8 +201,7 @@ int CharOf(const QKeyEvent& e) {
     return static_cast<int>(text.front());
 }
 
-CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent)
-    : QTableView(parent), grid_(grid), sheet_(sheet) {
+CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableView(parent), grid_(grid), sheet_(sheet) {
     model_ = new CGridTableModel(grid, palette(), this);
     setModel(model_);
     setItemDelegate(new CCellDelegate(*this));
@@ -464,7 +464,7 @@ void CGridView::leaveEvent(QEvent* e) {
     QTableView::leaveEvent(e);
 }
 
-bool CGridView::PressInHeader(QMouseEvent* e, bool doubleClick) {
+bool CGridView::PressInHeader(QMouseEvent* e) {
     SyncGeometry();
     lastPointer_ = e->globalPosition().toPoint();
     const CHit hit = HitInHeader(e->position().toPoint());
@@ -485,7 +485,6 @@ bool CGridView::PressInHeader(QMouseEvent* e, bool doubleClick) {
             return true;
         default: return false;
     }
-    (void)doubleClick;
     Done();
     return true;
 }
@@ -496,8 +495,7 @@ bool CGridView::eventFilter(QObject* watched, QEvent* e) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseMove:
-                return PressInHeader(static_cast<QMouseEvent*>(e), false);
-            case QEvent::MouseButtonDblClick: return PressInHeader(static_cast<QMouseEvent*>(e), true);
+            case QEvent::MouseButtonDblClick: return PressInHeader(static_cast<QMouseEvent*>(e));
             case QEvent::Leave: grid_.UserMouseLeave(); return false;
             default: break;
         }

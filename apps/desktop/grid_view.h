@@ -84,7 +84,8 @@ private:
     void ShowDropDown(int row, int col);
     void ShowToolTip();
     void Done();
-    bool PressInHeader(QMouseEvent* e, bool doubleClick);
+    // A mouse event on the header: the fixed rows' cells, in the grid's geometry.
+    bool PressInHeader(QMouseEvent* e);
 
     CGrid& grid_;
     CStimSheet* sheet_;
@@ -92,7 +93,7 @@ private:
     int rowHeight_ = 20;
     double scale_ = 1.0;
     QLabel* tip_ = nullptr;
-    QPoint lastPointer_;      // viewport coordinates of the last pointer event
+    QPoint lastPointer_;  // viewport coordinates of the last pointer event
     bool forwardedPress_ = false;
     std::function<void()> oldTipHandler_;
     bool syncing_ = false;

@@ -13,9 +13,10 @@ CKdxHighlighter::CKdxHighlighter(QTextDocument* document) : QSyntaxHighlighter(d
     keyword.setForeground(QColor(0x00, 0x33, 0x99));
     keyword.setFontWeight(QFont::Bold);
     QStringList words;
-    for (const std::string& w : DefaultKdxReservedWords()) words << QRegularExpression::escape(QString::fromStdString(w));
-    rules_.push_back({QRegularExpression("\\b(" + words.join('|') + ")\\b", QRegularExpression::CaseInsensitiveOption),
-                      keyword});
+    for (const std::string& w : DefaultKdxReservedWords())
+        words << QRegularExpression::escape(QString::fromStdString(w));
+    rules_.push_back(
+        {QRegularExpression("\\b(" + words.join('|') + ")\\b", QRegularExpression::CaseInsensitiveOption), keyword});
     QTextCharFormat number;
     number.setForeground(QColor(0x80, 0x00, 0x80));
     rules_.push_back({QRegularExpression("\\b\\d+#[0-9A-Fa-f_]+#|\\b\\d+\\b"), number});

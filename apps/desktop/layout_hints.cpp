@@ -16,8 +16,7 @@ constexpr int kPickerAvailableLabel = 1001;
 constexpr int kPickerChosenLabel = 1002;
 constexpr int kWorkbookDialogId = 1211;
 // The Pin / Register Actions page's static texts: "after:", "(dec)", "restart at:", "(dec)".
-constexpr int kPinRegAfter = 1101, kPinRegAfterNotation = 1102, kPinRegRestart = 1103,
-              kPinRegRestartNotation = 1104;
+constexpr int kPinRegAfter = 1101, kPinRegAfterNotation = 1102, kPinRegRestart = 1103, kPinRegRestartNotation = 1104;
 
 const std::vector<CLayoutHint>& Hints() {
     static const std::vector<CLayoutHint> hints = {

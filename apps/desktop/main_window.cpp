@@ -47,7 +47,9 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     ui_ = std::make_unique<CQtUi>();
     ui_->fallbackParent = this;
     ui_->SetHelpFolder(Q(options.helpFolder));
-    ui_->widgetOf = [this](const CDialogModel* model) -> QWidget* { return panel_ ? panel_->WidgetOf(model) : nullptr; };
+    ui_->widgetOf = [this](const CDialogModel* model) -> QWidget* {
+        return panel_ ? panel_->WidgetOf(model) : nullptr;
+    };
 
     output_ = new QPlainTextEdit(this);
     output_->setObjectName("output");
@@ -123,7 +125,8 @@ void CMainWindow::BuildMenus() {
                     [this] { SaveWorkbook(true); });
     file->addSeparator();
     recentWorkbooks_ = file->addMenu(tr("Recent &Workbooks"));
-    connect(recentWorkbooks_, &QMenu::aboutToShow, this, [this] { FillRecent(recentWorkbooks_, kRecentWorkbooks, true); });
+    connect(recentWorkbooks_, &QMenu::aboutToShow, this,
+            [this] { FillRecent(recentWorkbooks_, kRecentWorkbooks, true); });
     file->addSeparator();
     // The workspace stream is not there yet.
     for (const QString& text : {tr("Open Wor&kspace..."), tr("Save Wo&rkspace...")}) {

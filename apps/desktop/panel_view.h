@@ -9,7 +9,7 @@
 namespace pulsebook {
 class CWorkbookDlg;
 class CControl;
-}
+}  // namespace pulsebook
 
 namespace pulsebook::desktop {
 

@@ -95,8 +95,8 @@ QWidget* CQtUi::OwnerWidget(const CDialogModel* owner) const {
     return fallbackParent;
 }
 
-MsgAnswer CQtUi::MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,
-                            MsgIcon icon, MsgButtons buttons) {
+MsgAnswer CQtUi::MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
+                            MsgButtons buttons) {
     QMessageBox box(IconOf(icon), Q(title), Q(text), ButtonsOf(buttons), OwnerWidget(owner));
     box.setWindowModality(Qt::WindowModal);
     if (onMessageBox) QTimer::singleShot(0, &box, [this, &box] { onMessageBox(box); });

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <memory>
 
 #include "apps/desktop/desktop_bench.h"
@@ -47,7 +47,7 @@ void ChooseFile(QFileDialog& dialog, const QString& path) {
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(buttons);
     QPushButton* go = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                      : QDialogButtonBox::Open);
+                                                                                     : QDialogButtonBox::Open);
     QVERIFY(go && go->isEnabled());
     QTest::mouseClick(go, Qt::LeftButton);
 }
@@ -287,7 +287,9 @@ void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
     QCOMPARE(Q(window_->Bench().Component()->Module().workbook.path), path);
 
     // New asks about the workbook; "No" clears it.
-    window_->Ui().onMessageBox = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); };
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
     window_->NewWorkbook();
     QCOMPARE(pinreg.Cols(), 2);  // the time column and the one that adds signals
     QVERIFY(!window_->Bench().Component()->Dialog().HasContent());
@@ -310,7 +312,9 @@ void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
 }
 
 void CDesktopTest::aMessageBoxShowsTheSystemsText() {
-    window_->Ui().onMessageBox = [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); };
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
     window_->NewWorkbook();
     QString text, title;
     QWidget* owner = nullptr;
@@ -402,7 +406,8 @@ void CDesktopTest::helpOpensThePageOfTheTabShown() {
     window_->HelpOnCurrentTab();  // F1 outside the panel's own controls
     QCOMPARE(help->CurrentTopic(), 1307);
     // Every topic the component asks for has its page.
-    for (int topic = 1300; topic <= 1308; ++topic) QVERIFY2(help->Pages().count(topic), qPrintable(QString::number(topic)));
+    for (int topic = 1300; topic <= 1308; ++topic)
+        QVERIFY2(help->Pages().count(topic), qPrintable(QString::number(topic)));
 }
 
 void CDesktopTest::tabFromTheTabBarEntersThePage() {
@@ -430,7 +435,8 @@ void CDesktopTest::aDropDownShowsDescriptionsAndPutsTheValueInTheCell() {
         QVERIFY(menu);
         for (QAction* a : menu->actions()) items << a->text();
         for (QAction* a : menu->actions())
-            if (a->text().startsWith("ms\t")) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            if (a->text().startsWith("ms\t"))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
     });
     QTest::keyClick(strip, Qt::Key_F4);
     QVERIFY(items.contains("ms\tmilliseconds"));
@@ -476,7 +482,8 @@ void CDesktopTest::anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorD
     QVERIFY(!Button("Apply")->isEnabled());
     CGridView* pinreg = GridOf(PageId::PinReg);
     QVERIFY(!pinreg->isEnabled());
-    const QColor back = pinreg->TableModel()->data(pinreg->TableModel()->index(0, 0), Qt::BackgroundRole).value<QColor>();
+    const QColor back =
+        pinreg->TableModel()->data(pinreg->TableModel()->index(0, 0), Qt::BackgroundRole).value<QColor>();
     QCOMPARE(back, pinreg->palette().color(QPalette::Button));
     QVERIFY(GridOf(PageId::Asynch)->isEnabled());  // the Asynch page still fires
     QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), kdx);

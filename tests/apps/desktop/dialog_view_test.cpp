@@ -124,7 +124,8 @@ void CDialogViewTest::whatTheUserDoesGoesToTheModel() {
     QCOMPARE(w.chosen, 1);
     auto* list = WidgetOf<QListWidget>(view, w.window, kList);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualItemRect(list->item(2)).center());
     QCOMPARE(w.window.Get<CListBox>(kList).SelectedIndices(), (std::vector<int>{0, 1, 2}));
     QVERIFY(list->item(1)->isSelected());
     QCOMPARE(w.selected, 2);

@@ -31,7 +31,9 @@ void Fill(CGrid& grid, int rows) {
         for (int c = 0; c < 3; ++c) grid.SetText(r, c, std::to_string(r) + "," + std::to_string(c));
 }
 
-QString Cell(const CGridTableModel& m, int row, int col) { return m.data(m.index(row, col), Qt::DisplayRole).toString(); }
+QString Cell(const CGridTableModel& m, int row, int col) {
+    return m.data(m.index(row, col), Qt::DisplayRole).toString();
+}
 
 }  // namespace
 
@@ -44,14 +46,22 @@ void CGridModelTest::structuralChangesArriveAsBeginEndPairs_data() {
     QTest::addColumn<int>("cols");
     QTest::addColumn<QString>("cellAfter");  // model cell (1, 0) after the change
     // Model rows are the grid's data rows: grid row r is model row r - 1.
-    QTest::newRow("grow by two rows") << "SetRows(7)" << "rowsInserted" << 4 << 5 << 6 << 3 << "2,0";
-    QTest::newRow("shrink by two rows") << "SetRows(3)" << "rowsRemoved" << 2 << 3 << 2 << 3 << "2,0";
-    QTest::newRow("insert a row at grid row 2") << "InsertRow(2)" << "rowsInserted" << 1 << 1 << 5 << 3 << "new";
-    QTest::newRow("remove grid row 2") << "RemoveRow(2)" << "rowsRemoved" << 1 << 1 << 3 << 3 << "3,0";
-    QTest::newRow("add a column") << "SetCols(4)" << "columnsInserted" << 3 << 3 << 4 << 4 << "2,0";
-    QTest::newRow("drop a column") << "SetCols(2)" << "columnsRemoved" << 2 << 2 << 4 << 2 << "2,0";
-    QTest::newRow("move column 0 to 2") << "MoveColumn(0,2)" << "columnsMoved" << 0 << 0 << 4 << 3 << "2,1";
-    QTest::newRow("move column 2 to 0") << "MoveColumn(2,0)" << "columnsMoved" << 2 << 2 << 4 << 3 << "2,2";
+    QTest::newRow("grow by two rows") << "SetRows(7)"
+                                      << "rowsInserted" << 4 << 5 << 6 << 3 << "2,0";
+    QTest::newRow("shrink by two rows") << "SetRows(3)"
+                                        << "rowsRemoved" << 2 << 3 << 2 << 3 << "2,0";
+    QTest::newRow("insert a row at grid row 2") << "InsertRow(2)"
+                                                << "rowsInserted" << 1 << 1 << 5 << 3 << "new";
+    QTest::newRow("remove grid row 2") << "RemoveRow(2)"
+                                       << "rowsRemoved" << 1 << 1 << 3 << 3 << "3,0";
+    QTest::newRow("add a column") << "SetCols(4)"
+                                  << "columnsInserted" << 3 << 3 << 4 << 4 << "2,0";
+    QTest::newRow("drop a column") << "SetCols(2)"
+                                   << "columnsRemoved" << 2 << 2 << 4 << 2 << "2,0";
+    QTest::newRow("move column 0 to 2") << "MoveColumn(0,2)"
+                                        << "columnsMoved" << 0 << 0 << 4 << 3 << "2,1";
+    QTest::newRow("move column 2 to 0") << "MoveColumn(2,0)"
+                                        << "columnsMoved" << 2 << 2 << 4 << 3 << "2,2";
 }
 
 void CGridModelTest::structuralChangesArriveAsBeginEndPairs() {
@@ -71,18 +81,29 @@ void CGridModelTest::structuralChangesArriveAsBeginEndPairs() {
         colsIn(&model, &QAbstractItemModel::columnsInserted), colsOut(&model, &QAbstractItemModel::columnsRemoved),
         moved(&model, &QAbstractItemModel::columnsMoved), reset(&model, &QAbstractItemModel::modelReset);
 
-    if (change == "SetRows(7)") grid.SetRows(7);
-    else if (change == "SetRows(3)") grid.SetRows(3);
-    else if (change == "InsertRow(2)") grid.InsertRow("new", 2);
-    else if (change == "RemoveRow(2)") grid.RemoveRow(2);
-    else if (change == "SetCols(4)") grid.SetCols(4);
-    else if (change == "SetCols(2)") grid.SetCols(2);
-    else if (change == "MoveColumn(0,2)") grid.MoveColumn(0, 2);
-    else if (change == "MoveColumn(2,0)") grid.MoveColumn(2, 0);
+    if (change == "SetRows(7)")
+        grid.SetRows(7);
+    else if (change == "SetRows(3)")
+        grid.SetRows(3);
+    else if (change == "InsertRow(2)")
+        grid.InsertRow("new", 2);
+    else if (change == "RemoveRow(2)")
+        grid.RemoveRow(2);
+    else if (change == "SetCols(4)")
+        grid.SetCols(4);
+    else if (change == "SetCols(2)")
+        grid.SetCols(2);
+    else if (change == "MoveColumn(0,2)")
+        grid.MoveColumn(0, 2);
+    else if (change == "MoveColumn(2,0)")
+        grid.MoveColumn(2, 0);
 
     QCOMPARE(reset.count(), 0);  // never a bare reset for a change Qt can say
-    QSignalSpy* spy = signal == "rowsInserted" ? &inserted : signal == "rowsRemoved" ? &removed
-                      : signal == "columnsInserted" ? &colsIn : signal == "columnsRemoved" ? &colsOut : &moved;
+    QSignalSpy* spy = signal == "rowsInserted"      ? &inserted
+                      : signal == "rowsRemoved"     ? &removed
+                      : signal == "columnsInserted" ? &colsIn
+                      : signal == "columnsRemoved"  ? &colsOut
+                                                    : &moved;
     QCOMPARE(inserted.count() + removed.count() + colsIn.count() + colsOut.count() + moved.count(), 1);
     QCOMPARE(spy->count(), 1);
     QCOMPARE(spy->at(0).at(1).toInt(), first);
@@ -118,8 +139,9 @@ void CGridModelTest::bulkUpdateIsOneReset() {
     Fill(grid, 2);
     CGridTableModel model(grid, QPalette());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset), reset(&model, &QAbstractItemModel::modelReset),
-        inserted(&model, &QAbstractItemModel::rowsInserted), changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset),
+        reset(&model, &QAbstractItemModel::modelReset), inserted(&model, &QAbstractItemModel::rowsInserted),
+        changed(&model, &QAbstractItemModel::dataChanged);
     {
         CGridBulkUpdate quiet(grid, true);
         grid.SetRows(40);
@@ -159,7 +181,7 @@ void CGridModelTest::cellsColoursAndLooksReadFromTheGrid() {
     QVERIFY(model.data(model.index(1, 0), CGridTableModel::kPushedRole).toBool());
     QCOMPARE(model.data(model.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(),
              Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    QVERIFY(!model.data(model.index(0, 1), Qt::BackgroundRole).isValid());  // the view's own colour
+    QVERIFY(!model.data(model.index(0, 1), Qt::BackgroundRole).isValid());                   // the view's own colour
     grid.SetColors(CColor::System(kSysColorButtonFace), CColor::System(kSysColorGrayText));  // a greyed page
     QCOMPARE(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(1, 2, 3));
     grid.SetCellBackColor(2, 1, CColor::Rgb(10, 20, 30));
