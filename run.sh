@@ -13,7 +13,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   fi
   echo "run.sh: the desktop app is not built (Qt 6 was not found); printing the demo's testbench instead" >&2
 else
-  echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); printing the demo's testbench instead of opening the desktop app" >&2
+  echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set);" \
+       "printing the demo's testbench instead of opening the desktop app" >&2
 fi
 # The workbook's folder is the open project, so its packet file is found there.
 exec "$BUILD/apps/cli/pulsebook" generate "$ROOT/examples/workbooks/demo.sbs" \

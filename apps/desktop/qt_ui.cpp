@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -61,6 +62,31 @@ MsgAnswer AnswerOf(int button, MsgButtons buttons) {
         default: return MsgAnswer::Cancel;
     }
 }
+
+// The command of a dialog's Cancel button: Escape sends it, as dialog navigation does.
+constexpr int kCancelCommand = 2;
+
+// A modal dialog model's window: Escape and F1 go to the model, which decides.
+class CModalDialog : public QDialog {
+public:
+    CModalDialog(CDialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F1) {
+            model_.UserRequestHelp();
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            model_.SendCommand(kCancelCommand);  // a model that ends its run hides its window
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+
+private:
+    CDialogModel& model_;
+};
 
 const QElapsedTimer& Clock() {
     static const QElapsedTimer clock = [] {
@@ -166,14 +192,13 @@ void CQtUi::ShowHelp(int topic) {
 }
 
 void CQtUi::RunModal(CDialogModel& model) {
-    QDialog dialog(ActiveParent());
+    CModalDialog dialog(model, ActiveParent());
     dialog.setWindowTitle(Q(model.Text()));
     auto* layout = new QVBoxLayout(&dialog);
     auto* view = new CDialogView(model, &dialog);
     layout->addWidget(view);
     // The model ends the run by hiding its window (OK, Cancel).
     connect(view, &CDialogView::modelHidden, &dialog, &QDialog::accept);
-    dialog.installEventFilter(view);
     if (onModal) QTimer::singleShot(0, &dialog, [this, &dialog] { onModal(dialog); });
     dialog.exec();
 }

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void startsOnTheDemoDeviceWithTheExistingTabs();
     void typingIntoAPinRegisterCellIsNormalisedOnScreen();
     void aSignalPickedInThePickerBecomesAColumn();
+    void thePickersF1AsksForItsHelpAndEscapeCancels();
     void applyShowsTheTestbenchInTheSimulatorDock();
     void fireOnAnAsynchRowAppendsItsTestbench();
     void saveAndLoadRoundTripThroughTheFileDialog();
@@ -235,6 +236,34 @@ void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {
     QVERIFY(col > 0);
     QCOMPARE(grid->TableModel()->columnCount(), columns + 1);
     QVERIFY(grid->TableModel()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().startsWith("ADRESL\n"));
+}
+
+void CDesktopTest::thePickersF1AsksForItsHelpAndEscapeCancels() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const std::vector<std::string> before = [&] {
+        std::vector<std::string> titles;
+        for (int c = 0; c < grid->Grid().Cols(); ++c) titles.push_back(grid->Grid().Text(0, c));
+        return titles;
+    }();
+    bool open = false;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        open = dialog.isVisible();
+        if (open) dialog.reject();  // the test goes on, and fails below
+    };
+    ClickCell(grid, 0, 2);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(!open);  // Escape ended the run, as its Cancel button does
+    CHelpWindow* help = window_->Ui().HelpWindow();
+    QVERIFY(help);
+    QCOMPARE(help->CurrentTopic(), 1303);
+    std::vector<std::string> after;
+    for (int c = 0; c < grid->Grid().Cols(); ++c) after.push_back(grid->Grid().Text(0, c));
+    QCOMPARE(after, before);
 }
 
 void CDesktopTest::applyShowsTheTestbenchInTheSimulatorDock() {
