@@ -153,7 +153,9 @@ CGridView* CDialogView::GridViewOf(const CControl* grid) const {
 void CDialogView::SyncFocus() {
     CControl* focus = model_.FocusedControl();
     QWidget* w = WidgetOf(focus);
-    if (!w || w->hasFocus() || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return;
+    // A dialog itself may hold the focus (the sheets hand it to their window):
+    // its view takes it then, so that the keys reach the dialog's navigation.
+    if (!w || w->hasFocus() || !w->isVisible() || !w->isEnabled()) return;
     syncing_ = true;
     w->setFocus(Qt::OtherFocusReason);
     syncing_ = false;

@@ -449,6 +449,23 @@ void CDesktopTest::tabFromTheTabBarEntersThePage() {
     CGridView* grid = GridOf(PageId::Asynch);
     QTRY_VERIFY(grid->hasFocus());
     QVERIFY(grid->Grid().HasFocus());
+    // Shift+Tab in its first cell hands the focus to the workbook dialog; Tab
+    // there goes to the dialog's first stop, the tab bar.
+    ClickCell(grid, 1, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(Dialog().Window().HasFocus());
+    QTRY_VERIFY(window_->Panel()->WidgetOf(&Dialog().Window())->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(tabs->hasFocus());
+    // Tab in the last cell of the timetable goes on to "Advanced...".
+    SelectTab("Pin / Register Actions");
+    CGridView* table = GridOf(PageId::PinReg);
+    CGrid& g = table->Grid();
+    g.SetCurrentCell(g.Rows() - 1, g.Cols() - 1);
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab);
+    QTRY_VERIFY(Button("Advanced...")->hasFocus());
 }
 
 void CDesktopTest::aDropDownShowsDescriptionsAndPutsTheValueInTheCell() {
