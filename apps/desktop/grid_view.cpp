@@ -39,12 +39,15 @@ int ButtonsOf(Qt::MouseButtons b) {
            (b & Qt::MiddleButton ? kMouseMiddle : 0);
 }
 
-// What a cell's list makes of it when it is current or edited: a drop-down, a "..." button, or nothing.
+// What a cell's list makes of it: a drop-down, a "..." button, or nothing.
 enum class ListKind { None, DropDown, Button };
 
 ListKind ListKindOf(const CGrid& grid, int row, int col) {
     const bool editing = grid.IsEditing() && grid.EditRow() == row && grid.EditCol() == col;
     const bool current = grid.CurrentRow() == row && grid.CurrentCol() == col;
+    // A column of cell buttons shows its button in every data cell; an editor's
+    // button, and drop-downs, show where the user is.
+    if (!editing && grid.ColumnList(col) == kButtonList && row >= grid.FixedRows()) return ListKind::Button;
     if (!editing && !current) return ListKind::None;
     const std::string& list = editing ? grid.EditList() : grid.ColumnList(col);
     if (list == kButtonList) return ListKind::Button;
