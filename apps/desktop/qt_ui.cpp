@@ -152,6 +152,7 @@ std::optional<std::string> CQtUi::FileDialog(const FileDialogRequest& request) {
     if (!request.defaultSuffix.empty()) dialog.setDefaultSuffix(Q(request.defaultSuffix));
     if (!request.initialFolder.empty()) dialog.setDirectory(Q(request.initialFolder));
     if (!request.initialFile.empty()) dialog.selectFile(Q(request.initialFile));
+    dialog.resize(760, 460);  // room for the size, type and date columns
     if (onFileDialog) QTimer::singleShot(0, &dialog, [this, &dialog] { onFileDialog(dialog); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
