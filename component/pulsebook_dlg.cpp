@@ -40,6 +40,8 @@ CPulsebookDlg::CPulsebookDlg(IUiServices& ui, PageFactory pages)
     : ui_(ui), pageFactory_(std::move(pages)), dialog_(module_, ui, *this) {
     module_.ui = &ui_;
     module_.services = this;
+    // Boxes belong to the panel: they stay in front of it, whichever page asks.
+    module_.messageOwner = &dialog_.Window();
     dialog_.SetAdvancedOps([this] { RunAdvancedOps(module_, dialog_, converter_, ui_); });
     dialog_.SetScenarioLoader([this](const std::string& path) { return LoadScenarioFile(path); });
 }

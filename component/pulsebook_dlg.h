@@ -2,7 +2,7 @@
 // CPulsebookDlg: the component object the host creates and embeds. It speaks
 // the host's interfaces (IKDXBuilderDlg, the panel framework's IPanelControl,
 // IPanelWindow and IHostEventSink, IStoragePersistence for the workspace;
-// IUnattendedClose for our own hosts), reads
+// IUnattendedClose and IPanelWindowGone for our own hosts), reads
 // the device's signal lists and the program's symbols from the host into the
 // shared CModule, and owns the workbook dialog with its pages.
 //
@@ -42,6 +42,7 @@ class CPulsebookDlg : public IKDXBuilderDlg,
                       public IHostEventSink,
                       public IStoragePersistence,
                       public IUnattendedClose,
+                      public IPanelWindowGone,
                       public IModuleServices,
                       public IWorkbookOwner,
                       public std::enable_shared_from_this<CPulsebookDlg> {
@@ -98,8 +99,8 @@ public:
     // The error record of the last device read: "Stimulus - No device" while
     // the host has none, empty once a read succeeds.
     const std::string& LastError() const { return lastError_; }
-    // The component's window is destroyed: the close callback is told.
-    void WindowDestroyed();
+    // ---- IPanelWindowGone: the component's window is destroyed; the close callback is told.
+    void WindowDestroyed() override;
 
     CModule& Module() { return module_; }
     const CModule& Module() const { return module_; }

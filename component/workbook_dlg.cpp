@@ -149,7 +149,9 @@ bool CWorkbookDlg::NavigateIn(CDialogModel& dialog, int key, int shift) {
     switch (key) {
         case kKeyF1: return dialog.UserRequestHelp();
         case kKeyTab: return dialog.FocusNextTabStop((shift & kShift) != 0);
-        case kKeyEscape: dialog.SendCommand(IDC_EXIT); return true;
+        // Escape is the workbook's Exit from wherever it is pressed: a page's
+        // own window has no Exit of its own to send it to.
+        case kKeyEscape: window_.SendCommand(IDC_EXIT); return true;
         default: return false;
     }
 }

@@ -45,7 +45,7 @@ std::string CPageServices::ResolveInProject(const std::string& name) const {
 
 MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgIcon icon, MsgButtons buttons) {
     if (!services.ui) return MsgAnswer::Ok;
-    return services.ui->MessageBox(std::string(text), kMessageTitle, icon, buttons);
+    return services.ui->MessageBox(services.messageOwner, std::string(text), kMessageTitle, icon, buttons);
 }
 
 }  // namespace pulsebook

@@ -126,6 +126,8 @@ struct CSignalCatalog {
 struct CPageServices {
     IUiServices* ui = nullptr;
     IModuleServices* services = nullptr;
+    // The window that owns the message boxes (the workbook dialog); null before it exists.
+    const CDialogModel* messageOwner = nullptr;
 
     std::optional<std::string> ProjectDirectory() const {
         return services ? services->ProjectDirectory() : std::nullopt;

@@ -86,7 +86,7 @@ void Box(CImportContext& context, const std::string& text, MsgIcon icon, bool ta
     if (taskModal)
         ui->TaskModalMessageBox(text, kMessageTitle, icon, MsgButtons::Ok);
     else
-        ui->MessageBox(text, kMessageTitle, icon, MsgButtons::Ok);
+        ui->MessageBox(context.module.messageOwner, text, kMessageTitle, icon, MsgButtons::Ok);
 }
 
 void CConversionRun::Pass(const std::string& process) {

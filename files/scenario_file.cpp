@@ -20,7 +20,7 @@ constexpr const char* kKdxFileLine = "## KDXFILE";
 using namespace scenario_messages;
 
 void ShowHeaderError(const CModule& module, const char* text) {
-    if (module.ui) module.ui->MessageBox(text, kTitle, MsgIcon::Error, MsgButtons::Ok);
+    if (module.ui) module.ui->MessageBox(module.messageOwner, text, kTitle, MsgIcon::Error, MsgButtons::Ok);
 }
 
 bool ReadScenario(CModule& module, CLineReader& in, const AsynchSectionReader& readAsynch) {

@@ -214,4 +214,11 @@ public:
     virtual Status DontAskOnClose() = 0;
 };
 
+// Not the IDE's either: a host whose window system does not tell the panel
+// that its window is gone (ours) tells it, before it detaches.
+class IPanelWindowGone : public virtual IObject {
+public:
+    virtual void WindowDestroyed() = 0;
+};
+
 }  // namespace pulsebook

@@ -65,7 +65,9 @@ struct CSheetColumn {
     Align align = Align::Left;
 };
 
-class CStimSheet : private IGridEvents {
+// The grid's event sink is its sheet, and a view finds the sheet of a grid (its
+// tool tip) from there: the base is public for that.
+class CStimSheet : public IGridEvents {
 public:
     explicit CStimSheet(IUiServices* ui = nullptr, IModuleServices* services = nullptr);
     ~CStimSheet() override;

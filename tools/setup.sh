@@ -3,7 +3,10 @@
 # needs when they are missing, then configures and builds.
 set -euo pipefail
 
-PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev)
+# Qt 6 and a virtual display: the desktop app, its tests (offscreen, no display
+# needed) and scripts/screenshots.sh. The build works without them too.
+PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+          qt6-base-dev xvfb xauth)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

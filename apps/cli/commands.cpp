@@ -18,8 +18,8 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
         if (args.output.empty())
             dialog.ApplyCommand();  // says so in the output window
         else
-            session.Ui().MessageBox("Nothing to generate. Please define some synchronous stimulus first.", "Stimulus",
-                                    MsgIcon::Information, MsgButtons::Ok);
+            session.Ui().MessageBox(nullptr, "Nothing to generate. Please define some synchronous stimulus first.",
+                                    "Stimulus", MsgIcon::Information, MsgButtons::Ok);
         return kExitFailed;
     }
     if (!args.output.empty()) return WriteKdxFile(component.Module(), args.output) ? kExitOk : kExitFailed;

@@ -31,7 +31,9 @@ Status CBenchEmbedding::Embed() {
 void CBenchEmbedding::Release() {
     if (!component_) return;
     if (embedded_) {
+        // As the IDE lets go: no one is there to answer, the window goes, the host detaches.
         if (auto unattended = Query<IUnattendedClose>(component_)) unattended->DontAskOnClose();
+        if (auto window = Query<IPanelWindowGone>(component_)) window->WindowDestroyed();
         if (auto panel = Query<IPanelControl>(component_)) panel->DetachHost();
     }
     component_.reset();

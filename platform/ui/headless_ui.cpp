@@ -49,25 +49,25 @@ void CHeadlessUi::ClearRecords() {
     helpTopics_.clear();
 }
 
-MsgAnswer CHeadlessUi::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                                  MsgButtons buttons) {
-    return Box(text, title, icon, buttons, false);
+MsgAnswer CHeadlessUi::MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                                  MsgIcon icon, MsgButtons buttons) {
+    return Box(owner, text, title, icon, buttons, false);
 }
 
 MsgAnswer CHeadlessUi::TaskModalMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                            MsgButtons buttons) {
-    return Box(text, title, icon, buttons, true);
+    return Box(nullptr, text, title, icon, buttons, true);
 }
 
-MsgAnswer CHeadlessUi::Box(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons,
-                           bool taskModal) {
+MsgAnswer CHeadlessUi::Box(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
+                           MsgButtons buttons, bool taskModal) {
     MsgAnswer a = defaultAnswer_.value_or(MsgAnswer::Yes);
     if (!boxAnswers_.empty()) {
         a = boxAnswers_.front();
         boxAnswers_.pop_front();
     }
     a = Fit(a, buttons);
-    boxes_.push_back({text, title, icon, buttons, a, taskModal});
+    boxes_.push_back({text, title, icon, buttons, a, taskModal, owner});
     if (onMessageBox) onMessageBox(boxes_.back());
     return a;
 }

@@ -19,6 +19,7 @@ struct RecordedMessageBox {
     MsgButtons buttons;
     MsgAnswer answer;
     bool taskModal = false;  // shown task-modal, without an owner window
+    const CDialogModel* owner = nullptr;
 };
 
 struct RecordedFileDialog {
@@ -71,7 +72,7 @@ public:
     void AdvanceMs(int64_t ms);
     int ActiveTimerCount() const { return static_cast<int>(timers_.size()); }
 
-    MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+    MsgAnswer MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) override;
     MsgAnswer TaskModalMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                   MsgButtons buttons) override;
@@ -89,8 +90,8 @@ public:
     int64_t TickCount() override { return ticks_; }
 
 private:
-    MsgAnswer Box(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons,
-                  bool taskModal);
+    MsgAnswer Box(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
+                  MsgButtons buttons, bool taskModal);
     struct Timer {
         int interval;
         int64_t due;

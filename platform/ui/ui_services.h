@@ -46,14 +46,17 @@ class IUiServices {
 public:
     virtual ~IUiServices() = default;
 
-    virtual MsgAnswer MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                                 MsgButtons buttons) = 0;
+    // `owner` is the window the box belongs to: the box stays in front of it and
+    // the window takes no input until the box is answered. Null: no window of
+    // the component (the application's own boxes).
+    virtual MsgAnswer MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                                 MsgIcon icon, MsgButtons buttons) = 0;
     // A box with no owner window that holds every window of the task until it
     // is answered (the importers' warnings, shown while no dialog may go on).
     // A window system without that distinction shows an ordinary box.
     virtual MsgAnswer TaskModalMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                           MsgButtons buttons) {
-        return MessageBox(text, title, icon, buttons);
+        return MessageBox(nullptr, text, title, icon, buttons);
     }
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> FileDialog(const FileDialogRequest& request) = 0;

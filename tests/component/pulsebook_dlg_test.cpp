@@ -326,3 +326,60 @@ TEST(Component, RestoredWorkbookSavedAppliedIsAppliedAgain) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+class CCountingCallback : public ICallback {
+public:
+    Status DoCallback(const ObjectPtr& argument) override {
+        ++calls;
+        lastArgumentNull = argument == nullptr;
+        return Status::Ok;
+    }
+    int calls = 0;
+    bool lastArgumentNull = false;
+};
+
+// The host learns twice that the panel is going: when its window is destroyed
+// and again when it detaches; a callback set anew gets what follows.
+TEST(Component, CloseCallbackRunsWhenTheWindowGoesAndAgainAtDetach) {
+    test::CComponentFixture f;
+    f.component->WindowDestroyed();  // no callback yet: nothing to tell
+    auto first = std::make_shared<CCountingCallback>();
+    f.component->SetCloseCallback(first);
+    f.component->WindowDestroyed();
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_TRUE(first->lastArgumentNull);
+    auto second = std::make_shared<CCountingCallback>();
+    f.component->SetCloseCallback(second);
+    f.component->ClearAskOnClose();
+    f.component->DetachHost();
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_TRUE(f.component->HasCloseCallback());  // held until replaced or the component goes
+}
+
+// Every box the component shows belongs to the panel, whoever asks: the
+// workbook dialog's own commands and the workbook file's load.
+TEST(Component, MessageBoxesAreOwnedByTheWorkbookDialog) {
+    test::CScratchDir dir;
+    dir.Write("other.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1.0.0.1\r\n"
+                           "## FORMAT:  v2.00.01\r\n## DEVICE:  OTHER\r\n");
+    test::CComponentFixture f;
+    f.Dialog().SaveCommand(false);  // nothing to save
+    f.Page(PageId::PinReg).rows = {"r"};
+    f.host->SetFailing("AttachKDXBuf", true);
+    f.Dialog().ApplyCommand();  // refused by the simulator
+    f.ui.AnswerNextBox(MsgAnswer::Ok);
+    f.ui.ChooseFileNext(dir.File("other.sbs"));
+    f.Dialog().LoadCommand();  // overwrite question, then the other device
+    ASSERT_GE(f.ui.Boxes().size(), 3u);
+    for (const RecordedMessageBox& box : f.ui.Boxes()) {
+        EXPECT_EQ(box.owner, &f.Dialog().Window()) << box.text;
+        EXPECT_EQ(box.title, "Stimulus") << box.text;
+    }
+}
+
+}  // namespace
+}  // namespace pulsebook

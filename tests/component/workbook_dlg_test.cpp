@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "files/workbook_file.h"
+#include "sheet/grid.h"
 #include "tests/support/component_fixture.h"
 
 namespace pulsebook {
@@ -311,6 +312,48 @@ TEST(WorkbookDialog, F1AsksForTheHelpOfTheTabShown) {
     f.Page(f.Dialog().CurrentPage()->Id()).Window()->Find(10)->SetFocus();
     EXPECT_TRUE(f.Dialog().RouteKey(kKeyF1, 0));
     EXPECT_EQ(f.ui.HelpTopics(), (std::vector<int>{f.Dialog().TabPage(4)->HelpTopic(), f.Dialog().TabPage(4)->HelpTopic()}));
+}
+
+}  // namespace
+}  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+// Escape is the workbook's Exit from every control that can hold the focus:
+// the tab control, the buttons, and every control of every real page, grids
+// included (they take their keys themselves, so the key goes to the grid).
+TEST(WorkbookDialog, EscapeExitsFromEveryControlOfEveryPage) {
+    CHeadlessUi ui;
+    auto host = CBenchHost::Create(test::DemoDevice());
+    auto component = CPulsebookDlg::Create(ui, [](PageId id, CModule& m) -> std::unique_ptr<IStimPage> {
+        return id == PageId::Asynch || id == PageId::PinReg ? CreateStandardPage(id, m) : nullptr;
+    });
+    ASSERT_EQ(host->Embed(component), Status::Ok);
+    CWorkbookDlg& d = component->Dialog();
+    ASSERT_EQ(d.TabCount(), 2);
+
+    int exits = 0;
+    auto pressEscapeOn = [&](CControl& control, const std::string& where) {
+        if (!control.SetFocus()) return;  // disabled: the user cannot be there
+        if (control.Kind() == ControlKind::Grid) {
+            EXPECT_FALSE(d.RouteKey(kKeyEscape, 0)) << where;
+            static_cast<CGrid&>(control).UserPressKey(kKeyEscape);
+        } else {
+            EXPECT_TRUE(d.RouteKey(kKeyEscape, 0)) << where;
+        }
+        EXPECT_EQ(host->ClosePanelCount(), ++exits) << where;
+    };
+    for (CControl* c : d.Window().Children())
+        if (c->Kind() != ControlKind::Dialog) pressEscapeOn(*c, "workbook control " + std::to_string(c->Id()));
+    for (int tab = 0; tab < d.TabCount(); ++tab) {
+        d.SelectTab(tab);
+        CDialogModel& page = *d.TabPage(tab)->Window();
+        for (CControl* c : page.Children())
+            if (c->IsTabStop() || c->Kind() == ControlKind::Grid)
+                pressEscapeOn(*c, d.TabCaption(tab) + " control " + std::to_string(c->Id()));
+    }
+    EXPECT_GE(exits, 10);  // the buttons, the tabs, both sheets, the unit strip and the Repeat box at least
 }
 
 }  // namespace

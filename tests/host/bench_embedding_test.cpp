@@ -112,7 +112,7 @@ TEST(BenchEmbedding, OptionsReachTheHostAndTheUiServices) {
     CBenchEmbedding plain({.device = test::DevicePath("demo16")}, StandIn<CStandIn>(log));
     EXPECT_EQ(plain.Host().Device().name, "DEMO16") << "read from the device file";
     EXPECT_FALSE(plain.Host().ProjectFolder());
-    EXPECT_EQ(plain.Ui().MessageBox("q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::Yes);
+    EXPECT_EQ(plain.Ui().MessageBox(nullptr, "q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::Yes);
     const LocalTime fixed = plain.Ui().Now();
 
     CBenchEmbedding set({.device = test::DemoDevice(),
@@ -121,7 +121,7 @@ TEST(BenchEmbedding, OptionsReachTheHostAndTheUiServices) {
                          .systemClock = true},
                         StandIn<CStandIn>(log));
     EXPECT_EQ(set.Host().ProjectFolder(), "/tmp/project");
-    EXPECT_EQ(set.Ui().MessageBox("q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
+    EXPECT_EQ(set.Ui().MessageBox(nullptr, "q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
     EXPECT_NE(set.Ui().Now().year, fixed.year) << "the machine's clock, not the test clock";
     EXPECT_EQ(set.HostPtr().get(), &set.Host());
 }

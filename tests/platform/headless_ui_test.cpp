@@ -63,9 +63,9 @@ TEST(HeadlessUi, HelpAndBoxesAreToldAsTheyAreShown) {
         log.push_back(box.text + " -> " + MsgAnswerName(box.answer));
     };
     ui.AnswerNextBox(MsgAnswer::No);
-    ui.MessageBox("Save?", "Stimulus", MsgIcon::Question, MsgButtons::YesNoCancel);
+    ui.MessageBox(nullptr, "Save?", "Stimulus", MsgIcon::Question, MsgButtons::YesNoCancel);
     ui.ShowHelp(1301);
-    ui.MessageBox("Done.", "Stimulus", MsgIcon::Information, MsgButtons::Ok);
+    ui.MessageBox(nullptr, "Done.", "Stimulus", MsgIcon::Information, MsgButtons::Ok);
     EXPECT_EQ(log, (std::vector<std::string>{"Save? -> no", "help 1301", "Done. -> ok"}));
     EXPECT_EQ(ui.HelpTopics(), (std::vector<int>{1301}));
 }

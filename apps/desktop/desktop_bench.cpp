@@ -1,0 +1,164 @@
+// The desktop's embedding of the component: a shell object that is the host's
+// panel framework (services, panel manager, event source, project notices,
+// workspace storage), passing what the bench host knows through to it and
+// keeping for itself what belongs to the window: closing and titling the panel
+// and the event sinks.
+#include "apps/desktop/desktop_bench.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace pulsebook::desktop {
+
+class CDesktopShell : public IHostServices,
+                      public IPanelManager,
+                      public IHostEventSource,
+                      public IProjectNotify,
+                      public IWorkspaceStorage {
+public:
+    explicit CDesktopShell(CDesktopBench& bench) : bench_(bench) {}
+
+    Status GetDevice(std::shared_ptr<IDevice>& device) override { return bench_.host_->GetDevice(device); }
+    Status GetSymbolSource(ObjectPtr& source) override { return bench_.host_->GetSymbolSource(source); }
+    Status GetProject(std::shared_ptr<IProject>& project) override { return bench_.host_->GetProject(project); }
+    Status SetPanelTitle(const std::shared_ptr<IPanelWindow>& panel, const std::u16string& title) override {
+        bench_.host_->SetPanelTitle(panel, title);  // kept in the bench host's record too
+        if (bench_.hooks_.panelTitle) bench_.hooks_.panelTitle(Narrow(title));
+        return Status::Ok;
+    }
+
+    Status ClosePanel(const std::shared_ptr<IPanelWindow>& panel) override {
+        bench_.host_->ClosePanel(panel);
+        if (bench_.hooks_.closePanel) bench_.hooks_.closePanel();
+        return Status::Ok;
+    }
+    Status QueryPanelInfo(const std::shared_ptr<IPanelWindow>& panel, unsigned& info, unsigned flags) override {
+        return bench_.host_->QueryPanelInfo(panel, info, flags);
+    }
+
+    Status Advise(const std::shared_ptr<IHostEventSink>& sink, unsigned) override {
+        if (!sink) return Status::InvalidPointer;
+        sinks_.push_back(sink);
+        return Status::Ok;
+    }
+    Status Unadvise(const std::shared_ptr<IHostEventSink>& sink, unsigned) override {
+        auto it = std::find_if(sinks_.begin(), sinks_.end(), [&](const std::weak_ptr<IHostEventSink>& w) {
+            return !w.owner_before(sink) && !sink.owner_before(w);
+        });
+        if (it == sinks_.end()) return Status::Fail;
+        sinks_.erase(it);
+        return Status::Ok;
+    }
+    void Raise(unsigned code) {
+        auto sinks = sinks_;  // a sink may unadvise while it is told
+        for (auto& weak : sinks)
+            if (auto sink = weak.lock()) sink->OnHostEvent(0, code, 0);
+    }
+
+    Status Refresh(unsigned what) override { return bench_.host_->Refresh(what); }
+    Status ReadStream(const std::u16string& name, std::string& bytes) override {
+        return bench_.host_->ReadStream(name, bytes);
+    }
+    Status WriteStream(const std::u16string& name, const std::string& bytes) override {
+        return bench_.host_->WriteStream(name, bytes);
+    }
+    Status DeleteStream(const std::u16string& name) override { return bench_.host_->DeleteStream(name); }
+
+private:
+    CDesktopBench& bench_;
+    // Held weakly: the component holds the host, not the other way round.
+    std::vector<std::weak_ptr<IHostEventSink>> sinks_;
+};
+
+namespace {
+
+class CCloseCallback : public ICallback {
+public:
+    explicit CCloseCallback(std::function<void()> run) : run_(std::move(run)) {}
+    Status DoCallback(const ObjectPtr&) override {
+        if (run_) run_();
+        return Status::Ok;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
+class CFileSource : public IWorkbookFileSource {
+public:
+    explicit CFileSource(std::string path) : path_(std::move(path)) {}
+    Status GetFileName(std::u16string& name) override {
+        name = Widen(path_);
+        return Status::Ok;
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+CDesktopBench::CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
+                             CDesktopHooks hooks)
+    : ui_(ui), hooks_(std::move(hooks)), host_(CBenchHost::Create(std::move(device))) {
+    host_->SetProjectFolder(std::move(projectDir));
+    host_->onCall = [this](const CStimCall& call) {
+        if (hooks_.stimCall) hooks_.stimCall(call);
+    };
+    shell_ = std::make_shared<CDesktopShell>(*this);
+}
+
+CDesktopBench::~CDesktopBench() {
+    if (component_) {
+        component_->ClearAskOnClose();  // the window asked already, or there is no one left to ask
+        Release();
+    }
+}
+
+bool CDesktopBench::Embed() {
+    if (component_) return true;
+    component_ = CPulsebookDlg::Create(ui_);
+    component_->AttachHost(shell_);
+    component_->OnDeviceChanged(0);
+    component_->SetCloseCallback(std::make_shared<CCloseCallback>([this] {
+        ++closeCallbacks_;
+        if (hooks_.closeCallback) hooks_.closeCallback();
+    }));
+    if (Failed(component_->Initialize(nullptr, host_->StimCtrl()))) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void CDesktopBench::Release() {
+    if (!component_) return;
+    // Released only after the detach has returned: the component is still at work inside it.
+    const std::shared_ptr<CPulsebookDlg> component = component_;
+    component->WindowDestroyed();
+    component->DetachHost();
+    component_.reset();
+}
+
+void CDesktopBench::ChangeDevice(CDeviceDescription device) {
+    host_->ChangeDevice(std::move(device));
+    if (component_) component_->OnDeviceChanged(0);
+}
+
+void CDesktopBench::RaiseHostEvent(unsigned code) { shell_->Raise(code); }
+
+Status CDesktopBench::WorkbookMode(unsigned mode) {
+    if (!component_) return Status::Fail;
+    return component_->SetWorkbookModeParam(mode, nullptr);
+}
+
+Status CDesktopBench::OpenWorkbook(const std::string& path) {
+    if (!component_) return Status::Fail;
+    return component_->SetWorkbookModeParam(2, std::make_shared<CFileSource>(path));
+}
+
+bool CDesktopBench::QueryClose() { return !component_ || component_->QueryClose() == Status::Ok; }
+
+}  // namespace pulsebook::desktop

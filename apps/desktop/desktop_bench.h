@@ -1,0 +1,75 @@
+#pragma once
+// CDesktopBench: the component on the bench host, embedded the way the desktop
+// window hosts it. The bench host answers for the device, the program's
+// symbols, the project and the simulator, and records what the component
+// hands the simulator; the window owns the panel framework: its panel manager
+// closes the panel, its event source carries the host events, and the panel
+// title and the close callback reach the window through the hooks.
+//
+// This is the one place that brings the component up and takes it down; it
+// knows nothing of Qt.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "component/pulsebook_dlg.h"
+#include "host/bench/bench_host.h"
+#include "platform/ui/ui_services.h"
+
+namespace pulsebook::desktop {
+
+class CDesktopShell;
+
+struct CDesktopHooks {
+    std::function<void(const std::string& title)> panelTitle;  // the component titled its panel
+    std::function<void()> closePanel;                          // the component asked to close its panel
+    std::function<void()> closeCallback;                       // the component called its close callback
+    std::function<void(const CStimCall& call)> stimCall;       // a call the simulator recorded
+};
+
+class CDesktopBench {
+public:
+    // `ui` outlives the bench.
+    CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
+                  CDesktopHooks hooks);
+    ~CDesktopBench();
+    CDesktopBench(const CDesktopBench&) = delete;
+    CDesktopBench& operator=(const CDesktopBench&) = delete;
+
+    // A new component, brought up as the IDE does: AttachHost, the device read,
+    // the close callback, Initialize. False when it could not be initialised.
+    bool Embed();
+    bool IsEmbedded() const { return component_ != nullptr; }
+    // The panel's window is gone: the component is told, the host detaches and
+    // lets go of it. Nothing happens without a component.
+    void Release();
+
+    CBenchHost& Host() { return *host_; }
+    // Null while no component is embedded.
+    CPulsebookDlg* Component() { return component_.get(); }
+    int CloseCallbackCount() const { return closeCallbacks_; }
+
+    // ---- what the window's menus do
+    // A device change of the host: the device is replaced and the component reads it again.
+    void ChangeDevice(CDeviceDescription device);
+    // A host event to every advised sink (4 and 6: the program's symbols changed).
+    void RaiseHostEvent(unsigned code);
+    // The host's workbook commands: 0 new, 1 open (the component asks), 4 save, 5 save as.
+    Status WorkbookMode(unsigned mode);
+    // The host opens this workbook file (a recent file, the command line).
+    Status OpenWorkbook(const std::string& path);
+    // The window is about to close: the component may offer to save. False: the user cancelled.
+    bool QueryClose();
+
+private:
+    friend class CDesktopShell;
+    IUiServices& ui_;
+    CDesktopHooks hooks_;
+    std::shared_ptr<CBenchHost> host_;
+    std::shared_ptr<CDesktopShell> shell_;
+    std::shared_ptr<CPulsebookDlg> component_;
+    int closeCallbacks_ = 0;
+};
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,411 @@
+// The generic dialog view: one Qt widget per control, bound to the control's
+// change notices and forwarding the user's actions to its user API; the
+// layout comes from the kinds of the controls in tab order, or a hint.
+#include "apps/desktop/dialog_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "apps/desktop/grid_view.h"
+#include "apps/desktop/layout_hints.h"
+#include "sheet/grid.h"
+#include "sheet/stim_sheet.h"
+
+namespace pulsebook::desktop {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A list box whose clicks and arrow keys go to the list box model; the
+// selection it shows is the model's.
+class CListView : public QListWidget {
+public:
+    CListView(CListBox& list, std::function<void()> after, QWidget* parent)
+        : QListWidget(parent), list_(list), after_(std::move(after)) {
+        setSelectionMode(list.IsMultipleSelection() ? QAbstractItemView::MultiSelection
+                                                    : QAbstractItemView::SingleSelection);
+    }
+
+    void Refresh() {
+        const QSignalBlocker block(this);
+        bool same = count() == list_.Count();
+        for (int i = 0; same && i < count(); ++i) same = item(i)->text() == Q(list_.ItemText(i));
+        if (!same) {
+            clear();
+            for (const CListEntry& e : list_.Items()) addItem(Q(e.text));
+        }
+        for (int i = 0; i < count(); ++i) item(i)->setSelected(list_.IsSelected(i));
+        const int cur = list_.CurSel();
+        if (cur >= 0) setCurrentRow(cur, QItemSelectionModel::NoUpdate);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        setFocus(Qt::MouseFocusReason);
+        const QModelIndex at = indexAt(e->position().toPoint());
+        if (at.isValid()) list_.UserSelect(at.row(), ShiftStateOf(e->modifiers()));
+        Refresh();
+        after_();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const QModelIndex at = indexAt(e->position().toPoint());
+        if (at.isValid()) list_.UserDoubleClick(at.row());
+        Refresh();
+        after_();
+    }
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* e) override {
+        const int step = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1 : 0;
+        if (step == 0) {
+            QListWidget::keyPressEvent(e);
+            return;
+        }
+        const int from = currentRow() < 0 ? 0 : currentRow() + step;
+        if (from >= 0 && from < count()) list_.UserSelect(from, ShiftStateOf(e->modifiers()) & kShift);
+        Refresh();
+        after_();
+    }
+
+private:
+    CListBox& list_;
+    std::function<void()> after_;
+};
+
+bool IsMainAreaControl(const CControl& c) {
+    switch (c.Kind()) {
+        case ControlKind::Grid: {
+            const auto& grid = static_cast<const CGrid&>(c);
+            return !(grid.FixedRows() == 0 && grid.Rows() <= 2);  // a strip goes with the controls
+        }
+        case ControlKind::ListBox:
+        case ControlKind::Dialog: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+CDialogView::CDialogView(CDialogModel& model, QWidget* parent) : CDialogView(model, parent, true) {}
+
+CDialogView::CDialogView(CDialogModel& model, QWidget* parent, bool root)
+    : QWidget(parent), model_(model), root_(root) {
+    setObjectName(QString("dialog%1").arg(model.Id()));
+    Build();
+    if (root_) {
+        oldChanged_ = model_.onChanged;
+        model_.onChanged = [this] {
+            if (oldChanged_) oldChanged_();
+            if (!model_.IsVisible()) Q_EMIT modelHidden();
+        };
+    }
+}
+
+CDialogView::~CDialogView() {
+    if (root_) model_.onChanged = oldChanged_;
+    // Last bound first: each binding put its handler in front of the one before.
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) (*it)->control->onChanged = (*it)->oldChanged;
+}
+
+void CDialogView::SetAfterUserAction(std::function<void()> run) {
+    afterUserAction_ = run;
+    for (CDialogView* child : children_) child->SetAfterUserAction(run);
+    for (CGridView* grid : grids_) grid->afterUserAction = run;
+}
+
+void CDialogView::AfterAction() {
+    if (afterUserAction_) afterUserAction_();
+}
+
+QWidget* CDialogView::WidgetOf(const CControl* control) const {
+    if (!control) return nullptr;
+    if (control == &model_) return const_cast<CDialogView*>(this);
+    for (const auto& b : bindings_)
+        if (b->control == control) return b->widget;
+    for (CDialogView* child : children_)
+        if (QWidget* w = child->WidgetOf(control)) return w;
+    return nullptr;
+}
+
+CGridView* CDialogView::GridViewOf(const CControl* grid) const {
+    for (CGridView* g : grids_)
+        if (&g->Grid() == grid) return g;
+    for (CDialogView* child : children_)
+        if (CGridView* g = child->GridViewOf(grid)) return g;
+    return nullptr;
+}
+
+void CDialogView::SyncFocus() {
+    CControl* focus = model_.FocusedControl();
+    QWidget* w = WidgetOf(focus);
+    // A dialog itself may hold the focus (the sheets hand it to their window):
+    // its view takes it then, so that the keys reach the dialog's navigation.
+    if (!w || w->hasFocus() || !w->isVisible() || !w->isEnabled()) return;
+    syncing_ = true;
+    w->setFocus(Qt::OtherFocusReason);
+    syncing_ = false;
+}
+
+bool CDialogView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn && !syncing_) {
+        for (const auto& b : bindings_)
+            if (b->widget == watched || b->widget->isAncestorOf(qobject_cast<QWidget*>(watched))) {
+                if (!b->control->HasFocus()) {
+                    b->control->SetFocus();
+                    AfterAction();
+                }
+                break;
+            }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void CDialogView::Bind(CControl& control, QWidget* widget, std::function<void()> refresh) {
+    auto binding = std::make_unique<CBinding>();
+    binding->control = &control;
+    binding->widget = widget;
+    binding->refresh = [&control, widget, refresh = std::move(refresh)] {
+        widget->setEnabled(control.IsEnabled());
+        if (refresh) refresh();
+        widget->setVisible(control.IsVisible());
+    };
+    binding->oldChanged = control.onChanged;
+    CBinding* b = binding.get();
+    control.onChanged = [b] {
+        if (b->oldChanged) b->oldChanged();
+        b->refresh();
+    };
+    widget->installEventFilter(this);
+    bindings_.push_back(std::move(binding));
+    b->refresh();
+}
+
+QWidget* CDialogView::Make(CControl& c) {
+    switch (c.Kind()) {
+        case ControlKind::Label: {
+            auto* w = new QLabel(this);
+            Bind(c, w, [w, &c] { w->setText(Q(c.Text())); });
+            return w;
+        }
+        case ControlKind::Button: {
+            auto& button = static_cast<CButton&>(c);
+            auto* w = new QPushButton(this);
+            w->setAutoDefault(false);
+            connect(w, &QPushButton::clicked, this, [this, &button] {
+                button.Click();
+                AfterAction();
+            });
+            Bind(c, w, [w, &c] { w->setText(Q(c.Text())); });
+            return w;
+        }
+        case ControlKind::CheckBox: {
+            auto& box = static_cast<CCheckBox&>(c);
+            auto* w = new QCheckBox(this);
+            auto refresh = [w, &box] {
+                w->setText(Q(box.Text()));
+                const QSignalBlocker block(w);
+                w->setChecked(box.IsChecked());
+            };
+            connect(w, &QCheckBox::clicked, this, [this, &box, refresh] {
+                box.Click();  // the model flips the box; the view shows what it holds
+                refresh();
+                AfterAction();
+            });
+            Bind(c, w, refresh);
+            return w;
+        }
+        case ControlKind::RadioButton: {
+            auto& radio = static_cast<CRadioButton&>(c);
+            auto* w = new QRadioButton(this);
+            w->setAutoExclusive(false);  // the group model decides which one is checked
+            auto refresh = [w, &radio] {
+                w->setText(Q(radio.Text()));
+                const QSignalBlocker block(w);
+                w->setChecked(radio.IsChecked());
+            };
+            connect(w, &QRadioButton::clicked, this, [this, &radio, refresh] {
+                radio.Click();
+                refresh();
+                AfterAction();
+            });
+            Bind(c, w, refresh);
+            return w;
+        }
+        case ControlKind::Edit: {
+            auto& edit = static_cast<CEditBox&>(c);
+            auto* w = new QLineEdit(this);
+            connect(w, &QLineEdit::textEdited, this, [this, &edit, w](const QString& text) {
+                edit.UserType(text.toStdString());
+                if (Q(edit.Text()) != text) w->setText(Q(edit.Text()));  // cut to the limit
+                AfterAction();
+            });
+            Bind(c, w, [w, &edit] {
+                w->setReadOnly(edit.IsReadOnly());
+                if (w->text() != Q(edit.Text())) w->setText(Q(edit.Text()));
+            });
+            w->setMinimumWidth(w->fontMetrics().horizontalAdvance("00000000"));
+            w->setMaximumWidth(w->fontMetrics().horizontalAdvance("0") * 12);
+            return w;
+        }
+        case ControlKind::ComboBox: {
+            auto& combo = static_cast<CComboBox&>(c);
+            auto* w = new QComboBox(this);
+            w->setEditable(combo.Style() == ComboStyle::DropDown);
+            w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            w->setMinimumContentsLength(6);
+            connect(w, &QComboBox::activated, this, [this, &combo](int index) {
+                combo.UserChoose(index);
+                AfterAction();
+            });
+            if (QLineEdit* line = w->lineEdit()) {
+                line->installEventFilter(this);
+                connect(line, &QLineEdit::textEdited, this, [this, &combo](const QString& text) {
+                    combo.UserType(text.toStdString());
+                    AfterAction();
+                });
+            }
+            Bind(c, w, [w, &combo] {
+                const QSignalBlocker block(w);
+                bool same = w->count() == combo.Count();
+                for (int i = 0; same && i < w->count(); ++i) same = w->itemText(i) == Q(combo.ItemText(i));
+                if (!same) {
+                    w->clear();
+                    for (const CListEntry& e : combo.Items()) w->addItem(Q(e.text));
+                }
+                w->setCurrentIndex(combo.CurSel());
+                if (w->isEditable() && w->currentText() != Q(combo.Text())) w->setEditText(Q(combo.Text()));
+            });
+            return w;
+        }
+        case ControlKind::ListBox: {
+            auto& list = static_cast<CListBox&>(c);
+            auto* w = new CListView(
+                list, [this] { AfterAction(); }, this);
+            Bind(c, w, [w] { w->Refresh(); });
+            return w;
+        }
+        case ControlKind::TabControl: {
+            auto& tabs = static_cast<CTabControl&>(c);
+            auto* w = new QTabBar(this);
+            w->setExpanding(false);
+            w->setDrawBase(false);
+            auto refresh = [w, &tabs] {
+                const QSignalBlocker block(w);
+                while (w->count() > tabs.Count()) w->removeTab(w->count() - 1);
+                for (int i = 0; i < tabs.Count(); ++i) {
+                    if (i < w->count())
+                        w->setTabText(i, Q(tabs.ItemText(i)));
+                    else
+                        w->addTab(Q(tabs.ItemText(i)));
+                }
+                w->setCurrentIndex(tabs.CurSel());
+            };
+            connect(w, &QTabBar::currentChanged, this, [this, &tabs, refresh](int index) {
+                if (index != tabs.CurSel()) tabs.UserSelect(index);
+                refresh();  // back to the model's tab when it refused
+                AfterAction();
+            });
+            Bind(c, w, refresh);
+            return w;
+        }
+        case ControlKind::Grid: {
+            auto& grid = static_cast<CGrid&>(c);
+            auto* w = new CGridView(grid, dynamic_cast<CStimSheet*>(grid.Events()), this);
+            grids_.push_back(w);
+            Bind(c, w, nullptr);
+            return w;
+        }
+        case ControlKind::Dialog: {
+            auto* w = new CDialogView(static_cast<CDialogModel&>(c), this, false);
+            children_.push_back(w);
+            Bind(c, w, nullptr);
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void CDialogView::Build() {
+    const CLayoutHint* hint = LayoutHintOf(model_.Id());
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(root_ ? 6 : 0, root_ ? 6 : 0, root_ ? 6 : 0, root_ ? 6 : 0);
+    std::vector<CControl*> rest;
+
+    if (hint && !hint->table.empty()) {
+        auto* table = new QGridLayout;
+        for (const CCellPlacement& p : hint->table)
+            if (CControl* c = model_.Find(p.id)) table->addWidget(Make(*c), p.row, p.col, p.rowSpan, p.colSpan);
+        root->addLayout(table, 1);
+        for (CControl* c : model_.Children())
+            if (!WidgetOf(c)) rest.push_back(c);
+    } else {
+        for (CControl* c : model_.Children())
+            if (c->Kind() == ControlKind::TabControl) root->addWidget(Make(*c));
+        QWidget* mainArea = this;
+        QBoxLayout* main = nullptr;
+        if (hint && hint->frameChildDialogs) {
+            auto* frame = new QFrame(this);
+            frame->setFrameShape(QFrame::StyledPanel);
+            main = new QVBoxLayout(frame);
+            main->setContentsMargins(4, 4, 4, 4);
+            mainArea = frame;
+            root->addWidget(frame, 1);
+        } else {
+            main = new QVBoxLayout;
+            main->setContentsMargins(0, 0, 0, 0);
+            root->addLayout(main, 1);
+        }
+        for (CControl* c : model_.Children()) {
+            if (!IsMainAreaControl(*c)) continue;
+            QWidget* w = Make(*c);
+            if (mainArea != this) w->setParent(mainArea);
+            main->addWidget(w, 1);
+        }
+        for (CControl* c : model_.Children())
+            if (!WidgetOf(c)) rest.push_back(c);
+    }
+    if (hint && !hint->order.empty()) {
+        auto rank = [&](const CControl* c) {
+            const auto it = std::find(hint->order.begin(), hint->order.end(), c->Id());
+            return it - hint->order.begin();  // the unnamed ones rank last, keeping their order
+        };
+        std::stable_sort(rest.begin(), rest.end(),
+                         [&](const CControl* a, const CControl* b) { return rank(a) < rank(b); });
+    }
+
+    // The rest in rows, in tab order; a label stays with what follows it, and a
+    // caption label before a group of radio buttons starts a new row.
+    QHBoxLayout* row = nullptr;
+    auto breakHere = [&](size_t i) {
+        const CControl& c = *rest[i];
+        if (hint && std::find(hint->breakBefore.begin(), hint->breakBefore.end(), c.Id()) != hint->breakBefore.end())
+            return true;
+        return c.Kind() == ControlKind::Label && i + 1 < rest.size() && rest[i + 1]->Kind() == ControlKind::RadioButton;
+    };
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (!row || (breakHere(i) && row->count() > 0)) {
+            if (row) row->addStretch(1);
+            row = new QHBoxLayout;
+            root->addLayout(row);
+        }
+        row->addWidget(Make(*rest[i]));
+    }
+    if (row) row->addStretch(1);
+}
+
+}  // namespace pulsebook::desktop

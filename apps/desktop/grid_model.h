@@ -1,0 +1,70 @@
+#pragma once
+// CGridTableModel: a CGrid as a Qt table model. Rows are the grid's data rows
+// (the fixed rows are the header: headerData joins their texts, one line per
+// fixed row); columns are all the grid's columns. The model reads the grid and
+// never writes it: what the user does goes through the grid's user API (the
+// view does that), and the grid's change notices become Qt's.
+//
+// Structural changes arrive announced (GridAboutToChange) and done
+// (GridChanged) and map onto begin/end insert, remove, move and reset. A
+// change of the fixed-row count is announced only afterwards; the model then
+// resets, having kept the counts it last reported until the reset begins.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPalette>
+
+#include "sheet/grid.h"
+
+namespace pulsebook::desktop {
+
+class CGridTableModel : public QAbstractTableModel, private IGridObserver {
+    Q_OBJECT
+public:
+    // Roles beyond Qt's own.
+    enum Role {
+        kCheckRole = Qt::UserRole + 1,  // int: CheckValue of a check-box cell
+        kButtonRole,                    // bool: the cell is drawn as a push button (owner-drawn)
+        kPushedRole,                    // bool: that button is drawn pushed
+    };
+
+    CGridTableModel(CGrid& grid, const QPalette& palette, QObject* parent = nullptr);
+    ~CGridTableModel() override;
+
+    CGrid& Grid() const { return grid_; }
+    // The grid row of a model row, and back.
+    int GridRow(int modelRow) const { return modelRow + fixedRows_; }
+    int ModelRow(int gridRow) const { return gridRow - fixedRows_; }
+    int FixedRows() const { return fixedRows_; }
+    // A grid colour in this palette; invalid for the grid's default.
+    QColor ColorOf(CColor color, QPalette::ColorRole fallback) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+Q_SIGNALS:
+    // The current cell or the selection moved.
+    void currentChanged();
+    // The editor opened, closed, or its text or list changed.
+    void editorChanged();
+    // Widths, alignment, lists, keys, scrolling or the window size changed.
+    void layoutTouched();
+
+private:
+    void GridAboutToChange(const CGrid& grid, const CGridChange& change) override;
+    void GridChanged(const CGrid& grid, const CGridChange& change) override;
+    // After a change announced only when done: reset when the counts moved.
+    void ResetIfCountsMoved();
+    void AllCellsChanged();
+
+    CGrid& grid_;
+    QPalette palette_;
+    // The counts the views were last told.
+    int rows_ = 0, cols_ = 0, fixedRows_ = 0;
+    bool inReset_ = false;
+    bool moving_ = false;
+};
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,109 @@
+#pragma once
+// CGridView: draws a CGrid and forwards what the user does to the grid's user
+// API, so that the grid and the page behind it decide everything. The fixed
+// rows are the header; the current cell and the selection, the open editor
+// (its text with a caret), drop-down and "..." buttons, owner-drawn push
+// buttons, check boxes and the grid's colours all come from the grid.
+//
+// Pointer positions are handed to the grid in its own pixel geometry: a
+// position in a cell of the view becomes the same relative position in that
+// cell of the grid, whose scrolling and window size follow the view's.
+//
+// The column tool tip is the sheet's (sheet/tooltip.h): the view shows and
+// hides it as the sheet says.
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+#include <optional>
+
+#include "sheet/grid.h"
+
+class QLabel;
+
+namespace pulsebook {
+class CStimSheet;
+}
+
+namespace pulsebook::desktop {
+
+class CGridTableModel;
+
+class CGridView : public QTableView {
+    Q_OBJECT
+public:
+    // `sheet` may be null (a grid of no sheet: no tool tips).
+    CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent = nullptr);
+    ~CGridView() override;
+
+    CGrid& Grid() const { return grid_; }
+    CGridTableModel* TableModel() const { return model_; }
+    // A strip (a grid of a row or two without a header) is sized to its cells.
+    bool IsStrip() const;
+    // Runs after every user action the view forwarded (the panel syncs the focus).
+    std::function<void()> afterUserAction;
+
+    // Where a grid cell is drawn, in the viewport (data rows) or the header
+    // (fixed rows); empty when it is not on screen.
+    QRect CellRectOnScreen(int gridRow, int col) const;
+    QWidget* ToolTipWidget() const;
+    // The view's width of a column: the grid's, scaled to the font, and never
+    // narrower than its header text.
+    int ViewColumnWidth(int col) const;
+    int RowHeight() const { return rowHeight_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    enum class Zone { Cell, DropDown, Ellipsis };
+    struct CHit {
+        int row = -1, col = -1;  // grid coordinates; -1 outside the cells
+        QPoint model;            // the position in the grid's geometry
+    };
+    CHit HitInViewport(const QPoint& pos);
+    CHit HitInHeader(const QPoint& pos);
+    QPoint ModelPointIn(int row, int col, const QRect& onScreen, const QPoint& pos);
+    Zone ZoneAt(int row, int col, const QPoint& viewportPos) const;
+    void SyncGeometry();
+    void ApplyLayout();
+    void FollowCurrent();
+    void ShowDropDown(int row, int col);
+    void ShowToolTip();
+    void Done();
+    // A mouse event on the header: the fixed rows' cells, in the grid's geometry.
+    bool PressInHeader(QMouseEvent* e);
+
+    CGrid& grid_;
+    CStimSheet* sheet_;
+    CGridTableModel* model_;
+    int rowHeight_ = 20;
+    double scale_ = 1.0;
+    QLabel* tip_ = nullptr;
+    QPoint lastPointer_;  // viewport coordinates of the last pointer event
+    bool forwardedPress_ = false;
+    std::function<void()> oldTipHandler_;
+    bool syncing_ = false;
+};
+
+// Key code and shift state of a Qt key event as the grid and the dialogs
+// count them; 0 for a key they have no code for.
+int KeyCodeOf(const QKeyEvent& e);
+int ShiftStateOf(Qt::KeyboardModifiers m);
+// The character a key event types, as a grid key press gets it; -1 for none.
+int CharOf(const QKeyEvent& e);
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,32 @@
+#pragma once
+// Layout hints: the little a dialog view needs to know about a window that the
+// generic layout does not place well. Everything else is laid out from the
+// dialog model alone (dialog_view.h).
+#include <vector>
+
+namespace pulsebook::desktop {
+
+// A control placed in a cell of a table layout.
+struct CCellPlacement {
+    int id;
+    int row, col;
+    int rowSpan = 1, colSpan = 1;
+};
+
+struct CLayoutHint {
+    int dialogId;
+    // When set, the window is this table of its controls; the others follow in rows below.
+    std::vector<CCellPlacement> table;
+    // In the generic layout, the control rows start a new line before these controls.
+    std::vector<int> breakBefore;
+    // In the generic layout, the control rows show these controls first, in this
+    // order (a label after the box it describes); the others follow in tab order.
+    std::vector<int> order;
+    // The tab area of a dialog with a tab control is framed.
+    bool frameChildDialogs = false;
+};
+
+// The hint of a dialog template, or null: the generic layout alone.
+const CLayoutHint* LayoutHintOf(int dialogId);
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,68 @@
+// pulsebook-desktop [--device FILE] [--project DIR] [WORKBOOK]: the desktop
+// application. Without arguments it opens the demo workbook on the demo device;
+// the project folder (where relative names in a workbook resolve) is the
+// workbook's folder unless --project names another.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <iostream>
+
+#include "apps/desktop/main_window.h"
+#include "apps/desktop/screenshot_tour.h"
+#include "resources/version.h"
+
+using namespace pulsebook;
+using namespace pulsebook::desktop;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Pulsebook");
+    QApplication::setApplicationName("pulsebook-desktop");
+    QApplication::setApplicationVersion(QString::fromStdString(ComponentVersionText()));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Pulsebook: stimulus workbooks for microcontroller simulation");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption device("device", "Device description file (JSON).", "FILE");
+    const QCommandLineOption project("project", "Folder of the open project (default: the workbook's folder).", "DIR");
+    const QCommandLineOption screenshots("screenshots", "Write a picture of every tab and dialog to DIR, then quit.",
+                                         "DIR");
+    parser.addOption(device);
+    parser.addOption(project);
+    parser.addOption(screenshots);
+    parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
+    parser.process(app);
+
+    const QString source = PULSEBOOK_SOURCE_DIR;
+    CDesktopOptions options;
+    const bool demo = !parser.isSet(device) && parser.positionalArguments().isEmpty();
+    options.deviceFile =
+        (parser.isSet(device) ? parser.value(device) : source + "/examples/devices/demo8.json").toStdString();
+    if (!parser.positionalArguments().isEmpty())
+        options.workbook = QFileInfo(parser.positionalArguments().front()).absoluteFilePath().toStdString();
+    else if (demo)
+        options.workbook = (source + "/examples/workbooks/demo.sbs").toStdString();
+    if (parser.isSet(project))
+        options.projectDir = QFileInfo(parser.value(project)).absoluteFilePath().toStdString();
+    else if (options.workbook)
+        options.projectDir = QFileInfo(QString::fromStdString(*options.workbook)).absolutePath().toStdString();
+    const QString help = qEnvironmentVariable("PULSEBOOK_HELP_DIR", source + "/docs/help");
+    options.helpFolder = help.toStdString();
+
+    try {
+        CMainWindow window(options);
+        window.show();
+        if (parser.isSet(screenshots)) {
+            const int pictures = RunScreenshotTour(window, parser.value(screenshots));
+            std::cerr << "pulsebook-desktop: " << pictures << " pictures in " << parser.value(screenshots).toStdString()
+                      << "\n";
+            window.close();
+            return pictures > 0 ? 0 : 1;
+        }
+        return app.exec();
+    } catch (const CDeviceFileError& e) {
+        std::cerr << "pulsebook-desktop: " << e.what() << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,327 @@
+// The host shell: docks, menus and the status bar around the embedded
+// component. Every workbook command goes through the component's workbook
+// modes, so its own prompts and dialogs appear; device changes and host
+// events go through the bench embedding.
+#include "apps/desktop/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "apps/desktop/desktop_bench.h"
+#include "apps/desktop/help_window.h"
+#include "apps/desktop/panel_view.h"
+#include "apps/desktop/qt_ui.h"
+#include "apps/desktop/simulator_view.h"
+#include "resources/version.h"
+
+namespace pulsebook::desktop {
+
+namespace {
+
+constexpr int kRecentCount = 8;
+constexpr int kContentsTopic = 1300;
+constexpr const char* kRecentWorkbooks = "recentWorkbooks";
+constexpr const char* kRecentDevices = "recentDevices";
+// The host event that tells the component the program's symbols changed.
+constexpr unsigned kSymbolsChanged = 4;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+enum WorkbookMode : unsigned { kModeNew = 0, kModeOpen = 1, kModeSave = 4, kModeSaveAs = 5 };
+
+}  // namespace
+
+CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle("Pulsebook");
+    setObjectName("mainWindow");
+    ui_ = std::make_unique<CQtUi>();
+    ui_->fallbackParent = this;
+    ui_->SetHelpFolder(Q(options.helpFolder));
+    ui_->widgetOf = [this](const CDialogModel* model) -> QWidget* {
+        return panel_ ? panel_->WidgetOf(model) : nullptr;
+    };
+
+    output_ = new QPlainTextEdit(this);
+    output_->setObjectName("output");
+    output_->setReadOnly(true);
+    output_->setMaximumBlockCount(10000);
+    simulator_ = new CSimulatorView(this);
+
+    CDesktopHooks hooks;
+    hooks.panelTitle = [this](const std::string& title) {
+        panelTitle_ = Q(title);
+        ShowPanelTitle();
+    };
+    hooks.closePanel = [this] { PanelCloseRequested(); };
+    hooks.closeCallback = [this] {
+        statusBar()->showMessage(tr("The Stimulus panel closed: View > Stimulus Panel opens it again."), 10000);
+    };
+    hooks.stimCall = [this](const CStimCall& call) {
+        if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
+        if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
+        // The simulator records a call before it carries it out: what it holds
+        // is read once the call is over.
+        if (!simulatorRefreshQueued_) {
+            simulatorRefreshQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                simulatorRefreshQueued_ = false;
+                if (bench_) simulator_->Refresh(bench_->Host());
+            });
+        }
+    };
+    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
+    deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
+    Remember(kRecentDevices, deviceFile_);
+
+    panelDock_ = new QDockWidget("Stimulus", this);
+    panelDock_->setObjectName("stimulusDock");
+    // Only the component closes its panel (Exit); the View menu brings it back.
+    panelDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::TopDockWidgetArea, panelDock_);
+    outputDock_ = new QDockWidget(tr("Output"), this);
+    outputDock_->setObjectName("outputDock");
+    outputDock_->setWidget(output_);
+    addDockWidget(Qt::BottomDockWidgetArea, outputDock_);
+    simulatorDock_ = new QDockWidget(tr("Simulator"), this);
+    simulatorDock_->setObjectName("simulatorDock");
+    simulatorDock_->setWidget(simulator_);
+    addDockWidget(Qt::BottomDockWidgetArea, simulatorDock_);
+    splitDockWidget(outputDock_, simulatorDock_, Qt::Horizontal);
+    resizeDocks({panelDock_, outputDock_}, {520, 240}, Qt::Vertical);
+    resizeDocks({outputDock_, simulatorDock_}, {420, 780}, Qt::Horizontal);
+
+    deviceLabel_ = new QLabel(this);
+    deviceLabel_->setObjectName("deviceLabel");
+    statusBar()->addPermanentWidget(deviceLabel_);
+    ShowDeviceName();
+    BuildMenus();
+    ShowPanel();
+    if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
+    resize(1200, 860);
+}
+
+CMainWindow::~CMainWindow() {
+    DestroyPanel();
+    bench_.reset();  // the component goes before the UI services it uses
+}
+
+void CMainWindow::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setToolTipsVisible(true);
+    file->addAction(tr("&New"), QKeySequence::New, this, &CMainWindow::NewWorkbook);
+    file->addAction(tr("&Open Workbook..."), QKeySequence::Open, this, &CMainWindow::OpenWorkbook);
+    file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { SaveWorkbook(false); });
+    file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                    [this] { SaveWorkbook(true); });
+    file->addSeparator();
+    recentWorkbooks_ = file->addMenu(tr("Recent &Workbooks"));
+    connect(recentWorkbooks_, &QMenu::aboutToShow, this,
+            [this] { FillRecent(recentWorkbooks_, kRecentWorkbooks, true); });
+    file->addSeparator();
+    // The workspace stream is not there yet.
+    for (const QString& text : {tr("Open Wor&kspace..."), tr("Save Wo&rkspace...")}) {
+        QAction* a = file->addAction(text);
+        a->setEnabled(false);
+        a->setToolTip(tr("not yet available"));
+    }
+    file->addSeparator();
+    file->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &QWidget::close);
+
+    QMenu* device = menuBar()->addMenu(tr("&Device"));
+    device->addAction(tr("&Open Device File..."), this, &CMainWindow::OpenDeviceFile);
+    recentDevices_ = device->addMenu(tr("&Recent Devices"));
+    connect(recentDevices_, &QMenu::aboutToShow, this, [this] { FillRecent(recentDevices_, kRecentDevices, false); });
+
+    QMenu* program = menuBar()->addMenu(tr("&Program"));
+    program->addAction(tr("&Reload Symbols"), this, &CMainWindow::ReloadSymbols);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    reopenPanel_ = view->addAction(tr("&Stimulus Panel"), this, &CMainWindow::ReopenPanel);
+    reopenPanel_->setEnabled(false);
+    view->addAction(outputDock_->toggleViewAction());
+    view->addAction(simulatorDock_->toggleViewAction());
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("Help on This &Tab"), QKeySequence::HelpContents, this, &CMainWindow::HelpOnCurrentTab);
+    help->addAction(tr("&Contents"), this, [this] { ui_->ShowHelp(kContentsTopic); });
+    QMenu* topics = help->addMenu(tr("T&opics"));
+    connect(topics, &QMenu::aboutToShow, this, [this, topics] {
+        topics->clear();
+        for (const auto& [topic, page] : CHelpWindow::FindPages(ui_->HelpFolder()))
+            topics->addAction(CHelpWindow::TitleOf(page), this, [this, topic = topic] { ui_->ShowHelp(topic); });
+    });
+    help->addSeparator();
+    help->addAction(tr("&About Pulsebook"), this, [this] {
+        QMessageBox::about(this, tr("About Pulsebook"),
+                           tr("<b>Pulsebook</b> %1<br>A stimulus workbook for microcontroller simulation.")
+                               .arg(Q(ComponentVersionText())));
+    });
+}
+
+void CMainWindow::ShowPanel() {
+    if (!bench_->Embed()) {
+        ui_->MessageBox(nullptr, "The Stimulus panel could not be created.", "Pulsebook", MsgIcon::Error,
+                        MsgButtons::Ok);
+        reopenPanel_->setEnabled(true);
+        return;
+    }
+    panelTitle_.clear();
+    panel_ = new CPanelView(bench_->Component()->Dialog(), panelDock_);
+    panelDock_->setWidget(panel_);
+    ShowPanelTitle();
+    panelDock_->show();
+    reopenPanel_->setEnabled(false);
+}
+
+void CMainWindow::ShowPanelTitle() {
+    if (!bench_) return;  // the component's last title comes while the window goes
+    // The component's own title, then the one it gives the panel for its workbook.
+    std::u16string title;
+    QString shown = "Stimulus";
+    if (CPulsebookDlg* component = bench_->Component(); component && Succeeded(component->GetTitle(title)))
+        shown = QString::fromStdU16String(title);
+    if (!panelTitle_.isEmpty()) shown += " - " + panelTitle_;
+    panelDock_->setWindowTitle(shown);
+}
+
+void CMainWindow::PanelCloseRequested() {
+    if (closeScheduled_ || closing_) return;
+    closeScheduled_ = true;
+    // The component is still inside its Exit: the window goes once that is over.
+    QTimer::singleShot(0, this, [this] {
+        closeScheduled_ = false;
+        DestroyPanel();
+        bench_->Release();
+        panelDock_->hide();
+        reopenPanel_->setEnabled(true);
+    });
+}
+
+void CMainWindow::DestroyPanel() {
+    if (!panel_) return;
+    CPanelView* panel = panel_;
+    panelDock_->setWidget(nullptr);
+    delete panel;  // the views let go of the component's models before it goes
+}
+
+void CMainWindow::ReopenPanel() {
+    if (bench_->IsEmbedded()) {
+        panelDock_->show();
+        return;
+    }
+    ShowPanel();
+}
+
+void CMainWindow::closeEvent(QCloseEvent* e) {
+    if (!bench_->QueryClose()) {
+        e->ignore();
+        return;
+    }
+    closing_ = true;
+    DestroyPanel();
+    bench_->Release();
+    if (ui_->HelpWindow()) ui_->HelpWindow()->close();
+    e->accept();
+}
+
+// ---------------------------------------------------------------- commands
+
+void CMainWindow::RememberWorkbook() {
+    if (CPulsebookDlg* component = bench_->Component())
+        if (!component->Module().workbook.path.empty())
+            Remember(kRecentWorkbooks, Q(component->Module().workbook.path));
+}
+
+void CMainWindow::NewWorkbook() {
+    ReopenPanel();
+    bench_->WorkbookMode(kModeNew);
+}
+
+void CMainWindow::OpenWorkbook() {
+    ReopenPanel();
+    bench_->WorkbookMode(kModeOpen);
+    RememberWorkbook();
+}
+
+void CMainWindow::OpenWorkbookFile(const QString& path) {
+    ReopenPanel();
+    bench_->OpenWorkbook(path.toStdString());
+    RememberWorkbook();
+}
+
+void CMainWindow::SaveWorkbook(bool saveAs) {
+    ReopenPanel();
+    bench_->WorkbookMode(saveAs ? kModeSaveAs : kModeSave);
+    RememberWorkbook();
+}
+
+void CMainWindow::OpenDeviceFile() {
+    FileDialogRequest request;
+    request.title = "Open Device File";
+    request.filters = {{"Device Description Files (*.json)", "*.json"}, {"All Files (*.*)", "*.*"}};
+    request.defaultSuffix = "json";
+    request.mustExist = true;
+    request.initialFolder = QFileInfo(deviceFile_).absolutePath().toStdString();
+    if (const auto chosen = ui_->FileDialog(request)) ChangeDevice(Q(*chosen));
+}
+
+void CMainWindow::ChangeDevice(const QString& path) {
+    try {
+        CDeviceDescription device = LoadDeviceFile(path.toStdString());
+        bench_->ChangeDevice(std::move(device));
+    } catch (const CDeviceFileError& e) {
+        ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    deviceFile_ = QFileInfo(path).absoluteFilePath();
+    Remember(kRecentDevices, deviceFile_);
+    ShowDeviceName();
+}
+
+void CMainWindow::ReloadSymbols() {
+    bench_->RaiseHostEvent(kSymbolsChanged);
+    statusBar()->showMessage(tr("The program's symbols were read again."), 5000);
+}
+
+void CMainWindow::HelpOnCurrentTab() {
+    // The dialog's own F1: the help of the tab shown (or the contents without one).
+    if (CPulsebookDlg* component = bench_->Component()) {
+        if (component->Dialog().Window().UserRequestHelp()) return;
+    }
+    ui_->ShowHelp(kContentsTopic);
+}
+
+void CMainWindow::ShowDeviceName() { deviceLabel_->setText(tr("Device: %1").arg(Q(bench_->Host().Device().name))); }
+
+void CMainWindow::Remember(const char* key, const QString& path) {
+    QSettings settings;
+    QStringList list = settings.value(key).toStringList();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > kRecentCount) list.removeLast();
+    settings.setValue(key, list);
+}
+
+void CMainWindow::FillRecent(QMenu* menu, const char* key, bool workbooks) {
+    menu->clear();
+    const QStringList list = QSettings().value(key).toStringList();
+    for (const QString& path : list) {
+        if (workbooks)
+            menu->addAction(path, this, [this, path] { OpenWorkbookFile(path); });
+        else
+            menu->addAction(path, this, [this, path] { ChangeDevice(path); });
+    }
+    if (list.isEmpty()) menu->addAction(tr("(none)"))->setEnabled(false);
+}
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,99 @@
+#pragma once
+// CMainWindow: the host shell around the component. It is the IDE of the
+// desktop: the Stimulus panel in a dock, the Output dock with the lines the
+// component writes to the host's output window, the Simulator dock with what
+// the bench host's simulator holds, the menus of the host's commands, and a
+// status bar naming the device. The component is embedded through
+// CDesktopBench; the panel framework (panel manager, event source, close
+// callback, panel title) is this window's.
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "apps/desktop/panel_view.h"
+#include "host/bench/device_file.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+
+namespace pulsebook::desktop {
+
+class CDesktopBench;
+class CQtUi;
+class CSimulatorView;
+
+struct CDesktopOptions {
+    std::string deviceFile;
+    std::optional<std::string> workbook;
+    std::optional<std::string> projectDir;
+    std::string helpFolder;
+};
+
+class CMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Throws CDeviceFileError when the device file cannot be read.
+    explicit CMainWindow(const CDesktopOptions& options, QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    CQtUi& Ui() const { return *ui_; }
+    CDesktopBench& Bench() const { return *bench_; }
+    // Null while the panel is closed.
+    CPanelView* Panel() const { return panel_; }
+    QDockWidget* PanelDock() const { return panelDock_; }
+    QPlainTextEdit* Output() const { return output_; }
+    CSimulatorView* Simulator() const { return simulator_; }
+    QLabel* DeviceLabel() const { return deviceLabel_; }
+    QAction* ReopenPanelAction() const { return reopenPanel_; }
+
+    // The host's commands, as the menus run them.
+    void NewWorkbook();
+    void OpenWorkbook();
+    void OpenWorkbookFile(const QString& path);
+    void SaveWorkbook(bool saveAs);
+    void OpenDeviceFile();
+    void ChangeDevice(const QString& path);
+    void ReloadSymbols();
+    void ReopenPanel();
+    void HelpOnCurrentTab();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildMenus();
+    void ShowPanel();
+    void ShowPanelTitle();
+    // The component asked to close the panel: its window goes once the call is over.
+    void PanelCloseRequested();
+    void DestroyPanel();
+    void Remember(const char* key, const QString& path);
+    void FillRecent(QMenu* menu, const char* key, bool workbooks);
+    void RememberWorkbook();
+    void ShowDeviceName();
+
+    std::unique_ptr<CQtUi> ui_;
+    std::unique_ptr<CDesktopBench> bench_;
+    QPointer<CPanelView> panel_;
+    QDockWidget* panelDock_ = nullptr;
+    QDockWidget* outputDock_ = nullptr;
+    QDockWidget* simulatorDock_ = nullptr;
+    QPlainTextEdit* output_ = nullptr;
+    CSimulatorView* simulator_ = nullptr;
+    QLabel* deviceLabel_ = nullptr;
+    QAction* reopenPanel_ = nullptr;
+    QMenu* recentWorkbooks_ = nullptr;
+    QMenu* recentDevices_ = nullptr;
+    QString panelTitle_;
+    QString deviceFile_;
+    bool closing_ = false;
+    bool closeScheduled_ = false;
+    bool simulatorRefreshQueued_ = false;
+};
+
+}  // namespace pulsebook::desktop

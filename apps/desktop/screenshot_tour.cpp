@@ -1,0 +1,225 @@
+// The tour drives the real window through the models' user API and Qt events,
+// and answers the dialogs it opens through the UI services' test hooks, each
+// after taking its picture.
+#include "apps/desktop/screenshot_tour.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "apps/desktop/desktop_bench.h"
+#include "apps/desktop/grid_view.h"
+#include "apps/desktop/help_window.h"
+#include "apps/desktop/main_window.h"
+#include "apps/desktop/qt_ui.h"
+#include "component/signal_picker.h"
+#include "component/workbook_dlg.h"
+
+namespace pulsebook::desktop {
+
+namespace {
+
+void Settle(int ms = 150) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString Slug(const QString& caption) {
+    QString s = caption.toLower();
+    s.replace(QRegularExpression("[^a-z0-9]+"), "-");
+    return s.section('-', 0, -1, QString::SectionSkipEmpty);
+}
+
+class CTour {
+public:
+    CTour(CMainWindow& w, const QString& folder) : w_(w), dir_(folder) {}
+
+    void Grab(QWidget* widget, const QString& name) {
+        if (!widget) return;
+        Settle();
+        if (widget->grab().save(dir_.filePath(name + ".png"))) ++count_;
+    }
+
+    void Run() {
+        CWorkbookDlg& dialog = w_.Bench().Component()->Dialog();
+        for (int tab = 0; tab < dialog.TabCount(); ++tab) {
+            dialog.SelectTab(tab);
+            w_.Panel()->SyncFocus();
+            Grab(&w_, QString("tab-%1-%2").arg(tab).arg(Slug(QString::fromStdString(dialog.TabCaption(tab)))));
+        }
+        ToolTipAndDropDown(dialog);
+        SignalPicker(dialog);
+        Help(dialog);
+        Simulator(dialog);
+        MessageBox();
+        FileDialogs();
+    }
+    int Count() const { return count_; }
+
+private:
+    CGridView* FirstGridOf(CWorkbookDlg& dialog, int tab) {
+        CDialogModel* page = dialog.TabPage(tab)->Window();
+        for (CControl* c : page->Children())
+            if (c->Kind() == ControlKind::Grid)
+                if (CGridView* g = w_.Panel()->GridViewOf(c)) return g;
+        return nullptr;
+    }
+    int TabOf(CWorkbookDlg& dialog, const std::string& caption) {
+        for (int t = 0; t < dialog.TabCount(); ++t)
+            if (dialog.TabCaption(t) == caption) return t;
+        return -1;
+    }
+
+    void ToolTipAndDropDown(CWorkbookDlg& dialog) {
+        const int asynch = TabOf(dialog, "Asynch");
+        if (asynch < 0) return;
+        dialog.SelectTab(asynch);
+        CGridView* grid = FirstGridOf(dialog, asynch);
+        if (!grid) return;
+        Settle();
+        // Rest the pointer on the Width column until its tip shows.
+        const QPoint at = grid->CellRectOnScreen(1, 3).center();
+        QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        Settle(1400);
+        if (grid->ToolTipWidget()->isVisible()) {
+            QPixmap shot = w_.grab();
+            QPainter p(&shot);
+            const QPoint tipAt = w_.mapFromGlobal(grid->ToolTipWidget()->pos());
+            p.drawPixmap(tipAt, grid->ToolTipWidget()->grab());
+            p.end();
+            if (shot.save(dir_.filePath("asynch-tool-tip.png"))) ++count_;
+        }
+        // The Units drop-down of the first row, its items with their descriptions.
+        QTimer::singleShot(300, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QPixmap shot = w_.grab();
+                QPainter p(&shot);
+                p.drawPixmap(w_.mapFromGlobal(menu->pos()), menu->grab());
+                p.end();
+                if (shot.save(dir_.filePath("asynch-drop-down.png"))) ++count_;
+                menu->close();
+            }
+        });
+        grid->Grid().SetFocus();
+        grid->Grid().UserMoveTo(1, 4);
+        Settle();
+        const QRect cell = grid->CellRectOnScreen(1, 4);
+        const QPoint arrow(cell.right() - 4, cell.center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, grid->viewport()->mapToGlobal(arrow), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &press);
+        grid->Grid().CancelEdit();  // the tour leaves the editor without Escape, which would exit
+    }
+
+    void SignalPicker(CWorkbookDlg& dialog) {
+        const int pinreg = TabOf(dialog, "Pin / Register Actions");
+        if (pinreg < 0) return;
+        dialog.SelectTab(pinreg);
+        CGridView* grid = FirstGridOf(dialog, pinreg);
+        if (!grid) return;
+        Settle();
+        w_.Ui().onModal = [this](QDialog& modal) {
+            Grab(&modal, "dialog-signal-picker");
+            for (QPushButton* b : modal.findChildren<QPushButton*>())
+                if (b->text() == "Cancel") b->click();
+        };
+        const QPoint at = grid->CellRectOnScreen(0, 1).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, grid->horizontalHeader()->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->horizontalHeader()->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, grid->horizontalHeader()->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->horizontalHeader()->viewport(), &release);
+        w_.Ui().onModal = nullptr;
+    }
+
+    void Help(CWorkbookDlg& dialog) {
+        for (int tab = 0; tab < dialog.TabCount(); ++tab) {
+            dialog.SelectTab(tab);
+            w_.HelpOnCurrentTab();
+            Grab(w_.Ui().HelpWindow(), QString("help-%1").arg(dialog.TabPage(tab)->HelpTopic()));
+        }
+        w_.Ui().ShowHelp(CSignalPickerDlg::kHelpTopic);
+        Grab(w_.Ui().HelpWindow(), QString("help-%1").arg(CSignalPickerDlg::kHelpTopic));
+        w_.Ui().ShowHelp(1300);
+        Grab(w_.Ui().HelpWindow(), "help-1300");
+        w_.Ui().HelpWindow()->close();
+    }
+
+    void Click(QWidget* target, const QPoint& at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+    }
+
+    // Apply, and a fire of an Asynch row: what the simulator then holds.
+    void Simulator(CWorkbookDlg& dialog) {
+        for (QPushButton* b : w_.Panel()->findChildren<QPushButton*>())
+            if (b->text() == "Apply") b->click();
+        Grab(&w_, "simulator-applied");
+        const int asynch = TabOf(dialog, "Asynch");
+        if (asynch < 0) return;
+        dialog.SelectTab(asynch);
+        CGridView* grid = FirstGridOf(dialog, asynch);
+        Settle();
+        Click(grid->viewport(), grid->CellRectOnScreen(3, 0).center());
+        Grab(&w_, "simulator-fired");
+    }
+
+    void FileDialogs() {
+        QString name = "dialog-save-workbook";
+        w_.Ui().onFileDialog = [this, &name](QFileDialog& d) {
+            Grab(&d, name);
+            d.reject();
+        };
+        w_.SaveWorkbook(true);
+        name = "dialog-open-device-file";
+        w_.OpenDeviceFile();
+        w_.Ui().onFileDialog = nullptr;
+    }
+
+    void MessageBox() {
+        // New on a workbook with content asks whether to save it first.
+        w_.Ui().onMessageBox = [this](QMessageBox& box) {
+            Grab(&box, "dialog-message-box");
+            box.button(QMessageBox::Cancel) ? box.button(QMessageBox::Cancel)->click() : box.reject();
+        };
+        w_.NewWorkbook();
+        w_.Ui().onMessageBox = nullptr;
+    }
+
+    CMainWindow& w_;
+    QDir dir_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+int RunScreenshotTour(CMainWindow& window, const QString& folder) {
+    if (!QDir().mkpath(folder)) return 0;
+    Settle(300);
+    if (!window.Bench().Component()) return 0;
+    CTour tour(window, folder);
+    tour.Run();
+    // Leave without saving: the tour changed nothing worth keeping.
+    window.Bench().Component()->ClearAskOnClose();
+    return tour.Count();
+}
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,610 @@
+// The desktop application driven as a user drives it: Qt mouse and key
+// events on its widgets, dialogs answered through the UI services' hooks once
+// they are shown. What the tests check is what the user would see, and what
+// the bench host received.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <memory>
+
+#include "apps/desktop/desktop_bench.h"
+#include "apps/desktop/dialog_view.h"
+#include "apps/desktop/grid_model.h"
+#include "apps/desktop/grid_view.h"
+#include "apps/desktop/help_window.h"
+#include "apps/desktop/main_window.h"
+#include "apps/desktop/qt_ui.h"
+#include "apps/desktop/simulator_view.h"
+#include "component/pulsebook_dlg.h"
+
+using namespace pulsebook;
+using namespace pulsebook::desktop;
+
+namespace {
+
+const QString kSource = PULSEBOOK_SOURCE_DIR;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Answers a file dialog as a user does: the file's name, then the dialog's Open or Save button.
+void ChooseFile(QFileDialog& dialog, const QString& path) {
+    dialog.selectFile(path);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QPushButton* go = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                     : QDialogButtonBox::Open);
+    QVERIFY(go && go->isEnabled());
+    QTest::mouseClick(go, Qt::LeftButton);
+}
+
+}  // namespace
+
+class CDesktopTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsOnTheDemoDeviceWithTheExistingTabs();
+    void typingIntoAPinRegisterCellIsNormalisedOnScreen();
+    void aSignalPickedInThePickerBecomesAColumn();
+    void thePickersF1AsksForItsHelpAndEscapeCancels();
+    void applyShowsTheTestbenchInTheSimulatorDock();
+    void fireOnAnAsynchRowAppendsItsTestbench();
+    void saveAndLoadRoundTripThroughTheFileDialog();
+    void aMessageBoxShowsTheSystemsText();
+    void escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened();
+    void copyAndPasteGoThroughTheClipboard();
+    void theColumnToolTipShowsAtThePointer();
+    void helpOpensThePageOfTheTabShown();
+    void tabFromTheTabBarEntersThePage();
+    void aDropDownShowsDescriptionsAndPutsTheValueInTheCell();
+    void theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile();
+    void anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorDock();
+    void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
+    void reloadSymbolsReadsTheProgramsSymbolsAgain();
+    void closingTheWindowOffersToSaveAndCanBeCancelled();
+
+private:
+    CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
+    CGridView* GridOf(PageId id, int index = 0);
+    void SelectTab(const QString& caption);
+    QPushButton* Button(const QString& text);
+    // A left click on a grid cell, at the middle of where it is drawn.
+    void ClickCell(CGridView* grid, int gridRow, int col);
+    QString Shown(CGridView* grid, int gridRow, int col);
+
+    std::unique_ptr<CMainWindow> window_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+};
+
+void CDesktopTest::init() {
+    scratch_ = std::make_unique<QTemporaryDir>();
+    CDesktopOptions options;
+    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
+    options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
+    options.projectDir = (kSource + "/examples/workbooks").toStdString();
+    options.helpFolder = (kSource + "/docs/help").toStdString();
+    window_ = std::make_unique<CMainWindow>(options);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void CDesktopTest::cleanup() {
+    if (window_ && window_->Bench().Component()) window_->Bench().Component()->ClearAskOnClose();
+    window_.reset();
+    scratch_.reset();
+}
+
+CGridView* CDesktopTest::GridOf(PageId id, int index) {
+    IStimPage* page = window_->Bench().Component()->Module().Page(id);
+    if (!page || !page->Window()) return nullptr;
+    for (CControl* c : page->Window()->Children())
+        if (c->Kind() == ControlKind::Grid && index-- == 0) return window_->Panel()->GridViewOf(c);
+    return nullptr;
+}
+
+void CDesktopTest::SelectTab(const QString& caption) {
+    auto* tabs = window_->Panel()->findChild<QTabBar*>();
+    QVERIFY(tabs);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == caption) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            QCOMPARE(Dialog().TabCaption(Dialog().CurrentTab()), caption.toStdString());
+            return;
+        }
+    QFAIL(qPrintable("no tab " + caption));
+}
+
+QPushButton* CDesktopTest::Button(const QString& text) {
+    for (QPushButton* b : window_->Panel()->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void CDesktopTest::ClickCell(CGridView* grid, int gridRow, int col) {
+    QWidget* target = gridRow < grid->Grid().FixedRows() ? grid->horizontalHeader()->viewport() : grid->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, grid->CellRectOnScreen(gridRow, col).center());
+}
+
+QString CDesktopTest::Shown(CGridView* grid, int gridRow, int col) {
+    CGridTableModel* m = grid->TableModel();
+    return m->data(m->index(m->ModelRow(gridRow), col), Qt::DisplayRole).toString();
+}
+
+// ---------------------------------------------------------------- tests
+
+void CDesktopTest::startsOnTheDemoDeviceWithTheExistingTabs() {
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook"));
+    QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO8"));
+    auto* tabs = window_->Panel()->findChild<QTabBar*>();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), Dialog().TabCount());
+    QVERIFY(tabs->count() >= 2);
+    for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), Q(Dialog().TabCaption(i)));
+    QCOMPARE(tabs->tabText(0), QString("Asynch"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    // The panel is titled "Stimulus", then with the workbook path as the component shortens it.
+    const std::string path = (kSource + "/examples/workbooks/demo.sbs").toStdString();
+    QCOMPARE(window_->PanelDock()->windowTitle(), "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(path)));
+    QVERIFY(window_->Output()->toPlainText().contains("loaded successfully"));
+    // The workbook's rows are on screen.
+    CGridView* asynch = GridOf(PageId::Asynch);
+    QVERIFY(asynch && asynch->isVisible());
+    QCOMPARE(Shown(asynch, 1, 1), QString("RA0"));
+    QCOMPARE(asynch->TableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Pin / SFR"));
+    QVERIFY(!GridOf(PageId::PinReg)->isVisible());  // the pages of other tabs are hidden
+    for (const char* text : {"Advanced...", "Apply", "Remove", "Delete Row", "Save", "Exit", "Help"})
+        QVERIFY2(Button(text), text);
+    QVERIFY(!Button("Remove")->isEnabled());  // nothing applied yet
+}
+
+void CDesktopTest::typingIntoAPinRegisterCellIsNormalisedOnScreen() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    QVERIFY(grid && grid->isVisible());
+    CGrid& g = grid->Grid();
+    const int portc = g.FindColumnKey("PORTC");
+    QVERIFY(portc > 0);
+    // Row "120" has no PORTC value yet.
+    const int row = g.FindRow("120", 0);
+    QVERIFY(row >= 2);
+    QCOMPARE(g.Text(row, portc), std::string());
+    ClickCell(grid, row, portc);
+    QCOMPARE(g.CurrentRow(), row);
+    QCOMPARE(g.CurrentCol(), portc);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClicks(grid, "3f");
+    QVERIFY(g.IsEditing());
+    QCOMPARE(g.EditText(), std::string("3f"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(!g.IsEditing());
+    QCOMPARE(g.Text(row, portc), std::string("3F"));  // a register value in hex, as the page writes it
+    QCOMPARE(Shown(grid, row, portc), QString("3F"));
+    // A typed time is normalised as well.
+    const int empty = g.FindRow("", 0);
+    ClickCell(grid, empty, 0);
+    QTest::keyClicks(grid, "007");
+    QTest::keyClick(grid, Qt::Key_Tab);  // commits and moves on
+    QCOMPARE(Shown(grid, empty, 0), QString("7"));
+    QCOMPARE(g.CurrentCol(), 1);
+}
+
+void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int columns = grid->TableModel()->columnCount();
+    QVERIFY(grid->Grid().FindColumnKey("ADRESL") < 0);
+    bool shown = false;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        shown = true;
+        QCOMPARE(dialog.windowTitle(), QString("Add/Remove Pin/Registers"));
+        QListWidget* available = nullptr;
+        for (QListWidget* list : dialog.findChildren<QListWidget*>())
+            if (!list->findItems("ADRESL", Qt::MatchExactly).isEmpty()) available = list;
+        QVERIFY(available);
+        QListWidgetItem* item = available->findItems("ADRESL", Qt::MatchExactly).front();
+        available->scrollToItem(item);
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualItemRect(item).center());
+        QVERIFY(item->isSelected());  // the list box model selected it, and the view shows that
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text().startsWith("Add")) QTest::mouseClick(b, Qt::LeftButton);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    // A press on a signal's title opens the picker.
+    ClickCell(grid, 0, 1);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(shown);
+    const int col = grid->Grid().FindColumnKey("ADRESL");
+    QVERIFY(col > 0);
+    QCOMPARE(grid->TableModel()->columnCount(), columns + 1);
+    QVERIFY(grid->TableModel()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().startsWith("ADRESL\n"));
+}
+
+void CDesktopTest::thePickersF1AsksForItsHelpAndEscapeCancels() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const std::vector<std::string> before = [&] {
+        std::vector<std::string> titles;
+        for (int c = 0; c < grid->Grid().Cols(); ++c) titles.push_back(grid->Grid().Text(0, c));
+        return titles;
+    }();
+    bool open = false;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        open = dialog.isVisible();
+        if (open) dialog.reject();  // the test goes on, and fails below
+    };
+    ClickCell(grid, 0, 2);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(!open);  // Escape ended the run, as its Cancel button does
+    CHelpWindow* help = window_->Ui().HelpWindow();
+    QVERIFY(help);
+    QCOMPARE(help->CurrentTopic(), 1303);
+    std::vector<std::string> after;
+    for (int c = 0; c < grid->Grid().Cols(); ++c) after.push_back(grid->Grid().Text(0, c));
+    QCOMPARE(after, before);
+}
+
+void CDesktopTest::applyShowsTheTestbenchInTheSimulatorDock() {
+    QVERIFY(window_->Simulator()->AppliedText()->toPlainText().isEmpty());
+    QTest::mouseClick(Button("Apply"), Qt::LeftButton);
+    const auto& attached = window_->Bench().Host().AttachedBuffer();
+    QVERIFY(attached);
+    QTRY_COMPARE(window_->Simulator()->AppliedText()->toPlainText(), Q(*attached));
+    QVERIFY(window_->Simulator()->AppliedText()->toPlainText().contains("testbench for \"demo8\" is"));
+    QVERIFY(window_->Output()->toPlainText().contains("Synchronous stimulus applied successfully."));
+    QVERIFY(Button("Remove")->isEnabled());
+    QTest::mouseClick(Button("Remove"), Qt::LeftButton);
+    QTRY_VERIFY(window_->Simulator()->AppliedText()->toPlainText().isEmpty());
+    QVERIFY(!Button("Remove")->isEnabled());
+}
+
+void CDesktopTest::fireOnAnAsynchRowAppendsItsTestbench() {
+    CGridView* grid = GridOf(PageId::Asynch);
+    QCOMPARE(Shown(grid, 2, 0), QString(">"));  // a ready row shows its Fire button with ">"
+    QCOMPARE(Shown(grid, 6, 0), QString());     // an empty one shows none
+    ClickCell(grid, 2, 0);                      // RB4, Toggle
+    const auto appended = window_->Bench().Host().CallsOf("AppendKDX");
+    QCOMPARE(appended.size(), size_t(1));
+    QVERIFY(Q(appended[0]).contains("RB4"));
+    QListWidget* fired = window_->Simulator()->FiredList();
+    QTRY_COMPARE(fired->count(), 1);
+    QVERIFY(fired->item(0)->text().contains("RB4: door switch fired."));  // what the testbench reports
+    QVERIFY(fired->item(0)->text().contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d ")));
+    QCOMPARE(window_->Simulator()->FiredText()->toPlainText(), Q(appended[0]));
+    ClickCell(grid, 2, 0);
+    QTRY_COMPARE(fired->count(), 2);
+}
+
+void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
+    const QString path = scratch_->filePath("round.sbs");
+    CGrid& pinreg = GridOf(PageId::PinReg)->Grid();
+    const std::string before = pinreg.Text(3, 4);
+    QVERIFY(!before.empty());
+    QStringList filters;
+    bool saving = false;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        filters = d.nameFilters();
+        saving = d.acceptMode() == QFileDialog::AcceptSave;
+        ChooseFile(d, path);
+    };
+    window_->SaveWorkbook(true);
+    QVERIFY(saving);
+    QCOMPARE(filters, (QStringList{"Stimulus Workbook Files (*.sbs)", "All Files (*)"}));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(Q(window_->Bench().Component()->Module().workbook.path), path);
+
+    // New asks about the workbook; "No" clears it.
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->NewWorkbook();
+    QCOMPARE(pinreg.Cols(), 2);  // the time column and the one that adds signals
+    QVERIFY(!window_->Bench().Component()->Dialog().HasContent());
+    QVERIFY(window_->PanelDock()->windowTitle().endsWith("[Untitled]"));
+
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        filters = d.nameFilters();
+        saving = d.acceptMode() == QFileDialog::AcceptSave;
+        ChooseFile(d, path);
+    };
+    window_->OpenWorkbook();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(!saving);
+    QVERIFY(filters.contains("Stimulus Scenerio Files (*.stc)"));
+    CGridView* grid = GridOf(PageId::PinReg);
+    QCOMPARE(grid->Grid().Text(3, 4), before);
+    QCOMPARE(Shown(grid, 3, 4), Q(before));
+    QCOMPARE(window_->PanelDock()->windowTitle(), "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(path.toStdString())));
+}
+
+void CDesktopTest::aMessageBoxShowsTheSystemsText() {
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->NewWorkbook();
+    QString text, title;
+    QWidget* owner = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        text = box.text();
+        title = box.windowTitle();
+        icon = box.icon();
+        owner = box.parentWidget();
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    QTest::mouseClick(Button("Save"), Qt::LeftButton);
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(text, QString("Nothing to save. Please define something first."));
+    QCOMPARE(title, QString("Stimulus"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(owner, static_cast<QWidget*>(window_.get()));  // the panel's window owns it
+}
+
+void CDesktopTest::escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened() {
+    SelectTab("Pin / Register Actions");
+    QCheckBox* repeat = nullptr;
+    for (QCheckBox* box : window_->Panel()->findChildren<QCheckBox*>())
+        if (box->text() == "Repeat") repeat = box;
+    QVERIFY(repeat);
+    const bool checked = repeat->isChecked();
+    repeat->setFocus();
+    QTRY_VERIFY(repeat->hasFocus());
+    QString asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    QTest::keyClick(repeat, Qt::Key_Escape);
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.startsWith("Do you want to save the current stimulus workbook"));
+    QCOMPARE(repeat->isChecked(), checked);
+    QTRY_VERIFY(!window_->Panel());  // the panel's window goes once the Exit is over
+    QVERIFY(!window_->Bench().IsEmbedded());
+    QCOMPARE(window_->Bench().CloseCallbackCount(), 2);  // window destroyed, host detached
+    QVERIFY(window_->PanelDock()->isHidden());
+    QVERIFY(window_->ReopenPanelAction()->isEnabled());
+
+    window_->ReopenPanelAction()->trigger();
+    QVERIFY(window_->Panel());
+    QVERIFY(window_->PanelDock()->isVisible());
+    QCOMPARE(window_->Panel()->findChild<QTabBar*>()->currentIndex(), 0);
+    QVERIFY(!window_->ReopenPanelAction()->isEnabled());
+}
+
+void CDesktopTest::copyAndPasteGoThroughTheClipboard() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    CGrid& g = grid->Grid();
+    const int adresh = g.FindColumnKey("ADRESH");
+    ClickCell(grid, 3, adresh);  // "3F"
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("3F\r\n"));
+    QGuiApplication::clipboard()->setText("5A\r\n");
+    ClickCell(grid, 2, adresh);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, 2, adresh), QString("5A"));
+}
+
+void CDesktopTest::theColumnToolTipShowsAtThePointer() {
+    CGridView* grid = GridOf(PageId::Asynch);
+    const QPoint width = grid->CellRectOnScreen(1, 3).center();
+    QTest::mouseMove(grid->viewport(), width);
+    QTRY_VERIFY_WITH_TIMEOUT(grid->ToolTipWidget()->isVisible(), 3000);
+    auto* tip = qobject_cast<QLabel*>(grid->ToolTipWidget());
+    QCOMPARE(tip->text(), QString("decimal"));
+    // Below the pointer, as the sheet places it.
+    QVERIFY(tip->pos().y() > grid->viewport()->mapToGlobal(width).y());
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, width);  // a press hides it
+    QVERIFY(!grid->ToolTipWidget()->isVisible());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, width);
+}
+
+void CDesktopTest::helpOpensThePageOfTheTabShown() {
+    SelectTab("Pin / Register Actions");
+    QTest::mouseClick(Button("Help"), Qt::LeftButton);
+    CHelpWindow* help = window_->Ui().HelpWindow();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->CurrentTopic(), 1301);
+    QCOMPARE(help->CurrentTitle(), QString("Pin / Register Actions"));
+    QVERIFY(help->Browser()->toPlainText().contains("Repeat"));
+    SelectTab("Asynch");
+    window_->HelpOnCurrentTab();  // F1 outside the panel's own controls
+    QCOMPARE(help->CurrentTopic(), 1307);
+    // Every topic the component asks for has its page.
+    for (int topic = 1300; topic <= 1308; ++topic)
+        QVERIFY2(help->Pages().count(topic), qPrintable(QString::number(topic)));
+}
+
+void CDesktopTest::tabFromTheTabBarEntersThePage() {
+    auto* tabs = window_->Panel()->findChild<QTabBar*>();
+    tabs->setFocus();
+    QTRY_VERIFY(tabs->hasFocus());
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    // Into the Asynch page, whose first stop is its grid; the grid's Shift+Tab
+    // at its first cell goes back to the workbook dialog.
+    CGridView* grid = GridOf(PageId::Asynch);
+    QTRY_VERIFY(grid->hasFocus());
+    QVERIFY(grid->Grid().HasFocus());
+    // Shift+Tab in its first cell hands the focus to the workbook dialog; Tab
+    // there goes to the dialog's first stop, the tab bar.
+    ClickCell(grid, 1, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(Dialog().Window().HasFocus());
+    QTRY_VERIFY(window_->Panel()->WidgetOf(&Dialog().Window())->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(tabs->hasFocus());
+    // Tab in the last cell of the timetable goes on to "Advanced...".
+    SelectTab("Pin / Register Actions");
+    CGridView* table = GridOf(PageId::PinReg);
+    CGrid& g = table->Grid();
+    g.SetCurrentCell(g.Rows() - 1, g.Cols() - 1);
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab);
+    QTRY_VERIFY(Button("Advanced...")->hasFocus());
+}
+
+void CDesktopTest::aDropDownShowsDescriptionsAndPutsTheValueInTheCell() {
+    SelectTab("Pin / Register Actions");
+    CGridView* strip = GridOf(PageId::PinReg, 1);
+    QVERIFY(strip && strip->IsStrip());
+    CGrid& units = strip->Grid();
+    ClickCell(strip, 0, 1);
+    QTRY_VERIFY(strip->hasFocus());
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* a : menu->actions()) items << a->text();
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith("ms\t"))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    });
+    QTest::keyClick(strip, Qt::Key_F4);
+    QVERIFY(items.contains("ms\tmilliseconds"));
+    QVERIFY(items.contains("h:m:s\tHours:Minutes:Seconds"));
+    QCOMPARE(units.Text(0, 1), std::string("ms"));  // the value, not its description
+    QCOMPARE(Shown(strip, 0, 1), QString("ms"));
+    QVERIFY(window_->Bench().Component()->Dialog().HasContent());
+    QTest::keyClick(strip, Qt::Key_Return);
+    QVERIFY(!units.IsEditing());
+}
+
+void CDesktopTest::theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile() {
+    CGridView* grid = GridOf(PageId::Asynch);
+    CGrid& g = grid->Grid();
+    const int row = 4, comments = 5;  // RCREG, File Message
+    QCOMPARE(g.Text(row, 2), std::string("File Message"));
+    const QPoint cell = grid->CellRectOnScreen(row, comments).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(g.IsEditing());
+    QCOMPARE(g.EditList(), std::string("..."));
+    const QString packets = kSource + "/examples/workbooks/uart_frames.txt";
+    QString title;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        title = d.nameFilters().join(';');
+        ChooseFile(d, packets);
+    };
+    const QRect rect = grid->CellRectOnScreen(row, comments);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 3, rect.center().y()));
+    window_->Ui().onFileDialog = nullptr;
+    QCOMPARE(title, QString("Text Files (*.txt);All Files (*)"));
+    QCOMPARE(g.Text(row, comments), std::string("uart_frames.txt"));  // shown inside the project folder
+    QCOMPARE(Shown(grid, row, 0), QString(">"));
+}
+
+void CDesktopTest::anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorDock() {
+    const QString kdx = scratch_->filePath("bench.kdx");
+    QFile file(kdx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("testbench for \"demo8\" is\nbegin\nend testbench;\n");
+    file.close();
+    // What the Advanced Operations dialog's Attach does.
+    QVERIFY(window_->Bench().Component()->Dialog().AttachKdxFile(kdx.toStdString()));
+    QVERIFY(!Button("Apply")->isEnabled());
+    CGridView* pinreg = GridOf(PageId::PinReg);
+    QVERIFY(!pinreg->isEnabled());
+    const QColor back =
+        pinreg->TableModel()->data(pinreg->TableModel()->index(0, 0), Qt::BackgroundRole).value<QColor>();
+    QCOMPARE(back, pinreg->palette().color(QPalette::Button));
+    QVERIFY(GridOf(PageId::Asynch)->isEnabled());  // the Asynch page still fires
+    QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), kdx);
+    QVERIFY(window_->Simulator()->AttachedText()->toPlainText().contains("end testbench;"));
+    QVERIFY(window_->Bench().Component()->Dialog().DetachKdxFile());
+    QVERIFY(Button("Apply")->isEnabled());
+    QVERIFY(pinreg->isEnabled());
+    QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), QString("No KDX file attached."));
+}
+
+void CDesktopTest::aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost() {
+    QString asked;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, kSource + "/examples/devices/demo16.json"); };
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->OpenDeviceFile();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(asked, QString("Device has changed and Stimulus will be reset. Do you want to save the current Stimulus "
+                            "workbook?"));
+    QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO16"));
+    QCOMPARE(window_->Bench().Component()->Module().device.name, std::string("DEMO16"));
+    QVERIFY(!window_->Bench().Component()->Dialog().HasContent());
+    // A device file that cannot be read is refused with its reason, and nothing changes.
+    const QString bad = scratch_->filePath("bad.json");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{ \"name\": 5 }");
+    file.close();
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    window_->ChangeDevice(bad);
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.contains("bad.json"));
+    QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO16"));
+}
+
+void CDesktopTest::reloadSymbolsReadsTheProgramsSymbolsAgain() {
+    window_->Bench().Host().SetSymbols({{"start", 6, 0}, {"level", 2, 0}});
+    QCOMPARE(window_->Bench().Component()->Module().codeSymbols.Joined(), std::string("|main|isr|read_adc|uart_rx|"));
+    window_->ReloadSymbols();
+    QCOMPARE(window_->Bench().Component()->Module().codeSymbols.Joined(), std::string("|start|"));
+    QCOMPARE(window_->Bench().Component()->Module().dataSymbols.Joined(), std::string("|level|"));
+}
+
+void CDesktopTest::closingTheWindowOffersToSaveAndCanBeCancelled() {
+    QStringList asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked << box.text();
+        QTest::mouseClick(box.button(asked.size() == 1 ? QMessageBox::Cancel : QMessageBox::No), Qt::LeftButton);
+    };
+    QVERIFY(!window_->close());  // cancelled: the window stays, with its workbook
+    QVERIFY(window_->isVisible());
+    QVERIFY(window_->Bench().Component()->Dialog().HasContent());
+    QVERIFY(window_->close());
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked[1].startsWith("Do you want to save the current stimulus workbook"));
+    QVERIFY(!window_->Bench().IsEmbedded());
+    QCOMPARE(window_->Bench().CloseCallbackCount(), 2);
+}
+
+int main(int argc, char** argv) {
+    // Recent-file lists go to a folder of the test's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Pulsebook");
+    QApplication::setApplicationName("pulsebook-desktop-test");
+    CDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "desktop_test.moc"

@@ -1,0 +1,143 @@
+// The grid view maps the user's mouse and keys onto the grid's user API: a
+// point in a cell of the view is a point in that cell of the grid, scrolled or
+// not, header rows included; keys arrive as the grid's key codes and typed
+// characters; cell buttons are pressed where they show.
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "apps/desktop/grid_model.h"
+#include "apps/desktop/grid_view.h"
+#include "sheet/grid.h"
+
+using namespace pulsebook;
+using namespace pulsebook::desktop;
+
+namespace {
+
+// Records the grid's events as the page would receive them.
+class CRecorder : public IGridEvents {
+public:
+    void MouseDown(CGrid& g, int, int, int x, int y) override {
+        log.push_back("down " + std::to_string(g.RowAt(y)) + "," + std::to_string(g.ColumnAt(x)));
+    }
+    void Click(CGrid&, int row, int col) override {
+        log.push_back("click " + std::to_string(row) + "," + std::to_string(col));
+    }
+    void CellButton(CGrid&, int row, int col) override {
+        log.push_back("button " + std::to_string(row) + "," + std::to_string(col));
+    }
+    void KeyDown(CGrid&, int& key, int shift) override {
+        log.push_back("keydown " + std::to_string(key) + (shift ? "/" + std::to_string(shift) : ""));
+    }
+    void KeyPress(CGrid&, int& ch) override { log.push_back("press " + std::to_string(ch)); }
+    std::vector<std::string> log;
+};
+
+struct CFixture {
+    CGrid grid;
+    CRecorder events;
+    std::unique_ptr<CGridView> view;
+
+    explicit CFixture(int fixedRows = 1) {
+        grid.SetCols(4);
+        grid.SetRows(200);
+        grid.SetFixedRows(fixedRows);
+        for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 900 + 300 * c);  // unequal widths
+        grid.SetColumnList(3, kButtonList);
+        grid.SetEvents(&events);
+        view = std::make_unique<CGridView>(grid, nullptr);
+        view->resize(600, 300);
+        view->show();
+    }
+    void Press(int row, int col, QPoint offset = {}) {
+        QWidget* target = row < grid.FixedRows() ? view->horizontalHeader()->viewport() : view->viewport();
+        QTest::mouseClick(target, Qt::LeftButton, {}, view->CellRectOnScreen(row, col).center() + offset);
+    }
+};
+
+}  // namespace
+
+class CGridViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aPressLandsInTheSameCellOfTheGrid();
+    void headerRowsAreTheGridsFixedRows();
+    void cellButtonsShowInEveryCellOfTheirColumn();
+    void keysArriveAsCodesAndTypedCharacters();
+};
+
+void CGridViewTest::aPressLandsInTheSameCellOfTheGrid() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    for (auto [row, col] : {std::pair{1, 0}, {3, 2}, {7, 1}}) {
+        f.events.log.clear();
+        f.Press(row, col, QPoint(-3, 2));
+        QCOMPARE(f.events.log.front(), "down " + std::to_string(row) + "," + std::to_string(col));
+        QCOMPARE(f.grid.CurrentRow(), row);
+        QCOMPARE(f.grid.CurrentCol(), col);
+        QCOMPARE(f.events.log.back(), "click " + std::to_string(row) + "," + std::to_string(col));
+    }
+    // Scrolled far down, the grid scrolls with the view.
+    f.view->scrollTo(f.view->TableModel()->index(150, 0), QAbstractItemView::PositionAtTop);
+    f.events.log.clear();
+    f.Press(152, 1);
+    QCOMPARE(f.events.log.front(), std::string("down 152,1"));
+    QCOMPARE(f.grid.CurrentRow(), 152);
+}
+
+void CGridViewTest::headerRowsAreTheGridsFixedRows() {
+    CFixture f(2);
+    f.grid.SetText(0, 1, "Title");
+    f.grid.SetText(1, 1, "(hex)");
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QCOMPARE(f.view->TableModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Title\n(hex)"));
+    for (int row : {0, 1}) {
+        f.events.log.clear();
+        f.Press(row, 1);
+        QCOMPARE(f.events.log.front(), "down " + std::to_string(row) + ",1");
+    }
+    QCOMPARE(f.grid.CurrentRow(), 2);  // a header is no cell to move to
+}
+
+void CGridViewTest::cellButtonsShowInEveryCellOfTheirColumn() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QCOMPARE(f.grid.CurrentRow(), 1);
+    const QRect cell = f.view->CellRectOnScreen(4, 3);
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
+    QCOMPARE(f.events.log.back(), std::string("button 4,3"));
+    QCOMPARE(f.grid.CurrentRow(), 4);
+    // Elsewhere in the cell it is an ordinary press.
+    f.events.log.clear();
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3, cell.center().y()));
+    QCOMPARE(f.events.log.front(), std::string("down 4,3"));
+}
+
+void CGridViewTest::keysArriveAsCodesAndTypedCharacters() {
+    CFixture f;
+    f.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    f.Press(2, 1);
+    f.events.log.clear();
+    QTest::keyClicks(f.view.get(), "a:");
+    QCOMPARE(f.events.log, (std::vector<std::string>{"keydown 65", "press 97", "press 58"}));  // ':' has no key code
+    QCOMPARE(f.grid.EditText(), std::string("a:"));
+    f.events.log.clear();
+    QTest::keyClick(f.view.get(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(f.view.get(), Qt::Key_Backspace);
+    QTest::keyClick(f.view.get(), Qt::Key_Tab);
+    QCOMPARE(f.events.log, (std::vector<std::string>{"keydown 13/2", "press 10", "keydown 8", "press 8", "keydown 9",
+                                                     "press 9"}));
+    QCOMPARE(f.grid.Text(2, 1), std::string("a:"));  // the line break typed and taken back; Tab committed
+    QCOMPARE(f.grid.CurrentCol(), 2);
+    f.events.log.clear();
+    QTest::keyClick(f.view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(f.events.log.front(), std::string("keydown 9/1"));
+    QCOMPARE(f.grid.CurrentCol(), 1);
+}
+
+QTEST_MAIN(CGridViewTest)
+#include "grid_view_test.moc"
