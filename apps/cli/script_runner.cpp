@@ -194,6 +194,17 @@ std::string CScriptRunner::Resolve(const std::string& path) const {
     return resolved.string();
 }
 
+std::string CScriptRunner::DialogAnswer(const std::string& path) const {
+    // A dialog hands back a full path, never one relative to a current folder;
+    // the pages cut the project's folder off a file chosen inside it.
+    namespace fs = std::filesystem;
+    const std::string resolved = Resolve(path);
+    std::error_code ec;
+    fs::path full = fs::absolute(resolved, ec);
+    if (ec) full = resolved;
+    return full.lexically_normal().string();
+}
+
 CPulsebookDlg& CScriptRunner::Component() const {
     CPulsebookDlg* component = embedding_ ? embedding_->As<CPulsebookDlg>() : nullptr;
     if (!component) Fail("there is no component");
@@ -296,7 +307,7 @@ void CScriptRunner::Device(const CScriptLine& line) {
 void CScriptRunner::Load(const CScriptLine& line) {
     CHeadlessUi& ui = embedding_->Ui();
     const size_t dialogs = ui.FileDialogs().size();
-    ui.ChooseFileFirst(Resolve(*line.text));
+    ui.ChooseFileFirst(DialogAnswer(*line.text));
     Component().Dialog().Window().SendCommand(IDC_LOAD_COMMAND);
     // Cancelled before its file dialog: the file answers nothing else.
     if (ui.FileDialogs().size() == dialogs) ui.DropFirstFileAnswer();
@@ -305,7 +316,7 @@ void CScriptRunner::Load(const CScriptLine& line) {
 void CScriptRunner::Save(const CScriptLine& line) {
     CHeadlessUi& ui = embedding_->Ui();
     const size_t dialogs = ui.FileDialogs().size();
-    ui.ChooseFileFirst(Resolve(*line.text));
+    ui.ChooseFileFirst(DialogAnswer(*line.text));
     // The dialog has no command of its own for Save As: the host's is the one.
     Builder().SetWorkbookModeParam(kModeSaveAs, nullptr);
     if (ui.FileDialogs().size() == dialogs) ui.DropFirstFileAnswer();
@@ -344,7 +355,7 @@ void CScriptRunner::File(const CScriptLine& line) {
     if (*line.text == "cancel")
         embedding_->Ui().CancelNextFileDialog();
     else
-        embedding_->Ui().ChooseFileNext(Resolve(*line.text));
+        embedding_->Ui().ChooseFileNext(DialogAnswer(*line.text));
 }
 
 void CScriptRunner::Clipboard(const CScriptLine& line) {

@@ -77,6 +77,8 @@ private:
     void RunModal(CDialogModel& dialog);
     [[noreturn]] static void Fail(const std::string& what);
     std::string Resolve(const std::string& path) const;
+    // A file dialog's answer: the path resolved, in full, as a dialog gives it.
+    std::string DialogAnswer(const std::string& path) const;
     CPulsebookDlg& Component() const;
     IKDXBuilderDlg& Builder() const;  // the component as the host speaks to it
     void InstallHooks();

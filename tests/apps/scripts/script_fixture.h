@@ -28,9 +28,8 @@ struct CScriptRun {
     }
 };
 
-// The script's first line is "device <demo8>" (line 1), so `body` starts at line 2.
-inline CScriptRun RunScript(const std::string& body, const std::string& folder = {},
-                            const std::string& device = DevicePath("demo8")) {
+// Runs a whole script text; `folder` is the script's folder as given.
+inline CScriptRun RunScriptText(const std::string& text, const std::string& folder) {
     // The component moves the current folder (Apply with a project); each run
     // starts where the test started.
     const std::string cwd = CurrentDirectory();
@@ -38,12 +37,24 @@ inline CScriptRun RunScript(const std::string& body, const std::string& folder =
     CScriptRun run;
     {
         cli::CScriptRunner runner(folder, out);
-        run.status = runner.Run("device " + device + "\n" + body, err);
+        run.status = runner.Run(text, err);
     }
     SetCurrentDirectory(cwd);
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+// The script's first line is "device <demo8>" (line 1), so `body` starts at line 2.
+inline CScriptRun RunScript(const std::string& body, const std::string& folder = {},
+                            const std::string& device = DevicePath("demo8")) {
+    return RunScriptText("device " + device + "\n" + body, folder);
+}
+
+// With the host's project first ("project <project>", then the device), so
+// `body` starts at line 3.
+inline CScriptRun RunProjectScript(const std::string& project, const std::string& body, const std::string& folder) {
+    return RunScriptText("project " + project + "\ndevice " + DevicePath("demo8") + "\n" + body, folder);
 }
 
 // Lines, each ended by a line feed.

@@ -149,6 +149,36 @@ show state
                      "state: attached none", "state: enabled Advanced...|Apply|Delete Row|Save|Exit|Help"}));
 }
 
+TEST(ScriptWorkbook, EveryTabIsChosenByItsCaptionAndItsGridsAreNumberedInTabOrder) {
+    struct Case {
+        std::string caption;
+        std::vector<std::string> titles;  // the first title of each grid, by number
+    } cases[] = {
+        {"Asynch", {"Fire"}},
+        {"Pin / Register Actions", {"Time", "Time Units"}},
+        {"Advanced Pin / Register", {"Enable", "Condition"}},
+        {"Clock Stimulus", {"Label"}},
+        {"Register Injection", {"Label"}},
+        {"Register Trace", {"Label"}},
+    };
+    for (const Case& c : cases) {
+        std::string body = "tab " + c.caption + "\nshow page\n";
+        std::vector<std::string> titles;
+        for (size_t n = 0; n < c.titles.size(); ++n) {
+            body += "grid " + std::to_string(n) + "\nshow cells\n";
+            titles.push_back("cell 0,0: " + c.titles[n]);
+        }
+        const size_t count = c.titles.size();
+        body += "grid " + std::to_string(count) + "\n";
+        const auto run = RunScript(body);
+        EXPECT_EQ(run.status, 2) << c.caption;
+        EXPECT_EQ(run.Only("page"), "page: " + c.caption + "\n");
+        EXPECT_EQ(run.Only("cell 0,0"), Lines(titles)) << c.caption;
+        EXPECT_EQ(run.err, "error: " + std::to_string(4 + 2 * count) + ": grid: \"" + c.caption + "\" has no grid " +
+                               std::to_string(count) + " (it has " + std::to_string(count) + ")\n");
+    }
+}
+
 TEST(ScriptWorkbook, ADeviceSwitchWithStimulusAsksToSaveAndClears) {
     const auto run = RunScript(kTimetable + R"(answer no
 switch-device )" + DevicePath("demo16") + R"(
