@@ -7,32 +7,39 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/commands.h"
-#include "resources/version.h"
+#include "apps/cli/conventions.h"
 
 using namespace pulsebook;
 using namespace pulsebook::cli;
 
 int main(int argc, char** argv) {
     CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation", "pulsebook"};
-    app.set_version_flag("--version", "pulsebook " + ComponentVersionText());
-    app.require_subcommand(1);
+    app.set_version_flag("-V,--version", VersionText(), "Print the version, the workbook format and the libraries");
+    app.require_subcommand(0, 1);  // a missing or unknown command is told by ParseCommandLine
 
     CSessionOptions options;
     std::string answer;
     auto addCommon = [&](CLI::App* cmd) {
         cmd->add_option("--device", options.deviceFile, "Device description file (JSON)")
+            ->type_name("FILE")
             ->required()
-            ->check(CLI::ExistingFile);
-        cmd->add_option("--project", options.projectDir, "Folder of the open project (relative names in workbooks resolve there)")
-            ->check(CLI::ExistingDirectory);
+            ->check(ExistingFileArgument());
+        cmd->add_option("--project", options.projectDir,
+                        "Folder of the open project (relative names in workbooks resolve there)")
+            ->type_name("DIR")
+            ->check(ExistingFolderArgument());
         cmd->add_option("--answer", answer, "Answer every question box with no or cancel (default: yes / OK)")
-            ->check(CLI::IsMember({"yes", "no", "cancel"}));
+            ->type_name("yes|no|cancel")
+            ->check(OneOf({"yes", "no", "cancel"}));
+        cmd->add_flag("-q,--quiet", options.quiet,
+                      "Leave out the information lines on standard error (notices, output window)");
     };
 
     CGenerateArgs generate;
     CLI::App* generateCmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
     generateCmd->add_option("workbook", generate.workbook, "Workbook file (.sbs)")->required();
-    generateCmd->add_option("-o,--output", generate.output, "Write a KDX file instead of printing the testbench");
+    generateCmd->add_option("-o,--output", generate.output, "Write a KDX file (-: its text to standard output)")
+        ->type_name("FILE");
     addCommon(generateCmd);
 
     CFireArgs fire;
@@ -40,8 +47,8 @@ int main(int argc, char** argv) {
     fireCmd->add_option("workbook", fire.workbook, "Workbook file (.sbs)")->required();
     fireCmd->add_option("--row", fire.rows, "Data row to fire, from 1 (repeatable, fired in order)")
         ->required()
-        ->check(CLI::PositiveNumber);
-    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(CLI::PositiveNumber)
+        ->check(WholeNumberFromOne());
+    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(WholeNumberFromOne())
         ->capture_default_str();
     addCommon(fireCmd);
 
@@ -60,11 +67,7 @@ int main(int argc, char** argv) {
     importCmd->add_option("--save", import.save, "Save the workbook to this file afterwards (.sbs)");
     addCommon(importCmd);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitOk : kExitUsage;
-    }
+    if (const auto status = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
     if (answer == "no") options.answer = MsgAnswer::No;
     if (answer == "cancel") options.answer = MsgAnswer::Cancel;
 

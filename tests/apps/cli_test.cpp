@@ -5,45 +5,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "files/workbook_file.h"
+#include "tests/apps/cli_run.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
 namespace {
 
-struct CRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
-    test::CScratchDir io;
-    std::string cmd = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
-    cmd += Quote(PULSEBOOK_CLI);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
-    const int raw = std::system(cmd.c_str());
-    CRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = Slurp(io.File("out"));
-    r.err = Slurp(io.File("err"));
-    return r;
-}
+using test::CRun;
+using test::Quote;
+using test::RunCli;
+using test::Slurp;
 
 const std::string kDemo8 = test::DevicePath("demo8");
 
