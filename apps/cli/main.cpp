@@ -8,6 +8,7 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
+#include "apps/cli/discovery.h"
 
 using namespace pulsebook;
 using namespace pulsebook::cli;
@@ -67,6 +68,16 @@ int main(int argc, char** argv) {
     importCmd->add_option("--save", import.save, "Save the workbook to this file afterwards (.sbs)");
     addCommon(importCmd);
 
+    CSignalsArgs signals;
+    CLI::App* signalsCmd = AddSignalsCommand(app, signals);
+    addCommon(signalsCmd);
+    CNewArgs created;
+    CLI::App* newCmd = AddNewCommand(app, created);
+    addCommon(newCmd);
+    CCheckArgs check;
+    CLI::App* checkCmd = AddCheckCommand(app, check);
+    addCommon(checkCmd);
+
     if (const auto status = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
     if (answer == "no") options.answer = MsgAnswer::No;
     if (answer == "cancel") options.answer = MsgAnswer::Cancel;
@@ -77,6 +88,9 @@ int main(int argc, char** argv) {
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);
         if (importCmd->parsed()) return RunImport(session, import, std::cout);
+        if (signalsCmd->parsed()) return RunSignals(session, signals, std::cout);
+        if (newCmd->parsed()) return RunNew(session, created, std::cerr);
+        if (checkCmd->parsed()) return RunCheck(session, check, std::cout);
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
         return kExitUsage;
