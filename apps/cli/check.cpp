@@ -9,6 +9,7 @@
 // file's format table; nothing here re-reads a section. Findings are listed
 // in the order of the file's sections, rows in sheet order.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -47,7 +48,10 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 // A file a process will read: a relative name resolves in the project.
 bool CanOpen(const CModule& module, std::string_view name) {
-    std::ifstream in(module.ResolveInProject(std::string(name)), std::ios::binary);
+    const std::string path = module.ResolveInProject(std::string(name));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
     return in.is_open();
 }
 

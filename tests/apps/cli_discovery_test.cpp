@@ -192,6 +192,7 @@ const std::vector<std::string> kFindings = {
     "STIMULUSFILE row 1: the data file \"missing.txt\" cannot be opened",
     "STIMULUSFILE row 1: the label tick is also the label of CLOCK row 1: two processes of one name",
     "STIMULUSFILE row 2: not ready: no file is chosen; the testbench leaves the row out",
+    "STIMULUSFILE row 3: the data file \".\" cannot be opened",
     "RESPONSEFILE row 1: the label clk_1 is also the name the testbench gives the unnamed clock of CLOCK row 3: two "
     "processes of one name",
     "ASYNCH row 1: not ready: Width cannot be 0. The row cannot be fired.",
@@ -223,7 +224,7 @@ TEST(CliCheck, JsonHoldsTheSameFindingsWithTheirPlaceAndKind) {
         EXPECT_EQ(line + ": " + f["message"].get<std::string>(), kFindings[i]);
         ++kinds[f["kind"]];
     }
-    EXPECT_EQ(kinds, (std::map<std::string, int>{{"file-not-found", 2},
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"file-not-found", 3},
                                                  {"label-collision", 3},
                                                  {"loop-without-time", 3},
                                                  {"not-ready", 4},
