@@ -52,10 +52,10 @@ std::map<std::string, std::set<std::string>> HelpOptions() {
         std::istringstream help(RunCli({command, "--help"}).out);
         while (std::getline(help, line)) {
             if (line.rfind("  -", 0) != 0) continue;
-            std::string spec = line.substr(2, line.find(' ', 2) - 2);
+            std::string flags = line.substr(2, line.find(' ', 2) - 2);
             for (size_t at = 0; at != std::string::npos;) {
-                const size_t comma = spec.find(',', at);
-                names.insert(spec.substr(at, comma == std::string::npos ? comma : comma - at));
+                const size_t comma = flags.find(',', at);
+                names.insert(flags.substr(at, comma == std::string::npos ? comma : comma - at));
                 at = comma == std::string::npos ? comma : comma + 1;
             }
         }
