@@ -4,10 +4,12 @@
 # testbench of the demo workbook on the demo device, printed to standard output.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
-"$ROOT/tools/setup.sh"
+"$ROOT/tools/setup.sh" pulsebook_cli  # the command line alone: no tests, benchmarks or manual page
 BUILD="${PULSEBOOK_BUILD_DIR:-$ROOT/build}"
 DESKTOP="$BUILD/apps/desktop/pulsebook-desktop"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  # With a display, the desktop app too (where Qt 6 was found).
+  cmake --build "$BUILD" -j"$(nproc)" --target pulsebook_desktop >&2 2>/dev/null || true
   if [ -x "$DESKTOP" ]; then
     exec "$DESKTOP"
   fi

@@ -95,13 +95,17 @@ std::string BuildTestbenchText(CModule& module) {
     return out.Take();
 }
 
-bool WriteKdxFile(CModule& module, const std::string& requested) {
-    const std::string path = AbsolutePath(requested);
-    module.workbook.kdxPath = path;
+std::string KdxFileText(CModule& module, const std::string& path) {
     CStringWriter out;
     WriteGenerationHeader(module, out, path);
     out << BuildTestbenchText(module);
-    if (!WriteFileAtomic(path, ToCrlf(out.Text()))) {
+    return out.Take();
+}
+
+bool WriteKdxFile(CModule& module, const std::string& requested) {
+    const std::string path = AbsolutePath(requested);
+    module.workbook.kdxPath = path;
+    if (!WriteFileAtomic(path, ToCrlf(KdxFileText(module, path)))) {
         ShowMessage(module, kErrWritingKdx, MsgIcon::Error);
         return false;
     }

@@ -21,6 +21,10 @@ void WriteGenerationHeader(CModule& module, CTextWriter& out, const std::string&
 // The whole text Apply hands to the simulator (line feeds only).
 std::string BuildTestbenchText(CModule& module);
 
+// What Generate KDX file writes into the file `path`: the comment header that
+// names it, then the testbench text (line feeds only; the file gets CRLF).
+std::string KdxFileText(CModule& module, const std::string& path);
+
 // Generate KDX file. Shows "Error writing to KDX file." and returns false when
 // the file cannot be written; the old file is then left as it was.
 bool WriteKdxFile(CModule& module, const std::string& path);

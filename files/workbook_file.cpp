@@ -19,13 +19,16 @@ constexpr const char* kVersionLine = "## VERSION: ";
 constexpr const char* kFormatLine = "## FORMAT:  ";
 constexpr const char* kDeviceLine = "## DEVICE:  ";
 constexpr const char* kAdvancedKdx = "## ADVANCEDKDX";
+constexpr const char* kOldConfig = "## CONFIG";
+// The Advanced page's section in the oldest layout.
+constexpr const char* kAdvancedStimulus = "## STIMULUS";
 
 using namespace workbook_messages;
 
 // Reads past the configuration section of the oldest layout.
 void SkipOldConfig(CLineReader& in) {
     std::string line;
-    while (in.ReadNonEmptyLine(line) && line != "## CONFIG") {
+    while (in.ReadNonEmptyLine(line) && line != kOldConfig) {
     }
     while (in.ReadNonEmptyLine(line) && line != "&") {
     }
@@ -153,6 +156,41 @@ bool FindSection(CLineReader& in, PageId id) {
         if (line == keyword) return true;
     in.Seek(start);
     return false;
+}
+
+std::vector<CUnreadSection> UnreadSections(std::string_view text, const std::string& version) {
+    // Every keyword a section has had, and the layout that reads it (-1: read past).
+    struct CKeyword {
+        FileSection section;
+        const char* keyword;
+        std::optional<SectionLayout> readBy;  // for a page's section; none for the file's own
+    };
+    std::vector<CKeyword> keywords = {{FileSection::OldConfig, kOldConfig, std::nullopt},
+                                      {FileSection::AdvancedKdx, kAdvancedKdx, std::nullopt},
+                                      {FileSection::Advanced, kAdvancedStimulus, SectionLayout::AdvancedStimulus},
+                                      {FileSection::Advanced, SectionKeyword(PageId::Advanced),
+                                       SectionLayout::AdvancedCurrent}};
+    for (PageId id : kFileOrder)
+        if (id != PageId::Advanced) keywords.push_back({SectionOf(id), SectionKeyword(id), std::nullopt});
+
+    std::vector<CUnreadSection> unread;
+    CLineReader in{std::string(text)};
+    std::string line;
+    while (in.ReadLine(line)) {
+        for (const CKeyword& k : keywords) {
+            if (line != k.keyword) continue;
+            bool read = false, readPast = false;
+            if (PageOf(k.section)) {
+                const auto layout = PageLayout(k.section, version);
+                read = layout && (!k.readBy || *layout == *k.readBy);
+            } else if (const auto own = OwnSectionLayout(k.section, version)) {
+                readPast = *own == OwnLayout::OldConfigSkipped;
+                read = !readPast;
+            }
+            if (!read) unread.push_back({line, in.LineNumber(), readPast});
+        }
+    }
+    return unread;
 }
 
 bool SaveWorkbook(CModule& module, const std::string& requested) {

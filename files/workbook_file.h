@@ -75,6 +75,18 @@ const char* SectionKeyword(PageId id);
 // the pages read after this one are still found.
 bool FindSection(CLineReader& in, PageId id);
 
+// A section of a workbook file that a load does not take in.
+struct CUnreadSection {
+    std::string keyword;  // its keyword line ("## ASYNCH")
+    size_t line = 0;      // where it stands, from 1
+    bool readPast = false;  // the old configuration section: read over, nothing of it kept
+};
+// The sections of the workbook text `text`, of format `version`, that a load
+// of it leaves unread, in file order: a section that files of that version do
+// not hold in this build's reading (a later layout in an older file, any
+// section of a newer format), and the old configuration section, read past.
+std::vector<CUnreadSection> UnreadSections(std::string_view text, const std::string& version);
+
 // The messages of saving and loading, as the user sees them.
 namespace workbook_messages {
 inline constexpr const char* kErrSaving = "Error saving Stimulus Workbook.";

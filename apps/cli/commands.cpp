@@ -22,6 +22,10 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
                                     "Stimulus", MsgIcon::Information, MsgButtons::Ok);
         return kExitFailed;
     }
+    if (args.output == kStandardOutput) {
+        out << ToCrlf(KdxFileText(component.Module(), kStandardOutputName));
+        return kExitOk;
+    }
     if (!args.output.empty()) return WriteKdxFile(component.Module(), args.output) ? kExitOk : kExitFailed;
 
     const size_t before = session.Host().CallsOf("AttachKDXBuf").size();

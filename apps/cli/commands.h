@@ -11,9 +11,13 @@ namespace pulsebook::cli {
 
 enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
+// "-o -": the file's text goes to standard output, its header naming it so.
+inline constexpr const char* kStandardOutput = "-";
+inline constexpr const char* kStandardOutputName = "(standard output)";
+
 struct CGenerateArgs {
     std::string workbook;
-    std::string output;  // empty: Apply and print the testbench
+    std::string output;  // empty: Apply and print the testbench; kStandardOutput: the file's text printed
 };
 int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out);
 

@@ -19,6 +19,8 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/commands.h"
+#include "apps/cli/conventions.h"
+#include "apps/cli/discovery.h"
 #include "platform/file_io.h"
 #include "resources/version.h"
 
@@ -111,25 +113,32 @@ bool RefusedAsOutput(const std::string& output, const std::string& input, const 
 
 int Run(int argc, char** argv) {
     CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation", "pulsebook"};
-    app.set_version_flag("--version", "pulsebook " + ComponentVersionText());
-    app.require_subcommand(1);
+    app.set_version_flag("-V,--version", VersionText(), "Print the version, the workbook format and the libraries");
+    app.require_subcommand(0, 1);  // a missing or unknown command is told by ParseCommandLine
 
     CSessionOptions options;
     std::string answer;
     auto addCommon = [&](CLI::App* cmd) {
         cmd->add_option("--device", options.deviceFile, "Device description file (JSON)")
+            ->type_name("FILE")
             ->required()
-            ->check(CLI::ExistingFile);
-        cmd->add_option("--project", options.projectDir, "Folder of the open project (relative names in workbooks resolve there)")
-            ->check(CLI::ExistingDirectory);
+            ->check(ExistingFileArgument());
+        cmd->add_option("--project", options.projectDir,
+                        "Folder of the open project (relative names in workbooks resolve there)")
+            ->type_name("DIR")
+            ->check(ExistingFolderArgument());
         cmd->add_option("--answer", answer, "Answer every question box with no or cancel (default: yes / OK)")
-            ->check(CLI::IsMember({"yes", "no", "cancel"}));
+            ->type_name("yes|no|cancel")
+            ->check(OneOf({"yes", "no", "cancel"}));
+        cmd->add_flag("-q,--quiet", options.quiet,
+                      "Leave out the information lines on standard error (notices, output window)");
     };
 
     CGenerateArgs generate;
     CLI::App* generateCmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
     generateCmd->add_option("workbook", generate.workbook, "Workbook file (.sbs) or scenario file (.stc)")->required();
-    generateCmd->add_option("-o,--output", generate.output, "Write a KDX file instead of printing the testbench");
+    generateCmd->add_option("-o,--output", generate.output, "Write a KDX file (-: its text to standard output)")
+        ->type_name("FILE");
     addCommon(generateCmd);
 
     CFireArgs fire;
@@ -137,8 +146,8 @@ int Run(int argc, char** argv) {
     fireCmd->add_option("workbook", fire.workbook, "Workbook file (.sbs) or scenario file (.stc)")->required();
     fireCmd->add_option("--row", fire.rows, "Data row to fire, from 1 (repeatable, fired in order)")
         ->required()
-        ->check(CLI::PositiveNumber);
-    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(CLI::PositiveNumber)
+        ->check(WholeNumberFromOne());
+    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(WholeNumberFromOne())
         ->capture_default_str();
     addCommon(fireCmd);
 
@@ -160,12 +169,17 @@ int Run(int argc, char** argv) {
     CScriptArgs script;
     CLI::App* scriptCmd = app.add_subcommand("script", "Replay a script of workbook edits and print the transcript");
     scriptCmd->add_option("file", script.file, "Script file (- for standard input)")->required();
+    CSignalsArgs signals;
+    CLI::App* signalsCmd = AddSignalsCommand(app, signals);
+    addCommon(signalsCmd);
+    CNewArgs created;
+    CLI::App* newCmd = AddNewCommand(app, created);
+    addCommon(newCmd);
+    CCheckArgs check;
+    CLI::App* checkCmd = AddCheckCommand(app, check);
+    addCommon(checkCmd);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitOk : kExitUsage;
-    }
+    if (const auto status = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
     if (scriptCmd->parsed()) return RunScript(script, std::cout, std::cerr);
     if (answer == "no") options.answer = MsgAnswer::No;
     if (answer == "cancel") options.answer = MsgAnswer::Cancel;
@@ -181,6 +195,9 @@ int Run(int argc, char** argv) {
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);
         if (importCmd->parsed()) return RunImport(session, import, std::cout);
+        if (signalsCmd->parsed()) return RunSignals(session, signals, std::cout);
+        if (newCmd->parsed()) return RunNew(session, created, std::cerr);
+        if (checkCmd->parsed()) return RunCheck(session, check, std::cout);
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
         return kExitUsage;

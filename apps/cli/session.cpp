@@ -24,11 +24,13 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err)
                   .systemClock = true,  // file headers carry the real time (or SOURCE_DATE_EPOCH)
                   .embed = false},      // embedded below, once what it shows is printed
                  [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {
-    Ui().onMessageBox = [&err](const RecordedMessageBox& box) {
+    const bool quiet = options.quiet;
+    Ui().onMessageBox = [&err, quiet](const RecordedMessageBox& box) {
+        if (quiet && box.icon == MsgIcon::Information) return;
         err << "message: " << box.title << ": " << MsgIconName(box.icon) << ": " << OneLine(box.text) << "\n";
     };
-    Host().onCall = [&err](const CStimCall& call) {
-        if (call.method == "WriteSimMessage") err << "output: " << OneLine(call.text) << "\n";
+    Host().onCall = [&err, quiet](const CStimCall& call) {
+        if (call.method == "WriteSimMessage" && !quiet) err << "output: " << OneLine(call.text) << "\n";
     };
     embedding_.Embed();
 }

@@ -16,6 +16,7 @@ struct CSessionOptions {
     std::string deviceFile;
     std::optional<std::string> projectDir;
     std::optional<MsgAnswer> answer;  // for every question box; default OK / Yes
+    bool quiet = false;               // information boxes and output-window lines are not printed
 };
 
 class CSession {

@@ -1,6 +1,10 @@
 // Reader of device description files (nlohmann-json), with errors that name
-// the file, the key and the problem.
+// the file, the key and the problem. The parser keeps the last of two equal
+// keys without a word, so a second pass over the text (SAX events, no tree)
+// refuses a key given twice in one object before anything is read.
 #include "host/bench/device_file.h"
+
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +119,72 @@ private:
     std::string source_;
 };
 
+// Finds the first key that an object holds twice, with its path from the top
+// ("properties.programLow", "sfrs[2].name"). Only well-formed text gets here.
+class CDuplicateKeyFinder : public nlohmann::json_sax<json> {
+public:
+    std::optional<std::string> duplicate;
+
+    bool null() override { return Element(); }
+    bool boolean(bool) override { return Element(); }
+    bool number_integer(number_integer_t) override { return Element(); }
+    bool number_unsigned(number_unsigned_t) override { return Element(); }
+    bool number_float(number_float_t, const string_t&) override { return Element(); }
+    bool string(string_t&) override { return Element(); }
+    bool binary(binary_t&) override { return Element(); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& key) override {
+        CFrame& top = frames_.back();
+        if (!top.keys.insert(key).second) {
+            duplicate = Path() + (frames_.size() > 1 ? "." : "") + key;
+            return false;
+        }
+        top.key = key;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    struct CFrame {
+        bool object = false;
+        std::set<std::string> keys;
+        std::string key;   // of the member being read
+        size_t index = 0;  // of the element being read
+    };
+
+    // The path of the member or element being read in the innermost container.
+    std::string Path() const {
+        std::string path;
+        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+            const CFrame& f = frames_[i];
+            if (f.object)
+                path += (path.empty() ? "" : ".") + f.key;
+            else
+                path += "[" + std::to_string(f.index) + "]";
+        }
+        return path;
+    }
+    // A value is done: the next one of an array has the next index.
+    bool Element() {
+        if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+        return true;
+    }
+    bool Open(bool object) {
+        frames_.emplace_back();
+        frames_.back().object = object;
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
+        return Element();
+    }
+
+    std::vector<CFrame> frames_;
+};
+
 // Line and column of a byte offset, for parse errors.
 std::string Where(const std::string& text, size_t byte) {
     size_t line = 1, column = 1;
@@ -146,6 +216,9 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
         auto tag = what.find("] ");
         throw CDeviceFileError(source + ": bad JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
+    CDuplicateKeyFinder duplicates;
+    json::sax_parse(text, &duplicates);
+    if (duplicates.duplicate) throw CDeviceFileError(source + ": key \"" + *duplicates.duplicate + "\": given twice");
     CReader r(source);
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
     r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing"});

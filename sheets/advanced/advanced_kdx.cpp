@@ -53,9 +53,32 @@ std::string ReportLine(std::string_view comment) {
     return line;
 }
 
+// A condition on no signal (or on a signal left empty) waits only for its delay.
+bool TestsASignal(const CAdvancedCondition& condition) {
+    return !condition.type.empty() && condition.type != kAny && !condition.signal.empty();
+}
+
+// The delay after the test, in its unit's count; 0 writes no wait.
+uint32_t DelayCount(const CAdvancedCondition& condition) {
+    if (condition.wait.empty() || condition.waitUnit.empty()) return 0;
+    return TimeCount(condition.wait, condition.waitUnit);
+}
+
+uint32_t RearmCount(const CAdvancedTrigger& trigger) {
+    return TimeCount(trigger.rearmDelay.empty() ? std::string_view("0") : trigger.rearmDelay, trigger.rearmUnit);
+}
+
+// The condition rows by name; the first row of a name wins.
+std::unordered_map<std::string_view, size_t> ConditionRows(const CAdvancedSnapshot& snapshot) {
+    std::unordered_map<std::string_view, size_t> rows;
+    rows.reserve(snapshot.conditions.size());
+    for (size_t i = 0; i < snapshot.conditions.size(); ++i)
+        if (!snapshot.conditions[i].name.empty()) rows.emplace(snapshot.conditions[i].name, i);
+    return rows;
+}
+
 void WriteConditionLines(const CAdvancedCondition& condition, CTextWriter& out, int level) {
-    // A condition on no signal (or on a signal left empty) waits only for its delay.
-    if (!condition.type.empty() && condition.type != kAny && !condition.signal.empty()) {
+    if (TestsASignal(condition)) {
         std::string name(condition.signal), value(condition.value);
         const std::string literal = Literal(name, value, condition.signalFacts);
         const std::string_view op = condition.comparison == "=" ? std::string_view("==") : condition.comparison;
@@ -68,10 +91,8 @@ void WriteConditionLines(const CAdvancedCondition& condition, CTextWriter& out, 
         line += ';';
         out.Line(level, line);
     }
-    if (!condition.wait.empty() && !condition.waitUnit.empty()) {
-        const uint32_t count = TimeCount(condition.wait, condition.waitUnit);
-        if (count > 0) out.Line(level, WaitForStatement(count, KdxUnitWord(condition.waitUnit)));
-    }
+    if (const uint32_t count = DelayCount(condition); count > 0)
+        out.Line(level, WaitForStatement(count, KdxUnitWord(condition.waitUnit)));
     if (!condition.comment.empty()) out.Line(level, ReportLine(condition.comment));
 }
 
@@ -86,11 +107,25 @@ std::string CLabelCounts::Next(std::string_view name) {
     return std::string(name) + "_" + std::to_string(++it->second);
 }
 
+std::vector<size_t> TriggersLoopingWithoutWait(const CAdvancedSnapshot& snapshot) {
+    const auto conditionRow = ConditionRows(snapshot);
+    std::vector<size_t> found;
+    for (size_t t = 0; t < snapshot.triggers.size(); ++t) {
+        const CAdvancedTrigger& trigger = snapshot.triggers[t];
+        if (trigger.condition.empty() || !trigger.enabled || trigger.type != kCont || RearmCount(trigger) != 0)
+            continue;
+        const auto row = conditionRow.find(trigger.condition);
+        if (row != conditionRow.end()) {
+            const CAdvancedCondition& condition = snapshot.conditions[row->second];
+            if (TestsASignal(condition) || DelayCount(condition) > 0) continue;
+        }
+        found.push_back(t);
+    }
+    return found;
+}
+
 void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, int level) {
-    std::unordered_map<std::string_view, size_t> conditionRow;
-    conditionRow.reserve(snapshot.conditions.size());
-    for (size_t i = 0; i < snapshot.conditions.size(); ++i)
-        if (!snapshot.conditions[i].name.empty()) conditionRow.emplace(snapshot.conditions[i].name, i);
+    const auto conditionRow = ConditionRows(snapshot);
 
     CLabelCounts labels;
     const int inner = level + 1;
@@ -124,8 +159,7 @@ void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, in
         if (trigger.type != kCont) {
             out.Line(inner, "wait;");
         } else {
-            const std::string_view delay = trigger.rearmDelay.empty() ? std::string_view("0") : trigger.rearmDelay;
-            const uint32_t count = TimeCount(delay, trigger.rearmUnit);
+            const uint32_t count = RearmCount(trigger);
             const std::string unit = trigger.rearmUnit.empty() ? std::string("ic") : KdxUnitWord(trigger.rearmUnit);
             if (count != 0) out.Line(inner, WaitForStatement(count, unit));
         }

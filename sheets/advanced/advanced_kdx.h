@@ -74,6 +74,11 @@ private:
     std::unordered_map<std::string, int, StringHash, std::equal_to<>> counts_;
 };
 
+// The enabled "Cont" triggers whose process waits for nothing: no signal
+// test, no delay after it, no re-arm delay. Such a process starts over at
+// once, for ever, at one moment of simulated time. Indexes into `triggers`.
+std::vector<size_t> TriggersLoopingWithoutWait(const CAdvancedSnapshot& snapshot);
+
 // Writes one process per enabled trigger with a condition, at `level`. A
 // trigger whose condition row is missing still gets its process, without the
 // condition's lines. Linear in rows x signal columns.

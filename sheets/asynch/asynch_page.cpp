@@ -423,14 +423,17 @@ void CAsynchPage::BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, in
 }
 
 CAsynchPage::CValidation CAsynchPage::ValidateRow(int row) {
+    const CValidation check = RowFault(row);
+    if (check.message) Message(check.message, MsgIcon::Error);
+    return check;
+}
+
+CAsynchPage::CValidation CAsynchPage::RowFault(int row) const {
     if (!HasName(row)) return {};
     const CGrid& grid = sheet_.Grid();
     const std::string& action = grid.Text(row, kColAction);
     const std::string& comment = grid.Text(row, kColComment);
-    auto fault = [this](const char* message, int col) {
-        if (message) Message(message, MsgIcon::Error);
-        return CValidation{false, col};
-    };
+    auto fault = [](const char* message, int col) { return CValidation{false, col, message}; };
     if (action.empty()) return fault(nullptr, kColAction);
     if (action == kDirectMessage) {
         if (comment.empty() || comment == kDirectMessageHint) return fault(kErrDirectMessage, kColComment);

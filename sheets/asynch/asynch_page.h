@@ -73,9 +73,12 @@ public:
     struct CValidation {
         bool valid = true;
         int faultyColumn = -1;
+        const char* message = nullptr;  // what the user is told; none for an empty Action
     };
     // Checks a row before the cursor leaves it; a fault is reported to the user.
     CValidation ValidateRow(int row);
+    // The same check, telling no one: what ValidateRow would find now.
+    CValidation RowFault(int row) const;
     // Builds the row's process and appends it to the simulation. False when
     // there was nothing to send or the simulator refused it.
     bool FireRow(int row);

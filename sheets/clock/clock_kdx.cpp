@@ -9,6 +9,8 @@
 #include <cctype>
 #include <string>
 
+#include "core/notation.h"
+
 namespace pulsebook {
 
 namespace {
@@ -187,6 +189,10 @@ bool IsProgramAddress(std::string_view value) {
 bool IsCompleteClock(const CClockRow& row) {
     return !row.pin.empty() && !row.initial.empty() && !row.lowCycles.empty() && !row.highCycles.empty() &&
            !row.begin.empty() && !row.end.empty();
+}
+
+bool ClockLoopsWithoutTime(const CClockRow& row) {
+    return IsCompleteClock(row) && ParseCount(row.lowCycles) == 0 && ParseCount(row.highCycles) == 0;
 }
 
 void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks) {

@@ -44,6 +44,10 @@ bool IsProgramAddress(std::string_view value);
 // counts and both conditions are filled in.
 bool IsCompleteClock(const CClockRow& row);
 
+// A complete clock whose low and high cycles both count 0: its loop toggles
+// the pin for ever at one moment of simulated time.
+bool ClockLoopsWithoutTime(const CClockRow& row);
+
 // Writes one process per complete row, at `level` and deeper. A clock without
 // a label is named "clk_" and the next number of `unnamedClocks`, which keeps
 // the last number given.

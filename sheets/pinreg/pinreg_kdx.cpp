@@ -63,6 +63,18 @@ uint32_t PinRegTimeCount(std::string_view text, bool hms) {
     return ParseCount(seconds);
 }
 
+std::optional<uint64_t> PinRegLoopTime(const CPinRegTable& table) {
+    if (!table.repeat) return std::nullopt;
+    const bool hms = IsHmsUnit(table.unit);
+    const uint32_t restartAt = RepeatCount(table.restart, hms);
+    const std::vector<CRowTime> rows = SortedRowTimes(table, hms);
+    // The generator opens the loop at the first row it fits, as here.
+    const auto start = std::find_if(rows.begin(), rows.end(),
+                                    [&](const CRowTime& r) { return restartAt == 0 || restartAt == r.time; });
+    if (start == rows.end()) return std::nullopt;
+    return uint64_t{rows.back().time} - start->time + RepeatCount(table.delay, hms);
+}
+
 void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegSignal>& signals, CTextWriter& out,
                            int level) {
     const std::string unitWord = KdxUnitWord(table.unit);

@@ -53,6 +53,13 @@ struct CPinRegSignal {
 // that does not convert is read for its leading number, as every count is.
 uint32_t PinRegTimeCount(std::string_view text, bool hms);
 
+// The simulated time one pass of the repeat loop takes, counted in the
+// table's unit (seconds for h:m:s): the waits from the row the loop starts at
+// to the last row, and the delay. Nothing when the process has no loop
+// (repeat off, no row with a time, or a restart time that no row has). A
+// loop of time 0 runs for ever at one moment of simulated time.
+std::optional<uint64_t> PinRegLoopTime(const CPinRegTable& table);
+
 // Writes the table's process at `level`. `signals` has one entry per signal
 // column of the table, in column order.
 void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegSignal>& signals, CTextWriter& out,

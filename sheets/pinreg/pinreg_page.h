@@ -89,6 +89,9 @@ public:
     std::vector<std::string> SignalNames() const;
     // The table as it stands, viewed in place: valid until the page changes.
     CPinRegTable Table() const;
+    // What the generator needs of each signal column, asked of the host once
+    // per column; a signal the host does not know has no type.
+    std::vector<CPinRegSignal> SignalFacts() const;
 
     CStimSheet& UnitStrip() { return units_; }
     CCheckBox& RepeatBox() { return repeatBox_; }
@@ -125,8 +128,6 @@ private:
     // Returns the column's tool-tip item.
     std::string SetSignalColumn(int col, const std::string& name);
     void PlaceAddSignalsColumn(int col);
-    // What the generator needs of each signal column, asked of the host once per column.
-    std::vector<CPinRegSignal> SignalFacts() const;
 
     // ---- workbook section ----
     // Puts a section as read into the cleared sheet and the controls; the

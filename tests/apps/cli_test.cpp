@@ -9,53 +9,18 @@
 #include <sys/wait.h>
 
 #include "files/workbook_file.h"
+#include "tests/apps/cli_run.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
 namespace {
 
-struct CRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The shell command that runs the binary with `args`. A run that hangs is
-// killed after a minute (status 137) instead of hanging the test.
-std::string CliCommand(const std::vector<std::string>& args) {
-    std::string cmd = "timeout -s KILL 60 " + Quote(PULSEBOOK_CLI);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    return cmd;
-}
-
-// Runs a shell command line, capturing what it writes to standard output and
-// standard error (unless it redirects them itself).
-CRun RunShell(const std::string& command) {
-    test::CScratchDir io;
-    const std::string cmd = "{ " + command + " ; } >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
-    const int raw = std::system(cmd.c_str());
-    CRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = Slurp(io.File("out"));
-    r.err = Slurp(io.File("err"));
-    return r;
-}
-
-CRun RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
-    return RunShell((cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") + CliCommand(args));
-}
+using test::CliCommand;
+using test::CRun;
+using test::Quote;
+using test::RunCli;
+using test::RunShell;
+using test::Slurp;
 
 const std::string kDemo8 = test::DevicePath("demo8");
 

@@ -50,6 +50,15 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
         {"{\n  \"name\": \"D\",\n  oops\n}", "x.json: bad JSON at line 3"},
         {R"([1, 2])", "the top level must be a JSON object"},
         {R"({"name": "D", "stimNames": {"7": [], "07": []}})", "signal-kind code 7 is given twice"},
+        // The parser would keep the last of two equal keys: the file is refused instead.
+        {R"({"name": "D", "name": "E"})", "x.json: key \"name\": given twice"},
+        {R"({"name": "D", "properties": {"dataLow": 0, "dataHigh": 9, "dataLow": 1}})",
+         "key \"properties.dataLow\": given twice"},
+        {R"({"name": "D", "stimNames": {"7": ["A"], "7": ["B"]}})", "key \"stimNames.7\": given twice"},
+        {R"({"name": "D", "sfrs": [{"name": "A", "address": 1}, [], {"name": "B", "address": 2, "address": 3}]})",
+         "key \"sfrs[2].address\": given twice"},
+        {R"({"name": "D", "symbols": [{"name": "m", "kind": 1, "x": {"a": [1, {"b": 1, "b": 2}]}}]})",
+         "key \"symbols[0].x.a[1].b\": given twice"},
         {R"({"name": "D", "symbols": [{"name": "m", "kind": 18446744073709551615}]})", "integer out of range"},
     };
     for (const auto& c : cases) {
@@ -61,6 +70,13 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
                 << "message: " << e.what() << "\nexpected part: " << c.expected;
         }
     }
+}
+
+TEST(DeviceFile, EqualKeysInDifferentObjectsAreNoDuplicates) {
+    const auto d = ParseDeviceDescription(R"({"name": "D", "sfrs": [{"name": "A", "address": 1}, {"name": "B",
+        "address": 2}], "fields": [{"name": "A.F"}], "symbols": [{"name": "m", "kind": 1}]})", "x.json");
+    ASSERT_EQ(d.sfrs.size(), 2u);
+    EXPECT_EQ(d.sfrs[1].name, "B");
 }
 
 TEST(DeviceFile, MissingFileIsAnError) {

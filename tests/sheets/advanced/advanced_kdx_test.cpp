@@ -192,6 +192,42 @@ TEST(AdvancedKdx, ATriggerWithoutItsConditionStillActsAndTheFirstConditionOfANam
                                     ""}));
 }
 
+TEST(AdvancedKdx, ContinuousTriggersThatWaitForNothingAreFound) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        std::string condition, type, delay, unit;
+        std::string condType, signal, wait, waitUnit;
+        bool loops;  // found: its process has no wait line at all
+    } cases[] = {
+        {"Any, no wait, no re-arm", true, "C", "Cont", "0", "cyc", "Any", "", "", "", true},
+        {"an empty re-arm delay", true, "C", "Cont", "", "", "Any", "", "", "", true},
+        {"a wait of 0", true, "C", "Cont", "0", "cyc", "Any", "", "0", "ms", true},
+        {"a condition no row defines", true, "GONE", "Cont", "0", "cyc", "Any", "", "", "", true},
+        {"a type without signal tests nothing", true, "C", "Cont", "0", "cyc", "Pin", "", "", "", true},
+        {"a re-arm delay", true, "C", "Cont", "5", "cyc", "Any", "", "", "", false},
+        {"a wait after the condition", true, "C", "Cont", "0", "cyc", "Any", "", "2", "us", false},
+        {"a signal test", true, "C", "Cont", "0", "cyc", "Pin", "RB0", "", "", false},
+        {"1x runs once", true, "C", "1x", "", "", "Any", "", "", "", false},
+        {"disabled", false, "C", "Cont", "0", "cyc", "Any", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBuilder b;
+        b.Trigger(true, "OTHER", "Cont", "9", "cyc");  // waits: never found
+        b.Trigger(c.enabled, c.condition, c.type, c.delay, c.unit);
+        b.Condition("C", c.condType, c.signal, "=", "1", c.wait, c.waitUnit, "", kPinSignal);
+        b.Condition("OTHER", "Any", "", "", "", "", "", "");
+        EXPECT_EQ(TriggersLoopingWithoutWait(b.s), c.loops ? std::vector<size_t>{1} : std::vector<size_t>{});
+        // The same as the process text says, when there is a process.
+        if (c.enabled && c.type == "Cont") {
+            const std::string text = b.Generate(0);
+            const std::string second = text.substr(text.find(c.condition + ": process is"));
+            EXPECT_EQ(second.find("    wait") == std::string::npos, c.loops) << second;
+        }
+    }
+}
+
 TEST(AdvancedKdx, NoTriggersNoText) {
     CBuilder b;
     b.Condition("COND1", "Any", "", "", "", "", "", "");

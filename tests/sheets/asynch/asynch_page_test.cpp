@@ -302,6 +302,14 @@ TEST(AsynchPage, LeavingAnIncompleteRowStopsInTheFaultyCell) {
             }
         }
         f.ui.ClearRecords();
+        // Asked beforehand, the row tells the same fault and shows nothing.
+        const P::CValidation fault = f.Page().RowFault(2);
+        EXPECT_FALSE(fault.valid);
+        EXPECT_EQ(fault.faultyColumn, c.column);
+        EXPECT_STREQ(fault.message ? fault.message : "(none)", c.message ? c.message : "(none)");
+        EXPECT_TRUE(f.Page().RowFault(1).valid);
+        EXPECT_TRUE(f.Page().RowFault(3).valid) << "an empty row";
+        EXPECT_TRUE(f.ui.Boxes().empty());
         EXPECT_FALSE(g.UserMoveTo(1, P::kColPin));
         EXPECT_EQ(g.CurrentRow(), 2);
         EXPECT_EQ(g.CurrentCol(), c.column);

@@ -254,6 +254,27 @@ TEST(ClockKdx, NamesHoldingCycOrIcKeepThemselves) {
         << text;
 }
 
+TEST(ClockKdx, AClockOfNoCyclesIsALoopWithoutTime) {
+    struct Case {
+        std::string_view low, high;
+        bool loops;
+    } cases[] = {{"0", "0", true}, {"00", "0", true}, {"0", "1", false}, {"4", "0", false}, {"2", "3", false}};
+    for (const auto& c : cases) {
+        CClockRow row = Clock();
+        row.lowCycles = c.low;
+        row.highCycles = c.high;
+        EXPECT_EQ(ClockLoopsWithoutTime(row), c.loops) << c.low << " " << c.high;
+        // Every wait of its loop is of those counts.
+        const std::string text = Generate(row);
+        EXPECT_NE(text.find("wait for " + std::string(c.low) + " ic;"), std::string::npos);
+    }
+    CClockRow incomplete = Clock();
+    incomplete.lowCycles = "0";
+    incomplete.highCycles = "0";
+    incomplete.end = "";
+    EXPECT_FALSE(ClockLoopsWithoutTime(incomplete)) << "a row that makes no process";
+}
+
 TEST(ClockKdx, ATextOfNoKnownFormCountsAsNoCondition) {
     CClockRow row = Clock();
     row.begin = "soon";

@@ -146,6 +146,25 @@ TEST(PinRegGenerate, LoadedCellsAreReadAsTheyStand) {
                                     "end process;", ""}));
 }
 
+TEST(PinRegGenerate, SignalFactsSayWhichColumnsTheHostKnows) {
+    CPinRegFixture f;
+    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RA0", "NOSUCH", "PORTB", "TMR0", "--", "&"}),
+                       "v2.00.01"));
+    const auto facts = f.Page().SignalFacts();
+    ASSERT_EQ(facts.size(), 4u);
+    EXPECT_EQ(facts[0].name, "RA0");
+    ASSERT_TRUE(facts[0].type);
+    EXPECT_EQ(facts[0].type->kind, kSignalPin);
+    EXPECT_EQ(facts[1].name, "NOSUCH");
+    EXPECT_FALSE(facts[1].type) << "the column the generator writes nothing for";
+    // A whole port is known by its field.
+    EXPECT_TRUE(facts[2].portRegister);
+    ASSERT_TRUE(facts[2].type);
+    EXPECT_EQ(facts[2].type->kind, kSignalBitString);
+    EXPECT_FALSE(facts[3].portRegister);
+    EXPECT_TRUE(facts[3].type);
+}
+
 TEST(PinRegGenerate, ATimeThatIsNoColonTimeCanStillBeTheRestartTime) {
     CPinRegFixture f;
     // 1:75 is no colon time; the process waits for its leading 1 second.

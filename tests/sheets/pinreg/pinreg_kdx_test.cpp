@@ -1,6 +1,8 @@
 // The Pin / Register Actions generator on its own: a table snapshot and the
 // facts of its signals in, the whole process text out. No grid, no host.
 #include <deque>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,50 @@ TEST(PinRegKdx, ManyRowsOfEqualTimesKeepTheirTableOrder) {
     }
     want.insert(want.end(), {"    wait;", "end process;", ""});
     EXPECT_EQ(out.Text(), Lines(want));
+}
+
+TEST(PinRegKdx, LoopTimeIsWhatTheLoopOfTheProcessWaits) {
+    struct Case {
+        const char* name;
+        std::string_view unit;
+        bool repeat;
+        std::string_view delay, restart;
+        std::vector<std::string_view> times;
+        std::optional<uint64_t> loop;
+    } cases[] = {
+        {"no repeat", "cyc", false, "5", "0", {"100", "250"}, std::nullopt},
+        {"restart at the first item", "cyc", true, "50", "0", {"100", "250"}, 200},
+        {"restart at a row, delay 0", "cyc", true, "0", "250", {"100", "250"}, 0},
+        {"two rows at the restart time", "cyc", true, "0", "250", {"250", "100", "250"}, 0},
+        {"rows after the restart", "cyc", true, "0", "100", {"100", "400", "250"}, 300},
+        {"an empty delay counts 1", "cyc", true, "", "250", {"100", "250"}, 1},
+        {"restart time of no row", "cyc", true, "0", "300", {"100", "250"}, std::nullopt},
+        {"no row with a time", "cyc", true, "0", "0", {" ", ""}, std::nullopt},
+        {"h:m:s in seconds", "h:m:s", true, "0:00:30", "0:01:00", {"0:01:00", "0:02:00"}, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPinRegTable table;
+        table.unit = c.unit;
+        table.repeat = c.repeat;
+        table.delay = c.delay;
+        table.restart = c.restart;
+        table.signals = {"RB0"};
+        for (std::string_view t : c.times) table.AddRow({t, "1"});
+        EXPECT_EQ(PinRegLoopTime(table), c.loop);
+
+        // The waits the process makes between its loop lines add up to the same.
+        CStringWriter out;
+        GeneratePinRegProcess(table, {Pin("RB0")}, out, 0);
+        std::istringstream lines(out.Take());
+        std::optional<uint64_t> waited;
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "    loop;") waited = 0;
+            if (line == "    end loop;") break;
+            if (waited && line.rfind("    wait for ", 0) == 0) *waited += std::stoull(line.substr(13));
+        }
+        EXPECT_EQ(waited, c.loop);
+    }
 }
 
 }  // namespace

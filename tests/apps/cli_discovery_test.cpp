@@ -1,0 +1,291 @@
+// The commands that tell what a device and a workbook hold, run as a
+// process: signals, new and check.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "files/workbook_file.h"
+#include "tests/apps/cli_run.h"
+
+namespace pulsebook {
+namespace {
+
+using test::RunCli;
+
+const std::string kDemo8 = test::DevicePath("demo8");
+const std::string kFixtures = PULSEBOOK_FIXTURES;
+const std::string kExamples = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks";
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// ---------------------------------------------------------------- signals
+
+TEST(CliSignals, EveryKindInTheOrderOfTheHostWithItsName) {
+    const auto r = RunCli({"signals", "--device", kDemo8});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const CDeviceDescription device = test::DemoDevice("demo8");
+    std::map<std::string, std::vector<std::string>> byKind;
+    std::vector<std::string> order;
+    for (const std::string& line : LinesOf(r.out)) {
+        const size_t blank = line.find(' ');
+        ASSERT_NE(blank, std::string::npos) << line;
+        const std::string kind = line.substr(0, blank);
+        if (order.empty() || order.back() != kind) order.push_back(kind);
+        byKind[kind].push_back(line.substr(blank + 1));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"on-demand", "on-demand-trace", "pc-trigger", "pc-trigger-trace",
+                                               "message", "injection", "trace", "pin", "asynch-pin",
+                                               "picker-bit-field", "bit-field", "picker-register", "sfr",
+                                               "code-symbol", "data-symbol"}));
+    const std::pair<const char*, unsigned> codes[] = {{"on-demand", 0},  {"message", 4}, {"pin", 7},
+                                                      {"asynch-pin", 8}, {"bit-field", 13}, {"sfr", 17}};
+    for (const auto& [kind, code] : codes) EXPECT_EQ(byKind[kind], device.stimNames.at(code)) << kind;
+    // The program's symbols as the component sorts them: labels and variables.
+    EXPECT_EQ(byKind["code-symbol"], (std::vector<std::string>{"main", "isr", "read_adc", "uart_rx"}));
+    EXPECT_EQ(byKind["data-symbol"], (std::vector<std::string>{"count", "rx_buffer", "adc_value", "tick_flag"}));
+}
+
+TEST(CliSignals, OneKindByCodeOrNameIsItsNamesAlone) {
+    const auto byName = RunCli({"signals", "--device", kDemo8, "--kind", "message"});
+    const auto byCode = RunCli({"signals", "--device", kDemo8, "--kind", "4"});
+    EXPECT_EQ(byName.status, 0);
+    EXPECT_EQ(byName.out, "RCREG\nSSPBUF\n");
+    EXPECT_EQ(byCode.out, byName.out);
+    EXPECT_EQ(RunCli({"signals", "--device", kDemo8, "--kind", "code-symbol"}).out, "main\nisr\nread_adc\nuart_rx\n");
+
+    for (const char* bad : {"pins", "9", "-1", ""}) {
+        const auto r = RunCli({"signals", "--device", kDemo8, "--kind", bad});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, std::string("pulsebook signals: --kind must be a signal-kind code or name, not \"") + bad +
+                             "\"; see pulsebook signals --help\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliSignals, JsonHasTheCodesAndWidths) {
+    const auto r = RunCli({"signals", "--device", test::DevicePath("demo16"), "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["device"], "DEMO16");
+    const CDeviceDescription device = test::DemoDevice("demo16");
+    ASSERT_EQ(doc["kinds"].size(), 15u);
+    for (const auto& kind : doc["kinds"]) {
+        if (!kind.contains("code")) {
+            for (const auto& n : kind["names"]) EXPECT_FALSE(n.contains("bits")) << "a symbol has no width";
+            continue;
+        }
+        const unsigned code = kind["code"];
+        std::vector<std::string> names;
+        for (const auto& n : kind["names"]) {
+            names.push_back(n["name"]);
+            // Pins are one bit; registers as wide as the device file says.
+            for (const CSfrEntry& sfr : device.sfrs) {
+                if (sfr.name == names.back() && code == 17) {
+                    EXPECT_EQ(n["bits"], sfr.width) << sfr.name;
+                }
+            }
+            if (code == 7) {
+                EXPECT_EQ(n["bits"], 1u);
+            }
+        }
+        EXPECT_EQ(names, device.stimNames.at(code)) << code;
+    }
+    const auto one = nlohmann::json::parse(
+        RunCli({"signals", "--device", kDemo8, "--kind", "sfr", "--format", "json"}).out);
+    ASSERT_EQ(one["kinds"].size(), 1u);
+    EXPECT_EQ(one["kinds"][0]["kind"], "sfr");
+    EXPECT_EQ(one["kinds"][0]["code"], 17);
+}
+
+// ---------------------------------------------------------------- new
+
+TEST(CliNew, AnEmptyWorkbookOfTheCurrentFormatThatLoadsClean) {
+    test::CScratchDir dir;
+    const auto r = RunCli({"new", "fresh.sbs", "--device", test::DevicePath("demo16")}, dir.Path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const std::string text = dir.Read("fresh.sbs");
+    EXPECT_EQ(text.rfind("## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n## FORMAT:  v2.00.01\r\n## DEVICE:  DEMO16\r\n\r\n## PINREGACTIONS\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\n## ASYNCH\r\n&\r\n## ADVANCEDKDX\r\n\r\n0\r\n&\r\n"), std::string::npos);
+    // Nothing in it to find, nothing to generate, and saved again it stays as it is.
+    const auto check = RunCli({"check", dir.File("fresh.sbs"), "--device", test::DevicePath("demo16"), "-q"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(RunCli({"generate", dir.File("fresh.sbs"), "--device", test::DevicePath("demo16")}).status, 1);
+    ASSERT_EQ(RunCli({"resave", dir.File("fresh.sbs"), dir.File("again.sbs"), "--device", test::DevicePath("demo16")})
+                  .status,
+              0);
+    EXPECT_EQ(dir.Read("again.sbs"), text);
+}
+
+TEST(CliNew, AFileThatIsThereIsKeptUnlessForced) {
+    test::CScratchDir dir;
+    dir.Write("mine.sbs", "precious");
+    const auto kept = RunCli({"new", dir.File("mine.sbs"), "--device", kDemo8});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err, "pulsebook new: " + dir.File("mine.sbs") + " is there already; --force replaces it\n");
+    EXPECT_EQ(dir.Read("mine.sbs"), "precious");
+
+    const auto forced = RunCli({"new", dir.File("mine.sbs"), "--force", "--device", kDemo8});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(dir.Read("mine.sbs").find("## DEVICE:  DEMO8\r\n"), std::string::npos);
+
+    const auto nowhere = RunCli({"new", dir.File("no/such/folder/w.sbs"), "--device", kDemo8});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.err, "message: Stimulus: error: Error saving Stimulus Workbook.\npulsebook: " +
+                               dir.File("no/such/folder/w.sbs") + ": No such file or directory\n");
+    EXPECT_EQ(RunCli({"new", "--device", kDemo8}).status, 2);
+}
+
+// ---------------------------------------------------------------- check
+
+TEST(CliCheck, TheDemoWorkbookIsCleanInItsProject) {
+    const auto r = RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "--project", kExamples});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "output: Workbook \"" + kExamples + "/demo.sbs\" loaded successfully.\n");
+    const auto json = RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "--project", kExamples,
+                              "--format", "json", "-q"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["findings"], nlohmann::json::array());
+}
+
+TEST(CliCheck, WithoutTheProjectItsDataAndPacketFilesAreNotFound) {
+    // Run from the source root, where none of the relative names resolve.
+    const auto r = RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "-q"}, PULSEBOOK_SOURCE_DIR);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LinesOf(r.out),
+              (std::vector<std::string>{
+                  "STIMULUSFILE row 1: the data file \"adc_samples.txt\" cannot be opened",
+                  "STIMULUSFILE row 2: the data file \"counts.txt\" cannot be opened",
+                  "STIMULUSFILE row 3: the packet file \"uart_frames.txt\" cannot be opened",
+                  "ASYNCH row 4: the packet file \"uart_frames.txt\" cannot be opened: the row cannot be fired",
+              }));
+    // The page said so itself while loading: an error stays with --quiet.
+    EXPECT_EQ(r.err,
+              "message: Stimulus: error: Failed to open file uart_frames.txt\n"
+              "pulsebook: uart_frames.txt: No such file or directory\n");
+}
+
+const std::vector<std::string> kFindings = {
+    "PINREGACTIONS: the repeat delay is 0 and no row after the restart time is later: the loop runs for ever at one "
+    "moment of simulated time",
+    "PINREGACTIONS column NOSUCH: the device has no signal NOSUCH: the testbench gets none of its values",
+    "PINREGACTIONS row 2: not ready: no time; the testbench leaves the row out",
+    "ADVPINREGACTIONS column GHOST: the device has no signal GHOST: its values are written into the testbench as "
+    "they stand",
+    "ADVPINREGACTIONS trigger 1: a Cont trigger that waits for nothing (no test, no wait, a re-arm delay of 0): it "
+    "runs for ever at one moment of simulated time",
+    "ADVPINREGACTIONS trigger 2: no condition row is named COND9: the process acts at once, waiting for nothing",
+    "ADVPINREGACTIONS condition 2: the device has no signal NOPE to test",
+    "ADVPINREGACTIONS condition 3: the condition name COND1 is also the name of condition 1, which triggers wait "
+    "for: this row is never used",
+    "CLOCK row 1: Low Cycles and High Cycles are both 0: the clock toggles for ever at one moment of simulated "
+    "time",
+    "CLOCK row 2: not ready: no Low Cycles; the testbench leaves the clock out",
+    "STIMULUSFILE row 1: the data file \"missing.txt\" cannot be opened",
+    "STIMULUSFILE row 1: the label tick is also the label of CLOCK row 1: two processes of one name",
+    "STIMULUSFILE row 2: not ready: no file is chosen; the testbench leaves the row out",
+    "STIMULUSFILE row 3: the data file \".\" cannot be opened",
+    "RESPONSEFILE row 1: the label clk_1 is also the name the testbench gives the unnamed clock of CLOCK row 3: two "
+    "processes of one name",
+    "ASYNCH row 1: not ready: Width cannot be 0. The row cannot be fired.",
+    "ASYNCH row 2: the packet file \"gone.txt\" cannot be opened: the row cannot be fired",
+};
+
+TEST(CliCheck, OneLineForEachThingThatWouldPassSilently) {
+    const auto r = RunCli({"check", kFixtures + "/findings.sbs", "--device", kDemo8, "--project", kFixtures});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LinesOf(r.out), kFindings);
+    EXPECT_EQ(r.err, "message: Stimulus: error: Failed to open file " + kFixtures + "/gone.txt\npulsebook: " + kFixtures +
+                  "/gone.txt: No such file or directory\noutput: Workbook \"" +
+                         kFixtures + "/findings.sbs\" loaded successfully.\n");
+}
+
+TEST(CliCheck, JsonHoldsTheSameFindingsWithTheirPlaceAndKind) {
+    const auto r = RunCli(
+        {"check", kFixtures + "/findings.sbs", "--device", kDemo8, "--project", kFixtures, "--format", "json", "-q"});
+    EXPECT_EQ(r.status, 1);
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["workbook"], kFixtures + "/findings.sbs");
+    ASSERT_EQ(doc["findings"].size(), kFindings.size());
+    std::map<std::string, int> kinds;
+    for (size_t i = 0; i < kFindings.size(); ++i) {
+        const auto& f = doc["findings"][i];
+        std::string line = f["section"];
+        for (const char* place : {"row", "trigger", "condition"})
+            if (f.contains(place)) line += std::string(" ") + place + " " + std::to_string(f[place].get<int>());
+        if (f.contains("column")) line += " column " + f["column"].get<std::string>();
+        EXPECT_EQ(line + ": " + f["message"].get<std::string>(), kFindings[i]);
+        ++kinds[f["kind"]];
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"file-not-found", 3},
+                                                 {"label-collision", 3},
+                                                 {"loop-without-time", 3},
+                                                 {"not-ready", 4},
+                                                 {"unknown-condition", 1},
+                                                 {"unknown-signal", 3}}));
+}
+
+TEST(CliCheck, SectionsThisBuildDoesNotReadByFormat) {
+    test::CScratchDir dir;
+    auto workbook = [](const std::string& version) {
+        return "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  " + version +
+               "\n## DEVICE:  DEMO8\n\n## CONFIG\nx\n&\n## PINREGACTIONS\ncyc\n&\n## CLOCK\n&\n## ASYNCH\n&\n";
+    };
+    struct Case {
+        const char* version;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"v2.00.01",
+         {"CONFIG line 7: not read: workbooks of format v2.00.01 do not have this section"}},
+        {"v1.40.00",
+         {"CONFIG line 7: not read: workbooks of format v1.40.00 do not have this section",
+          "ASYNCH line 15: not read: workbooks of format v1.40.00 do not have this section"}},
+        {"v1.10.00",
+         {"CONFIG line 7: the configuration section of an older workbook, read past: nothing of it is used",
+          "PINREGACTIONS line 10: not read: workbooks of format v1.10.00 do not have this section",
+          "ASYNCH line 15: not read: workbooks of format v1.10.00 do not have this section"}},
+        {"v3.00.00",
+         {"CONFIG line 7: not read: the workbook's format v3.00.00 is newer than this build's v2.00.01",
+          "PINREGACTIONS line 10: not read: the workbook's format v3.00.00 is newer than this build's v2.00.01",
+          "CLOCK line 13: not read: the workbook's format v3.00.00 is newer than this build's v2.00.01",
+          "ASYNCH line 15: not read: the workbook's format v3.00.00 is newer than this build's v2.00.01"}},
+    };
+    for (const auto& c : cases) {
+        dir.Write("w.sbs", workbook(c.version));
+        const auto r = RunCli({"check", dir.File("w.sbs"), "--device", kDemo8, "-q"});
+        EXPECT_EQ(r.status, 1) << c.version;
+        EXPECT_EQ(LinesOf(r.out), c.lines) << c.version;
+    }
+}
+
+TEST(CliCheck, AWorkbookThatDoesNotLoadIsAFindingAndUsageErrorsAreStatusTwo) {
+    test::CScratchDir dir;
+    dir.Write("other.sbs", "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
+                           "## DEVICE:  DEMO16\n");
+    const auto r = RunCli({"check", dir.File("other.sbs"), "--device", kDemo8});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("workbook: cannot be loaded: ") + workbook_messages::kErrDevice + "\n");
+    EXPECT_EQ(r.err, std::string("message: Stimulus: error: ") + workbook_messages::kErrDevice + "\n");
+    const auto json = RunCli({"check", dir.File("none.sbs"), "--device", kDemo8, "--format", "json", "-q"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["findings"][0]["kind"], "not-loaded");
+
+    const auto xml = RunCli({"check", dir.File("other.sbs"), "--device", kDemo8, "--format", "xml"});
+    EXPECT_EQ(xml.status, 2);
+    EXPECT_EQ(xml.err, "pulsebook check: --format must be text or json, not \"xml\"; see pulsebook check --help\n");
+    EXPECT_EQ(RunCli({"check", "--device", kDemo8}).status, 2);
+}
+
+}  // namespace
+}  // namespace pulsebook
