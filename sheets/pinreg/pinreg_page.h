@@ -88,6 +88,9 @@ public:
     std::vector<std::string> SignalNames() const;
     // The table as it stands, viewed in place: valid until the page changes.
     CPinRegTable Table() const;
+    // What the generator needs of each signal column, asked of the host once
+    // per column; the names are views of the title cells, like Table()'s.
+    std::vector<CPinRegSignal> SignalFacts() const;
 
     CStimSheet& UnitStrip() { return units_; }
     CCheckBox& RepeatBox() { return repeatBox_; }
@@ -126,8 +129,6 @@ private:
     void PlaceAddSignalsColumn(int col);
     // A column keyed `name` at or after `from`, before the add-signals column; -1 if none.
     int FindSignalColumn(const std::string& name, int from) const;
-    // What the generator needs of each signal column, asked of the host once per column.
-    std::vector<CPinRegSignal> SignalFacts() const;
 
     // ---- workbook section ----
     // Puts a section as read into the cleared sheet and the controls; the
