@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/commands.h"
+#include "apps/cli/vcd.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     importCmd->add_option("--save", import.save, "Save the workbook to this file afterwards (.sbs)");
     addCommon(importCmd);
 
+    CVcdCommands vcd(app, addCommon);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
         if (resaveCmd->parsed()) return RunResave(session, resave);
         if (importCmd->parsed()) return RunImport(session, import, std::cout);
+        if (auto status = vcd.Run(session, std::cout, std::cerr)) return *status;
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
         return kExitUsage;
