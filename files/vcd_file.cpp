@@ -297,8 +297,15 @@ private:
 void WriteKeyword(CTextWriter& out, std::string_view keyword, std::string_view text) {
     out << keyword << "\n";
     // A word "$end" inside the text would close the block early.
-    std::string safe(text);
-    for (size_t at = safe.find("$end"); at != std::string::npos; at = safe.find("$end", at + 2)) safe.insert(at + 1, " ");
+    std::string safe;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = at;
+        while (end < text.size() && !IsBlank(text[end])) ++end;
+        const std::string_view word = text.substr(at, end - at);
+        safe.append(word == "$end" ? "$ end" : word);
+        if (end < text.size()) safe += text[end];
+        at = end + 1;
+    }
     out << "    " << safe << "\n";
     out << "$end\n";
 }

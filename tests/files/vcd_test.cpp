@@ -161,7 +161,7 @@ TEST(VcdWrite, DeclarationsScopeByScopeAndChangesTimeByTime) {
     CVcdDump dump;
     dump.date = "7/3/2009 09:05:03";
     dump.version = "Pulsebook 1";
-    dump.comments = {"first", "a $end inside"};
+    dump.comments = {"first", "a $end inside, 2024`$end kept"};
     dump.timescale = CVcdTimescale{100, -12};
     dump.codes = {"!", "\"", "%"};
     dump.variables = {
@@ -178,7 +178,7 @@ TEST(VcdWrite, DeclarationsScopeByScopeAndChangesTimeByTime) {
               "$date\n    7/3/2009 09:05:03\n$end\n"
               "$version\n    Pulsebook 1\n$end\n"
               "$comment\n    first\n$end\n"
-              "$comment\n    a $ end inside\n$end\n"
+              "$comment\n    a $ end inside, 2024`$end kept\n$end\n"
               "$timescale 100 ps $end\n"
               "$scope module DEMO $end\n"
               "    $var wire 1 ! RB0 $end\n"
@@ -206,7 +206,7 @@ TEST(VcdWrite, DeclarationsScopeByScopeAndChangesTimeByTime) {
     ASSERT_EQ(back.changes.size(), dump.changes.size());
     for (size_t i = 0; i < dump.changes.size(); ++i) EXPECT_EQ(Shown(back, back.changes[i]), Shown(dump, dump.changes[i]));
     EXPECT_EQ(back.endTime, 12u);
-    EXPECT_EQ(back.comments[1], "a $ end inside");
+    EXPECT_EQ(back.comments[1], "a $ end inside, 2024`$end kept");
 }
 
 TEST(VcdWrite, NoChangesStillMarkTheEnd) {
