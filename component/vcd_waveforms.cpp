@@ -301,7 +301,12 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         c.name = name;
         c.type = *LookupSignal(module, name);
         c.dumpWidth = v.width;
-        c.width = IsOneBit(c.type.kind) ? 1 : c.type.width != 0 ? c.type.width : c.type.kind == kSignalBitString ? 1 : registerWidth;
+        if (IsOneBit(c.type.kind))
+            c.width = 1;
+        else if (c.type.width != 0)
+            c.width = c.type.width;
+        else
+            c.width = c.type.kind == kSignalBitString ? 1 : registerWidth;
         if (c.width != c.dumpWidth)
             report.notes.push_back(name + " is " + std::to_string(c.dumpWidth) + " bits wide in the dump and " +
                                    std::to_string(c.width) + " on the device: its values keep their lowest bits.");

@@ -99,8 +99,8 @@ public:
         while (Next(word, line)) {
             if (word == "$end") return words;
             if (!freeText && IsDeclarationKeyword(word))
-                throw CVcdError(keywordLine, std::string(keyword) + " is not closed by $end before " + std::string(word) +
-                                                 " at line " + std::to_string(line));
+                throw CVcdError(keywordLine, std::string(keyword) + " is not closed by $end before " +
+                                                 std::string(word) + " at line " + std::to_string(line));
             words.push_back(word);
         }
         throw CVcdError(keywordLine, std::string(keyword) + " is not closed by $end");
@@ -173,7 +173,8 @@ private:
                     throw CVcdError(line, "scopes are nested deeper than " + std::to_string(kMaxScopeDepth));
                 scopes_.emplace_back(words[1]);
             } else if (word == "$upscope") {
-                if (!words_.UpToEnd(word, line).empty()) throw CVcdError(line, "$upscope takes nothing before its $end");
+                if (!words_.UpToEnd(word, line).empty())
+                    throw CVcdError(line, "$upscope takes nothing before its $end");
                 if (scopes_.empty()) throw CVcdError(line, "$upscope without an open $scope");
                 scopes_.pop_back();
             } else if (word == "$var") {
@@ -255,13 +256,15 @@ private:
             } else if (first == 'b' || first == 'B') {
                 std::string bits;
                 for (char c : word.substr(1)) {
-                    if (!IsBit(c)) throw CVcdError(line, "the vector value " + Shown(word) + " has a bit other than 0, 1, x or z");
+                    if (!IsBit(c))
+                        throw CVcdError(line, "the vector value " + Shown(word) + " has a bit other than 0, 1, x or z");
                     bits += LowerBit(c);
                 }
                 if (bits.empty()) throw CVcdError(line, "the vector value " + Shown(word) + " has no bits");
                 AddChange(CodeAfter(word, line), std::move(bits), line);
             } else if (first == 'r' || first == 'R') {
-                if (!IsRealText(word.substr(1))) throw CVcdError(line, "the real value " + Shown(word) + " is not a number");
+                if (!IsRealText(word.substr(1)))
+                    throw CVcdError(line, "the real value " + Shown(word) + " is not a number");
                 AddChange(CodeAfter(word, line), "r" + std::string(word.substr(1)), line);
             } else {
                 throw CVcdError(line, "unexpected " + Shown(word) + " among the value changes");
@@ -310,7 +313,8 @@ void WriteKeyword(CTextWriter& out, std::string_view keyword, std::string_view t
     out << "$end\n";
 }
 
-void WriteChange(CTextWriter& out, const CVcdDump& dump, const CVcdChange& change, const std::vector<unsigned>& widths) {
+void WriteChange(CTextWriter& out, const CVcdDump& dump, const CVcdChange& change,
+                 const std::vector<unsigned>& widths) {
     const std::string& code = dump.codes[change.code];
     if (!change.value.empty() && change.value[0] == 'r')
         out << change.value << " " << code << "\n";
@@ -371,7 +375,8 @@ void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
         widths[v.code] = std::max(widths[v.code], v.width);
         size_t common = 0;
         while (common < open.size() && common < v.scopes.size() && open[common] == v.scopes[common]) ++common;
-        for (; open.size() > common; open.pop_back()) out << IndentText(static_cast<int>(open.size()) - 1) << "$upscope $end\n";
+        for (; open.size() > common; open.pop_back())
+            out << IndentText(static_cast<int>(open.size()) - 1) << "$upscope $end\n";
         for (; open.size() < v.scopes.size(); open.push_back(v.scopes[open.size()]))
             out << IndentText(static_cast<int>(open.size())) << "$scope module " << v.scopes[open.size()] << " $end\n";
         out << IndentText(static_cast<int>(open.size())) << "$var " << v.type << " " << std::to_string(v.width) << " "

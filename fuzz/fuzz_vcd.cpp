@@ -65,7 +65,8 @@ std::string PinRegSection(CModule& module) {
 void CheckImport(const std::string& text, bool withCycleTime) {
     static fuzz::CFuzzSession session;
     CModule& module = session.Module();
-    const CVcdImportOptions options{.signals = {}, .cyclePs = withCycleTime ? std::optional<uint64_t>(250'000) : std::nullopt};
+    const CVcdImportOptions options{.signals = {},
+                                    .cyclePs = withCycleTime ? std::optional<uint64_t>(250'000) : std::nullopt};
     CVcdImportReport report;
     if (!ImportVcd(module, text, options, report)) {
         if (report.error.empty()) fuzz::Broken("an import refused without a reason");

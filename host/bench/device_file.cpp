@@ -268,8 +268,8 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
         d.instructionCyclePs = ParseCycleTime(text);
         if (!d.instructionCyclePs)
             r.Fail("instructionCycle", "\"" + text +
-                                           "\" is not a time such as \"250 ns\" (a number above zero and a unit: ps, ns, "
-                                           "us, ms or s; at most picosecond precision)");
+                                           "\" is not a time such as \"250 ns\" (a number above zero and a unit: "
+                                           "ps, ns, us, ms or s; at most picosecond precision)");
     }
     return d;
 }

@@ -146,9 +146,9 @@ public:
             PlayTable();
             for (CClockPlan& clock : clocks_) PlayClock(clock);
         } catch (const CTooManyChanges&) {
-            model_.error = "more than " + std::to_string(options_.maxChanges) + " value changes in " +
-                           (window_ == kNoWindow ? std::string("the stimulus") : "the first " + std::to_string(window_) +
-                                                                                      " cycles") +
+            const std::string span =
+                window_ == kNoWindow ? std::string("the stimulus") : "the first " + std::to_string(window_) + " cycles";
+            model_.error = "more than " + std::to_string(options_.maxChanges) + " value changes in " + span +
                            ": ask for fewer cycles";
             return Failed();
         }
@@ -327,7 +327,8 @@ private:
         const CClockCondition begin = ReadClockCondition(row.begin, false);
         const CClockCondition end = ReadClockCondition(row.end, false);
         if (begin.kind != CClockCondition::None && !begin.IsAbsoluteCycle())
-            return leftOut("its Begin \"" + std::string(row.begin) + "\" is not \"At Start\" or an absolute cycle count");
+            return leftOut("its Begin \"" + std::string(row.begin) +
+                           "\" is not \"At Start\" or an absolute cycle count");
         if (end.kind != CClockCondition::None && !end.IsAbsoluteCycle())
             return leftOut("its End \"" + std::string(row.end) + "\" is not \"Never\" or an absolute cycle count");
 

@@ -17,7 +17,8 @@ namespace pulsebook {
 namespace {
 
 const std::string kHeader =
-    "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n## DEVICE:  DEMO8\r\n\r\n";
+    "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+    "## DEVICE:  DEMO8\r\n\r\n";
 
 std::string Lines(std::initializer_list<const char*> lines) {
     std::string text;
@@ -175,7 +176,8 @@ TEST(VcdImport, TheDumpOfAnotherTool) {
     } cases[] = {
         // Steps of 1 ns in the table's ns.
         {"no cycle time", std::nullopt,
-         "ns | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 250 1 0A X X X | 750 X X X X 101 | 1000 0 X X 1 011"},
+         "ns | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 250 1 0A X X X | 750 X X X X 101 "
+         "| 1000 0 X X 1 011"},
         {"250 ns", 250'000,
          "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 1 0A X X X | 3 X X X X 101 | 4 0 X X 1 011"},
         // Every change after 0 falls into cycle 1: the last value of each signal there counts.
@@ -187,9 +189,10 @@ TEST(VcdImport, TheDumpOfAnotherTool) {
         CVcdImportReport report;
         ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(), {.cyclePs = c.cyclePs}, report)) << report.error;
         EXPECT_EQ(Shown(s.PinReg().Table()), c.table);
-        EXPECT_EQ(report.skipped, (std::vector<std::string>{"tb.clk (line 11): the device has no such signal",
-                                                            "tb.dut.vref (line 19): a real variable",
-                                                            "tb.dut.reset_n (line 21): the device has no such signal"}));
+        EXPECT_EQ(report.skipped,
+                  (std::vector<std::string>{"tb.clk (line 11): the device has no such signal",
+                                            "tb.dut.vref (line 19): a real variable",
+                                            "tb.dut.reset_n (line 21): the device has no such signal"}));
         EXPECT_NE(std::find(report.notes.begin(), report.notes.end(),
                             "5 values with x or z bits change nothing: the signal keeps its value."),
                   report.notes.end());
@@ -254,7 +257,8 @@ TEST(VcdImport, NamesWidthsAndTimescalesOfOtherDumps) {
     CVcdImportReport report;
     ASSERT_TRUE(ImportVcd(s.Module(), text, {}, report)) << report.error;
     EXPECT_EQ(Shown(s.PinReg().Table()), "us | PORTC RB0 PORTB.RB | 10 09 1 00000101 | 30 01 X X");
-    EXPECT_EQ(report.skipped, std::vector<std::string>{"top.inner.RB0 (line 5): RB0 is the variable at line 4 already"});
+    EXPECT_EQ(report.skipped,
+              std::vector<std::string>{"top.inner.RB0 (line 5): RB0 is the variable at line 4 already"});
     EXPECT_NE(std::find(report.notes.begin(), report.notes.end(),
                         "PORTC is 4 bits wide in the dump and 8 on the device: its values keep their lowest bits."),
               report.notes.end());

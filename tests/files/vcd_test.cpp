@@ -204,7 +204,8 @@ TEST(VcdWrite, DeclarationsScopeByScopeAndChangesTimeByTime) {
         EXPECT_EQ(back.variables[i].range, dump.variables[i].range);
     }
     ASSERT_EQ(back.changes.size(), dump.changes.size());
-    for (size_t i = 0; i < dump.changes.size(); ++i) EXPECT_EQ(Shown(back, back.changes[i]), Shown(dump, dump.changes[i]));
+    for (size_t i = 0; i < dump.changes.size(); ++i)
+        EXPECT_EQ(Shown(back, back.changes[i]), Shown(dump, dump.changes[i]));
     EXPECT_EQ(back.endTime, 12u);
     EXPECT_EQ(back.comments[1], "a $ end inside, 2024`$end kept");
 }
