@@ -365,6 +365,10 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         }
     }
     flush();
+    if (cells.empty()) {
+        report.error = "the dump changes none of the chosen signals to a value";
+        return false;
+    }
     if (unknownValues > 0)
         report.notes.push_back(std::to_string(unknownValues) +
                                " values with x or z bits change nothing: the signal keeps its value.");

@@ -54,8 +54,8 @@ struct CVcdImportReport {
 
 // Reads `text` as a dump and replaces the Pin / Register Actions table with
 // it (no repeat). False, the page untouched and the reason in the report's
-// error, for a malformed dump, no signal to import, or times the table
-// cannot hold.
+// error, for a malformed dump, no signal to import or no value to give one,
+// or times the table cannot hold.
 bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& options, CVcdImportReport& report);
 
 }  // namespace pulsebook

@@ -222,6 +222,7 @@ TEST(VcdImport, RefusalsLeaveThePageAsItWas) {
         {head + "#0\n1!\n#5\n0?\n", std::nullopt, "line 6: unknown identifier code \"?\""},
         {"$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n1!\n", std::nullopt,
          "none of the dump's variables is a signal of the device to import"},
+        {head + "#0\nx!\n#5\nz!\n", std::nullopt, "the dump changes none of the chosen signals to a value"},
         {"$timescale 1 ps $end\n" + head + "#1500\n1!\n", std::nullopt,
          "line 5: the change at time 1500 is at no whole number of ns; with the device's instruction-cycle time it "
          "would be counted in cycles"},
