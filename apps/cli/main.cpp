@@ -22,6 +22,7 @@
 #include "apps/cli/conventions.h"
 #include "apps/cli/discovery.h"
 #include "platform/file_io.h"
+#include "apps/cli/vcd.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
@@ -179,6 +180,8 @@ int Run(int argc, char** argv) {
     CLI::App* checkCmd = AddCheckCommand(app, check);
     addCommon(checkCmd);
 
+    CVcdCommands vcd(app, addCommon);
+
     if (const auto status = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
     if (scriptCmd->parsed()) return RunScript(script, std::cout, std::cerr);
     if (answer == "no") options.answer = MsgAnswer::No;
@@ -198,6 +201,7 @@ int Run(int argc, char** argv) {
         if (signalsCmd->parsed()) return RunSignals(session, signals, std::cout);
         if (newCmd->parsed()) return RunNew(session, created, std::cerr);
         if (checkCmd->parsed()) return RunCheck(session, check, std::cout);
+        if (auto status = vcd.Run(session, std::cout, std::cerr)) return *status;
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook: " << e.what() << "\n";
         return kExitUsage;

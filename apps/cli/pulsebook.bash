@@ -3,7 +3,7 @@
 # Installed as share/bash-completion/completions/pulsebook; it needs nothing
 # but bash itself.
 
-_pulsebook_commands="generate fire resave import signals new check script"
+_pulsebook_commands="generate fire resave import signals new check script vcd vcd-import"
 _pulsebook_common="--device --project --answer -q --quiet -h --help"
 
 _pulsebook_options() {
@@ -16,6 +16,8 @@ _pulsebook_options() {
         new) echo "--force $_pulsebook_common" ;;
         check) echo "--format $_pulsebook_common" ;;
         script) echo "-h --help" ;;
+        vcd) echo "--cycles -o --output $_pulsebook_common" ;;
+        vcd-import) echo "--signals $_pulsebook_common" ;;
     esac
 }
 
@@ -53,7 +55,7 @@ _pulsebook() {
         --answer) COMPREPLY=($(compgen -W "yes no cancel" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "text json" -- "$cur")); return ;;
         --kind) COMPREPLY=($(compgen -W "$_pulsebook_kinds" -- "$cur")); return ;;
-        --row | --times) COMPREPLY=(); return ;;
+        --row | --times | --cycles | --signals) COMPREPLY=(); return ;;
         -o | --output | --into) _pulsebook_files "$cur" kdx; return ;;
         --save) _pulsebook_files "$cur" sbs; return ;;
     esac
@@ -63,6 +65,8 @@ _pulsebook() {
         _pulsebook_files "$cur" kdx sti ssti psti fsti
     elif [ "$command" = script ]; then
         _pulsebook_files "$cur" script
+    elif [ "$command" = vcd-import ]; then
+        _pulsebook_files "$cur" vcd sbs
     elif [ "$command" != signals ]; then
         _pulsebook_files "$cur" sbs stc
     fi

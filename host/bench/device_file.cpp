@@ -201,6 +201,51 @@ std::string Where(const std::string& text, size_t byte) {
 
 }  // namespace
 
+std::optional<uint64_t> ParseCycleTime(const std::string& text) {
+    static const std::pair<const char*, uint64_t> units[] = {
+        {"ps", 1}, {"ns", 1000}, {"us", 1000000}, {"ms", 1000000000}, {"s", 1000000000000}};
+    size_t i = 0;
+    // The digits as one integer and the count of fraction digits among them;
+    // at most 18 significant digits keep every step inside 64 bits.
+    uint64_t digits = 0;
+    int fraction = -1, significant = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        if (digits != 0 || c != '0') ++significant;
+        if (significant > 18) return std::nullopt;
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    const bool anyDigit = i > (fraction >= 0 ? 1u : 0u);
+    if (!anyDigit) return std::nullopt;
+    if (i < text.size() && text[i] == ' ') ++i;
+    const std::string unit = text.substr(i);
+    for (auto [name, scale] : units) {
+        if (unit != name) continue;
+        uint64_t ps = digits;
+        for (uint64_t s = scale; s > 1; s /= 10) {
+            if (fraction > 0) {
+                --fraction;
+                continue;
+            }
+            if (ps > UINT64_MAX / 10) return std::nullopt;
+            ps *= 10;
+        }
+        for (; fraction > 0; --fraction) {
+            if (ps % 10 != 0) return std::nullopt;  // finer than a picosecond
+            ps /= 10;
+        }
+        if (ps == 0) return std::nullopt;
+        return ps;
+    }
+    return std::nullopt;
+}
+
 CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
     json root;
     try {
@@ -221,7 +266,8 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     if (duplicates.duplicate) throw CDeviceFileError(source + ": key \"" + *duplicates.duplicate + "\": given twice");
     CReader r(source);
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
-    r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing"});
+    r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
+                         "instructionCycle"});
 
     CDeviceDescription d;
     if (!root.contains("name")) r.Fail("name", "missing (the device name is required)");
@@ -289,6 +335,14 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
                 r.Fail("failing[" + std::to_string(i) + "]", "\"" + names[i] + "\" is not a host operation that can fail");
             d.failing.insert(names[i]);
         }
+    }
+    if (root.contains("instructionCycle")) {
+        const std::string text = r.String(root["instructionCycle"], "instructionCycle");
+        d.instructionCyclePs = ParseCycleTime(text);
+        if (!d.instructionCyclePs)
+            r.Fail("instructionCycle", "\"" + text +
+                                           "\" is not a time such as \"250 ns\" (a number above zero and a unit: "
+                                           "ps, ns, us, ms or s; at most picosecond precision)");
     }
     return d;
 }

@@ -3,6 +3,7 @@
 // built. Other tools write such files, so the reader is strict: an unknown
 // key, a wrong type or bad JSON is an error that names the file, the key (or
 // the line) and what is wrong, and nothing is half-loaded.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,6 +36,9 @@ struct CDeviceDescription {
     bool hasSymbolTable = true;  // false only when the host is built without one
     std::optional<std::vector<std::string>> reservedWords;
     std::set<std::string> failing;
+    // The time of one instruction cycle in picoseconds, when the file gives it
+    // ("instructionCycle": "250 ns"): what turns real-time stimulus into cycles.
+    std::optional<uint64_t> instructionCyclePs;
 };
 
 class CDeviceFileError : public std::runtime_error {
@@ -45,6 +49,12 @@ public:
 // Both throw CDeviceFileError; `source` names the file in messages.
 CDeviceDescription ParseDeviceDescription(const std::string& json, const std::string& source);
 CDeviceDescription LoadDeviceFile(const std::string& path);
+
+// An instruction-cycle time as the file writes it: a decimal number (a
+// fraction allowed) and a unit, ps, ns, us, ms or s, with or without a blank
+// between ("250 ns", "62.5ns"), in picoseconds. Nothing for any other text, a
+// time of zero, or one that is no whole number of picoseconds.
+std::optional<uint64_t> ParseCycleTime(const std::string& text);
 
 // The host operations a device file may make fail.
 const std::set<std::string>& FailableOperations();

@@ -17,59 +17,12 @@ namespace {
 
 constexpr std::string_view kPcPrefix = "PC = ";
 
-// A Begin or End text as the process uses it.
-struct CCondition {
-    enum Kind { None, ProgramCounter, Cycle, PinLevel } kind = None;
-    bool relative = false;  // a count from an earlier moment ("cyc+")
-    std::string count;      // Cycle: the count, without its unit
-    std::string test;       // ProgramCounter, PinLevel: the KDX condition
-};
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
 bool IsPinLevelText(std::string_view text) { return text.ends_with("High") || text.ends_with("Low"); }
-
-CCondition ReadCondition(std::string_view text, bool onCodeSymbol) {
-    CCondition c;
-    if (text.starts_with(kPcPrefix)) {
-        // An address is a hexadecimal literal; a program symbol, or a name
-        // the program does not have (yet), stays the label it names.
-        const std::string_view value = text.substr(kPcPrefix.size());
-        c.kind = CCondition::ProgramCounter;
-        c.test = "PC == ";
-        if (!onCodeSymbol && IsProgramAddress(value)) {
-            c.test.append("16#").append(value).append("#");
-        } else {
-            c.test += value;
-        }
-        return c;
-    }
-    if (IsPinLevelText(text)) {
-        // The pin keeps its name as the host spells it, "cyc" in it or not.
-        const size_t is = text.find(" is ");
-        c.kind = CCondition::PinLevel;
-        c.test.assign(is == std::string_view::npos ? std::string_view() : text.substr(0, is));
-        c.test.append(" == ").append(text.ends_with("High") ? "'1'" : "'0'");
-        return c;
-    }
-    std::string kdx(text);
-    if (kdx.find("cyc+") != std::string::npos) {
-        ReplaceAll(kdx, "cyc+", "ic");
-        c.relative = true;
-    } else {
-        ReplaceAll(kdx, "cyc", "ic");
-    }
-    if (kdx.ends_with(" ic")) {
-        c.kind = CCondition::Cycle;
-        c.count = kdx.substr(0, kdx.size() - 3);
-    }
-    return c;
-}
-
-bool IsAbsoluteCycle(const CCondition& c) { return c.kind == CCondition::Cycle && !c.relative; }
 
 // The text without its line ends: a label or comment is written on one line.
 std::string OneLine(std::string_view text) {
@@ -95,25 +48,25 @@ public:
     CProcessWriter(CTextWriter& out, int level) : out_(out), level_(level) {}
 
     void Write(const CClockRow& row, const std::string& name) {
-        const CCondition begin = ReadCondition(row.begin, row.beginOnCodeSymbol);
-        const CCondition end = ReadCondition(row.end, row.endOnCodeSymbol);
+        const CClockCondition begin = ReadClockCondition(row.begin, row.beginOnCodeSymbol);
+        const CClockCondition end = ReadClockCondition(row.end, row.endOnCodeSymbol);
         const std::string comment = OneLine(row.comment);
         const std::string endVariable = name + "_end";
 
         if (!comment.empty()) Line(0, {"// ", comment});
         Line(0, {name, ":", " ", "process", " ", "is"});
-        if (end.kind == CCondition::Cycle) Line(1, {"variable ", endVariable, ": cycle;"});
+        if (end.kind == CClockCondition::Cycle) Line(1, {"variable ", endVariable, ": cycle;"});
         Line(0, {"begin"});
         switch (begin.kind) {
-            case CCondition::PinLevel:
-            case CCondition::ProgramCounter: Line(1, {"wait", " ", "until", " ", begin.test, ";"}); break;
-            case CCondition::Cycle: Line(1, {"wait", " ", "for", " ", begin.count, " ic", ";"}); break;
-            case CCondition::None: break;
+            case CClockCondition::PinLevel:
+            case CClockCondition::ProgramCounter: Line(1, {"wait", " ", "until", " ", begin.test, ";"}); break;
+            case CClockCondition::Cycle: Line(1, {"wait", " ", "for", " ", begin.count, " ic", ";"}); break;
+            case CClockCondition::None: break;
         }
-        if (end.kind == CCondition::Cycle) {
+        if (end.kind == CClockCondition::Cycle) {
             Start(1, {endVariable, ":= ", end.count, " ic"});
             if (end.relative) {
-                if (IsAbsoluteCycle(begin))
+                if (begin.IsAbsoluteCycle())
                     Add({" + ", begin.count, " ic"});
                 else
                     Add({" + now()"});
@@ -128,8 +81,8 @@ public:
         HalfPeriod(row.pin, startsHigh ? "'0'" : "'1'", startsHigh ? row.lowCycles : row.highCycles, end, endVariable);
         Line(1, {"end", " ", "loop", ";"});
         Line(1, {row.pin, " ", "<=", " ", startsHigh ? "'0'" : "'1'", ";"});
-        const bool waitAtEnd = IsAbsoluteCycle(end) || IsAbsoluteCycle(begin) ||
-                               (begin.kind == CCondition::None && end.kind != CCondition::None);
+        const bool waitAtEnd = end.IsAbsoluteCycle() || begin.IsAbsoluteCycle() ||
+                               (begin.kind == CClockCondition::None && end.kind != CClockCondition::None);
         if (waitAtEnd) Line(1, {"wait", ";"});
         Line(0, {"end", " ", "process", " ", name, ";"});
         out_.Write("\n");
@@ -137,12 +90,12 @@ public:
 
 private:
     // Pin `pin` at `level` for `cycles`, ended early as the stop condition says.
-    void HalfPeriod(std::string_view pin, std::string_view level, std::string_view cycles, const CCondition& end,
+    void HalfPeriod(std::string_view pin, std::string_view level, std::string_view cycles, const CClockCondition& end,
                     const std::string& endVariable) {
         Line(2, {pin, " ", "<=", " ", level, ";"});
         switch (end.kind) {
-            case CCondition::None: Line(2, {"wait", " ", "for", " ", cycles, " ", "ic", ";"}); break;
-            case CCondition::Cycle:
+            case CClockCondition::None: Line(2, {"wait", " ", "for", " ", cycles, " ", "ic", ";"}); break;
+            case CClockCondition::Cycle:
                 Line(2,
                      {"if", " ", endVariable, " ", "-", " ", "now()", " ", "<", " ", cycles, " ", "ic", " ", "then"});
                 Line(3, {"wait", " ", "for", " ", endVariable, " ", "-", " ", "now()", ";"});
@@ -151,8 +104,8 @@ private:
                 Line(2, {"end", " ", "if", ";"});
                 Line(2, {"exit", " ", "when", " ", "now()", " ", ">=", " ", endVariable, ";"});
                 break;
-            case CCondition::PinLevel:
-            case CCondition::ProgramCounter:
+            case CClockCondition::PinLevel:
+            case CClockCondition::ProgramCounter:
                 Line(2, {"wait", " ", "until", " ", end.test, " ", "for", " ", cycles, " ", "ic", ";"});
                 Line(2, {"exit", " ", "when", " ", end.test, ";"});
                 break;
@@ -180,6 +133,43 @@ private:
 };
 
 }  // namespace
+
+CClockCondition ReadClockCondition(std::string_view text, bool onCodeSymbol) {
+    CClockCondition c;
+    if (text.starts_with(kPcPrefix)) {
+        // An address is a hexadecimal literal; a program symbol, or a name
+        // the program does not have (yet), stays the label it names.
+        const std::string_view value = text.substr(kPcPrefix.size());
+        c.kind = CClockCondition::ProgramCounter;
+        c.test = "PC == ";
+        if (!onCodeSymbol && IsProgramAddress(value)) {
+            c.test.append("16#").append(value).append("#");
+        } else {
+            c.test += value;
+        }
+        return c;
+    }
+    if (IsPinLevelText(text)) {
+        // The pin keeps its name as the host spells it, "cyc" in it or not.
+        const size_t is = text.find(" is ");
+        c.kind = CClockCondition::PinLevel;
+        c.test.assign(is == std::string_view::npos ? std::string_view() : text.substr(0, is));
+        c.test.append(" == ").append(text.ends_with("High") ? "'1'" : "'0'");
+        return c;
+    }
+    std::string kdx(text);
+    if (kdx.find("cyc+") != std::string::npos) {
+        ReplaceAll(kdx, "cyc+", "ic");
+        c.relative = true;
+    } else {
+        ReplaceAll(kdx, "cyc", "ic");
+    }
+    if (kdx.ends_with(" ic")) {
+        c.kind = CClockCondition::Cycle;
+        c.count = kdx.substr(0, kdx.size() - 3);
+    }
+    return c;
+}
 
 bool IsProgramAddress(std::string_view value) {
     return !value.empty() && std::all_of(value.begin(), value.end(),

@@ -9,6 +9,7 @@
 // compared bare, an address (hexadecimal digits only) in the hexadecimal
 // frame, and any other name bare as well: it names a label, not an address.
 // Nothing here touches a grid, a host or the module.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,20 @@ struct CClockRow {
 struct CClockSnapshot {
     std::vector<CClockRow> rows;
 };
+
+// A Begin or End text as the process uses it: its kind, and the KDX text it
+// is tested or counted with. Anything that is no program counter, pin level
+// or cycle count reads as no condition ("At Start", "Never").
+struct CClockCondition {
+    enum Kind { None, ProgramCounter, Cycle, PinLevel } kind = None;
+    bool relative = false;  // a count from an earlier moment ("cyc+")
+    std::string count;      // Cycle: the count as written, without its unit
+    std::string test;       // ProgramCounter, PinLevel: the KDX condition
+
+    bool IsAbsoluteCycle() const { return kind == Cycle && !relative; }
+};
+// `onCodeSymbol`: the value of a "PC = " text is one of the program's code symbols.
+CClockCondition ReadClockCondition(std::string_view text, bool onCodeSymbol);
 
 // The value of a "PC = " condition that is an address rather than a name:
 // hexadecimal digits only (as the address rule writes it, or a file holds it).

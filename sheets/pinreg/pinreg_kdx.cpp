@@ -20,16 +20,6 @@ constexpr std::string_view kEmptyCount = "1";
 // loaded ones may not be.
 bool IsDontCare(std::string_view value) { return value == "X" || value == "x"; }
 
-// The delay or restart text read as a count; empty reads as "1".
-uint32_t RepeatCount(std::string_view given, bool hms) {
-    std::string text(given.empty() ? kEmptyCount : given);
-    if (hms)
-        HmsToSeconds(text);
-    else
-        NormalizeDecimal(text);
-    return ParseCount(text);
-}
-
 struct CRowTime {
     uint32_t time;
     size_t row;
@@ -56,6 +46,15 @@ void CPinRegTable::AddRow(std::initializer_list<std::string_view> texts) {
     std::copy_n(texts.begin(), std::min(texts.size(), Width()), cells.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+uint32_t PinRegRepeatCount(std::string_view given, bool hms) {
+    std::string text(given.empty() ? kEmptyCount : given);
+    if (hms)
+        HmsToSeconds(text);
+    else
+        NormalizeDecimal(text);
+    return ParseCount(text);
+}
+
 uint32_t PinRegTimeCount(std::string_view text, bool hms) {
     if (!hms) return ParseCount(text);
     std::string seconds(text);
@@ -66,20 +65,20 @@ uint32_t PinRegTimeCount(std::string_view text, bool hms) {
 std::optional<uint64_t> PinRegLoopTime(const CPinRegTable& table) {
     if (!table.repeat) return std::nullopt;
     const bool hms = IsHmsUnit(table.unit);
-    const uint32_t restartAt = RepeatCount(table.restart, hms);
+    const uint32_t restartAt = PinRegRepeatCount(table.restart, hms);
     const std::vector<CRowTime> rows = SortedRowTimes(table, hms);
     // The generator opens the loop at the first row it fits, as here.
     const auto start = std::find_if(rows.begin(), rows.end(),
                                     [&](const CRowTime& r) { return restartAt == 0 || restartAt == r.time; });
     if (start == rows.end()) return std::nullopt;
-    return uint64_t{rows.back().time} - start->time + RepeatCount(table.delay, hms);
+    return uint64_t{rows.back().time} - start->time + PinRegRepeatCount(table.delay, hms);
 }
 
 void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegSignal>& signals, CTextWriter& out,
                            int level) {
     const std::string unitWord = KdxUnitWord(table.unit);
     const bool hms = IsHmsUnit(table.unit);
-    const uint32_t restartAt = table.repeat ? RepeatCount(table.restart, hms) : 0;
+    const uint32_t restartAt = table.repeat ? PinRegRepeatCount(table.restart, hms) : 0;
     const size_t columns = std::min(signals.size(), table.signals.size());
 
     out.Line(level, "process is");
@@ -124,7 +123,7 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
         }
     }
     if (table.repeat) {
-        const uint32_t delay = RepeatCount(table.delay, hms);
+        const uint32_t delay = PinRegRepeatCount(table.delay, hms);
         if (delay != 0) out.Line(inner, WaitForStatement(delay, unitWord));
         if (looped) out.Line(inner, "end loop;");
     } else {

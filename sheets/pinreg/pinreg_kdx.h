@@ -60,6 +60,10 @@ uint32_t PinRegTimeCount(std::string_view text, bool hms);
 // loop of time 0 runs for ever at one moment of simulated time.
 std::optional<uint64_t> PinRegLoopTime(const CPinRegTable& table);
 
+// The "after:" delay or the restart time as the generator reads it (seconds
+// for h:m:s): an empty text counts as "1".
+uint32_t PinRegRepeatCount(std::string_view text, bool hms);
+
 // Writes the table's process at `level`. `signals` has one entry per signal
 // column of the table, in column order.
 void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegSignal>& signals, CTextWriter& out,

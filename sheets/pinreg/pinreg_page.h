@@ -90,7 +90,7 @@ public:
     // The table as it stands, viewed in place: valid until the page changes.
     CPinRegTable Table() const;
     // What the generator needs of each signal column, asked of the host once
-    // per column; a signal the host does not know has no type.
+    // per column; the names are views of the title cells, like Table()'s.
     std::vector<CPinRegSignal> SignalFacts() const;
 
     CStimSheet& UnitStrip() { return units_; }

@@ -16,7 +16,8 @@ TEST(DeviceFile, ReadsEveryKey) {
       "fields": [ { "name": "PORTB.RB", "type": 101, "width": 8 } ],
       "symbols": [ { "name": "main", "kind": 6, "flags": 0 }, { "name": "count", "kind": 1 } ],
       "reservedWords": ["process"],
-      "failing": ["AttachKDXBuf"] })", "x.json");
+      "failing": ["AttachKDXBuf"],
+      "instructionCycle": "62.5 ns" })", "x.json");
     EXPECT_EQ(d.name, "DEMO8");
     EXPECT_EQ(d.properties.at(5), 0x1FFFu);
     EXPECT_EQ(d.properties.at(91), 16u);
@@ -28,6 +29,23 @@ TEST(DeviceFile, ReadsEveryKey) {
     EXPECT_EQ(d.symbols[1].flags, 0u);
     EXPECT_EQ(d.reservedWords->front(), "process");
     EXPECT_TRUE(d.failing.count("AttachKDXBuf"));
+    EXPECT_EQ(d.instructionCyclePs, 62500u);
+    EXPECT_FALSE(ParseDeviceDescription(R"({"name": "D"})", "x.json").instructionCyclePs);
+}
+
+TEST(DeviceFile, InstructionCycleTimes) {
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> ps;
+    } cases[] = {
+        {"1 us", 1000000},       {"250ns", 250000},     {"62.5 ns", 62500},      {"83.333 ns", 83333},
+        {"1.000 ps", 1},         {"0.25 us", 250000},   {"2 s", 2000000000000},  {"5. ms", 5000000000},
+        {".5 ns", 500},          {"0 ns", std::nullopt}, {"0.5 ps", std::nullopt}, {"1 min", std::nullopt},
+        {"1", std::nullopt},     {"ns", std::nullopt},  {"1  ns", std::nullopt}, {"-1 ns", std::nullopt},
+        {"1.2.3 ns", std::nullopt}, {"99999999999999999999 s", std::nullopt}, {"18446745 s", std::nullopt},
+        {" 1 ns", std::nullopt}, {"1 NS", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseCycleTime(c.text), c.ps) << c.text;
 }
 
 TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
@@ -60,6 +78,8 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
         {R"({"name": "D", "symbols": [{"name": "m", "kind": 1, "x": {"a": [1, {"b": 1, "b": 2}]}}]})",
          "key \"symbols[0].x.a[1].b\": given twice"},
         {R"({"name": "D", "symbols": [{"name": "m", "kind": 18446744073709551615}]})", "integer out of range"},
+        {R"({"name": "D", "instructionCycle": 250})", "key \"instructionCycle\": expected a string"},
+        {R"({"name": "D", "instructionCycle": "fast"})", "key \"instructionCycle\": \"fast\" is not a time"},
     };
     for (const auto& c : cases) {
         try {

@@ -1,0 +1,94 @@
+#pragma once
+// Value Change Dump files, the waveform format that every waveform viewer
+// reads: a header (date, version, comments, timescale), the declarations of
+// variables in nested scopes, then the value changes in time order.
+//
+// CVcdDump holds a dump as plain data; WriteVcd writes one and ReadVcd reads
+// what other tools write: scopes nested to any depth, $dumpvars, $dumpall,
+// $dumpon and $dumpoff blocks, scalar and vector values with x and z bits,
+// real values, bit ranges after a reference, and keywords this reader does
+// not know, skipped up to their $end. Anything that breaks the format stops
+// the read with an error that names the line it is on.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/text_io.h"
+
+namespace pulsebook {
+
+// One time step: 1, 10 or 100 units of 10^exponent seconds, the exponent one
+// of 0 (s), -3 (ms), -6 (us), -9 (ns), -12 (ps) or -15 (fs).
+struct CVcdTimescale {
+    unsigned magnitude = 1;
+    int exponent = -9;
+
+    uint64_t Femtoseconds() const;
+    std::string Text() const;  // "10 us"
+    bool operator==(const CVcdTimescale&) const = default;
+};
+
+struct CVcdVariable {
+    std::string type;                 // "wire", "reg", "real", ... as declared
+    unsigned width = 1;
+    size_t code = 0;                  // index into CVcdDump::codes; variables may share one
+    std::vector<std::string> scopes;  // the enclosing scopes' names, outermost first
+    std::string reference;            // the name, without a bit range
+    std::string range;                // "[7:0]" as declared; empty without one
+    size_t line = 0;                  // of the declaration; 0 for a dump made in memory
+};
+
+struct CVcdChange {
+    uint64_t time = 0;
+    size_t code = 0;
+    // The bits, most significant first, each '0', '1', 'x' or 'z' (a scalar
+    // is one bit; a vector as written, possibly shorter than its variable);
+    // a real value is 'r' and its number as written.
+    std::string value;
+    size_t line = 0;
+};
+
+struct CVcdDump {
+    std::optional<std::string> date;
+    std::optional<std::string> version;
+    std::vector<std::string> comments;  // the words of each $comment, joined by one blank
+    std::optional<CVcdTimescale> timescale;
+    std::vector<std::string> codes;     // the identifier codes
+    std::vector<CVcdVariable> variables;
+    std::vector<CVcdChange> changes;    // their times never decrease
+    uint64_t endTime = 0;               // the last time stamp
+};
+
+class CVcdError : public std::runtime_error {
+public:
+    // what() is "line N: " and `what`.
+    CVcdError(size_t line, const std::string& what);
+    size_t Line() const { return line_; }
+
+private:
+    size_t line_;
+};
+
+// The identifier code a writer gives its n-th code: printable characters
+// other than '$' and '#', the shortest first ("!", "\"", ..., "!!", ...).
+std::string VcdCode(size_t index);
+
+// A value's bits made `width` long the way a dump extends a short vector: by
+// its leftmost bit when that is x or z, otherwise by 0; the leftmost bits of
+// a longer one are cut off.
+std::string VcdExtend(std::string_view bits, size_t width);
+
+// Writes the dump; the changes at time 0 go into a $dumpvars block, and the
+// end time is written as a last time stamp when it comes after every change.
+void WriteVcd(const CVcdDump& dump, CTextWriter& out);
+
+// Reads a dump. Throws CVcdError at the first thing that breaks the format:
+// a keyword without its $end, an unknown identifier code, a value wider than
+// its variable, a time that goes back, a value change among the declarations
+// or no $enddefinitions.
+CVcdDump ReadVcd(std::string_view text);
+
+}  // namespace pulsebook

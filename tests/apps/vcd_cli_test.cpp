@@ -1,0 +1,178 @@
+// pulsebook vcd and vcd-import as scripts see them: exit status, standard
+// output and error, and the files written, for real runs of the binary.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "platform/file_io.h"
+#include "resources/version.h"
+#include "tests/support/fixture.h"
+
+namespace pulsebook {
+namespace {
+
+struct CRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The command with SOURCE_DATE_EPOCH set, so that the dump's date is fixed.
+CRun RunCli(const std::vector<std::string>& args) {
+    test::CScratchDir io;
+    std::string cmd = "SOURCE_DATE_EPOCH=1246611903 " + Quote(PULSEBOOK_CLI);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(io.File("out")) + " 2>" + Quote(io.File("err"));
+    const int raw = std::system(cmd.c_str());
+    CRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = io.Read("out");
+    r.err = io.Read("err");
+    return r;
+}
+
+std::string Fixture(const std::string& name) { return std::string(PULSEBOOK_FIXTURES) + "/" + name; }
+std::string FilesFixture(const std::string& name) {
+    return std::string(PULSEBOOK_SOURCE_DIR) + "/tests/files/fixtures/" + name;
+}
+std::string Slurp(const std::string& path) { return ReadWholeFile(path).value_or("(missing " + path + ")"); }
+
+const std::string kDemo8 = test::DevicePath("demo8");
+
+// The section of a workbook file from its keyword up to the next section.
+std::string Section(const std::string& workbook, const std::string& keyword) {
+    const size_t start = workbook.find(keyword + "\r\n");
+    if (start == std::string::npos) return "(no " + keyword + ")";
+    const size_t end = workbook.find("\r\n## ", start);
+    return workbook.substr(start, end == std::string::npos ? std::string::npos : end + 2 - start);
+}
+
+std::string ExpectedDump() {
+    std::string text = Slurp(Fixture("waveforms.expected.vcd"));
+    const std::string mark = "@VERSION@";
+    text.replace(text.find(mark), mark.size(), ComponentVersionText());
+    return text;
+}
+
+TEST(VcdCli, ExportsToAFileOrToStandardOutput) {
+    test::CScratchDir dir;
+    const std::string out = dir.File("w.vcd");
+    auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "14", "-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("pulsebook:"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(out), ExpectedDump());
+
+    auto printed = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "14"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, ExpectedDump());
+
+    // The bundled demo: its clock runs for ever, so the dump has the default length.
+    auto demo = RunCli({"vcd", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device", kDemo8});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    EXPECT_NE(demo.out.find("$timescale 1 us $end"), std::string::npos);
+    EXPECT_TRUE(demo.out.ends_with("\n#1000\n")) << demo.out.substr(demo.out.size() > 40 ? demo.out.size() - 40 : 0);
+}
+
+TEST(VcdCli, ExportRefusalsWriteNothing) {
+    test::CScratchDir dir;
+    // The demo device without its instruction-cycle time.
+    std::string device = Slurp(kDemo8);
+    const size_t line = device.find("  \"instructionCycle\"");
+    ASSERT_NE(line, std::string::npos);
+    device.erase(line, device.find('\n', line) + 1 - line);
+    dir.Write("nocycle.json", device);
+    const std::string out = dir.File("w.vcd");
+
+    auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", dir.File("nocycle.json"), "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pulsebook: vcd: the Pin / Register Actions times are in us and the device gives no "
+                         "instruction-cycle time to turn them into cycles\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(FileExists(out));
+
+    auto missing = RunCli({"vcd", dir.File("none.sbs"), "--device", kDemo8, "-o", out});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("message: Stimulus: error: Error loading Stimulus Workbook."), std::string::npos);
+    EXPECT_FALSE(FileExists(out));
+
+    auto unwritable = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "-o", dir.File("no/such/w.vcd")});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("no/such/w.vcd: cannot write the file"), std::string::npos) << unwritable.err;
+}
+
+TEST(VcdCli, ATimetableThroughADumpAndBack) {
+    test::CScratchDir dir;
+    const std::string dump = dir.File("t.vcd"), back = dir.File("back.sbs"), resaved = dir.File("resaved.sbs");
+    ASSERT_EQ(RunCli({"vcd", Fixture("roundtrip.sbs"), "--device", kDemo8, "-o", dump}).status, 0);
+    auto r = RunCli({"vcd-import", dump, back, "--device", kDemo8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    // The original as the component saves it, against the workbook the import saved.
+    ASSERT_EQ(RunCli({"resave", Fixture("roundtrip.sbs"), resaved, "--device", kDemo8}).status, 0);
+    EXPECT_EQ(Section(Slurp(back), "## PINREGACTIONS"), Section(Slurp(resaved), "## PINREGACTIONS"));
+}
+
+TEST(VcdCli, ImportIntoAWorkbookKeepsItsOtherPages) {
+    test::CScratchDir dir;
+    const std::string workbook = dir.File("w.sbs");
+    dir.Write("w.sbs", Slurp(Fixture("waveforms.sbs")));
+    auto r = RunCli({"vcd-import", FilesFixture("other_tool.vcd"), workbook, "--device", kDemo8, "--signals",
+                     "RB0,STATUS.C,NOPE"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("skipped: NOPE: the device has no such signal\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("note: Times in steps of 1 ns are counted in instruction cycles of 1 us, each change in the "
+                         "first cycle at or after it.\n"),
+              std::string::npos)
+        << r.err;
+    const std::string saved = Slurp(workbook);
+    // The changes at 250, 750 and 1000 ns all fall into cycle 1; RB0 ends there at 0.
+    EXPECT_EQ(Section(saved, "## PINREGACTIONS"), "## PINREGACTIONS\r\ncyc\r\nNo Repeat\r\nRB0\r\nSTATUS.C\r\n--\r\n"
+                                                  "0\r\nX\r\n0\r\n--\r\n1\r\n0\r\n1\r\n--\r\n&\r\n");
+    EXPECT_EQ(Section(saved, "## CLOCK"), Section(Slurp(Fixture("waveforms.sbs")), "## CLOCK"));
+}
+
+TEST(VcdCli, AMalformedDumpIsRefusedNamingItsLine) {
+    test::CScratchDir dir;
+    dir.Write("bad.vcd", "$var wire 1 ! RB0 $end\n$enddefinitions $end\n#0\nb12 !\n");
+    auto r = RunCli({"vcd-import", dir.File("bad.vcd"), dir.File("w.sbs"), "--device", kDemo8});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pulsebook: " + dir.File("bad.vcd") +
+                         ": line 4: the vector value \"b12\" has a bit other than 0, 1, x or z\n");
+    EXPECT_FALSE(FileExists(dir.File("w.sbs")));
+}
+
+TEST(VcdCli, Usage) {
+    for (const char* cmd : {"vcd", "vcd-import"}) {
+        auto h = RunCli({cmd, "--help"});
+        EXPECT_EQ(h.status, 0) << cmd;
+        EXPECT_NE(h.out.find("--device"), std::string::npos) << cmd;
+    }
+    test::CScratchDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        const char* errPart;
+    } cases[] = {
+        {{"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "0"}, "--cycles"},
+        {{"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "many"}, "--cycles"},
+        {{"vcd-import", dir.File("none.vcd"), dir.File("w.sbs"), "--device", kDemo8}, "none.vcd"},
+        {{"vcd-import", FilesFixture("other_tool.vcd"), "--device", kDemo8}, "workbook"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace pulsebook

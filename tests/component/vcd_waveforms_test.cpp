@@ -1,0 +1,269 @@
+// Waveforms through the real component: a workbook's timetable and clocks
+// exported as a whole dump, the export's refusals, a timetable through an
+// export and an import unchanged, and the dump of another tool imported with
+// and without the device's instruction-cycle time.
+#include <gtest/gtest.h>
+
+#include "component/pulsebook_dlg.h"
+#include "component/vcd_waveforms.h"
+#include "files/workbook_file.h"
+#include "platform/file_io.h"
+#include "resources/version.h"
+#include "sheets/pinreg/pinreg_page.h"
+#include "tests/support/embedding_fixture.h"
+#include "tests/support/fixture.h"
+
+namespace pulsebook {
+namespace {
+
+const std::string kHeader =
+    "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+    "## DEVICE:  DEMO8\r\n\r\n";
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
+// The component with every page this build has, on the demo device.
+struct CSession : test::CEmbeddingFixture {
+    CSession() : CEmbeddingFixture({.device = test::DemoDevice()}, CreateStandardPage) { embedding.Embed(); }
+
+    void Load(const std::string& sections) {
+        test::CScratchDir dir;
+        dir.Write("w.sbs", kHeader + sections);
+        ASSERT_TRUE(LoadWorkbook(Module(), dir.File("w.sbs"))) << (ui.Boxes().empty() ? "" : ui.Boxes().back().text);
+    }
+    CPinRegActionsPage& PinReg() { return *dynamic_cast<CPinRegActionsPage*>(Module().Page(PageId::PinReg)); }
+    std::string PinRegSection() {
+        CStringWriter out;
+        PinReg().SaveSection(out);
+        return out.Take();
+    }
+    std::string Export(const CVcdExportOptions& options, std::string* error = nullptr) {
+        CStringWriter out;
+        std::string why;
+        const bool ok = ExportVcd(Module(), options, out, why);
+        if (error) *error = why;
+        EXPECT_EQ(ok, why.empty());
+        return out.Take();
+    }
+};
+
+const std::string kTimetableAndClocks = Lines({
+    "## PINREGACTIONS", "cyc", "No Repeat",
+    "RB0", "PORTC", "ADCON0.CHS", "TMR1L", "--",
+    "0", "1", "X", "000", "00", "--",
+    "5", "0", "3C", "X", "X", "--",
+    "12", "X", "X", "101", "FF", "--",
+    "&",
+    "## CLOCK",
+    "hb", "RB2", "Always", "Never", "Low", "3", "2", "", "--",
+    "", "RC0", "10 cyc", "20 cyc", "High", "1", "1", "tick", "--",
+    "pcclk", "RC1", "PC = main", "Never", "Low", "1", "1", "", "--",
+    "&",
+});
+
+TEST(VcdExport, TheTimetableAndTheAbsoluteClocksCycleByCycle) {
+    CSession s;
+    s.Load(kTimetableAndClocks);
+    const std::string vcd = s.Export({.cycles = 14, .cyclePs = 1'000'000});
+    EXPECT_EQ(vcd, "$date\n    7/3/2009 09:05:03\n$end\n"
+                   "$version\n    Pulsebook " + ComponentVersionText() + "\n$end\n"
+                   "$comment\n    Pulsebook: one time step is one instruction cycle\n$end\n"
+                   "$comment\n    The first 14 instruction cycles of the Pin / Register Actions timetable and the "
+                   "clocks on DEMO8, as their processes drive them.\n$end\n"
+                   "$comment\n    Conditions that depend on the running program (program counter, pin levels) are "
+                   "not simulated: clocks that begin or end on them are left out.\n$end\n"
+                   "$comment\n    The clock pcclk on RC1 is left out: its Begin \"PC = main\" is not \"At Start\" or "
+                   "an absolute cycle count.\n$end\n"
+                   "$timescale 1 us $end\n"
+                   "$scope module DEMO8 $end\n"
+                   "    $var wire 1 ! RB0 $end\n"
+                   "    $var reg 8 \" PORTC $end\n"
+                   "    $scope module ADCON0 $end\n"
+                   "        $var reg 3 % CHS $end\n"
+                   "    $upscope $end\n"
+                   "    $var reg 8 & TMR1L $end\n"
+                   "    $var wire 1 ' RB2 $end\n"
+                   "    $var wire 1 ( RC0 $end\n"
+                   "$upscope $end\n"
+                   "$enddefinitions $end\n"
+                   "#0\n$dumpvars\n1!\nbxxxxxxxx \"\nb000 %\nb00000000 &\n0'\nx(\n$end\n"
+                   "#2\n1'\n"
+                   "#5\n0!\nb00111100 \"\n0'\n"
+                   "#7\n1'\n"
+                   "#10\n0'\n1(\n"
+                   "#11\n0(\n"
+                   "#12\nb101 %\nb11111111 &\n1'\n1(\n"
+                   "#13\n0(\n"
+                   "#14\n");
+}
+
+TEST(VcdExport, TimescalesAndRefusals) {
+    CSession s;
+    s.Load(Lines({"## PINREGACTIONS", "us", "No Repeat", "RB0", "--", "2", "1", "--", "&"}));
+    std::string error;
+    EXPECT_EQ(s.Export({}, &error), "");
+    EXPECT_EQ(error, "the Pin / Register Actions times are in us and the device gives no instruction-cycle time to "
+                     "turn them into cycles");
+
+    // A cycle of 62.5 ns: 2 us are cycle 32, and no timescale is one cycle.
+    const std::string vcd = s.Export({.cyclePs = 62'500});
+    EXPECT_NE(vcd.find("An instruction cycle is 62.5 ns, which no timescale states: the timescale is nominal."),
+              std::string::npos);
+    EXPECT_NE(vcd.find("$timescale 1 us $end"), std::string::npos);
+    EXPECT_NE(vcd.find("#0\n$dumpvars\nx!\n$end\n#32\n1!\n#33\n"), std::string::npos) << vcd;
+
+    const std::string tens = s.Export({.cyclePs = 100'000});  // 100 ns a cycle
+    EXPECT_NE(tens.find("$timescale 100 ns $end"), std::string::npos);
+    EXPECT_NE(tens.find("#20\n1!\n#21\n"), std::string::npos) << tens;
+
+    CSession cycles;
+    cycles.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "--", "2", "1", "--", "&"}));
+    EXPECT_NE(cycles.Export({}).find("The device gives no instruction-cycle time: the timescale is nominal."),
+              std::string::npos);
+}
+
+TEST(VcdRoundTrip, ATimetableWithoutRepeatComesBackAsItWas) {
+    CSession from;
+    from.Load(Lines({
+        "## PINREGACTIONS", "cyc", "No Repeat",
+        "RB0", "STATUS.Z", "PORTC", "TMR1L", "ADCON0.CHS", "--",
+        "0", "0", "1", "X", "00", "X", "--",
+        "3", "1", "X", "A5", "X", "010", "--",
+        "40", "X", "0", "X", "7F", "X", "--",
+        "41", "0", "X", "X", "X", "111", "--",
+        "1000", "X", "X", "00", "80", "X", "--",
+        "&",
+    }));
+    const std::string vcd = from.Export({});
+
+    CSession to;
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(to.Module(), vcd, {}, report)) << report.error;
+    EXPECT_EQ(to.PinRegSection(), from.PinRegSection());
+    EXPECT_EQ(report.columns, (std::vector<std::string>{"RB0", "STATUS.Z", "PORTC", "TMR1L", "ADCON0.CHS"}));
+    EXPECT_EQ(report.rows, 5u);
+    EXPECT_EQ(report.unit, "cyc");
+    EXPECT_TRUE(report.skipped.empty());
+}
+
+std::string OtherTool() {
+    auto text = ReadWholeFile(std::string(PULSEBOOK_SOURCE_DIR) + "/tests/files/fixtures/other_tool.vcd");
+    EXPECT_TRUE(text);
+    return text.value_or("");
+}
+
+// The table as "unit | names | time values... | ...".
+std::string Shown(const CPinRegTable& table) {
+    std::string out(table.unit);
+    out += " |";
+    for (std::string_view n : table.signals) out += " " + std::string(n);
+    for (size_t r = 0; r < table.Rows(); ++r) {
+        out += " | " + std::string(table.Time(r));
+        for (size_t k = 0; k < table.signals.size(); ++k) out += " " + std::string(table.Value(r, k));
+    }
+    return out;
+}
+
+TEST(VcdImport, TheDumpOfAnotherTool) {
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> cyclePs;
+        const char* table;
+    } cases[] = {
+        // Steps of 1 ns in the table's ns.
+        {"no cycle time", std::nullopt,
+         "ns | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 250 1 0A X X X | 750 X X X X 101 "
+         "| 1000 0 X X 1 011"},
+        {"250 ns", 250'000,
+         "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 1 0A X X X | 3 X X X X 101 | 4 0 X X 1 011"},
+        // Every change after 0 falls into cycle 1: the last value of each signal there counts.
+        {"1 us", 1'000'000, "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 0 0A X 1 011"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSession s;
+        CVcdImportReport report;
+        ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(), {.cyclePs = c.cyclePs}, report)) << report.error;
+        EXPECT_EQ(Shown(s.PinReg().Table()), c.table);
+        EXPECT_EQ(report.skipped,
+                  (std::vector<std::string>{"tb.clk (line 11): the device has no such signal",
+                                            "tb.dut.vref (line 19): a real variable",
+                                            "tb.dut.reset_n (line 21): the device has no such signal"}));
+        EXPECT_NE(std::find(report.notes.begin(), report.notes.end(),
+                            "5 values with x or z bits change nothing: the signal keeps its value."),
+                  report.notes.end());
+        // The page shows what it was given, notations and all.
+        EXPECT_EQ(s.PinReg().Sheet().Grid().Text(1, 2), "(hex)");
+    }
+}
+
+TEST(VcdImport, ChosenSignalsInTheirOrder) {
+    CSession s;
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(), {.signals = {"STATUS.C", "RB0", "NOPE", "clk", "RB2", "RB0"}},
+                          report));
+    EXPECT_EQ(Shown(s.PinReg().Table()), "ns | STATUS.C RB0 | 0 0 X | 250 X 1 | 1000 1 0");
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{"NOPE: the device has no such signal",
+                                                        "clk: the device has no such signal",
+                                                        "RB2: the dump has no variable for it"}));
+}
+
+TEST(VcdImport, RefusalsLeaveThePageAsItWas) {
+    const std::string head = "$var wire 1 ! RB0 $end\n$enddefinitions $end\n";
+    struct Case {
+        std::string text;
+        std::optional<uint64_t> cyclePs;
+        const char* error;
+    } cases[] = {
+        {head + "#0\n1!\n#5\n0?\n", std::nullopt, "line 6: unknown identifier code \"?\""},
+        {"$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n1!\n", std::nullopt,
+         "none of the dump's variables is a signal of the device to import"},
+        {head + "#0\nx!\n#5\nz!\n", std::nullopt, "the dump changes none of the chosen signals to a value"},
+        {"$timescale 1 ps $end\n" + head + "#1500\n1!\n", std::nullopt,
+         "line 5: the change at time 1500 is at no whole number of ns; with the device's instruction-cycle time it "
+         "would be counted in cycles"},
+        {"$comment Pulsebook: one time step is one instruction cycle $end\n" + head + "#4294967296\n1!\n",
+         std::nullopt, "line 5: the change at time 4294967296 comes after the table's last time, 4294967295 cyc"},
+        {"$timescale 1 s $end\n" + head + "#4294968\n1!\n", std::nullopt,
+         "line 5: the change at time 4294968 comes after the table's last time, 4294967295 ms"},
+    };
+    for (const auto& c : cases) {
+        CSession s;
+        s.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB1", "--", "7", "1", "--", "&"}));
+        const std::string before = s.PinRegSection();
+        CVcdImportReport report;
+        EXPECT_FALSE(ImportVcd(s.Module(), c.text, {.cyclePs = c.cyclePs}, report)) << c.text;
+        EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(s.PinRegSection(), before);
+    }
+}
+
+TEST(VcdImport, NamesWidthsAndTimescalesOfOtherDumps) {
+    const std::string text =
+        "$timescale 10 us $end\n"
+        "$scope module top $end\n"
+        "$var wire 4 a PORTC $end\n"    // narrower than the register
+        "$var wire 1 b RB0 $end\n"
+        "$scope module inner $end $var wire 1 c RB0 $end $upscope $end\n"  // a second RB0
+        "$scope module PORTB $end $var wire 8 d RB $end $upscope $end\n"  // the field PORTB.RB
+        "$upscope $end\n"
+        "$enddefinitions $end\n"
+        "#1 b1001 a 1b 1c b101 d\n"
+        "#3 b1 a\n";
+    CSession s;
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(s.Module(), text, {}, report)) << report.error;
+    EXPECT_EQ(Shown(s.PinReg().Table()), "us | PORTC RB0 PORTB.RB | 10 09 1 00000101 | 30 01 X X");
+    EXPECT_EQ(report.skipped,
+              std::vector<std::string>{"top.inner.RB0 (line 5): RB0 is the variable at line 4 already"});
+    EXPECT_NE(std::find(report.notes.begin(), report.notes.end(),
+                        "PORTC is 4 bits wide in the dump and 8 on the device: its values keep their lowest bits."),
+              report.notes.end());
+}
+
+}  // namespace
+}  // namespace pulsebook
