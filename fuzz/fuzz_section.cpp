@@ -20,8 +20,9 @@ using namespace pulsebook;
 namespace {
 
 // Where layouts change, newest first: the first of a page's list is the current format.
-constexpr const char* kVersions[] = {format::kCurrent,    "v2.00.00",       "v1.40.01", format::kTraceBoundary,
-                                     "v1.20.50",          "v1.20.00",       format::kOldLayout, format::kOldest};
+constexpr const char* kVersions[] = {format::kCurrent, format::kNoAppliedLine, "v1.40.01", format::kTraceBoundary,
+                                     format::kInjectionBoundary, format::kPinRegBoundary, format::kOldLayout,
+                                     format::kOldest};
 // The keyword of the oldest Advanced layout, which the page names itself.
 constexpr const char* kOldAdvancedKeyword = "## STIMULUS";
 
