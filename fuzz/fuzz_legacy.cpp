@@ -2,7 +2,9 @@
 // Advanced Operations: the first byte picks the format and whether the file
 // is attached (converted first) or merged into an attached file; the rest is
 // the file. A conversion that succeeds leaves a KDX file whose testbench ends
-// once, at its end; a merge that fails leaves the attached file byte-identical.
+// once, at its end; a merge that fails leaves the attached file byte-identical,
+// one that succeeds keeps the attached processes ahead of what it adds (a
+// file of Asynch rows only adds nothing: its rows go to the Asynch sheet).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text) fuzz::Broken("the attached file is gone after a merge");
     if (!merged && *text != kAttached) fuzz::Broken("a failed merge changed the attached file");
     if (merged && !EndsOnce(*text)) fuzz::Broken("a merged file does not end its testbench");
+    // What was attached stays ahead of what a merge adds, which names its source.
+    // Only a file of Asynch rows merges nothing into it: its rows go to the sheet.
+    const size_t kept = kAttached.size() - kEnd.size();
+    if (merged && *text == kAttached && suffix != ".psti") fuzz::Broken("a merge added nothing");
+    if (merged && *text != kAttached &&
+        (text->compare(0, kept, kAttached, 0, kept) != 0 || text->find("//Merged data from ") == std::string::npos))
+        fuzz::Broken("a merge lost the attached processes or its own header");
     if (ops.AttachedPath() != attached) fuzz::Broken("the merge target is not attached again");
     return 0;
 }

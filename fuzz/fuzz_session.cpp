@@ -1,10 +1,16 @@
 // The fuzz targets' component session, scratch files and directory guard.
+// The scratch folder is the process's own and is removed when it exits; one
+// left by a run that died is removed by the next run that makes its own.
 #include "fuzz/fuzz_session.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -13,24 +19,72 @@
 namespace pulsebook::fuzz {
 
 const CDeviceDescription& DemoDevice() {
-    static const CDeviceDescription device = LoadDeviceFile(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/demo8.json");
+    static const CDeviceDescription device =
+        LoadDeviceFile(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/demo8.json");
     return device;
 }
 
 CFuzzSession::CFuzzSession(const CDeviceDescription& device)
     : embedding({.device = device}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {}
 
+namespace {
+
+constexpr const char* kScratchPrefix = "pulsebook-fuzz-";
+
+// TMPDIR when the caller chose one (./fuzz.sh does, and removes it), else the
+// system's memory-backed folder, else the temporary folder.
+std::filesystem::path ScratchBase() {
+    std::error_code ec;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp && std::filesystem::is_directory(tmp, ec)) return tmp;
+    return std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                         : std::filesystem::temp_directory_path();
+}
+
+// Folders of runs that died without their exit handlers (a sanitizer's report,
+// a timeout, a kill): named after a process that no longer exists.
+void RemoveStaleFolders(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::strlen(kScratchPrefix), &end, 10);
+        if (pid <= 0 || *end != '-') continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+std::string& ScratchDir() {
+    static std::string dir;
+    return dir;
+}
+
+void RemoveScratchDir() {
+    std::string& dir = ScratchDir();
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    dir.clear();
+}
+
+}  // namespace
+
 std::string ScratchFile(const std::string& name) {
-    static const std::filesystem::path dir = [] {
-        std::error_code ec;
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        auto d = base / ("pulsebook-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
+    // One folder per process, made exclusively (a fork of the run or another
+    // run of the same target never shares it), gone when the process exits.
+    static const std::string& dir = []() -> std::string& {
+        const std::filesystem::path base = ScratchBase();
+        RemoveStaleFolders(base);
+        std::string pattern = (base / (kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) Broken("cannot make a scratch folder in " + base.string());
+        ScratchDir() = pattern;
+        std::atexit(RemoveScratchDir);
+        return ScratchDir();
     }();
-    return (dir / name).string();
+    return (std::filesystem::path(dir) / name).string();
 }
 
 void WriteScratch(const std::string& path, const uint8_t* data, size_t size) {
@@ -44,6 +98,7 @@ CCurrentDirectoryGuard::~CCurrentDirectoryGuard() { SetCurrentDirectory(dir_); }
 
 void Broken(const std::string& what) {
     std::fprintf(stderr, "broken invariant: %s\n", what.c_str());
+    RemoveScratchDir();  // abort() runs no exit handlers
     std::abort();
 }
 

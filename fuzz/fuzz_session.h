@@ -27,7 +27,8 @@ public:
     CHeadlessUi& ui = embedding.Ui();
 };
 
-// A file of the process's own scratch folder (in memory where the system has one).
+// A file of the process's own scratch folder (in memory where the system has
+// one), made on first use and removed with its files when the process exits.
 std::string ScratchFile(const std::string& name);
 void WriteScratch(const std::string& path, const uint8_t* data, size_t size);
 

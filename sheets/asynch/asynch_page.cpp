@@ -533,7 +533,10 @@ void CAsynchPage::FillRow(int row, const CAsynchRecord& record) {
     CGrid& grid = sheet_.Grid();
     grid.SetText(row, kColPin, record.pin);
     grid.SetText(row, kColAction, record.action);
-    if (record.hasWidth) {
+    // A width line without a width leaves the cells to the action, as a missing
+    // line does: a pulse whose width were emptied would fire nothing, and its
+    // save (no width line) would load as a pulse of one cycle.
+    if (record.hasWidth && !record.width.empty()) {
         grid.SetText(row, kColWidth, record.width);
         grid.SetText(row, kColUnits, record.units);
     }

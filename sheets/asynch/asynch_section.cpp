@@ -5,8 +5,11 @@
 // (its text is not looked at) and the next five lines are its fields. The line
 // after them goes back to the loop: normally the record's "--", skipped as
 // such; when the record lacks it, the next record's first line or the
-// section's "&", read as what they are.
+// section's "&", read as what they are. A width line is its width and its
+// units, whatever blanks stand around them.
 #include "sheets/asynch/asynch_section.h"
+
+#include <string_view>
 
 #include "core/notation.h"
 #include "files/workbook_file.h"
@@ -19,6 +22,19 @@ int UnitPosition(const std::string& units) {
     for (size_t i = 0; i < kUnitListWords.size(); ++i)
         if (units == kUnitListWords[i]) return static_cast<int>(i);
     return -1;
+}
+
+// The width is the first word of the line, the units the rest; blanks around
+// either are not part of them. A save writes "width units", but a line that
+// another tool or a hand edit left with more blanks must still give the row
+// its width: read as an empty width, the pulse would fire nothing and save as
+// no width at all.
+void SplitWidthLine(std::string_view line, CAsynchRecord& record) {
+    constexpr std::string_view kBlanks = " \t";
+    line = TrimBlanks(line);
+    const size_t blank = line.find_first_of(kBlanks);
+    record.width = std::string(line.substr(0, blank));
+    if (blank != std::string_view::npos) record.units = std::string(TrimBlanks(line.substr(blank)));
 }
 
 }  // namespace
@@ -52,12 +68,9 @@ std::vector<CAsynchRecord> ReadAsynchCurrent(CLineReader& in) {
         CAsynchRecord& record = records.emplace_back();
         record.pin = std::move(field[0]);
         record.action = std::move(field[1]);
-        const std::string& widthUnits = field[2];
-        if (!widthUnits.empty()) {
+        if (!field[2].empty()) {
             record.hasWidth = true;
-            const size_t blank = widthUnits.find(' ');
-            record.width = widthUnits.substr(0, blank);
-            record.units = blank == std::string::npos ? std::string() : widthUnits.substr(blank + 1);
+            SplitWidthLine(field[2], record);
         }
         record.comment = std::move(field[3]);
         // The record's closing "--" is skipped as the loop's own; a record that

@@ -19,8 +19,8 @@ namespace pulsebook {
 struct CAsynchRecord {
     std::string pin;
     std::string action;
-    // The record had a width line: width is the text before its first blank,
-    // units the text after it. Without one, both cells are left alone.
+    // The record had a width line: width is its first word, units the rest,
+    // both without the blanks around them. Without one, both cells are left alone.
     bool hasWidth = false;
     std::string width;
     std::string units;

@@ -627,6 +627,53 @@ TEST(AsynchPage, LoadedRowsAreReadyToFire) {
     EXPECT_EQ(f.Saved(), section.substr(section.find("## ASYNCH"), section.find("&\n## ADV") + 2 - section.find("## ASYNCH")));
 }
 
+// A pulse's width line as another tool or a hand edit may leave it: the row
+// shows the width and unit it holds, fires them, and saves them so that the
+// saved file loads into the same row again.
+TEST(AsynchPage, APulseWidthLineLoadsAsTheWidthAndUnitItHolds) {
+    struct Case {
+        const char* line;
+        const char* width;
+        const char* units;
+        long kind;
+        const char* wait;  // in the fired text; null: nothing fires
+    } cases[] = {
+        {"5 us", "5", "us", kAsynchPinAction, "wait for 5 us;"},
+        {" 5 us", "5", "us", kAsynchPinAction, "wait for 5 us;"},
+        {"\t 5  us \t", "5", "us", kAsynchPinAction, "wait for 5 us;"},
+        {"5\tms", "5", "ms", kAsynchPinAction, "wait for 5 ms;"},
+        {" 7", "7", "", kAsynchNotReady, nullptr},
+        // A line without a width gives the pulse its action's width, as no line does.
+        {" ", "1", "cyc", kAsynchPinAction, "wait for 1 ic;"},
+        {"", "1", "cyc", kAsynchPinAction, "wait for 1 ic;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.line + "\"");
+        std::string section = std::string("## ASYNCH\nPin\nRB3\nPulse High\n") + c.line + "\n\n-1\n--\n&\n";
+        std::string fired;
+        for (int load = 0; load < 2; ++load) {
+            SCOPED_TRACE(load == 0 ? "as given" : "as saved");
+            CAsynchFixture f;
+            ASSERT_TRUE(f.Load(section));
+            EXPECT_EQ(f.Text(1, P::kColWidth), c.width);
+            EXPECT_EQ(f.Text(1, P::kColUnits), c.units);
+            EXPECT_EQ(f.page->RowKind(1), c.kind);
+            ASSERT_TRUE(f.page->PressFire(1));
+            if (c.wait) {
+                EXPECT_NE(f.LastAppended().find(c.wait), std::string::npos) << f.LastAppended();
+            } else {
+                EXPECT_TRUE(f.Appended().empty());
+            }
+            if (load == 1) {
+                EXPECT_EQ(f.LastAppended(), fired) << "the saved row fires what the read one did";
+                EXPECT_EQ(f.Saved(), section) << "a saved section saves again as it was";
+            }
+            fired = f.LastAppended();
+            section = f.Saved();
+        }
+    }
+}
+
 TEST(AsynchPage, OnlyFormatsWithTheSectionAreRead) {
     const std::string section = "## ASYNCH\nPin\nRA3\nToggle\n\n\n-1\n--\n&\n";
     struct Case {

@@ -81,6 +81,8 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
         "Pin\nRB0\nPulse High\n5\n\n0\n--\n"          // width without units
         "Pin\nRB1\nPulse High\n7 a b\n\n0\n--\n"      // units are all after the first blank
         "Pin\nRB2\nPulse High\n \n\n0\n--\n"          // a blank line is a width line
+        "Pin\nRB3\nPulse High\n 5  us \n\n2\n--\n"     // blanks around the width and units
+        "Pin\nRB4\nPulse Low\n\t9\tns\n\n1\n--\n"        // tabs are blanks too
         "&\n"
         "## ADVANCEDKDX\n",
         &next);
@@ -88,7 +90,9 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
                             {"RCREG", kDirectMessage, "", "", "7F", false},
                             {"RB0", kPulseHigh, "5", "", "", true},
                             {"RB1", kPulseHigh, "7", "a b", "", true},
-                            {"RB2", kPulseHigh, "", "", "", true}});
+                            {"RB2", kPulseHigh, "", "", "", true},
+                            {"RB3", kPulseHigh, "5", "us", "", true},
+                            {"RB4", kPulseLow, "9", "ns", "", true}});
     EXPECT_EQ(next, "## ADVANCEDKDX") << "the reader stops after the section's end";
 }
 
