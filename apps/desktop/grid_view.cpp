@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 
 #include "apps/desktop/grid_model.h"
@@ -248,7 +249,14 @@ CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableVi
         };
     }
 
-    connect(model_, &CGridTableModel::currentChanged, this, &CGridView::FollowCurrent);
+    // A page may pass the selection through several ranges in one action (a
+    // paste): the view follows where it ends, once the action is over.
+    connect(model_, &CGridTableModel::currentChanged, this, [this] {
+        viewport()->update();
+        if (followPending_) return;
+        followPending_ = true;
+        QTimer::singleShot(0, this, &CGridView::FollowCurrent);
+    });
     connect(model_, &CGridTableModel::editorChanged, viewport(), qOverload<>(&QWidget::update));
     connect(model_, &CGridTableModel::layoutTouched, this, &CGridView::ApplyLayout);
     connect(model_, &QAbstractItemModel::modelReset, this, &CGridView::ApplyLayout);
@@ -386,7 +394,13 @@ CGridView::Zone CGridView::ZoneAt(int row, int col, const QPoint& pos) const {
 }
 
 void CGridView::FollowCurrent() {
-    const int row = grid_.CurrentRow(), col = grid_.CurrentCol();
+    if (!followPending_) return;
+    followPending_ = false;
+    // The end of the selection that moves stays in view: the current cell, or
+    // the corner of a range away from it (a drag or Shift+arrows).
+    const CGridRange& s = grid_.Selection();
+    const int row = s.row1 == grid_.CurrentRow() ? s.row2 : s.row1;
+    const int col = s.col1 == grid_.CurrentCol() ? s.col2 : s.col1;
     if (row >= grid_.FixedRows() && model_->ModelRow(row) < model_->rowCount() && col >= 0 &&
         col < model_->columnCount())
         scrollTo(model_->index(model_->ModelRow(row), col));
@@ -406,6 +420,7 @@ void CGridView::scrollContentsBy(int dx, int dy) {
 // ---------------------------------------------------------------- input
 
 void CGridView::Done() {
+    FollowCurrent();
     viewport()->update();
     horizontalHeader()->viewport()->update();
     if (afterUserAction) afterUserAction();

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void aMessageBoxShowsTheSystemsText();
     void escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened();
     void copyAndPasteGoThroughTheClipboard();
+    void aDraggedRangeCopiesPastesAndClearsAsTabSeparatedText();
     void theColumnToolTipShowsAtThePointer();
     void helpOpensThePageOfTheTabShown();
     void tabFromTheTabBarEntersThePage();
@@ -407,6 +408,49 @@ void CDesktopTest::copyAndPasteGoThroughTheClipboard() {
     ClickCell(grid, 2, adresh);
     QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(Shown(grid, 2, adresh), QString("5A"));
+}
+
+void CDesktopTest::aDraggedRangeCopiesPastesAndClearsAsTabSeparatedText() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    CGrid& g = grid->Grid();
+    const int rb0 = g.FindColumnKey("RB0"), rb1 = g.FindColumnKey("RB1");
+    QVERIFY(rb0 > 0 && rb1 == rb0 + 1);
+    // A drag with the left button held from row "0" to row "50": the pointer's
+    // moves carry the held button, as a window system sends them.
+    const QPoint from = grid->CellRectOnScreen(2, rb0).center(), to = grid->CellRectOnScreen(3, rb1).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    for (const QPoint& at : {from + QPoint(4, 2), (from + to) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    }
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(g.Selection(), (CGridRange{2, rb0, 3, rb1}));
+    QCOMPARE(g.CurrentRow(), 2);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("1\t0\r\n0\tX\r\n"));
+
+    // Pasted from the cell clicked, into the rows below it.
+    const int empty = g.FindRow("", 0);
+    QVERIFY(empty > 3);
+    ClickCell(grid, empty, rb0);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, empty, rb0), QString("1"));
+    QCOMPARE(Shown(grid, empty, rb1), QString("0"));
+    QCOMPARE(Shown(grid, empty + 1, rb0), QString("0"));
+    QCOMPARE(Shown(grid, empty + 1, rb1), QString("X"));
+
+    // Shift+click spans a range from the current cell; Shift+Down extends it; Delete clears it.
+    ClickCell(grid, empty, rb0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->CellRectOnScreen(empty, rb1).center());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(g.Selection(), (CGridRange{empty, rb0, empty + 1, rb1}));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    for (int row : {empty, empty + 1})
+        for (int col : {rb0, rb1}) QCOMPARE(Shown(grid, row, col), QString());
+    QCOMPARE(Shown(grid, 3, rb1), QString("X"));  // what lay outside the range stays
 }
 
 void CDesktopTest::theColumnToolTipShowsAtThePointer() {
