@@ -350,6 +350,17 @@ void CDialogView::Build() {
         auto* table = new QGridLayout;
         for (const CCellPlacement& p : hint->table)
             if (CControl* c = model_.Find(p.id)) table->addWidget(Make(*c), p.row, p.col, p.rowSpan, p.colSpan);
+        for (int id : hint->wide) {
+            QWidget* w = WidgetOf(model_.Find(id));
+            if (!w) continue;
+            w->setMinimumWidth(w->fontMetrics().horizontalAdvance('0') * 48);
+            w->setMaximumWidth(QWIDGETSIZE_MAX);
+            // Its column takes what the window gains.
+            const int at = table->indexOf(w);
+            int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+            if (at >= 0) table->getItemPosition(at, &row, &col, &rowSpan, &colSpan);
+            table->setColumnStretch(col, 1);
+        }
         root->addLayout(table, 1);
         for (CControl* c : model_.Children())
             if (!WidgetOf(c)) rest.push_back(c);

@@ -24,6 +24,8 @@ struct CLayoutHint {
     std::vector<int> order;
     // The tab area of a dialog with a tab control is framed.
     bool frameChildDialogs = false;
+    // Edit boxes that take the width their place gives them (a path), not a number's.
+    std::vector<int> wide;
 };
 
 // The hint of a dialog template, or null: the generic layout alone.

@@ -61,6 +61,7 @@ public:
         }
         ToolTipAndDropDown(dialog);
         SignalPicker(dialog);
+        AdvancedOperations();
         Help(dialog);
         Simulator(dialog);
         MessageBox();
@@ -144,6 +145,18 @@ private:
         QMouseEvent release(QEvent::MouseButtonRelease, at, grid->horizontalHeader()->viewport()->mapToGlobal(at),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(grid->horizontalHeader()->viewport(), &release);
+        w_.Ui().onModal = nullptr;
+    }
+
+    // The "Advanced..." button's modal dialog, as it opens on the workbook.
+    void AdvancedOperations() {
+        w_.Ui().onModal = [this](QDialog& modal) {
+            Grab(&modal, "dialog-advanced-operations");
+            for (QPushButton* b : modal.findChildren<QPushButton*>())
+                if (b->text() == "OK") b->click();
+        };
+        for (QPushButton* b : w_.Panel()->findChildren<QPushButton*>())
+            if (b->text() == "Advanced...") b->click();
         w_.Ui().onModal = nullptr;
     }
 

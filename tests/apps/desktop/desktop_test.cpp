@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void aDropDownShowsDescriptionsAndPutsTheValueInTheCell();
     void theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile();
     void anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorDock();
+    void theAdvancedOperationsDialogAttachesAKdxFileThroughTheFileDialog();
     void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
@@ -582,6 +584,63 @@ void CDesktopTest::anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorD
     QVERIFY(Button("Apply")->isEnabled());
     QVERIFY(pinreg->isEnabled());
     QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), QString("No KDX file attached."));
+}
+
+void CDesktopTest::theAdvancedOperationsDialogAttachesAKdxFileThroughTheFileDialog() {
+    const QString kdx = scratch_->filePath("override.kdx");
+    QFile file(kdx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("testbench for \"demo8\" is\nbegin\nend testbench;\n");
+    file.close();
+    QString title, path;
+    QStringList filters, before, after;
+    bool readOnly = false, wide = false;
+    auto buttonsOf = [](QDialog& dialog) {
+        QStringList state;
+        for (const char* text : {"Attach", "Detach", "Import/Merge", "Generate KDX File", "OK", "Help"})
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == text && b->isVisible()) state << b->text() + (b->isEnabled() ? "" : " (off)");
+        return state;
+    };
+    auto button = [](QDialog& dialog, const QString& text) -> QPushButton* {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    };
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        before = buttonsOf(dialog);
+        window_->Ui().onFileDialog = [&](QFileDialog& d) {
+            filters = d.nameFilters();
+            ChooseFile(d, kdx);
+        };
+        QPushButton* attach = button(dialog, "Attach");
+        QVERIFY(attach);
+        QTest::mouseClick(attach, Qt::LeftButton);
+        window_->Ui().onFileDialog = nullptr;
+        // The dialog shows what is attached now, and offers what goes with it.
+        auto* edit = dialog.findChild<QLineEdit*>();
+        QVERIFY(edit);
+        path = edit->text();
+        readOnly = edit->isReadOnly();
+        wide = edit->width() > edit->fontMetrics().horizontalAdvance(path);  // the whole path shows
+        after = buttonsOf(dialog);
+        QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+    };
+    QTest::mouseClick(Button("Advanced..."), Qt::LeftButton);
+    window_->Ui().onModal = nullptr;
+    QCOMPARE(title, QString("Advanced Operations"));
+    QCOMPARE(before, (QStringList{"Attach", "Import/Merge (off)", "Generate KDX File", "OK", "Help"}));
+    QCOMPARE(filters.value(0), QString("KDX Files (*.kdx)"));
+    QCOMPARE(path, kdx);
+    QVERIFY(readOnly);
+    QVERIFY(wide);
+    QCOMPARE(after, (QStringList{"Detach", "Import/Merge", "Generate KDX File (off)", "OK", "Help"}));
+    QVERIFY(!QApplication::activeModalWidget());  // OK ended the run
+    // The simulator holds the file in place of the workbook; the synchronous pages are off.
+    QCOMPARE(window_->Bench().Host().CallsOf("AttachKDX"), std::vector<std::string>{kdx.toStdString()});
+    QVERIFY(!Button("Apply")->isEnabled());
+    QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), kdx);
 }
 
 void CDesktopTest::aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost() {
