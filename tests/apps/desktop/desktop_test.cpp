@@ -32,6 +32,8 @@
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
 #include "component/pulsebook_dlg.h"
+#include "files/workspace_stream.h"
+#include "host/bench/workspace_file.h"
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void applyShowsTheTestbenchInTheSimulatorDock();
     void fireOnAnAsynchRowAppendsItsTestbench();
     void saveAndLoadRoundTripThroughTheFileDialog();
+    void aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams();
+    void aWorkspaceFileThatIsNoneIsRefusedWithItsReason();
     void aMessageBoxShowsTheSystemsText();
     void escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened();
     void copyAndPasteGoThroughTheClipboard();
@@ -341,6 +345,93 @@ void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
     QCOMPARE(grid->Grid().Text(3, 4), before);
     QCOMPARE(Shown(grid, 3, 4), Q(before));
     QCOMPARE(window_->PanelDock()->windowTitle(), "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(path.toStdString())));
+}
+
+void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
+    const QString workbook = scratch_->filePath("desk.sbs"), workspace = scratch_->filePath("desk.pbw");
+    // An edit, kept in a workbook file of the test's own.
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int portc = grid->Grid().FindColumnKey("PORTC"), row = grid->Grid().FindRow("120", 0);
+    ClickCell(grid, row, portc);
+    QTest::keyClicks(grid, "3c");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QStringList filters;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, workbook); };
+    window_->SaveWorkbook(true);
+    // What the host's stimulus controller leaves for the next opening, and a stream of another's.
+    const std::string scenario = "## Stimulus Control File: Do not edit!!\n\n\n## DEVICE:  DEMO8\n## ASYNCH\n"
+                                 "Pin\nRA3\nToggle\n\n\n-1\n--\n&\n";
+    const std::string other("\0\x01\nbytes\r\n", 10);
+    window_->Bench().Host().Streams()[kScenarioStreamName] = EncodeWorkspaceStream(scenario);
+    window_->Bench().Host().Streams()[u"Other"] = other;
+
+    bool saving = false;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        filters = d.nameFilters();
+        saving = d.acceptMode() == QFileDialog::AcceptSave;
+        ChooseFile(d, workspace);
+    };
+    window_->SaveWorkspace();
+    QVERIFY(saving);
+    QCOMPARE(filters, (QStringList{"Pulsebook Workspace Files (*.pbw)", "All Files (*)"}));
+    std::string error;
+    const auto saved = ReadWorkspaceFile(workspace.toStdString(), error);
+    QVERIFY2(saved, error.c_str());
+    QCOMPARE(saved->size(), size_t(3));
+    QCOMPARE(Q(DecodeWorkspaceStream(saved->at(kWorkbookStreamName))), workbook);
+    QCOMPARE(saved->at(u"Other"), other);
+
+    // Another workbook meanwhile, and a storage that holds nothing of it: the file restores.
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->NewWorkbook();
+    window_->Bench().Host().Streams().clear();
+    CPulsebookDlg* before = window_->Bench().Component();
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        saving = d.acceptMode() == QFileDialog::AcceptSave;
+        ChooseFile(d, workspace);
+    };
+    window_->OpenWorkspace();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(!saving);
+
+    CPulsebookDlg* component = window_->Bench().Component();
+    QVERIFY(component && component != before);  // a new component, brought up from the workspace
+    QCOMPARE(Q(component->Module().workbook.path), workbook);
+    QCOMPARE(window_->PanelDock()->windowTitle(),
+             "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(workbook.toStdString())));
+    CGridView* restored = GridOf(PageId::PinReg);
+    QCOMPARE(Shown(restored, restored->Grid().FindRow("120", 0), restored->Grid().FindColumnKey("PORTC")),
+             QString("3C"));
+    CGridView* asynch = GridOf(PageId::Asynch);
+    QCOMPARE(Shown(asynch, 1, 1), QString("RA3"));  // the scenario, applied once the pages were there
+    QCOMPARE(Shown(asynch, 1, 2), QString("Toggle"));
+    // The scenario is read once; the other streams stay in the storage.
+    QCOMPARE(window_->Bench().Host().Streams().count(kScenarioStreamName), size_t(0));
+    QCOMPARE(window_->Bench().Host().Streams().at(u"Other"), other);
+    QVERIFY(component->HoldsStorage());
+}
+
+void CDesktopTest::aWorkspaceFileThatIsNoneIsRefusedWithItsReason() {
+    const QString junk = scratch_->filePath("junk.pbw");
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PULSEBOOK WORKSPACE 1\nSTREAM 4000000000 KDXBldrStream\nshort\n");
+    file.close();
+    CPulsebookDlg* before = window_->Bench().Component();
+    QString text;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        text = box.text();
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    window_->OpenWorkspaceFile(junk);
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(text, junk + ": stream \"KDXBldrStream\" runs past the end of the file");
+    QCOMPARE(window_->Bench().Component(), before);  // nothing changed
+    QVERIFY(window_->Bench().Component()->Dialog().HasContent());
 }
 
 void CDesktopTest::aMessageBoxShowsTheSystemsText() {
