@@ -404,16 +404,34 @@ void CDialogView::Build() {
     QHBoxLayout* row = nullptr;
     auto breakHere = [&](size_t i) {
         const CControl& c = *rest[i];
-        if (hint && std::find(hint->breakBefore.begin(), hint->breakBefore.end(), c.Id()) != hint->breakBefore.end())
-            return true;
+        if (hint && !hint->breakBefore.empty())
+            return std::find(hint->breakBefore.begin(), hint->breakBefore.end(), c.Id()) != hint->breakBefore.end();
         return c.Kind() == ControlKind::Label && i + 1 < rest.size() && rest[i + 1]->Kind() == ControlKind::RadioButton;
     };
+    if (hint && hint->alignRows) {
+        auto* rows = new QGridLayout;
+        rows->setHorizontalSpacing(8);
+        int r = -1, k = 0, columns = 0;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (r < 0 || (breakHere(i) && k > 0)) {
+                ++r;
+                k = 0;
+            }
+            rows->addWidget(Make(*rest[i]), r, k++);
+            columns = std::max(columns, k);
+        }
+        rows->setColumnStretch(columns, 1);  // the room left goes after the last column
+        root->addLayout(rows);
+        return;
+    }
     for (size_t i = 0; i < rest.size(); ++i) {
         if (!row || (breakHere(i) && row->count() > 0)) {
             if (row) row->addStretch(1);
             row = new QHBoxLayout;
             root->addLayout(row);
         }
+        // A radio button after others in its row starts a choice of its own: a little room before it.
+        if (rest[i]->Kind() == ControlKind::RadioButton && row->count() > 1) row->addSpacing(10);
         row->addWidget(Make(*rest[i]));
     }
     if (row) row->addStretch(1);

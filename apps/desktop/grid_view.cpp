@@ -74,8 +74,12 @@ public:
         const bool editing = grid.IsEditing() && grid.EditRow() == row && grid.EditCol() == col;
         const bool current = grid.CurrentRow() == row && grid.CurrentCol() == col;
         const bool active = view_.hasFocus();
-        // The selection shows while the grid has the focus, as the current cell's frame does.
-        const bool selected = active && !editing && grid.Selection().Contains(row, col) && grid.CurrentRow() >= 0;
+        // The selection shows while the grid has the focus, as the current cell's frame does; in a
+        // range the current cell, where the range was begun, keeps its own colours inside its frame.
+        const CGridRange& range = grid.Selection();
+        const bool inRange = range.row1 != range.row2 || range.col1 != range.col2;
+        const bool selected = active && !editing && range.Contains(row, col) && grid.CurrentRow() >= 0 &&
+                              !(current && inRange);
         const bool button = index.data(CGridTableModel::kButtonRole).toBool();
 
         QColor back = index.data(Qt::BackgroundRole).value<QColor>();

@@ -268,13 +268,22 @@ void CMainWindow::SaveWorkbook(bool saveAs) {
     RememberWorkbook();
 }
 
+QString CMainWindow::WorkspaceFolder() const {
+    // The last workspace's folder, else the workbook's, else the project's.
+    if (!workspaceFile_.isEmpty()) return QFileInfo(workspaceFile_).absolutePath();
+    if (CPulsebookDlg* component = bench_->Component(); component && !component->Module().workbook.path.empty())
+        return QFileInfo(Q(component->Module().workbook.path)).absolutePath();
+    if (const auto& project = bench_->Host().ProjectFolder()) return Q(*project);
+    return {};
+}
+
 void CMainWindow::OpenWorkspace() {
     FileDialogRequest request;
     request.title = "Open Workspace";
     request.filters = WorkspaceFilters();
     request.defaultSuffix = kWorkspaceSuffix;
     request.mustExist = true;
-    if (!workspaceFile_.isEmpty()) request.initialFolder = QFileInfo(workspaceFile_).absolutePath().toStdString();
+    request.initialFolder = WorkspaceFolder().toStdString();
     if (const auto chosen = ui_->FileDialog(request)) OpenWorkspaceFile(Q(*chosen));
 }
 
@@ -302,10 +311,8 @@ void CMainWindow::SaveWorkspace() {
     request.filters = WorkspaceFilters();
     request.defaultSuffix = kWorkspaceSuffix;
     request.askBeforeOverwrite = true;
-    if (!workspaceFile_.isEmpty()) {
-        request.initialFolder = QFileInfo(workspaceFile_).absolutePath().toStdString();
-        request.initialFile = workspaceFile_.toStdString();
-    }
+    request.initialFolder = WorkspaceFolder().toStdString();
+    if (!workspaceFile_.isEmpty()) request.initialFile = workspaceFile_.toStdString();
     const auto chosen = ui_->FileDialog(request);
     if (!chosen) return;
     // The component saves into its storage (it may offer to save an untitled workbook); the file holds the storage.

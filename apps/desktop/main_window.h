@@ -83,6 +83,7 @@ private:
     void FillRecent(QMenu* menu, const char* key, bool workbooks);
     void RememberWorkbook();
     void ShowDeviceName();
+    QString WorkspaceFolder() const;
 
     std::unique_ptr<CQtUi> ui_;
     std::unique_ptr<CDesktopBench> bench_;

@@ -32,6 +32,7 @@
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
 #include "component/pulsebook_dlg.h"
+#include "sheets/clock/clock_page.h"
 #include "files/workspace_stream.h"
 #include "host/bench/workspace_file.h"
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void aDraggedRangeCopiesPastesAndClearsAsTabSeparatedText();
     void theColumnToolTipShowsAtThePointer();
     void helpOpensThePageOfTheTabShown();
+    void theClockGroupsLineUpEachConditionAfterItsRadioButton();
     void tabFromTheTabBarEntersThePage();
     void aDropDownShowsDescriptionsAndPutsTheValueInTheCell();
     void theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile();
@@ -574,6 +576,32 @@ void CDesktopTest::helpOpensThePageOfTheTabShown() {
     // Every topic the component asks for has its page.
     for (int topic = 1300; topic <= 1308; ++topic)
         QVERIFY2(help->Pages().count(topic), qPrintable(QString::number(topic)));
+}
+
+void CDesktopTest::theClockGroupsLineUpEachConditionAfterItsRadioButton() {
+    SelectTab("Clock Stimulus");
+    CDialogModel* page = window_->Bench().Component()->Module().Page(PageId::Clock)->Window();
+    auto at = [&](int id) {
+        QWidget* w = window_->Panel()->WidgetOf(page->Find(id));
+        // Its left edge, and the middle of its height (controls of a line are centred on it).
+        return w ? w->mapTo(window_.get(), QPoint(0, w->height() / 2)) : QPoint(-1, -1);
+    };
+    // A line a group, Begin above End; the same condition of both in one column.
+    QVERIFY(at(IDC_BEGIN_PC).y() < at(IDC_END_PC).y());
+    const int pairs[][2] = {{IDC_BEGIN_AT_START, IDC_END_NEVER}, {IDC_BEGIN_PC, IDC_END_PC},
+                            {IDC_BEGIN_PC_VALUE, IDC_END_PC_VALUE}, {IDC_BEGIN_CYCLE, IDC_END_CYCLE},
+                            {IDC_BEGIN_CYCLES, IDC_END_CYCLES}, {IDC_BEGIN_PIN, IDC_END_PIN},
+                            {IDC_BEGIN_PIN_LEVEL, IDC_END_PIN_LEVEL}};
+    for (const auto& [begin, end] : pairs) {
+        QCOMPARE(at(begin).x(), at(end).x());
+        QVERIFY(std::abs(at(begin).y() - at(IDC_BEGIN_PC).y()) <= 1);
+    }
+    // Each radio button's fields stand after it, before the next one.
+    const int order[] = {IDC_BEGIN_AT_START, IDC_BEGIN_PC,      IDC_BEGIN_PC_VALUE, IDC_BEGIN_CYCLE,
+                         IDC_BEGIN_CYCLES,   IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN,  IDC_BEGIN_PIN_NAME,
+                         IDC_BEGIN_PIN_LEVEL};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QVERIFY2(at(order[i - 1]).x() < at(order[i]).x(), qPrintable(QString::number(order[i])));
 }
 
 void CDesktopTest::tabFromTheTabBarEntersThePage() {
