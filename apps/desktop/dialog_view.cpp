@@ -1,6 +1,7 @@
 // The generic dialog view: one Qt widget per control, bound to the control's
 // change notices and forwarding the user's actions to its user API; the
-// layout comes from the kinds of the controls in tab order, or a hint.
+// layout comes from the kinds of the controls in tab order (a static text
+// just before a grid or list is its caption), or a hint.
 #include "apps/desktop/dialog_view.h"
 
 #include <QCheckBox>
@@ -381,9 +382,16 @@ void CDialogView::Build() {
             main->setContentsMargins(0, 0, 0, 0);
             root->addLayout(main, 1);
         }
-        for (CControl* c : model_.Children()) {
-            if (!IsMainAreaControl(*c)) continue;
-            QWidget* w = Make(*c);
+        const auto& children = model_.Children();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (!IsMainAreaControl(*children[i])) continue;
+            // A static text just before it in tab order is its caption, and stands above it.
+            if (i > 0 && children[i - 1]->Kind() == ControlKind::Label && !WidgetOf(children[i - 1])) {
+                QWidget* caption = Make(*children[i - 1]);
+                if (mainArea != this) caption->setParent(mainArea);
+                main->addWidget(caption);
+            }
+            QWidget* w = Make(*children[i]);
             if (mainArea != this) w->setParent(mainArea);
             main->addWidget(w, 1);
         }
