@@ -55,7 +55,15 @@ public:
         if (cur >= 0) setCurrentRow(cur, QItemSelectionModel::NoUpdate);
     }
 
+    // Room for a long list of signals to be read without scrolling at every step.
+    QSize sizeHint() const override {
+        const int row = fontMetrics().height() + 2;
+        return QSize(QListWidget::sizeHint().width(), 2 * frameWidth() + kShownRows * row);
+    }
+
 protected:
+    static constexpr int kShownRows = 20;
+
     void mousePressEvent(QMouseEvent* e) override {
         setFocus(Qt::MouseFocusReason);
         const QModelIndex at = indexAt(e->position().toPoint());
