@@ -35,17 +35,26 @@
 //  UserPressCellButton(r, c) only where a button shows: the column list is "..." (after
 //                            UserMoveTo), or (r, c) is being edited with the editor
 //                            list "..."; then CellButton(r, c).
+//  UserSelectTo(r, c)        the selection becomes the range from the current cell to
+//                            the data cell (r, c); the current cell stays, as its anchor.
+//                            When that changes the selection, an open editor is committed
+//                            first (see Commit). No event of its own.
 //  UserMouseDown(x, y)       MouseDown(button, shift, x, y); a left press on a data
-//                            cell then moves there (UserMoveTo).
+//                            cell then moves there (UserMoveTo), or with Shift held and
+//                            a current cell selects to there (UserSelectTo).
 //  UserMouseUp(x, y)         MouseUp; a left release on the cell of the press: a check
 //                            box there flips (CellChanged), then Click(r, c).
-//  UserMouseMove(x, y)       MouseMove(buttons, shift, x, y).
+//  UserMouseMove(x, y)       MouseMove(buttons, shift, x, y); then, while the left button
+//                            is held from a left press that a data cell followed (the
+//                            move or the Shift selection above), a drag: UserSelectTo the
+//                            data cell under the pointer.
 //  UserClick(r, c)           scrolls the cell into view, moves the pointer to its middle
 //                            (UserMouseMove when it moves), UserMouseDown, UserMouseUp.
 //  UserKeyDown(key, shift)   KeyDown(key, shift); a handler may change the key (0: no
 //                            further effect). Then Tab / Shift+Tab commit and move one
 //                            data cell right / left, across row ends; arrows move one
-//                            cell when no editor is open; Escape closes an open editor
+//                            cell when no editor is open, with Shift the selection's
+//                            far corner instead (UserSelectTo); Escape closes an open editor
 //                            without committing; F2 begins editing the current cell.
 //  UserKeyPress(ch)          KeyPress(ch); a handler may change the character (0: none).
 //                            In an open editor: Return commits, Backspace deletes, a
@@ -384,6 +393,8 @@ public:
     // Chooses the first item of the editor list whose value part is `value`.
     bool UserChooseValue(int row, int col, const std::string& value);
     bool UserPressCellButton(int row, int col);
+    // False without a current cell, or when (row, col) is no data cell.
+    bool UserSelectTo(int row, int col);
     bool UserMouseMove(int x, int y, int buttons = kMouseNone, int shift = kShiftNone);
     bool UserMouseDown(int x, int y, int button = kMouseLeft, int shift = kShiftNone);
     bool UserMouseUp(int x, int y, int button = kMouseLeft, int shift = kShiftNone);
@@ -453,6 +464,7 @@ private:
     bool BeginEditAt(int row, int col);
     bool CommitEdit();
     bool MoveBy(int dRow, int dCol, bool wrap);
+    void ExtendSelectionBy(int dRow, int dCol);
     void SetCurrent(int row, int col);
     void FixCurrent();
     void CloseEditorIfGone();
@@ -477,6 +489,7 @@ private:
     int pointerX_ = -1, pointerY_ = -1;
     bool pointerIn_ = false;
     int pressRow_ = -1, pressCol_ = -1;
+    bool dragSelect_ = false;  // the left button went down on a data cell the grid followed
 
     IGridEvents* events_ = nullptr;
     std::vector<IGridObserver*> observers_;

@@ -132,12 +132,37 @@ int CGrid::MouseCol() const { return PointerInside() ? ColumnAt(pointerX_) : -1;
 
 // ---------------------------------------------------------------- user API
 
+bool CGrid::UserSelectTo(int row, int col) {
+    if (!IsUsable() || !IsDataCell(row, col) || curRow_ < 0) return false;
+    auto rangeTo = [&] {
+        return CGridRange{std::min(curRow_, row), std::min(curCol_, col), std::max(curRow_, row),
+                          std::max(curCol_, col)};
+    };
+    // Nothing to change: an editor open in the one selected cell stays open
+    // (a press in it that jitters is no drag).
+    if (rangeTo() == selection_) return true;
+    if (!CommitEdit()) return false;
+    // The commit's handlers may have moved the current cell or removed cells.
+    if (curRow_ < 0 || !IsDataCell(row, col)) return false;
+    selection_ = rangeTo();
+    EnsureVisible(row, col);
+    Notify({CGridChange::Kind::Current});
+    return true;
+}
+
 bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
     if (!IsUsable()) return false;
     pointerX_ = x;
     pointerY_ = y;
     pointerIn_ = true;
-    return Fire([&](IGridEvents& e) { e.MouseMove(*this, buttons, shift, x, y); });
+    if (!Fire([&](IGridEvents& e) { e.MouseMove(*this, buttons, shift, x, y); })) return false;
+    if (!(buttons & kMouseLeft)) dragSelect_ = false;
+    if (!dragSelect_) return true;
+    const int r = RowAt(y), c = ColumnAt(x);
+    if (!IsDataCell(r, c)) return true;  // over a header or past the cells: the selection stays
+    const std::weak_ptr<char> alive = life_;
+    UserSelectTo(r, c);
+    return !alive.expired();
 }
 
 bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
@@ -150,12 +175,17 @@ bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
     pointerIn_ = true;
     pressRow_ = RowAt(y);
     pressCol_ = ColumnAt(x);
+    dragSelect_ = false;
     if (!Fire([&](IGridEvents& e) { e.MouseDown(*this, button, shift, x, y); })) return false;
-    if (button == kMouseLeft) {
-        const int r = RowAt(y), c = ColumnAt(x);
-        if (IsDataCell(r, c)) UserMoveTo(r, c);
-    }
-    return !alive.expired();
+    if (button != kMouseLeft) return true;
+    const int r = RowAt(y), c = ColumnAt(x);
+    if (!IsDataCell(r, c)) return true;
+    const bool extend = (shift & kShift) != 0 && curRow_ >= 0;
+    const bool followed = extend ? UserSelectTo(r, c) : UserMoveTo(r, c);
+    if (alive.expired()) return false;
+    // A refused or redirected move starts no drag.
+    dragSelect_ = followed;
+    return true;
 }
 
 bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
@@ -165,6 +195,7 @@ bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
     pointerIn_ = true;
     const int pressRow = pressRow_, pressCol = pressCol_;
     pressRow_ = pressCol_ = -1;
+    dragSelect_ = false;
     if (!Fire([&](IGridEvents& e) { e.MouseUp(*this, button, shift, x, y); })) return false;
     if (button != kMouseLeft) return true;
     const int r = RowAt(y), c = ColumnAt(x);
@@ -204,11 +235,16 @@ bool CGrid::UserKeyDown(int key, int shift) {
         case kKeyLeft:
         case kKeyRight:
         case kKeyUp:
-        case kKeyDown:
-            if (!editor_.open)
-                MoveBy(key == kKeyUp ? -1 : key == kKeyDown ? 1 : 0, key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0,
-                       false);
+        case kKeyDown: {
+            if (editor_.open) break;
+            const int dRow = key == kKeyUp ? -1 : key == kKeyDown ? 1 : 0;
+            const int dCol = key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0;
+            if ((shift & kShift) != 0 && curRow_ >= 0)
+                ExtendSelectionBy(dRow, dCol);
+            else
+                MoveBy(dRow, dCol, false);
             break;
+        }
         case kKeyEscape: CancelEdit(); break;
         case kKeyF2:
             if (!editor_.open && curRow_ >= 0) UserBeginEdit(curRow_, curCol_);
@@ -216,6 +252,15 @@ bool CGrid::UserKeyDown(int key, int shift) {
         default: break;  // 0 after a handler took the key, or a key the grid has no use for
     }
     return !alive.expired();
+}
+
+void CGrid::ExtendSelectionBy(int dRow, int dCol) {
+    // The corner away from the current cell moves; the current cell anchors the other.
+    const int farRow = selection_.row1 == curRow_ ? selection_.row2 : selection_.row1;
+    const int farCol = selection_.col1 == curCol_ ? selection_.col2 : selection_.col1;
+    const int row = std::clamp(farRow + dRow, fixedRows_, Rows() - 1);
+    const int col = std::clamp(farCol + dCol, fixedCols_, Cols() - 1);
+    UserSelectTo(row, col);
 }
 
 bool CGrid::UserKeyPress(int ch) {

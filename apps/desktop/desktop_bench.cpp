@@ -119,7 +119,31 @@ CDesktopBench::~CDesktopBench() {
 
 bool CDesktopBench::Embed() {
     if (component_) return true;
+    return BringUp(false);
+}
+
+bool CDesktopBench::EmbedFromWorkspace(WorkspaceStreams streams) {
+    Release();
+    host_->Streams() = std::move(streams);
+    return BringUp(true);
+}
+
+WorkspaceStreams CDesktopBench::SaveWorkspace() {
+    if (component_) {
+        // A storage that refuses a stream costs the workspace that stream, not its save.
+        component_->Save(shell_, true);
+        component_->SaveCompleted(nullptr);
+    }
+    return host_->Streams();
+}
+
+bool CDesktopBench::BringUp(bool restore) {
     component_ = CPulsebookDlg::Create(ui_);
+    // The workspace first: what it restores waits for Initialize, once the pages exist.
+    if (restore)
+        component_->Load(shell_);
+    else
+        component_->InitNew(shell_);
     component_->AttachHost(shell_);
     component_->OnDeviceChanged(0);
     component_->SetCloseCallback(std::make_shared<CCloseCallback>([this] {

@@ -15,6 +15,7 @@
 
 #include "component/pulsebook_dlg.h"
 #include "host/bench/bench_host.h"
+#include "host/bench/workspace_file.h"
 #include "platform/ui/ui_services.h"
 
 namespace pulsebook::desktop {
@@ -38,8 +39,18 @@ public:
     CDesktopBench& operator=(const CDesktopBench&) = delete;
 
     // A new component, brought up as the IDE does: AttachHost, the device read,
-    // the close callback, Initialize. False when it could not be initialised.
+    // the close callback, a new workspace storage (InitNew), Initialize. False
+    // when it could not be initialised.
     bool Embed();
+    // A workspace opened: the component there goes (its window must be gone),
+    // the storage holds `streams`, and a new component comes up from them as
+    // the IDE brings one up from its workspace: Load, then AttachHost, the
+    // device, the close callback and Initialize, which restores what Load read
+    // (the workbook the streams name). False when it could not be initialised.
+    bool EmbedFromWorkspace(WorkspaceStreams streams);
+    // The component keeps its state in the storage (Save, SaveCompleted): the
+    // streams the workspace holds then. Without a component, the storage as it is.
+    WorkspaceStreams SaveWorkspace();
     bool IsEmbedded() const { return component_ != nullptr; }
     // The panel's window is gone: the component is told, the host detaches and
     // lets go of it. Nothing happens without a component.
@@ -64,6 +75,9 @@ public:
 
 private:
     friend class CDesktopShell;
+    // Brings a made component up; `restore` says whether it loads the storage or starts a new one.
+    bool BringUp(bool restore);
+
     IUiServices& ui_;
     CDesktopHooks hooks_;
     std::shared_ptr<CBenchHost> host_;

@@ -1,6 +1,7 @@
 // The generic dialog view: one Qt widget per control, bound to the control's
 // change notices and forwarding the user's actions to its user API; the
-// layout comes from the kinds of the controls in tab order, or a hint.
+// layout comes from the kinds of the controls in tab order (a static text
+// just before a grid or list is its caption), or a hint.
 #include "apps/desktop/dialog_view.h"
 
 #include <QCheckBox>
@@ -54,7 +55,15 @@ public:
         if (cur >= 0) setCurrentRow(cur, QItemSelectionModel::NoUpdate);
     }
 
+    // Room for a long list of signals to be read without scrolling at every step.
+    QSize sizeHint() const override {
+        const int row = fontMetrics().height() + 2;
+        return QSize(QListWidget::sizeHint().width(), 2 * frameWidth() + kShownRows * row);
+    }
+
 protected:
+    static constexpr int kShownRows = 20;
+
     void mousePressEvent(QMouseEvent* e) override {
         setFocus(Qt::MouseFocusReason);
         const QModelIndex at = indexAt(e->position().toPoint());
@@ -350,6 +359,17 @@ void CDialogView::Build() {
         auto* table = new QGridLayout;
         for (const CCellPlacement& p : hint->table)
             if (CControl* c = model_.Find(p.id)) table->addWidget(Make(*c), p.row, p.col, p.rowSpan, p.colSpan);
+        for (int id : hint->wide) {
+            QWidget* w = WidgetOf(model_.Find(id));
+            if (!w) continue;
+            w->setMinimumWidth(w->fontMetrics().horizontalAdvance('0') * 48);
+            w->setMaximumWidth(QWIDGETSIZE_MAX);
+            // Its column takes what the window gains.
+            const int at = table->indexOf(w);
+            int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+            if (at >= 0) table->getItemPosition(at, &row, &col, &rowSpan, &colSpan);
+            table->setColumnStretch(col, 1);
+        }
         root->addLayout(table, 1);
         for (CControl* c : model_.Children())
             if (!WidgetOf(c)) rest.push_back(c);
@@ -370,9 +390,16 @@ void CDialogView::Build() {
             main->setContentsMargins(0, 0, 0, 0);
             root->addLayout(main, 1);
         }
-        for (CControl* c : model_.Children()) {
-            if (!IsMainAreaControl(*c)) continue;
-            QWidget* w = Make(*c);
+        const auto& children = model_.Children();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (!IsMainAreaControl(*children[i])) continue;
+            // A static text just before it in tab order is its caption, and stands above it.
+            if (i > 0 && children[i - 1]->Kind() == ControlKind::Label && !WidgetOf(children[i - 1])) {
+                QWidget* caption = Make(*children[i - 1]);
+                if (mainArea != this) caption->setParent(mainArea);
+                main->addWidget(caption);
+            }
+            QWidget* w = Make(*children[i]);
             if (mainArea != this) w->setParent(mainArea);
             main->addWidget(w, 1);
         }
@@ -393,16 +420,34 @@ void CDialogView::Build() {
     QHBoxLayout* row = nullptr;
     auto breakHere = [&](size_t i) {
         const CControl& c = *rest[i];
-        if (hint && std::find(hint->breakBefore.begin(), hint->breakBefore.end(), c.Id()) != hint->breakBefore.end())
-            return true;
+        if (hint && !hint->breakBefore.empty())
+            return std::find(hint->breakBefore.begin(), hint->breakBefore.end(), c.Id()) != hint->breakBefore.end();
         return c.Kind() == ControlKind::Label && i + 1 < rest.size() && rest[i + 1]->Kind() == ControlKind::RadioButton;
     };
+    if (hint && hint->alignRows) {
+        auto* rows = new QGridLayout;
+        rows->setHorizontalSpacing(8);
+        int r = -1, k = 0, columns = 0;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (r < 0 || (breakHere(i) && k > 0)) {
+                ++r;
+                k = 0;
+            }
+            rows->addWidget(Make(*rest[i]), r, k++);
+            columns = std::max(columns, k);
+        }
+        rows->setColumnStretch(columns, 1);  // the room left goes after the last column
+        root->addLayout(rows);
+        return;
+    }
     for (size_t i = 0; i < rest.size(); ++i) {
         if (!row || (breakHere(i) && row->count() > 0)) {
             if (row) row->addStretch(1);
             row = new QHBoxLayout;
             root->addLayout(row);
         }
+        // A radio button after others in its row starts a choice of its own: a little room before it.
+        if (rest[i]->Kind() == ControlKind::RadioButton && row->count() > 1) row->addSpacing(10);
         row->addWidget(Make(*rest[i]));
     }
     if (row) row->addStretch(1);

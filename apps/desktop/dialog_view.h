@@ -1,8 +1,9 @@
 #pragma once
 // CDialogView: a dialog model (platform/ui/controls.h) drawn with Qt widgets,
 // one per control, laid out from the model: tab controls on top; grids, list
-// boxes and child dialogs in the main area; the other controls in rows below,
-// in tab order. Layout hints (layout_hints.h) place what this does not.
+// boxes and child dialogs in the main area, each under the static text just
+// before it in tab order (its caption); the other controls in rows below, in
+// tab order. Layout hints (layout_hints.h) place what this does not.
 //
 // Each widget shows its control (text, items, checks, selection, enabled,
 // visible) and follows the control's change notices; what the user does goes

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <cmath>
 
 #include "apps/desktop/grid_model.h"
@@ -73,8 +74,12 @@ public:
         const bool editing = grid.IsEditing() && grid.EditRow() == row && grid.EditCol() == col;
         const bool current = grid.CurrentRow() == row && grid.CurrentCol() == col;
         const bool active = view_.hasFocus();
-        // The selection shows while the grid has the focus, as the current cell's frame does.
-        const bool selected = active && !editing && grid.Selection().Contains(row, col) && grid.CurrentRow() >= 0;
+        // The selection shows while the grid has the focus, as the current cell's frame does; in a
+        // range the current cell, where the range was begun, keeps its own colours inside its frame.
+        const CGridRange& range = grid.Selection();
+        const bool inRange = range.row1 != range.row2 || range.col1 != range.col2;
+        const bool selected = active && !editing && range.Contains(row, col) && grid.CurrentRow() >= 0 &&
+                              !(current && inRange);
         const bool button = index.data(CGridTableModel::kButtonRole).toBool();
 
         QColor back = index.data(Qt::BackgroundRole).value<QColor>();
@@ -248,7 +253,14 @@ CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableVi
         };
     }
 
-    connect(model_, &CGridTableModel::currentChanged, this, &CGridView::FollowCurrent);
+    // A page may pass the selection through several ranges in one action (a
+    // paste): the view follows where it ends, once the action is over.
+    connect(model_, &CGridTableModel::currentChanged, this, [this] {
+        viewport()->update();
+        if (followPending_) return;
+        followPending_ = true;
+        QTimer::singleShot(0, this, &CGridView::FollowCurrent);
+    });
     connect(model_, &CGridTableModel::editorChanged, viewport(), qOverload<>(&QWidget::update));
     connect(model_, &CGridTableModel::layoutTouched, this, &CGridView::ApplyLayout);
     connect(model_, &QAbstractItemModel::modelReset, this, &CGridView::ApplyLayout);
@@ -386,7 +398,13 @@ CGridView::Zone CGridView::ZoneAt(int row, int col, const QPoint& pos) const {
 }
 
 void CGridView::FollowCurrent() {
-    const int row = grid_.CurrentRow(), col = grid_.CurrentCol();
+    if (!followPending_) return;
+    followPending_ = false;
+    // The end of the selection that moves stays in view: the current cell, or
+    // the corner of a range away from it (a drag or Shift+arrows).
+    const CGridRange& s = grid_.Selection();
+    const int row = s.row1 == grid_.CurrentRow() ? s.row2 : s.row1;
+    const int col = s.col1 == grid_.CurrentCol() ? s.col2 : s.col1;
     if (row >= grid_.FixedRows() && model_->ModelRow(row) < model_->rowCount() && col >= 0 &&
         col < model_->columnCount())
         scrollTo(model_->index(model_->ModelRow(row), col));
@@ -406,6 +424,7 @@ void CGridView::scrollContentsBy(int dx, int dy) {
 // ---------------------------------------------------------------- input
 
 void CGridView::Done() {
+    FollowCurrent();
     viewport()->update();
     horizontalHeader()->viewport()->update();
     if (afterUserAction) afterUserAction();

@@ -97,6 +97,7 @@ private:
     bool forwardedPress_ = false;
     std::function<void()> oldTipHandler_;
     bool syncing_ = false;
+    bool followPending_ = false;  // the current cell or selection changed; not scrolled to yet
 };
 
 // Key code and shift state of a Qt key event as the grid and the dialogs

@@ -17,13 +17,19 @@ struct CLayoutHint {
     int dialogId;
     // When set, the window is this table of its controls; the others follow in rows below.
     std::vector<CCellPlacement> table;
-    // In the generic layout, the control rows start a new line before these controls.
+    // In the generic layout, the control rows start a new line before these
+    // controls, and only there (without them, before a caption of radio buttons).
     std::vector<int> breakBefore;
     // In the generic layout, the control rows show these controls first, in this
     // order (a label after the box it describes); the others follow in tab order.
     std::vector<int> order;
     // The tab area of a dialog with a tab control is framed.
     bool frameChildDialogs = false;
+    // In the generic layout, the control rows are columns too: the n-th control
+    // of every row stands in the same column (rows made alike line up).
+    bool alignRows = false;
+    // Edit boxes that take the width their place gives them (a path), not a number's.
+    std::vector<int> wide;
 };
 
 // The hint of a dialog template, or null: the generic layout alone.

@@ -39,6 +39,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 enum WorkbookMode : unsigned { kModeNew = 0, kModeOpen = 1, kModeSave = 4, kModeSaveAs = 5 };
 
+constexpr const char* kWorkspaceSuffix = "pbw";
+
+std::vector<FileFilter> WorkspaceFilters() {
+    return {{"Pulsebook Workspace Files (*.pbw)", "*.pbw"}, {"All Files (*.*)", "*.*"}};
+}
+
 }  // namespace
 
 CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMainWindow(parent) {
@@ -128,12 +134,8 @@ void CMainWindow::BuildMenus() {
     connect(recentWorkbooks_, &QMenu::aboutToShow, this,
             [this] { FillRecent(recentWorkbooks_, kRecentWorkbooks, true); });
     file->addSeparator();
-    // The workspace stream is not there yet.
-    for (const QString& text : {tr("Open Wor&kspace..."), tr("Save Wo&rkspace...")}) {
-        QAction* a = file->addAction(text);
-        a->setEnabled(false);
-        a->setToolTip(tr("not yet available"));
-    }
+    file->addAction(tr("Open Wor&kspace..."), this, &CMainWindow::OpenWorkspace);
+    file->addAction(tr("Save Wo&rkspace..."), this, &CMainWindow::SaveWorkspace);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &QWidget::close);
 
@@ -168,14 +170,15 @@ void CMainWindow::BuildMenus() {
     });
 }
 
-void CMainWindow::ShowPanel() {
-    if (!bench_->Embed()) {
+void CMainWindow::ShowPanel(std::optional<WorkspaceStreams> workspace) {
+    panelTitle_.clear();  // a component restoring its workbook titles its panel while it comes up
+    const bool embedded = workspace ? bench_->EmbedFromWorkspace(std::move(*workspace)) : bench_->Embed();
+    if (!embedded) {
         ui_->MessageBox(nullptr, "The Stimulus panel could not be created.", "Pulsebook", MsgIcon::Error,
                         MsgButtons::Ok);
         reopenPanel_->setEnabled(true);
         return;
     }
-    panelTitle_.clear();
     panel_ = new CPanelView(bench_->Component()->Dialog(), panelDock_);
     panelDock_->setWidget(panel_);
     ShowPanelTitle();
@@ -263,6 +266,65 @@ void CMainWindow::SaveWorkbook(bool saveAs) {
     ReopenPanel();
     bench_->WorkbookMode(saveAs ? kModeSaveAs : kModeSave);
     RememberWorkbook();
+}
+
+QString CMainWindow::WorkspaceFolder() const {
+    // The last workspace's folder, else the workbook's, else the project's.
+    if (!workspaceFile_.isEmpty()) return QFileInfo(workspaceFile_).absolutePath();
+    if (CPulsebookDlg* component = bench_->Component(); component && !component->Module().workbook.path.empty())
+        return QFileInfo(Q(component->Module().workbook.path)).absolutePath();
+    if (const auto& project = bench_->Host().ProjectFolder()) return Q(*project);
+    return {};
+}
+
+void CMainWindow::OpenWorkspace() {
+    FileDialogRequest request;
+    request.title = "Open Workspace";
+    request.filters = WorkspaceFilters();
+    request.defaultSuffix = kWorkspaceSuffix;
+    request.mustExist = true;
+    request.initialFolder = WorkspaceFolder().toStdString();
+    if (const auto chosen = ui_->FileDialog(request)) OpenWorkspaceFile(Q(*chosen));
+}
+
+void CMainWindow::OpenWorkspaceFile(const QString& path) {
+    std::string error;
+    std::optional<WorkspaceStreams> streams = ReadWorkspaceFile(path.toStdString(), error);
+    if (!streams) {
+        ui_->MessageBox(nullptr, error, "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    // The component there goes as when the window closes: it may offer to save its workbook first.
+    if (!bench_->QueryClose()) return;
+    DestroyPanel();
+    bench_->Release();
+    ShowPanel(std::move(streams));
+    workspaceFile_ = QFileInfo(path).absoluteFilePath();
+    RememberWorkbook();
+    statusBar()->showMessage(tr("Workspace %1 opened.").arg(workspaceFile_), 5000);
+}
+
+void CMainWindow::SaveWorkspace() {
+    FileDialogRequest request;
+    request.title = "Save Workspace";
+    request.save = true;
+    request.filters = WorkspaceFilters();
+    request.defaultSuffix = kWorkspaceSuffix;
+    request.askBeforeOverwrite = true;
+    request.initialFolder = WorkspaceFolder().toStdString();
+    if (!workspaceFile_.isEmpty()) request.initialFile = workspaceFile_.toStdString();
+    const auto chosen = ui_->FileDialog(request);
+    if (!chosen) return;
+    // The component saves into its storage (it may offer to save an untitled workbook); the file holds the storage.
+    const WorkspaceStreams streams = bench_->SaveWorkspace();
+    std::string error;
+    if (!WriteWorkspaceFile(*chosen, streams, error)) {
+        ui_->MessageBox(nullptr, error, "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    workspaceFile_ = QFileInfo(Q(*chosen)).absoluteFilePath();
+    RememberWorkbook();
+    statusBar()->showMessage(tr("Workspace saved to %1.").arg(workspaceFile_), 5000);
 }
 
 void CMainWindow::OpenDeviceFile() {

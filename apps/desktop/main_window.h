@@ -14,6 +14,7 @@
 
 #include "apps/desktop/panel_view.h"
 #include "host/bench/device_file.h"
+#include "host/bench/workspace_file.h"
 
 class QAction;
 class QDockWidget;
@@ -56,6 +57,11 @@ public:
     void OpenWorkbook();
     void OpenWorkbookFile(const QString& path);
     void SaveWorkbook(bool saveAs);
+    // Workspaces: the component's storage saved into a workspace file, and a
+    // component brought up from one (workspace_file.h).
+    void OpenWorkspace();
+    void OpenWorkspaceFile(const QString& path);
+    void SaveWorkspace();
     void OpenDeviceFile();
     void ChangeDevice(const QString& path);
     void ReloadSymbols();
@@ -67,7 +73,8 @@ protected:
 
 private:
     void BuildMenus();
-    void ShowPanel();
+    // A new component in the panel; from the streams of a workspace when given.
+    void ShowPanel(std::optional<WorkspaceStreams> workspace = std::nullopt);
     void ShowPanelTitle();
     // The component asked to close the panel: its window goes once the call is over.
     void PanelCloseRequested();
@@ -76,6 +83,7 @@ private:
     void FillRecent(QMenu* menu, const char* key, bool workbooks);
     void RememberWorkbook();
     void ShowDeviceName();
+    QString WorkspaceFolder() const;
 
     std::unique_ptr<CQtUi> ui_;
     std::unique_ptr<CDesktopBench> bench_;
@@ -91,6 +99,7 @@ private:
     QMenu* recentDevices_ = nullptr;
     QString panelTitle_;
     QString deviceFile_;
+    QString workspaceFile_;
     bool closing_ = false;
     bool closeScheduled_ = false;
     bool simulatorRefreshQueued_ = false;

@@ -23,6 +23,7 @@
 #include "apps/desktop/help_window.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
+#include "component/advanced_ops.h"
 #include "component/signal_picker.h"
 #include "component/workbook_dlg.h"
 
@@ -59,8 +60,11 @@ public:
             w_.Panel()->SyncFocus();
             Grab(&w_, QString("tab-%1-%2").arg(tab).arg(Slug(QString::fromStdString(dialog.TabCaption(tab)))));
         }
+        ClockRow(dialog);
+        SelectedRange(dialog);
         ToolTipAndDropDown(dialog);
         SignalPicker(dialog);
+        AdvancedOperations();
         Help(dialog);
         Simulator(dialog);
         MessageBox();
@@ -80,6 +84,49 @@ private:
         for (int t = 0; t < dialog.TabCount(); ++t)
             if (dialog.TabCaption(t) == caption) return t;
         return -1;
+    }
+
+    // The pointer at a cell with the left button: pressed, moved with it held, or released.
+    void Pointer(CGridView* grid, int row, int col, QEvent::Type type) {
+        const QPoint at = grid->CellRectOnScreen(row, col).center();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, grid->viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &e);
+    }
+
+    // The Clock Stimulus page with a clock's row chosen: its Begin and End
+    // groups show that clock's conditions.
+    void ClockRow(CWorkbookDlg& dialog) {
+        const int clock = TabOf(dialog, "Clock Stimulus");
+        if (clock < 0) return;
+        dialog.SelectTab(clock);
+        CGridView* grid = FirstGridOf(dialog, clock);
+        if (!grid) return;
+        Settle();
+        const int row = grid->Grid().FindRow("RC3", 1);
+        if (row < 0) return;
+        Pointer(grid, row, 1, QEvent::MouseButtonPress);
+        Pointer(grid, row, 1, QEvent::MouseButtonRelease);
+        Grab(&w_, QString("tab-%1-clock-stimulus-row-chosen").arg(clock));
+    }
+
+    // A range dragged over on the Pin / Register Actions page, as Ctrl+C copies it.
+    void SelectedRange(CWorkbookDlg& dialog) {
+        const int pinreg = TabOf(dialog, "Pin / Register Actions");
+        if (pinreg < 0) return;
+        dialog.SelectTab(pinreg);
+        CGridView* grid = FirstGridOf(dialog, pinreg);
+        if (!grid) return;
+        Settle();
+        const CGrid& g = grid->Grid();
+        const int first = g.FindRow("50", 0), last = g.FindRow("200", 0), rb0 = g.FindColumnKey("RB0"),
+                  portc = g.FindColumnKey("PORTC");
+        if (first < 0 || last < 0 || rb0 < 0 || portc < 0) return;
+        Pointer(grid, first, rb0, QEvent::MouseButtonPress);
+        Pointer(grid, last, portc, QEvent::MouseMove);
+        Pointer(grid, last, portc, QEvent::MouseButtonRelease);
+        Grab(&w_, QString("tab-%1-pin-register-actions-range").arg(pinreg));
     }
 
     void ToolTipAndDropDown(CWorkbookDlg& dialog) {
@@ -147,14 +194,28 @@ private:
         w_.Ui().onModal = nullptr;
     }
 
+    // The "Advanced..." button's modal dialog, as it opens on the workbook.
+    void AdvancedOperations() {
+        w_.Ui().onModal = [this](QDialog& modal) {
+            Grab(&modal, "dialog-advanced-operations");
+            for (QPushButton* b : modal.findChildren<QPushButton*>())
+                if (b->text() == "OK") b->click();
+        };
+        for (QPushButton* b : w_.Panel()->findChildren<QPushButton*>())
+            if (b->text() == "Advanced...") b->click();
+        w_.Ui().onModal = nullptr;
+    }
+
     void Help(CWorkbookDlg& dialog) {
         for (int tab = 0; tab < dialog.TabCount(); ++tab) {
             dialog.SelectTab(tab);
             w_.HelpOnCurrentTab();
             Grab(w_.Ui().HelpWindow(), QString("help-%1").arg(dialog.TabPage(tab)->HelpTopic()));
         }
-        w_.Ui().ShowHelp(CSignalPickerDlg::kHelpTopic);
-        Grab(w_.Ui().HelpWindow(), QString("help-%1").arg(CSignalPickerDlg::kHelpTopic));
+        for (int topic : {CSignalPickerDlg::kHelpTopic, CAdvancedOpsDlg::kHelpTopic}) {
+            w_.Ui().ShowHelp(topic);
+            Grab(w_.Ui().HelpWindow(), QString("help-%1").arg(topic));
+        }
         w_.Ui().ShowHelp(1300);
         Grab(w_.Ui().HelpWindow(), "help-1300");
         w_.Ui().HelpWindow()->close();
@@ -191,6 +252,8 @@ private:
         w_.SaveWorkbook(true);
         name = "dialog-open-device-file";
         w_.OpenDeviceFile();
+        name = "dialog-save-workspace";
+        w_.SaveWorkspace();
         w_.Ui().onFileDialog = nullptr;
     }
 
@@ -213,6 +276,8 @@ private:
 
 int RunScreenshotTour(CMainWindow& window, const QString& folder) {
     if (!QDir().mkpath(folder)) return 0;
+    // The window has the keyboard, as a user's has: the grids then show their current cell and selection.
+    window.activateWindow();
     Settle(300);
     if (!window.Bench().Component()) return 0;
     CTour tour(window, folder);

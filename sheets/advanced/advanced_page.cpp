@@ -94,8 +94,10 @@ CAdvPinRegPage::CAdvPinRegPage(const CSignalCatalog& catalog, const CPageService
     : CSheetPage(kIdentity, catalog, services),
       pages_(pages),
       conditions_([this]() -> CStimSheet& {
-          // Tab order of the template: the triggers, then the conditions.
+          // Tab order of the template: the triggers, then the conditions, each after its caption.
+          window_.Add<CLabel>(kLabelTriggers, "Define Triggers");
           CreateSheet(IDC_ADV_TRIGGERS);
+          window_.Add<CLabel>(kLabelConditions, "Define Conditions");
           return AddSheet(IDC_ADV_CONDITIONS);
       }()) {}
 

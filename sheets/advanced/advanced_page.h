@@ -38,6 +38,9 @@ enum AdvancedControlId : int {
     IDD_ADVANCED = 1218,
     IDC_ADV_TRIGGERS = 540,
     IDC_ADV_CONDITIONS = 542,
+    // The grids' captions (static texts of the template).
+    kLabelTriggers = 1141,
+    kLabelConditions = 1142,
 };
 
 class CAdvPinRegPage : public CSheetPage {

@@ -380,6 +380,123 @@ TEST_F(GridFixture, AClickIsMoveDownMoveUpAndFindsItsCellByPixels) {
     EXPECT_EQ(grid.MouseRow(), -1);
 }
 
+// The middle of a cell in the fixture's pixels: rows 16 px with one header row, columns 100 px.
+constexpr int X(int col) { return col * 100 + 50; }
+constexpr int Y(int row) { return row * 16 + 8; }
+
+TEST_F(GridFixture, ADragSelectsFromThePressedCellWhichStaysCurrent) {
+    ASSERT_TRUE(grid.UserMouseDown(X(1), Y(2)));
+    ASSERT_TRUE(grid.UserMouseMove(X(3), Y(4), kMouseLeft));
+    EXPECT_EQ(grid.Selection(), (CGridRange{2, 1, 4, 3}));
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentCol(), 1);
+    // Back across the pressed cell: the range turns round it.
+    grid.UserMouseMove(X(0), Y(1), kMouseLeft);
+    EXPECT_EQ(grid.Selection(), (CGridRange{1, 0, 2, 1}));
+    // Over the header row and past the last column the selection stays.
+    grid.UserMouseMove(X(2), Y(0), kMouseLeft);
+    grid.UserMouseMove(450, Y(3), kMouseLeft);
+    EXPECT_EQ(grid.Selection(), (CGridRange{1, 0, 2, 1}));
+    ASSERT_TRUE(grid.UserMouseUp(X(0), Y(1)));
+    // One move for the press; the drag fires no move, and a release elsewhere is no click.
+    EXPECT_EQ(Take(), (Log{"MouseDown 150 40", "BeforeMove 2 1", "MouseMove 350 72", "MouseMove 50 24",
+                           "MouseMove 250 8", "MouseMove 450 56", "MouseUp 50 24"}));
+
+    // After the release, and with another button held, the pointer selects nothing.
+    grid.UserMouseMove(X(3), Y(5), kMouseLeft);
+    grid.UserMouseDown(X(3), Y(3), kMouseRight);
+    grid.UserMouseMove(X(0), Y(5), kMouseRight);
+    EXPECT_EQ(grid.Selection(), (CGridRange{1, 0, 2, 1}));
+    grid.UserMouseUp(X(0), Y(5), kMouseRight);
+
+    // The selection copies as tab-separated text, row by row.
+    grid.SetText(1, 0, "a");
+    grid.SetText(2, 1, "d");
+    EXPECT_EQ(grid.SelectionText(), "a\t\r\n\td\r\n");
+}
+
+TEST_F(GridFixture, ShiftExtendsTheSelectionFromTheCurrentCell) {
+    grid.SetCurrentCell(2, 1);
+    Take();
+    // Shift+press: the range to the pressed cell; the current cell stays, no move is asked.
+    ASSERT_TRUE(grid.UserMouseDown(X(2), Y(4), kMouseLeft, kShift));
+    EXPECT_EQ(grid.Selection(), (CGridRange{2, 1, 4, 2}));
+    grid.UserMouseMove(X(3), Y(5), kMouseLeft, kShift);  // and a drag goes on from there
+    grid.UserMouseUp(X(3), Y(5), kMouseLeft, kShift);
+    EXPECT_EQ(grid.Selection(), (CGridRange{2, 1, 5, 3}));
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentCol(), 1);
+    EXPECT_EQ(Take(), (Log{"MouseDown 250 72", "MouseMove 350 88", "MouseUp 350 88"}));
+
+    // Shift+arrows move the far corner, across the current cell and up to the edges.
+    struct Step {
+        int key;
+        CGridRange after;
+    } steps[] = {
+        {kKeyUp, {2, 1, 4, 3}},   {kKeyLeft, {2, 1, 4, 2}}, {kKeyLeft, {2, 1, 4, 1}},
+        {kKeyLeft, {2, 0, 4, 1}}, {kKeyLeft, {2, 0, 4, 1}}, {kKeyUp, {2, 0, 3, 1}},
+        {kKeyUp, {2, 0, 2, 1}},   {kKeyUp, {1, 0, 2, 1}},   {kKeyUp, {1, 0, 2, 1}},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(grid.UserPressKey(s.key, kShift));
+        EXPECT_EQ(grid.Selection(), s.after) << "after key " << s.key;
+    }
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    // A plain arrow moves the current cell, which is the whole selection again.
+    grid.UserPressKey(kKeyDown);
+    EXPECT_EQ(grid.Selection(), (CGridRange{3, 1, 3, 1}));
+
+    // Only data cells: a header cell and one outside the grid change nothing.
+    EXPECT_FALSE(grid.UserSelectTo(0, 1));
+    EXPECT_FALSE(grid.UserSelectTo(9, 1));
+    EXPECT_EQ(grid.Selection(), (CGridRange{3, 1, 3, 1}));
+}
+
+TEST_F(GridFixture, SelectingCommitsAnEditorOnlyWhenTheSelectionChanges) {
+    ASSERT_TRUE(grid.UserBeginEdit(2, 2));
+    grid.UserType("v");
+    Take();
+    // Shift+press on the cell being edited selects what is selected already: the editor stays open.
+    grid.UserMouseDown(X(2), Y(2), kMouseLeft, kShift);
+    grid.UserMouseMove(X(2) + 3, Y(2) + 1, kMouseLeft, kShift);
+    EXPECT_TRUE(grid.IsEditing());
+    EXPECT_EQ(grid.EditText(), "v");
+    // Dragging on to another cell commits it first.
+    grid.UserMouseMove(X(3), Y(3), kMouseLeft, kShift);
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(grid.Text(2, 2), "v");
+    EXPECT_EQ(grid.Selection(), (CGridRange{2, 2, 3, 3}));
+    EXPECT_EQ(Take(), (Log{"MouseDown 250 40", "MouseMove 253 41", "MouseMove 350 56", "CellChanged 2 2",
+                           "AfterEdit 2 2"}));
+    grid.UserMouseUp(X(3), Y(3));
+
+    // A commit whose handler removes the rows of the range selects nothing there.
+    grid.SetCurrentCell(2, 2);
+    ASSERT_TRUE(grid.UserBeginEdit(2, 2));
+    grid.UserType("w");
+    rec.afterEdit = [](CGrid& g, int, int) { g.SetRows(4); };
+    EXPECT_FALSE(grid.UserSelectTo(5, 3));
+    EXPECT_EQ(grid.Text(2, 2), "vw");  // the editor began with the cell's text
+    EXPECT_EQ(grid.Selection(), (CGridRange{2, 2, 2, 2}));
+}
+
+TEST_F(GridFixture, ARefusedMoveStartsNoDrag) {
+    grid.SetCurrentCell(1, 0);
+    rec.beforeMove = [](CGrid&, int, int, bool& cancel) { cancel = true; };
+    grid.UserMouseDown(X(2), Y(3));
+    grid.UserMouseMove(X(3), Y(5), kMouseLeft);
+    EXPECT_EQ(grid.Selection(), (CGridRange{1, 0, 1, 0}));
+    grid.UserMouseUp(X(3), Y(5));
+    // A handler that moves the current cell elsewhere redirects the press; no drag follows either.
+    rec.beforeMove = [](CGrid& g, int, int, bool& cancel) {
+        g.SetCurrentCell(4, 0);
+        cancel = true;
+    };
+    grid.UserMouseDown(X(2), Y(3));
+    grid.UserMouseMove(X(3), Y(5), kMouseLeft);
+    EXPECT_EQ(grid.Selection(), (CGridRange{4, 0, 4, 0}));
+}
+
 TEST_F(GridFixture, ACheckBoxFlipsOnAClickOfTheCurrentCell) {
     grid.SetColumnCheckBox(0, true);
     EXPECT_EQ(grid.CellCheck(2, 0), kCheckClear);

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +32,9 @@
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
 #include "component/pulsebook_dlg.h"
+#include "sheets/clock/clock_page.h"
+#include "files/workspace_stream.h"
+#include "host/bench/workspace_file.h"
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -67,15 +71,20 @@ private Q_SLOTS:
     void applyShowsTheTestbenchInTheSimulatorDock();
     void fireOnAnAsynchRowAppendsItsTestbench();
     void saveAndLoadRoundTripThroughTheFileDialog();
+    void aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams();
+    void aWorkspaceFileThatIsNoneIsRefusedWithItsReason();
     void aMessageBoxShowsTheSystemsText();
     void escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened();
     void copyAndPasteGoThroughTheClipboard();
+    void aDraggedRangeCopiesPastesAndClearsAsTabSeparatedText();
     void theColumnToolTipShowsAtThePointer();
     void helpOpensThePageOfTheTabShown();
+    void theClockGroupsLineUpEachConditionAfterItsRadioButton();
     void tabFromTheTabBarEntersThePage();
     void aDropDownShowsDescriptionsAndPutsTheValueInTheCell();
     void theEllipsisButtonOfAFileMessageRowBrowsesForThePacketFile();
     void anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorDock();
+    void theAdvancedOperationsDialogAttachesAKdxFileThroughTheFileDialog();
     void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
@@ -340,6 +349,93 @@ void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
     QCOMPARE(window_->PanelDock()->windowTitle(), "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(path.toStdString())));
 }
 
+void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
+    const QString workbook = scratch_->filePath("desk.sbs"), workspace = scratch_->filePath("desk.pbw");
+    // An edit, kept in a workbook file of the test's own.
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int portc = grid->Grid().FindColumnKey("PORTC"), row = grid->Grid().FindRow("120", 0);
+    ClickCell(grid, row, portc);
+    QTest::keyClicks(grid, "3c");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QStringList filters;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, workbook); };
+    window_->SaveWorkbook(true);
+    // What the host's stimulus controller leaves for the next opening, and a stream of another's.
+    const std::string scenario = "## Stimulus Control File: Do not edit!!\n\n\n## DEVICE:  DEMO8\n## ASYNCH\n"
+                                 "Pin\nRA3\nToggle\n\n\n-1\n--\n&\n";
+    const std::string other("\0\x01\nbytes\r\n", 10);
+    window_->Bench().Host().Streams()[kScenarioStreamName] = EncodeWorkspaceStream(scenario);
+    window_->Bench().Host().Streams()[u"Other"] = other;
+
+    bool saving = false;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        filters = d.nameFilters();
+        saving = d.acceptMode() == QFileDialog::AcceptSave;
+        ChooseFile(d, workspace);
+    };
+    window_->SaveWorkspace();
+    QVERIFY(saving);
+    QCOMPARE(filters, (QStringList{"Pulsebook Workspace Files (*.pbw)", "All Files (*)"}));
+    std::string error;
+    const auto saved = ReadWorkspaceFile(workspace.toStdString(), error);
+    QVERIFY2(saved, error.c_str());
+    QCOMPARE(saved->size(), size_t(3));
+    QCOMPARE(Q(DecodeWorkspaceStream(saved->at(kWorkbookStreamName))), workbook);
+    QCOMPARE(saved->at(u"Other"), other);
+
+    // Another workbook meanwhile, and a storage that holds nothing of it: the file restores.
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->NewWorkbook();
+    window_->Bench().Host().Streams().clear();
+    CPulsebookDlg* before = window_->Bench().Component();
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        saving = d.acceptMode() == QFileDialog::AcceptSave;
+        ChooseFile(d, workspace);
+    };
+    window_->OpenWorkspace();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(!saving);
+
+    CPulsebookDlg* component = window_->Bench().Component();
+    QVERIFY(component && component != before);  // a new component, brought up from the workspace
+    QCOMPARE(Q(component->Module().workbook.path), workbook);
+    QCOMPARE(window_->PanelDock()->windowTitle(),
+             "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(workbook.toStdString())));
+    CGridView* restored = GridOf(PageId::PinReg);
+    QCOMPARE(Shown(restored, restored->Grid().FindRow("120", 0), restored->Grid().FindColumnKey("PORTC")),
+             QString("3C"));
+    CGridView* asynch = GridOf(PageId::Asynch);
+    QCOMPARE(Shown(asynch, 1, 1), QString("RA3"));  // the scenario, applied once the pages were there
+    QCOMPARE(Shown(asynch, 1, 2), QString("Toggle"));
+    // The scenario is read once; the other streams stay in the storage.
+    QCOMPARE(window_->Bench().Host().Streams().count(kScenarioStreamName), size_t(0));
+    QCOMPARE(window_->Bench().Host().Streams().at(u"Other"), other);
+    QVERIFY(component->HoldsStorage());
+}
+
+void CDesktopTest::aWorkspaceFileThatIsNoneIsRefusedWithItsReason() {
+    const QString junk = scratch_->filePath("junk.pbw");
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PULSEBOOK WORKSPACE 1\nSTREAM 4000000000 KDXBldrStream\nshort\n");
+    file.close();
+    CPulsebookDlg* before = window_->Bench().Component();
+    QString text;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        text = box.text();
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    window_->OpenWorkspaceFile(junk);
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(text, junk + ": stream \"KDXBldrStream\" runs past the end of the file");
+    QCOMPARE(window_->Bench().Component(), before);  // nothing changed
+    QVERIFY(window_->Bench().Component()->Dialog().HasContent());
+}
+
 void CDesktopTest::aMessageBoxShowsTheSystemsText() {
     window_->Ui().onMessageBox = [](QMessageBox& box) {
         QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
@@ -409,6 +505,49 @@ void CDesktopTest::copyAndPasteGoThroughTheClipboard() {
     QCOMPARE(Shown(grid, 2, adresh), QString("5A"));
 }
 
+void CDesktopTest::aDraggedRangeCopiesPastesAndClearsAsTabSeparatedText() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    CGrid& g = grid->Grid();
+    const int rb0 = g.FindColumnKey("RB0"), rb1 = g.FindColumnKey("RB1");
+    QVERIFY(rb0 > 0 && rb1 == rb0 + 1);
+    // A drag with the left button held from row "0" to row "50": the pointer's
+    // moves carry the held button, as a window system sends them.
+    const QPoint from = grid->CellRectOnScreen(2, rb0).center(), to = grid->CellRectOnScreen(3, rb1).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    for (const QPoint& at : {from + QPoint(4, 2), (from + to) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    }
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(g.Selection(), (CGridRange{2, rb0, 3, rb1}));
+    QCOMPARE(g.CurrentRow(), 2);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("1\t0\r\n0\tX\r\n"));
+
+    // Pasted from the cell clicked, into the rows below it.
+    const int empty = g.FindRow("", 0);
+    QVERIFY(empty > 3);
+    ClickCell(grid, empty, rb0);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, empty, rb0), QString("1"));
+    QCOMPARE(Shown(grid, empty, rb1), QString("0"));
+    QCOMPARE(Shown(grid, empty + 1, rb0), QString("0"));
+    QCOMPARE(Shown(grid, empty + 1, rb1), QString("X"));
+
+    // Shift+click spans a range from the current cell; Shift+Down extends it; Delete clears it.
+    ClickCell(grid, empty, rb0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->CellRectOnScreen(empty, rb1).center());
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(g.Selection(), (CGridRange{empty, rb0, empty + 1, rb1}));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    for (int row : {empty, empty + 1})
+        for (int col : {rb0, rb1}) QCOMPARE(Shown(grid, row, col), QString());
+    QCOMPARE(Shown(grid, 3, rb1), QString("X"));  // what lay outside the range stays
+}
+
 void CDesktopTest::theColumnToolTipShowsAtThePointer() {
     CGridView* grid = GridOf(PageId::Asynch);
     const QPoint width = grid->CellRectOnScreen(1, 3).center();
@@ -437,6 +576,32 @@ void CDesktopTest::helpOpensThePageOfTheTabShown() {
     // Every topic the component asks for has its page.
     for (int topic = 1300; topic <= 1308; ++topic)
         QVERIFY2(help->Pages().count(topic), qPrintable(QString::number(topic)));
+}
+
+void CDesktopTest::theClockGroupsLineUpEachConditionAfterItsRadioButton() {
+    SelectTab("Clock Stimulus");
+    CDialogModel* page = window_->Bench().Component()->Module().Page(PageId::Clock)->Window();
+    auto at = [&](int id) {
+        QWidget* w = window_->Panel()->WidgetOf(page->Find(id));
+        // Its left edge, and the middle of its height (controls of a line are centred on it).
+        return w ? w->mapTo(window_.get(), QPoint(0, w->height() / 2)) : QPoint(-1, -1);
+    };
+    // A line a group, Begin above End; the same condition of both in one column.
+    QVERIFY(at(IDC_BEGIN_PC).y() < at(IDC_END_PC).y());
+    const int pairs[][2] = {{IDC_BEGIN_AT_START, IDC_END_NEVER}, {IDC_BEGIN_PC, IDC_END_PC},
+                            {IDC_BEGIN_PC_VALUE, IDC_END_PC_VALUE}, {IDC_BEGIN_CYCLE, IDC_END_CYCLE},
+                            {IDC_BEGIN_CYCLES, IDC_END_CYCLES}, {IDC_BEGIN_PIN, IDC_END_PIN},
+                            {IDC_BEGIN_PIN_LEVEL, IDC_END_PIN_LEVEL}};
+    for (const auto& [begin, end] : pairs) {
+        QCOMPARE(at(begin).x(), at(end).x());
+        QVERIFY(std::abs(at(begin).y() - at(IDC_BEGIN_PC).y()) <= 1);
+    }
+    // Each radio button's fields stand after it, before the next one.
+    const int order[] = {IDC_BEGIN_AT_START, IDC_BEGIN_PC,      IDC_BEGIN_PC_VALUE, IDC_BEGIN_CYCLE,
+                         IDC_BEGIN_CYCLES,   IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN,  IDC_BEGIN_PIN_NAME,
+                         IDC_BEGIN_PIN_LEVEL};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QVERIFY2(at(order[i - 1]).x() < at(order[i]).x(), qPrintable(QString::number(order[i])));
 }
 
 void CDesktopTest::tabFromTheTabBarEntersThePage() {
@@ -538,6 +703,63 @@ void CDesktopTest::anAttachedFileGreysTheSynchronousPagesAndShowsInTheSimulatorD
     QVERIFY(Button("Apply")->isEnabled());
     QVERIFY(pinreg->isEnabled());
     QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), QString("No KDX file attached."));
+}
+
+void CDesktopTest::theAdvancedOperationsDialogAttachesAKdxFileThroughTheFileDialog() {
+    const QString kdx = scratch_->filePath("override.kdx");
+    QFile file(kdx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("testbench for \"demo8\" is\nbegin\nend testbench;\n");
+    file.close();
+    QString title, path;
+    QStringList filters, before, after;
+    bool readOnly = false, wide = false;
+    auto buttonsOf = [](QDialog& dialog) {
+        QStringList state;
+        for (const char* text : {"Attach", "Detach", "Import/Merge", "Generate KDX File", "OK", "Help"})
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == text && b->isVisible()) state << b->text() + (b->isEnabled() ? "" : " (off)");
+        return state;
+    };
+    auto button = [](QDialog& dialog, const QString& text) -> QPushButton* {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    };
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        before = buttonsOf(dialog);
+        window_->Ui().onFileDialog = [&](QFileDialog& d) {
+            filters = d.nameFilters();
+            ChooseFile(d, kdx);
+        };
+        QPushButton* attach = button(dialog, "Attach");
+        QVERIFY(attach);
+        QTest::mouseClick(attach, Qt::LeftButton);
+        window_->Ui().onFileDialog = nullptr;
+        // The dialog shows what is attached now, and offers what goes with it.
+        auto* edit = dialog.findChild<QLineEdit*>();
+        QVERIFY(edit);
+        path = edit->text();
+        readOnly = edit->isReadOnly();
+        wide = edit->width() > edit->fontMetrics().horizontalAdvance(path);  // the whole path shows
+        after = buttonsOf(dialog);
+        QTest::mouseClick(button(dialog, "OK"), Qt::LeftButton);
+    };
+    QTest::mouseClick(Button("Advanced..."), Qt::LeftButton);
+    window_->Ui().onModal = nullptr;
+    QCOMPARE(title, QString("Advanced Operations"));
+    QCOMPARE(before, (QStringList{"Attach", "Import/Merge (off)", "Generate KDX File", "OK", "Help"}));
+    QCOMPARE(filters.value(0), QString("KDX Files (*.kdx)"));
+    QCOMPARE(path, kdx);
+    QVERIFY(readOnly);
+    QVERIFY(wide);
+    QCOMPARE(after, (QStringList{"Detach", "Import/Merge", "Generate KDX File (off)", "OK", "Help"}));
+    QVERIFY(!QApplication::activeModalWidget());  // OK ended the run
+    // The simulator holds the file in place of the workbook; the synchronous pages are off.
+    QCOMPARE(window_->Bench().Host().CallsOf("AttachKDX"), std::vector<std::string>{kdx.toStdString()});
+    QVERIFY(!Button("Apply")->isEnabled());
+    QTRY_COMPARE(window_->Simulator()->AttachedPath()->text(), kdx);
 }
 
 void CDesktopTest::aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost() {

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void whatTheUserDoesGoesToTheModel();
     void theViewFollowsTheModelsChanges();
     void focusFollowsBothWays();
+    void aStaticTextJustBeforeAGridIsItsCaption();
 };
 
 void CDialogViewTest::everyControlHasItsWidgetShowingTheModel() {
@@ -180,6 +181,39 @@ void CDialogViewTest::focusFollowsBothWays() {
     w.child.Find(kChildEdit)->SetFocus();
     view.SyncFocus();
     QTRY_VERIFY(view.WidgetOf(w.child.Find(kChildEdit))->hasFocus());
+}
+
+void CDialogViewTest::aStaticTextJustBeforeAGridIsItsCaption() {
+    // Two grids, each after its caption, and a text before a button, which stays with it.
+    CDialogModel window{4244, "Two tables"};
+    CGrid first{11}, second{13};
+    for (CGrid* g : {&first, &second}) {
+        g->SetRows(6);
+        g->SetCols(2);
+    }
+    window.Add<CLabel>(10, "First table");
+    window.Attach(first);
+    window.Add<CLabel>(12, "Second table");
+    window.Attach(second);
+    window.Add<CLabel>(14, "Then:");
+    window.Add<CButton>(15, "Go");
+    CDialogView view(window);
+    view.resize(400, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto rect = [&](const CControl* c) {
+        QWidget* w = view.WidgetOf(c);
+        return QRect(w->mapTo(&view, QPoint(0, 0)), w->size());
+    };
+    const QRect caption1 = rect(window.Find(10)), caption2 = rect(window.Find(12));
+    QVERIFY(caption1.bottom() <= rect(&first).top());
+    QVERIFY(rect(&first).bottom() <= caption2.top());
+    QVERIFY(caption2.bottom() <= rect(&second).top());
+    QCOMPARE(caption1.left(), rect(&first).left());
+    // A text before a control of the rows is no caption: it reads before its control, below the grids.
+    const QRect then = rect(window.Find(14)), go = rect(window.Find(15));
+    QVERIFY(then.top() >= rect(&second).bottom());
+    QVERIFY(then.right() <= go.left());
 }
 
 QTEST_MAIN(CDialogViewTest)

@@ -172,6 +172,14 @@ TEST(AdvancedPage, ColumnsTitlesListsAndTips) {
     EXPECT_EQ(tips, (Cells{"", "", "", "", "", "decimal", "", ""}));
 }
 
+TEST(AdvancedPage, EachGridFollowsItsCaptionInTabOrder) {
+    CAdvancedFixture f;
+    std::vector<std::string> order;
+    for (const CControl* c : f.Page().Window()->Children())
+        order.push_back(c->Kind() == ControlKind::Grid ? "grid " + std::to_string(c->Id()) : c->Text());
+    EXPECT_EQ(order, (Cells{"Define Triggers", "grid 540", "Define Conditions", "grid 542"}));
+}
+
 TEST(AdvancedPage, TheValueTipFollowsTheRowUnderThePointer) {
     CAdvancedFixture f;
     f.Condition(1, "Bit", "", "");
