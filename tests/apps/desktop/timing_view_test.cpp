@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +219,9 @@ void CTimingViewTest::zoomWithTheButtonsAndCtrlWheel() {
     QCOMPARE(end - diagram->LabelWidth(), static_cast<int>(std::lround(diagram->Model().cycles * ppc * 2)));
     QTest::mouseClick(View().ZoomOutButton(), Qt::LeftButton);
     QCOMPARE(diagram->PixelsPerCycle(), ppc);
+    // The scroll area spans the diagram as it is now.
+    QScrollBar* bar = View().ScrollArea()->horizontalScrollBar();
+    QTRY_COMPARE(bar->maximum(), std::max(0, diagram->width() - View().ScrollArea()->viewport()->width()));
 
     const QPoint at = diagram->LaneRect(0).center();
     const auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
