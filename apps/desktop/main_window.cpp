@@ -22,6 +22,7 @@
 #include "apps/desktop/panel_view.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
+#include "apps/desktop/timing_view.h"
 #include "resources/version.h"
 
 namespace pulsebook::desktop {
@@ -103,6 +104,12 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     simulatorDock_->setWidget(simulator_);
     addDockWidget(Qt::BottomDockWidgetArea, simulatorDock_);
     splitDockWidget(outputDock_, simulatorDock_, Qt::Horizontal);
+    timing_ = new CTimingView(*bench_, *ui_, [this](const QString& line) { output_->appendPlainText(line); }, this);
+    timingDock_ = new QDockWidget(tr("Timing"), this);
+    timingDock_->setObjectName("timingDock");
+    timingDock_->setWidget(timing_);
+    tabifyDockWidget(simulatorDock_, timingDock_);
+    simulatorDock_->raise();
     resizeDocks({panelDock_, outputDock_}, {520, 240}, Qt::Vertical);
     resizeDocks({outputDock_, simulatorDock_}, {420, 780}, Qt::Horizontal);
 
@@ -147,11 +154,14 @@ void CMainWindow::BuildMenus() {
     QMenu* program = menuBar()->addMenu(tr("&Program"));
     program->addAction(tr("&Reload Symbols"), this, &CMainWindow::ReloadSymbols);
 
+    timing_->FillMenu(menuBar()->addMenu(tr("&Waveforms")));
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     reopenPanel_ = view->addAction(tr("&Stimulus Panel"), this, &CMainWindow::ReopenPanel);
     reopenPanel_->setEnabled(false);
     view->addAction(outputDock_->toggleViewAction());
     view->addAction(simulatorDock_->toggleViewAction());
+    view->addAction(timingDock_->toggleViewAction());
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("Help on This &Tab"), QKeySequence::HelpContents, this, &CMainWindow::HelpOnCurrentTab);
@@ -181,6 +191,7 @@ void CMainWindow::ShowPanel(std::optional<WorkspaceStreams> workspace) {
     }
     panel_ = new CPanelView(bench_->Component()->Dialog(), panelDock_);
     panelDock_->setWidget(panel_);
+    timing_->Follow(panel_);
     ShowPanelTitle();
     panelDock_->show();
     reopenPanel_->setEnabled(false);

@@ -27,6 +27,7 @@ namespace pulsebook::desktop {
 class CDesktopBench;
 class CQtUi;
 class CSimulatorView;
+class CTimingView;
 
 struct CDesktopOptions {
     std::string deviceFile;
@@ -49,6 +50,8 @@ public:
     QDockWidget* PanelDock() const { return panelDock_; }
     QPlainTextEdit* Output() const { return output_; }
     CSimulatorView* Simulator() const { return simulator_; }
+    CTimingView* Timing() const { return timing_; }
+    QDockWidget* TimingDock() const { return timingDock_; }
     QLabel* DeviceLabel() const { return deviceLabel_; }
     QAction* ReopenPanelAction() const { return reopenPanel_; }
 
@@ -93,6 +96,8 @@ private:
     QDockWidget* simulatorDock_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
     CSimulatorView* simulator_ = nullptr;
+    CTimingView* timing_ = nullptr;
+    QDockWidget* timingDock_ = nullptr;
     QLabel* deviceLabel_ = nullptr;
     QAction* reopenPanel_ = nullptr;
     QMenu* recentWorkbooks_ = nullptr;

@@ -23,6 +23,7 @@
 #include "apps/desktop/help_window.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
+#include "apps/desktop/timing_view.h"
 #include "component/advanced_ops.h"
 #include "component/signal_picker.h"
 #include "component/workbook_dlg.h"
@@ -67,6 +68,7 @@ public:
         AdvancedOperations();
         Help(dialog);
         Simulator(dialog);
+        Timing();
         MessageBox();
         FileDialogs();
     }
@@ -241,6 +243,17 @@ private:
         Settle();
         Click(grid->viewport(), grid->CellRectOnScreen(3, 0).center());
         Grab(&w_, "simulator-fired");
+    }
+
+    // The Timing dock in front, wide enough to read: the window, then the dock alone.
+    void Timing() {
+        QDockWidget* dock = w_.TimingDock();
+        dock->show();
+        dock->raise();
+        w_.resizeDocks({w_.PanelDock(), dock}, {360, 420}, Qt::Vertical);
+        w_.Timing()->Rebuild();
+        Grab(&w_, "timing-dock");
+        Grab(w_.Timing(), "timing-diagram");
     }
 
     void FileDialogs() {

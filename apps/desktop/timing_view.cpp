@@ -1,0 +1,557 @@
+// The Timing dock and the Waveforms menu. The diagram paints only the part of
+// its model that an update exposes: each lane finds the changes in that span
+// by binary search, so a long window with many changes stays cheap to scroll.
+// The view builds the model from the component's module whenever its timer
+// runs out; the grids' change notices only start that timer.
+#include "apps/desktop/timing_view.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "apps/desktop/desktop_bench.h"
+#include "apps/desktop/panel_view.h"
+#include "component/vcd_waveforms.h"
+#include "platform/file_io.h"
+#include "platform/ui/ui_services.h"
+
+namespace pulsebook::desktop {
+
+namespace {
+
+constexpr int kAxisHeight = 30;
+constexpr int kLaneHeight = 26;
+constexpr int kLaneGap = 10;
+constexpr int kRightMargin = 40;
+constexpr int kBottomMargin = 8;
+// Qt refuses widgets wider than this.
+constexpr double kMaxWidth = 16'000'000;
+// The width the first model's window is fitted into.
+constexpr double kFitWidth = 900;
+
+const QColor kTrace(20, 120, 40);
+const QColor kBusLine(40, 80, 160);
+const QColor kBusFill(222, 234, 252);
+const QColor kUnknown(150, 150, 150);
+const QColor kGridLine(0, 0, 0, 28);
+const QColor kLaneShade(0, 0, 0, 10);
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString LabelOf(const CTimingSignal& s) {
+    QString label = Q(s.name);
+    if (s.vector) label += QString("[%1:0]").arg(s.width - 1);
+    return label;
+}
+
+// A step of 1, 2 or 5 times a power of ten that puts at least `minPixels` between ticks.
+uint64_t TickStep(double ppc, double minPixels) {
+    for (uint64_t decade = 1;; decade *= 10) {
+        for (uint64_t m : {1, 2, 5})
+            if (static_cast<double>(decade * m) * ppc >= minPixels) return decade * m;
+        if (decade > UINT64_MAX / 100) return decade;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- diagram
+
+CTimingDiagram::CTimingDiagram(QWidget* parent) : QWidget(parent) {
+    setObjectName("timingDiagram");
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setMouseTracking(true);
+    Relayout();
+}
+
+void CTimingDiagram::SetModel(CTimingModel model) {
+    const uint64_t before = model_.cycles;
+    model_ = std::move(model);
+    if (model_.cycles != before && model_.cycles > 0) {
+        pixelsPerCycle_ = 0;  // SetPixelsPerCycle clamps it to what fits
+        SetPixelsPerCycle(kFitWidth / static_cast<double>(model_.cycles));
+    }
+    Relayout();
+    update();
+}
+
+size_t CTimingDiagram::ChangeCount() const {
+    size_t n = 0;
+    for (const CTimingSignal& s : model_.signals) n += s.changes.size();
+    return n;
+}
+
+void CTimingDiagram::SetPixelsPerCycle(double ppc) {
+    // Never narrower than a glance's width, never wider than Qt allows.
+    double low = kMinPixelsPerCycle, high = kMaxPixelsPerCycle;
+    if (model_.cycles > 0) {
+        const double cycles = static_cast<double>(model_.cycles);
+        high = std::max(kMinPixelsPerCycle, std::min(high, kMaxWidth / cycles));
+        low = std::min(high, std::max(low, std::min(1.0, 200.0 / cycles)));
+    }
+    ppc = std::clamp(ppc, low, high);
+    if (ppc == pixelsPerCycle_) return;
+    pixelsPerCycle_ = ppc;
+    Relayout();
+    update();
+    Q_EMIT zoomChanged(pixelsPerCycle_);
+}
+
+void CTimingDiagram::Relayout() {
+    const QFontMetrics fm(font());
+    int widest = fm.horizontalAdvance("cycle");
+    for (const CTimingSignal& s : model_.signals) widest = std::max(widest, fm.horizontalAdvance(LabelOf(s)));
+    labelWidth_ = widest + 24;
+    resize(sizeHint());
+}
+
+QSize CTimingDiagram::sizeHint() const {
+    const int lanes = static_cast<int>(model_.signals.size());
+    const int width = XOfCycle(model_.cycles) + kRightMargin;
+    return {width, kAxisHeight + lanes * (kLaneHeight + kLaneGap) + kLaneGap + kBottomMargin};
+}
+
+QRect CTimingDiagram::LaneRect(int lane) const {
+    const int top = kAxisHeight + kLaneGap + lane * (kLaneHeight + kLaneGap);
+    return {labelWidth_, top, XOfCycle(model_.cycles) - labelWidth_, kLaneHeight};
+}
+
+int CTimingDiagram::XOfCycle(uint64_t cycle) const {
+    return labelWidth_ + static_cast<int>(std::lround(static_cast<double>(cycle) * pixelsPerCycle_));
+}
+
+uint64_t CTimingDiagram::CycleAtX(int x) const {
+    if (x <= labelWidth_) return 0;
+    return static_cast<uint64_t>(static_cast<double>(x - labelWidth_) / pixelsPerCycle_);
+}
+
+QString CTimingDiagram::ValueText(const CTimingSignal& signal, const std::string& bits) {
+    if (!signal.vector) return Q(bits);
+    std::string padded(static_cast<size_t>((4 - bits.size() % 4) % 4), '0');
+    padded += bits;
+    QString text;
+    for (size_t i = 0; i < padded.size(); i += 4) {
+        const std::string_view nibble(padded.data() + i, 4);
+        if (nibble.find_first_not_of("01") != std::string_view::npos) {
+            text += 'x';
+            continue;
+        }
+        int v = 0;
+        for (char c : nibble) v = v * 2 + (c == '1');
+        text += QChar("0123456789ABCDEF"[v]);
+    }
+    return text;
+}
+
+std::pair<size_t, size_t> CTimingDiagram::VisibleChanges(const CTimingSignal& s, const QRect& exposed) const {
+    const uint64_t from = CycleAtX(exposed.left());
+    const uint64_t to = CycleAtX(exposed.right()) + 1;
+    const auto byCycle = [](uint64_t c, const CTimingChange& ch) { return c < ch.cycle; };
+    auto first = std::upper_bound(s.changes.begin(), s.changes.end(), from, byCycle);
+    if (first != s.changes.begin()) --first;
+    auto last = std::upper_bound(first, s.changes.end(), to, byCycle);
+    if (last != s.changes.end()) ++last;
+    return {static_cast<size_t>(first - s.changes.begin()), static_cast<size_t>(last - s.changes.begin())};
+}
+
+void CTimingDiagram::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const QRect exposed = e->rect();
+    if (model_.signals.empty()) {
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   model_.error.empty() ? tr("Nothing drives a signal: no lane to draw.")
+                                        : tr("No timing diagram (see the notes below)."));
+        return;
+    }
+    PaintAxis(p, exposed);
+    for (int lane = 0; lane < static_cast<int>(model_.signals.size()); ++lane) {
+        const QRect r = LaneRect(lane).adjusted(-labelWidth_, -kLaneGap / 2, kRightMargin, kLaneGap / 2);
+        if (r.intersects(exposed)) PaintLane(p, lane, exposed);
+    }
+}
+
+void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
+    const int base = kAxisHeight - 4;
+    const int end = XOfCycle(model_.cycles);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(0, 0, labelWidth_ - 10, base), Qt::AlignRight | Qt::AlignBottom, tr("cycle"));
+    p.drawLine(labelWidth_, base, end, base);
+    const uint64_t major = TickStep(pixelsPerCycle_, 70);
+    const uint64_t minor = major % 5 == 0 && static_cast<double>(major / 5) * pixelsPerCycle_ >= 6 ? major / 5
+                           : major % 2 == 0 && static_cast<double>(major / 2) * pixelsPerCycle_ >= 6 ? major / 2
+                                                                                                     : major;
+    const uint64_t from = CycleAtX(exposed.left() - 60) / minor * minor;
+    const uint64_t to = std::min(model_.cycles, CycleAtX(exposed.right() + 60) + 1);
+    const int lanesBottom = height() - kBottomMargin;
+    const QFontMetrics fm(font());
+    for (uint64_t c = from; c <= to; c += minor) {
+        const int x = XOfCycle(c);
+        if (c % major == 0) {
+            p.setPen(kGridLine);
+            p.drawLine(x, base, x, lanesBottom);
+            p.setPen(palette().color(QPalette::Text));
+            p.drawLine(x, base - 6, x, base);
+            const QString label = QString::number(c);
+            p.drawText(x - fm.horizontalAdvance(label) / 2, base - 8, label);
+        } else {
+            p.setPen(palette().color(QPalette::Text));
+            p.drawLine(x, base - 3, x, base);
+        }
+    }
+}
+
+void CTimingDiagram::PaintLane(QPainter& p, int lane, const QRect& exposed) const {
+    const CTimingSignal& s = model_.signals[static_cast<size_t>(lane)];
+    const QRect r = LaneRect(lane);
+    if (lane % 2 == 0) p.fillRect(QRect(0, r.top() - kLaneGap / 2, width(), kLaneHeight + kLaneGap), kLaneShade);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter, LabelOf(s));
+
+    const int top = r.top() + 3, bottom = r.bottom() - 3, mid = (top + bottom) / 2;
+    const int end = XOfCycle(model_.cycles);
+    // Before the first change the value is not known.
+    const int firstX = s.changes.empty() ? end : std::min(end, XOfCycle(s.changes.front().cycle));
+    if (firstX > r.left()) {
+        p.fillRect(QRect(r.left(), top, firstX - r.left(), bottom - top), QBrush(kUnknown, Qt::BDiagPattern));
+    }
+    const auto [first, last] = VisibleChanges(s, exposed);
+    const QFontMetrics fm(font());
+    int previousLevel = -1;
+    for (size_t i = first; i < last; ++i) {
+        const CTimingChange& ch = s.changes[i];
+        const int x0 = XOfCycle(ch.cycle);
+        const int x1 = i + 1 < s.changes.size() ? XOfCycle(s.changes[i + 1].cycle) : end;
+        if (x0 >= end) break;
+        const bool unknown = ch.bits.find_first_not_of("01") != std::string::npos;
+        if (!s.vector) {
+            const int level = unknown ? mid : ch.bits == "1" ? top : bottom;
+            p.setPen(QPen(kTrace, 2));
+            if (unknown) {
+                p.fillRect(QRect(x0, top, x1 - x0, bottom - top), QBrush(kUnknown, Qt::DiagCrossPattern));
+            } else {
+                p.drawLine(x0, level, x1, level);
+            }
+            if (previousLevel >= 0 && previousLevel != level) p.drawLine(x0, previousLevel, x0, level);
+            if (i == first && i > 0 && !unknown) p.drawLine(x0, top, x0, bottom);  // a change came before
+            previousLevel = level;
+            continue;
+        }
+        p.setPen(QPen(kBusLine, 1.5));
+        if (x1 - x0 < 3) {
+            p.drawLine(x0, top, x0, bottom);  // too short for a segment of its own
+            continue;
+        }
+        const int d = std::min(4, (x1 - x0) / 2);
+        const QPointF shape[] = {{double(x0), double(mid)}, {double(x0 + d), double(top)},
+                                 {double(x1 - d), double(top)}, {double(x1), double(mid)},
+                                 {double(x1 - d), double(bottom)}, {double(x0 + d), double(bottom)}};
+        p.setBrush(unknown ? QBrush(kUnknown, Qt::DiagCrossPattern) : QBrush(kBusFill));
+        p.drawPolygon(shape, 6);
+        p.setBrush(Qt::NoBrush);
+        const QString text = ValueText(s, ch.bits);
+        if (fm.horizontalAdvance(text) + 2 * d + 4 <= x1 - x0) {
+            p.setPen(palette().color(QPalette::Text));
+            p.drawText(QRect(x0, top, x1 - x0, bottom - top), Qt::AlignCenter, text);
+        }
+    }
+}
+
+void CTimingDiagram::wheelEvent(QWheelEvent* e) {
+    if (!(e->modifiers() & Qt::ControlModifier) || e->angleDelta().y() == 0) {
+        e->ignore();  // the scroll area scrolls
+        return;
+    }
+    const double x = e->position().x();
+    const uint64_t anchor = CycleAtX(static_cast<int>(x));
+    SetPixelsPerCycle(e->angleDelta().y() > 0 ? pixelsPerCycle_ * 1.5 : pixelsPerCycle_ / 1.5);
+    // The cycle under the pointer stays under it: the view scrolls by this much.
+    Q_EMIT zoomAnchored(XOfCycle(anchor) - static_cast<int>(x));
+    e->accept();
+}
+
+bool CTimingDiagram::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+    const QPoint at = static_cast<QHelpEvent*>(e)->pos();
+    for (int lane = 0; lane < static_cast<int>(model_.signals.size()); ++lane) {
+        const QRect r = LaneRect(lane).adjusted(-labelWidth_, 0, 0, 0);
+        if (!r.contains(at)) continue;
+        const CTimingSignal& s = model_.signals[static_cast<size_t>(lane)];
+        const uint64_t cycle = CycleAtX(at.x());
+        QString text = "<b>" + LabelOf(s).toHtmlEscaped() + "</b>";
+        if (at.x() >= labelWidth_) {
+            const auto in = std::upper_bound(s.changes.begin(), s.changes.end(), cycle,
+                                             [](uint64_t c, const CTimingChange& ch) { return c < ch.cycle; });
+            text += tr("<br>cycle %1: %2").arg(cycle).arg(in == s.changes.begin() ? tr("not known yet")
+                                                                                     : ValueText(s, (in - 1)->bits));
+        }
+        QStringList drivers;
+        for (const std::string& d : s.drivers) drivers << Q(d).toHtmlEscaped();
+        text += tr("<br>driven by %1").arg(drivers.join(", "));
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text, this);
+        return true;
+    }
+    QToolTip::hideText();
+    e->ignore();
+    return true;
+}
+
+// ---------------------------------------------------------------- view
+
+CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<void(const QString&)> output,
+                         QWidget* parent)
+    : QWidget(parent), bench_(bench), ui_(ui), output_(std::move(output)) {
+    setObjectName("timingView");
+    timer_.setSingleShot(true);
+    timer_.setInterval(kRebuildDelayMs);
+    connect(&timer_, &QTimer::timeout, this, &CTimingView::Rebuild);
+
+    zoomOut_ = new QToolButton(this);
+    zoomOut_->setObjectName("timingZoomOut");
+    zoomOut_->setText("-");
+    zoomOut_->setToolTip(tr("Zoom out (Ctrl+wheel)"));
+    zoomIn_ = new QToolButton(this);
+    zoomIn_->setObjectName("timingZoomIn");
+    zoomIn_->setText("+");
+    zoomIn_->setToolTip(tr("Zoom in (Ctrl+wheel)"));
+    zoomText_ = new QLabel(this);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 0);
+    bar->addWidget(zoomOut_);
+    bar->addWidget(zoomIn_);
+    bar->addWidget(zoomText_, 1);
+
+    diagram_ = new CTimingDiagram;
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("timingScroll");
+    scroll_->setBackgroundRole(QPalette::Base);
+    scroll_->setWidget(diagram_);
+    scroll_->setWidgetResizable(false);
+
+    notes_ = new QLabel(this);
+    notes_->setObjectName("timingNotes");
+    notes_->setWordWrap(true);
+    notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notes_->setContentsMargins(6, 2, 6, 4);
+    notes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(bar);
+    layout->addWidget(scroll_, 1);
+    layout->addWidget(notes_);
+
+    const auto zoomAt = [this](double factor) {
+        // The cycle at the middle of what is shown stays there.
+        const int middle = scroll_->horizontalScrollBar()->value() + scroll_->viewport()->width() / 2;
+        const double cycle = static_cast<double>(middle - diagram_->LabelWidth()) / diagram_->PixelsPerCycle();
+        diagram_->SetPixelsPerCycle(diagram_->PixelsPerCycle() * factor);
+        const int now = diagram_->LabelWidth() + static_cast<int>(cycle * diagram_->PixelsPerCycle());
+        scroll_->horizontalScrollBar()->setValue(now - scroll_->viewport()->width() / 2);
+    };
+    connect(zoomIn_, &QToolButton::clicked, this, [zoomAt] { zoomAt(2); });
+    connect(zoomOut_, &QToolButton::clicked, this, [zoomAt] { zoomAt(0.5); });
+    connect(diagram_, &CTimingDiagram::zoomChanged, this, &CTimingView::ShowZoom);
+    connect(diagram_, &CTimingDiagram::zoomAnchored, this, [this](int by) {
+        scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by);
+    });
+    Rebuild();
+}
+
+CTimingView::~CTimingView() { LetGo(); }
+
+void CTimingView::Follow(CPanelView* panel) {
+    LetGo();
+    panel_ = panel;
+    if (panel) {
+        // The panel goes before the component that owns the grids.
+        connect(panel, &QObject::destroyed, this, [this] {
+            LetGo();
+            Rebuild();
+        });
+        if (CPulsebookDlg* component = bench_.Component()) {
+            for (PageId id : {PageId::PinReg, PageId::Clock}) {
+                IStimPage* page = component->Module().Page(id);
+                if (!page || !page->Window()) continue;
+                for (CControl* c : page->Window()->Children()) {
+                    if (c->Kind() != ControlKind::Grid) continue;
+                    auto* grid = static_cast<CGrid*>(c);
+                    grid->AddObserver(this);
+                    grids_.push_back(grid);
+                }
+            }
+        }
+    }
+    Rebuild();
+}
+
+void CTimingView::LetGo() {
+    for (CGrid* grid : grids_) grid->RemoveObserver(this);
+    grids_.clear();
+    if (panel_) disconnect(panel_, &QObject::destroyed, this, nullptr);
+    panel_ = nullptr;
+}
+
+void CTimingView::GridChanged(const CGrid&, const CGridChange& change) {
+    using Kind = CGridChange::Kind;
+    switch (change.kind) {
+        case Kind::Current:
+        case Kind::Editor:
+        case Kind::Look:
+        case Kind::Layout:
+            return;  // nothing the stimulus is made of
+        default:
+            break;
+    }
+    if (!timer_.isActive()) timer_.start();
+}
+
+void CTimingView::Rebuild() {
+    timer_.stop();
+    ++rebuilds_;
+    CTimingModel model;
+    CPulsebookDlg* component = panel_ ? bench_.Component() : nullptr;
+    if (component) {
+        CTimingOptions options;
+        options.cyclePs = bench_.Host().Device().instructionCyclePs;
+        try {
+            model = BuildTimingModel(component->Module(), options);
+        } catch (const std::exception& e) {
+            model = {};
+            model.error = e.what();
+        }
+    } else {
+        model.error = "the Stimulus panel is closed";
+    }
+    diagram_->SetModel(std::move(model));
+    ShowNotes();
+    ShowZoom();
+}
+
+void CTimingView::ShowNotes() {
+    const CTimingModel& m = diagram_->Model();
+    QStringList lines;
+    if (!m.error.empty()) lines << tr("No timing diagram: %1.").arg(Q(m.error));
+    for (const std::string& note : m.notes) lines << QString::fromUtf8("\u2022 ") + Q(note);
+    notes_->setText(lines.join('\n'));
+    notes_->setVisible(!lines.isEmpty());
+}
+
+void CTimingView::ShowZoom() {
+    const CTimingModel& m = diagram_->Model();
+    const double ppc = diagram_->PixelsPerCycle();
+    const QString scale = ppc >= 1 ? tr("%1 px per cycle").arg(ppc, 0, 'g', 3)
+                                   : tr("%1 cycles per px").arg(1 / ppc, 0, 'g', 3);
+    const QString count = m.signals.size() == 1 ? tr("1 signal") : tr("%1 signals").arg(m.signals.size());
+    zoomText_->setText(tr("%1 over %2 cycles%3 - %4")
+                           .arg(count)
+                           .arg(m.cycles)
+                           .arg(m.endless ? tr(" (runs on)") : QString())
+                           .arg(scale));
+    zoomIn_->setEnabled(ppc < CTimingDiagram::kMaxPixelsPerCycle);
+    zoomOut_->setEnabled(ppc > CTimingDiagram::kMinPixelsPerCycle);
+}
+
+// ---------------------------------------------------------------- the Waveforms menu
+
+void CTimingView::FillMenu(QMenu* menu) {
+    menu->addAction(tr("&Export VCD..."), this, &CTimingView::ExportVcd);
+    menu->addAction(tr("&Import VCD..."), this, &CTimingView::ImportVcd);
+}
+
+QString CTimingView::DumpFolder() const {
+    if (!lastDump_.isEmpty()) return QFileInfo(lastDump_).absolutePath();
+    if (CPulsebookDlg* component = bench_.Component())
+        if (!component->Module().workbook.path.empty())
+            return QFileInfo(Q(component->Module().workbook.path)).absolutePath();
+    return {};
+}
+
+void CTimingView::ExportVcd() {
+    CPulsebookDlg* component = bench_.Component();
+    if (!component) return;
+    FileDialogRequest request;
+    request.save = true;
+    request.title = "Export VCD";
+    request.filters = {{"Value Change Dump Files (*.vcd)", "*.vcd"}, {"All Files (*.*)", "*.*"}};
+    request.defaultSuffix = "vcd";
+    request.askBeforeOverwrite = true;
+    request.initialFolder = DumpFolder().toStdString();
+    const std::string& workbook = component->Module().workbook.path;
+    if (!workbook.empty()) request.initialFile = QFileInfo(Q(workbook)).completeBaseName().toStdString() + ".vcd";
+    const std::optional<std::string> path = ui_.FileDialog(request);
+    if (!path) return;
+
+    CStringWriter dump;
+    std::string error;
+    if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs}, dump,
+                              error)) {
+        ui_.MessageBox(nullptr, "The waveforms could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
+                       MsgButtons::Ok);
+        return;
+    }
+    if (!WriteFileAtomic(*path, dump.Text())) {
+        ui_.MessageBox(nullptr, *path + ": cannot write the file.", "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    lastDump_ = Q(*path);
+    output_(tr("VCD export: %1 written.").arg(lastDump_));
+}
+
+void CTimingView::ImportVcd() {
+    CPulsebookDlg* component = bench_.Component();
+    if (!component) return;
+    FileDialogRequest request;
+    request.title = "Import VCD";
+    request.filters = {{"Value Change Dump Files (*.vcd)", "*.vcd"}, {"All Files (*.*)", "*.*"}};
+    request.defaultSuffix = "vcd";
+    request.mustExist = true;
+    request.initialFolder = DumpFolder().toStdString();
+    const std::optional<std::string> path = ui_.FileDialog(request);
+    if (!path) return;
+    lastDump_ = Q(*path);
+
+    const std::optional<std::string> text = ReadWholeFile(*path);
+    if (!text) {
+        ui_.MessageBox(nullptr, *path + ": cannot read the file.", "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    // Every signal the device knows is taken; what it does not know is told, not asked about.
+    CVcdImportReport report;
+    const bool imported = pulsebook::ImportVcd(
+        component->Module(), *text, {.cyclePs = bench_.Host().Device().instructionCyclePs}, report);
+    for (const std::string& skipped : report.skipped) output_(tr("VCD import: skipped: %1").arg(Q(skipped)));
+    for (const std::string& note : report.notes) output_(tr("VCD import: note: %1").arg(Q(note)));
+    if (!imported) {
+        ui_.MessageBox(nullptr, "The dump could not be imported: " + report.error + ".", "Pulsebook",
+                       MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    QStringList columns;
+    for (const std::string& c : report.columns) columns << Q(c);
+    output_(tr("VCD import: %1: %2 rows in %3 of %4 into Pin / Register Actions.")
+                .arg(lastDump_)
+                .arg(report.rows)
+                .arg(Q(report.unit), columns.join(", ")));
+    CWorkbookDlg& dialog = component->Dialog();
+    for (int tab = 0; tab < dialog.TabCount(); ++tab)
+        if (IStimPage* page = dialog.TabPage(tab); page && page->Id() == PageId::PinReg) dialog.SelectTab(tab);
+    if (panel_) panel_->SyncFocus();
+    Rebuild();
+}
+
+}  // namespace pulsebook::desktop

@@ -1,0 +1,358 @@
+// The Timing dock and the Waveforms menu in the running window: what the
+// diagram holds is checked against the timing model of the same module, and
+// edits, zooms and the menu's commands are done as a user does them.
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "apps/desktop/desktop_bench.h"
+#include "apps/desktop/grid_view.h"
+#include "apps/desktop/help_window.h"
+#include "apps/desktop/main_window.h"
+#include "apps/desktop/panel_view.h"
+#include "apps/desktop/qt_ui.h"
+#include "apps/desktop/timing_view.h"
+#include "component/pulsebook_dlg.h"
+#include "component/vcd_waveforms.h"
+#include "sheets/timing/timing_model.h"
+
+using namespace pulsebook;
+using namespace pulsebook::desktop;
+
+namespace {
+
+const QString kSource = PULSEBOOK_SOURCE_DIR;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void ChooseFile(QFileDialog& dialog, const QString& path) {
+    dialog.selectFile(path);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QPushButton* go = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                     : QDialogButtonBox::Open);
+    QVERIFY(go && go->isEnabled());
+    QTest::mouseClick(go, Qt::LeftButton);
+}
+
+QStringList NamesOf(const CTimingModel& model) {
+    QStringList names;
+    for (const CTimingSignal& s : model.signals) names << Q(s.name);
+    return names;
+}
+
+}  // namespace
+
+class CTimingViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void theDockShowsOneLanePerSignalOfTheDemoWorkbook();
+    void typingANewTimeRowChangesTheDiagramOnceABurstIsOver();
+    void zoomWithTheButtonsAndCtrlWheel();
+    void exportThenImportRoundTripThroughTheMenu();
+    void importTakesTheKnownSignalsAndTellsTheSkippedOnes();
+    void closingThePanelLetsGoAndReopeningFollowsAgain();
+
+private:
+    CTimingView& View() { return *window_->Timing(); }
+    CModule& Module() { return window_->Bench().Component()->Module(); }
+    CTimingModel Expected() {
+        CTimingOptions options;
+        options.cyclePs = window_->Bench().Host().Device().instructionCyclePs;
+        return BuildTimingModel(Module(), options);
+    }
+    CGridView* PinRegGrid();
+    void SelectPinRegTab();
+    QAction* MenuAction(const QString& menu, const QString& text);
+    void AnswerFileDialogsWith(const QString& path);
+
+    std::unique_ptr<CMainWindow> window_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+};
+
+void CTimingViewTest::init() {
+    scratch_ = std::make_unique<QTemporaryDir>();
+    CDesktopOptions options;
+    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
+    options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
+    options.projectDir = (kSource + "/examples/workbooks").toStdString();
+    options.helpFolder = (kSource + "/docs/help").toStdString();
+    window_ = std::make_unique<CMainWindow>(options);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTRY_VERIFY(!View().RebuildPending());  // the load's edits have been drawn
+}
+
+void CTimingViewTest::cleanup() {
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    if (window_ && window_->Bench().Component()) window_->Bench().Component()->ClearAskOnClose();
+    window_.reset();
+    scratch_.reset();
+}
+
+CGridView* CTimingViewTest::PinRegGrid() {
+    IStimPage* page = Module().Page(PageId::PinReg);
+    for (CControl* c : page->Window()->Children())
+        if (c->Kind() == ControlKind::Grid) return window_->Panel()->GridViewOf(c);
+    return nullptr;
+}
+
+void CTimingViewTest::SelectPinRegTab() {
+    auto* tabs = window_->Panel()->findChild<QTabBar*>();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Pin / Register Actions")
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    QTRY_VERIFY(PinRegGrid()->isVisible());
+}
+
+QAction* CTimingViewTest::MenuAction(const QString& menu, const QString& text) {
+    for (QAction* m : window_->menuBar()->actions())
+        if (m->text() == menu && m->menu())
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == text) return a;
+    return nullptr;
+}
+
+void CTimingViewTest::AnswerFileDialogsWith(const QString& path) {
+    window_->Ui().onFileDialog = [path](QFileDialog& d) {
+        QVERIFY(d.nameFilters().contains("Value Change Dump Files (*.vcd)"));
+        ChooseFile(d, path);
+    };
+}
+
+// ---------------------------------------------------------------- tests
+
+void CTimingViewTest::theDockShowsOneLanePerSignalOfTheDemoWorkbook() {
+    QCOMPARE(window_->TimingDock()->windowTitle(), QString("Timing"));
+    QVERIFY(MenuAction("&View", "Timing"));
+    const CTimingModel expected = Expected();
+    QVERIFY(expected.error.empty());
+    QVERIFY(expected.signals.size() >= 3);
+    CTimingDiagram* diagram = View().Diagram();
+    const CTimingModel& shown = diagram->Model();
+    QCOMPARE(NamesOf(shown), NamesOf(expected));
+    size_t changes = 0;
+    for (size_t i = 0; i < expected.signals.size(); ++i) {
+        QCOMPARE(shown.signals[i].changes, expected.signals[i].changes);
+        changes += expected.signals[i].changes.size();
+    }
+    QCOMPARE(diagram->ChangeCount(), changes);
+    // Each lane has a place of its own inside the diagram, below the axis and the one before it.
+    for (int lane = 0; lane < static_cast<int>(shown.signals.size()); ++lane) {
+        const QRect r = diagram->LaneRect(lane);
+        QVERIFY(r.width() > 0 && r.height() > 0);
+        QVERIFY(diagram->rect().contains(r));
+        if (lane > 0) QVERIFY(r.top() > diagram->LaneRect(lane - 1).bottom());
+    }
+    // The notes say what was left out: the demo's clock that waits for the program.
+    QVERIFY(!expected.notes.empty());
+    for (const std::string& note : expected.notes) QVERIFY2(View().Notes()->text().contains(Q(note)), note.c_str());
+}
+
+void CTimingViewTest::typingANewTimeRowChangesTheDiagramOnceABurstIsOver() {
+    SelectPinRegTab();
+    CGridView* grid = PinRegGrid();
+    QVERIFY(grid && grid->isVisible());
+    CGrid& g = grid->Grid();
+    const int portc = g.FindColumnKey("PORTC");
+    QVERIFY(portc > 0);
+    const size_t before = View().Diagram()->ChangeCount();
+    const int rebuilds = View().RebuildCount();
+    const auto hasPortc = [this](const std::string& bits) {
+        for (const CTimingSignal& s : View().Diagram()->Model().signals)
+            if (s.name == "PORTC")
+                for (const CTimingChange& c : s.changes)
+                    if (c.bits == bits) return true;
+        return false;
+    };
+    QVERIFY(!hasPortc("00010010"));
+
+    // A new row: its time, then a PORTC value, typed into the grid.
+    const int row = g.FindRow("", 0);
+    QVERIFY(row >= 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRectOnScreen(row, 0).center());
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClicks(grid, "130");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRectOnScreen(row, portc).center());
+    QTest::keyClicks(grid, "12");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(g.Text(row, portc), std::string("12"));
+    QVERIFY(View().RebuildPending());  // the edits are gathered, not drawn one by one
+    QTRY_VERIFY(!View().RebuildPending());
+    QCOMPARE(View().RebuildCount(), rebuilds + 1);
+    QVERIFY(View().Diagram()->ChangeCount() != before);
+    QVERIFY(hasPortc("00010010"));
+    QCOMPARE(View().Diagram()->Model().signals.size(), Expected().signals.size());
+}
+
+void CTimingViewTest::zoomWithTheButtonsAndCtrlWheel() {
+    CTimingDiagram* diagram = View().Diagram();
+    // Half the fitted zoom, so that there is room both ways.
+    QTest::mouseClick(View().ZoomOutButton(), Qt::LeftButton);
+    const double ppc = diagram->PixelsPerCycle();
+    const int width = diagram->width();
+    QTest::mouseClick(View().ZoomInButton(), Qt::LeftButton);
+    QCOMPARE(diagram->PixelsPerCycle(), ppc * 2);
+    QVERIFY(diagram->width() > width);
+    const int end = diagram->XOfCycle(diagram->Model().cycles);
+    QCOMPARE(end - diagram->LabelWidth(), static_cast<int>(std::lround(diagram->Model().cycles * ppc * 2)));
+    QTest::mouseClick(View().ZoomOutButton(), Qt::LeftButton);
+    QCOMPARE(diagram->PixelsPerCycle(), ppc);
+    // The scroll area spans the diagram as it is now.
+    QScrollBar* bar = View().ScrollArea()->horizontalScrollBar();
+    QTRY_COMPARE(bar->maximum(), std::max(0, diagram->width() - View().ScrollArea()->viewport()->width()));
+
+    const QPoint at = diagram->LaneRect(0).center();
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
+        QWheelEvent e(at, diagram->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(diagram, &e);
+    };
+    wheel(Qt::NoModifier, 120);
+    QCOMPARE(diagram->PixelsPerCycle(), ppc);  // a plain wheel scrolls
+    wheel(Qt::ControlModifier, 120);
+    QVERIFY(diagram->PixelsPerCycle() > ppc);
+    wheel(Qt::ControlModifier, -120);
+    wheel(Qt::ControlModifier, -120);
+    QVERIFY(diagram->PixelsPerCycle() < ppc);
+    // Zooming never goes past its limits, however often it is asked.
+    for (int i = 0; i < 40; ++i) QTest::mouseClick(View().ZoomInButton(), Qt::LeftButton);
+    QCOMPARE(diagram->PixelsPerCycle(), CTimingDiagram::kMaxPixelsPerCycle);
+    QVERIFY(!View().ZoomInButton()->isEnabled());
+}
+
+void CTimingViewTest::exportThenImportRoundTripThroughTheMenu() {
+    const QString path = scratch_->filePath("demo.vcd");
+    const CTimingModel exported = View().Diagram()->Model();
+    QAction* exportAction = MenuAction("&Waveforms", "&Export VCD...");
+    QAction* importAction = MenuAction("&Waveforms", "&Import VCD...");
+    QVERIFY(exportAction && importAction);
+    AnswerFileDialogsWith(path);
+    exportAction->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString dump = QString::fromUtf8(file.readAll());
+    QVERIFY(dump.contains(kVcdCycleComment));
+    for (const CTimingSignal& s : exported.signals) QVERIFY2(dump.contains(" " + Q(s.name) + " $end"), s.name.c_str());
+    QVERIFY(window_->Output()->toPlainText().contains("VCD export: " + path));
+
+    // A new, empty workbook: nothing drives a signal any more.
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->NewWorkbook();
+    QTRY_VERIFY(!View().RebuildPending());
+    QCOMPARE(View().Diagram()->Model().signals.size(), size_t(0));
+
+    importAction->trigger();
+    // The dump's changes are the table's rows now, and drive every signal as they did.
+    CGrid& g = PinRegGrid()->Grid();
+    for (const CTimingSignal& s : exported.signals) QVERIFY2(g.FindColumnKey(s.name) > 0, s.name.c_str());
+    QCOMPARE(Q(window_->Bench().Component()->Dialog().TabCaption(window_->Bench().Component()->Dialog().CurrentTab())),
+             QString("Pin / Register Actions"));
+    const CTimingModel& imported = View().Diagram()->Model();
+    QCOMPARE(NamesOf(imported), NamesOf(exported));
+    for (size_t i = 0; i < exported.signals.size(); ++i)
+        QVERIFY2(imported.signals[i].changes == exported.signals[i].changes, exported.signals[i].name.c_str());
+    QVERIFY(window_->Output()->toPlainText().contains("VCD import: " + path));
+}
+
+void CTimingViewTest::importTakesTheKnownSignalsAndTellsTheSkippedOnes() {
+    const QString path = scratch_->filePath("more.vcd");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("$timescale 1 us $end\n"
+               "$scope module top $end\n"
+               "$var wire 1 ! RB0 $end\n"
+               "$var wire 1 \" NOSUCHPIN $end\n"
+               "$var reg 8 # PORTC $end\n"
+               "$upscope $end\n"
+               "$enddefinitions $end\n"
+               "#0\n0!\n1\"\nb1 #\n"
+               "#5\n1!\n0\"\n"
+               "#9\nb10100101 #\n");
+    file.close();
+    bool asked = false;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = true;
+        box.reject();
+    };
+    AnswerFileDialogsWith(path);
+    View().ImportVcd();
+    QVERIFY(!asked);  // nothing is asked: the known signals are taken
+    CGrid& g = PinRegGrid()->Grid();
+    QVERIFY(g.FindColumnKey("RB0") > 0);
+    QVERIFY(g.FindColumnKey("PORTC") > 0);
+    QVERIFY(g.FindColumnKey("NOSUCHPIN") < 0);
+    const QString output = window_->Output()->toPlainText();
+    QVERIFY(output.contains(QRegularExpression("VCD import: skipped: .*NOSUCHPIN")));
+    // The table's signals come first; the workbook's clocks still drive theirs.
+    const CTimingModel& model = View().Diagram()->Model();
+    QCOMPARE(NamesOf(model), NamesOf(Expected()));
+    QVERIFY(model.signals.size() >= 2);
+    QCOMPARE(NamesOf(model).mid(0, 2), (QStringList{"RB0", "PORTC"}));
+    for (size_t i = 2; i < model.signals.size(); ++i)
+        QVERIFY(std::find(model.signals[i].drivers.begin(), model.signals[i].drivers.end(), kTimetableDriver) ==
+                model.signals[i].drivers.end());
+    const CTimingSignal& portc = model.signals[1];
+    QCOMPARE(CTimingDiagram::ValueText(portc, portc.changes.back().bits), QString("A5"));
+
+    // A dump with no signal of the device is refused with the reason, the page untouched.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("$scope module top $end\n$var wire 1 ! NOSUCHPIN $end\n$upscope $end\n$enddefinitions $end\n#0\n1!\n");
+    file.close();
+    QString shown;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        shown = box.text();
+        box.accept();
+    };
+    View().ImportVcd();
+    QVERIFY(shown.contains("none of the dump's variables"));
+    QVERIFY(g.FindColumnKey("RB0") > 0);
+}
+
+void CTimingViewTest::closingThePanelLetsGoAndReopeningFollowsAgain() {
+    const int lanes = static_cast<int>(View().Diagram()->Model().signals.size());
+    QVERIFY(lanes > 0);
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    for (QPushButton* b : window_->Panel()->findChildren<QPushButton*>())
+        if (b->text() == "Exit") QTest::mouseClick(b, Qt::LeftButton);
+    QTRY_VERIFY(!window_->Panel());
+    QVERIFY(View().Diagram()->Model().signals.empty());
+    QVERIFY(!View().Notes()->text().isEmpty());
+    window_->ReopenPanel();
+    QVERIFY(window_->Panel());
+    // The new component's pages are followed: an edit there is drawn.
+    const int before = View().RebuildCount();
+    SelectPinRegTab();
+    CGrid& g = PinRegGrid()->Grid();
+    QVERIFY(g.UserEdit(g.FixedRows(), 0, "5"));
+    QVERIFY(View().RebuildPending());
+    QTRY_COMPARE(View().RebuildCount(), before + 1);
+}
+
+QTEST_MAIN(CTimingViewTest)
+#include "timing_view_test.moc"
