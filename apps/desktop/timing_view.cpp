@@ -1,4 +1,4 @@
-// The Timing dock and the Waveforms menu. The diagram paints only the part of
+// The Timing dock and the Waveforms menu. The diagram paints only the stretch of
 // its model that an update exposes: each lane finds the changes in that span
 // by binary search, so a long window with many changes stays cheap to scroll.
 // The view builds the model from the component's module whenever its timer

@@ -1,3 +1,3 @@
 # the parts of one run, in order
-part1.ssti
-part2.ssti
+ports.ssti
+timers.ssti
