@@ -149,6 +149,18 @@ void BM_PinRegEditTime(benchmark::State& state) {
     Finish(state);
 }
 
+// Delete Row in the middle of the table, with the restart list kept current.
+void BM_PinRegDeleteRow(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    CGrid& grid = b.page->Sheet().Grid();
+    const int middle = CPinRegActionsPage::kFirstDataRow + static_cast<int>(state.range(0)) / 2;
+    for (auto _ : state) {
+        grid.SetCurrentCell(middle, 0);
+        b.page->DeleteCurrentRow();
+    }
+    Finish(state);
+}
+
 // The picker's answer reversing all 16 columns: every row's cells move.
 void BM_PinRegReorderColumns(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
@@ -178,6 +190,7 @@ BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
 BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;
 BENCHMARK(BM_PinRegEditTime)->PINREG_SIZES;
 BENCHMARK(BM_PinRegReorderColumns)->PINREG_SIZES;
+BENCHMARK(BM_PinRegDeleteRow)->PINREG_SIZES;
 
 }  // namespace
 }  // namespace pulsebook
