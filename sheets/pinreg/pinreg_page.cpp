@@ -157,7 +157,7 @@ int CPinRegActionsPage::UsedRowCount() const {
     if (!sheet_.HasGrid()) return 1;
     const CGrid& grid = sheet_.Grid();
     for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
-        if (!grid.Text(r, kTimeCol).empty()) return r + 1;
+        if (!grid.TextView(r, kTimeCol).empty()) return r + 1;
     return 1;
 }
 
@@ -170,16 +170,16 @@ std::vector<std::string> CPinRegActionsPage::SignalNames() const {
 CPinRegTable CPinRegActionsPage::Table() const {
     const CGrid& grid = sheet_.Grid();
     CPinRegTable table;
-    table.unit = units_.Grid().Text(0, kUnitCol);
+    table.unit = units_.Grid().TextView(0, kUnitCol);
     table.repeat = repeat_;
     table.delay = delay_.Text();
     table.restart = restart_.Text();
     table.restartIndex = std::max(restart_.CurSel(), 0);
-    for (int c = 1; c < addCol_; ++c) table.signals.push_back(grid.Text(kTitleRow, c));
+    for (int c = 1; c < addCol_; ++c) table.signals.push_back(grid.TextView(kTitleRow, c));
     const int used = UsedRowCount();
     table.cells.reserve(static_cast<size_t>(std::max(0, used - kFirstDataRow)) * table.Width());
     for (int r = kFirstDataRow; r < used; ++r)
-        for (int c = 0; c < addCol_; ++c) table.cells.push_back(grid.Text(r, c));
+        for (int c = 0; c < addCol_; ++c) table.cells.push_back(grid.TextView(r, c));
     return table;
 }
 
@@ -258,8 +258,8 @@ void CPinRegActionsPage::ChangeUnit(const std::string& unit) {
         const int used = UsedRowCount();
         for (int r = kFirstDataRow; r < used; ++r) {
             // A row without a time stays without one: it is not part of the table.
-            if (grid.Text(r, kTimeCol).empty()) continue;
-            std::string time = grid.Text(r, kTimeCol);
+            if (grid.TextView(r, kTimeCol).empty()) continue;
+            std::string time(grid.TextView(r, kTimeCol));
             NormalizeTimeField(time, unit_, kTimeFallback);
             grid.SetText(r, kTimeCol, std::move(time));
         }
@@ -296,7 +296,7 @@ void CPinRegActionsPage::RefreshRestartList(std::optional<int> select) {
     const int rows = grid.Rows();
     times.reserve(static_cast<size_t>(rows));
     for (int r = kFirstDataRow; r < rows; ++r) {
-        const std::string& text = grid.Text(r, kTimeCol);
+        const std::string_view text = grid.TextView(r, kTimeCol);
         // Read as the generator reads it, so that every row time can be the
         // restart time, also a pasted colon time that does not convert.
         if (!text.empty()) times.push_back(PinRegTimeCount(text, hms));
@@ -471,7 +471,7 @@ std::vector<CPinRegSignal> CPinRegActionsPage::SignalFacts() const {
     facts.reserve(static_cast<size_t>(std::max(addCol_ - 1, 0)));
     for (int c = 1; c < addCol_; ++c) {
         CPinRegSignal fact;
-        fact.name = grid.Text(kTitleRow, c);
+        fact.name = grid.TextView(kTitleRow, c);
         // The host knows a whole port register by its field.
         std::string name(fact.name), probe = "0";
         fact.portRegister = RewritePortRegister(name, probe);

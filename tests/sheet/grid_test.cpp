@@ -125,6 +125,44 @@ TEST_F(GridFixture, RowDataAndObjectsMoveWithTheirRowAndAreReleasedWithIt) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Rows are slots taken again after a removal: a row that takes the place of a
+// removed one starts empty in every respect, and the rows around it keep theirs.
+TEST_F(GridFixture, ARowInTheSlotOfARemovedOneStartsEmpty) {
+    grid.SetText(2, 0, "gone");
+    grid.SetText(2, 3, "a longer text than a cell holds");
+    grid.SetRowData(2, 9);
+    grid.SetCellData(2, 1, 5);
+    grid.SetCellBackColor(2, 2, CColor::Rgb(1, 2, 3));
+    const std::string shown = grid.Text(2, 3);
+    grid.SetText(3, 0, "stays");
+    grid.RemoveRow(2);
+    grid.InsertRow("", 4);
+    grid.SetRows(8);
+    for (int r : {4, 6, 7}) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(grid.TextView(r, c), "") << r << "," << c;
+            EXPECT_EQ(grid.CellData(r, c), 0);
+            EXPECT_TRUE(grid.CellBackColor(r, c).IsDefault());
+        }
+        EXPECT_EQ(grid.RowData(r), 0);
+    }
+    EXPECT_EQ(grid.Text(2, 0), "stays");
+    EXPECT_EQ(grid.TextView(2, 0), "stays");
+
+    // The string Text() gives for a cell with a text is the cell's from then on.
+    grid.SetText(0, 1, "RB7");
+    const std::string& title = grid.Text(0, 1);
+    grid.SetText(0, 1, "ADCON0.CHS");
+    EXPECT_EQ(title, "ADCON0.CHS");
+    grid.SetText(0, 2, "RB0");
+    grid.MoveColumn(1, 3);
+    EXPECT_EQ(title, "ADCON0.CHS");
+    EXPECT_EQ(&grid.Text(0, 3), &title);
+    grid.SetText(0, 3, "");
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(shown, "a longer text than a cell holds");  // read before its row went
+}
+
 TEST_F(GridFixture, MoveColumnTakesCellsKeyAndWidthAlong) {
     struct Case {
         int from, to;
