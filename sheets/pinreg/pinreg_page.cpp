@@ -177,9 +177,11 @@ CPinRegTable CPinRegActionsPage::Table() const {
     table.restartIndex = std::max(restart_.CurSel(), 0);
     for (int c = 1; c < addCol_; ++c) table.signals.push_back(grid.TextView(kTitleRow, c));
     const int used = UsedRowCount();
-    table.cells.reserve(static_cast<size_t>(std::max(0, used - kFirstDataRow)) * table.Width());
+    const auto rows = static_cast<size_t>(std::max(0, used - kFirstDataRow));
+    // Most cells are a few characters: one guess of the size saves most of the regrowing.
+    table.Reserve(rows * table.Width(), rows * table.Width() * 2);
     for (int r = kFirstDataRow; r < used; ++r)
-        for (int c = 0; c < addCol_; ++c) table.cells.push_back(grid.TextView(r, c));
+        for (int c = 0; c < addCol_; ++c) table.AddCell(grid.TextView(r, c));
     return table;
 }
 
