@@ -138,13 +138,17 @@ void BM_PinRegRestartList(benchmark::State& state) {
 }
 
 // One typed time: its normalisation, the row supply and the restart list.
+// Each time is new to the table and lands anywhere in the list; the time it
+// replaces leaves it.
 void BM_PinRegEditTime(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     CGrid& grid = b.page->Sheet().Grid();
-    int n = 0;
+    const int64_t times = state.range(0) / 2;  // the table's times are 0, 10, 20, ... in pairs
+    int64_t n = 0;
     for (auto _ : state) {
         ++n;
-        grid.UserEdit(CPinRegActionsPage::kFirstDataRow + n % 100, 0, std::to_string(n * 10));
+        const int64_t time = (n * 7919) % times * 10 + 5;
+        grid.UserEdit(CPinRegActionsPage::kFirstDataRow + static_cast<int>(n % 100), 0, std::to_string(time));
     }
     Finish(state);
 }

@@ -1,12 +1,12 @@
-// Whole-file I/O with write-beside-then-rename replacement.
+// Whole-file I/O with write-beside-then-rename replacement. A file is read
+// into a string of its size in one read, not through a growing stream.
 #include "platform/file_io.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pulsebook {
@@ -14,12 +14,26 @@ namespace pulsebook {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::error_code ec;
     if (path.empty() || std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(s).str();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    // Read in place at the size the file has now; a file that grows meanwhile
+    // (or one whose size the system does not know) is read on to its end.
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.resize(static_cast<size_t>(info.st_size));
+    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+    bool ok = got == bytes.size() || !std::ferror(f);
+    bytes.resize(got);
+    char chunk[64 * 1024];
+    while (ok && !std::feof(f)) {
+        const size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        bytes.append(chunk, n);
+        if (n < sizeof chunk) ok = !std::ferror(f);
+    }
+    std::fclose(f);
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {

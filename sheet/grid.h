@@ -63,8 +63,8 @@
 //    which is what ends a chain of writes.
 //  - EditCell opens the editor on the current cell with BeforeEdit and StartEdit.
 //  - SetCurrentCell commits an editor open on another cell.
-//  Bulk writes (SetRows, InsertRow, ClearSelection, SetSelectionText, MoveColumn)
-//  fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
+//  Bulk writes (SetRows, InsertRow, ClearSelection, SetSelectionText, SetRowTexts,
+//  MoveColumn) fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
 //  removes the editor's cell close an open editor without committing.
 //
 // Re-entry: handlers may make any programming call, and user calls too. Events
@@ -85,6 +85,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -272,6 +273,9 @@ public:
     // many cells (generators, saving, searching) reads them this way.
     std::string_view TextView(int row, int col) const;
     void SetText(int row, int col, std::string text);
+    // Writes `texts` into `row` from `col` on, as one bulk write: no cell events,
+    // the views hear of the cells once. What a load puts into a fresh sheet.
+    void SetRowTexts(int row, int col, std::span<const std::string_view> texts);
     // The first data row at or after `fromRow` (-1: the first data row) whose cell
     // in `col` is exactly `text`, or -1.
     int FindRow(const std::string& text, int col, int fromRow = -1) const;

@@ -142,7 +142,6 @@ void CGrid::SetRows(int rows) {
         for (int r = rows; r < old; ++r) ReleaseSlot(Slot(r));
         slots_.resize(static_cast<size_t>(rows));
     } else {
-        slots_.reserve(static_cast<size_t>(rows));
         for (int r = old; r < rows; ++r) slots_.push_back(NewSlot());
     }
     pressRow_ = -1;
@@ -271,6 +270,19 @@ std::string_view CGrid::TextView(int row, int col) const {
 void CGrid::SetText(int row, int col, std::string text) {
     CheckCell("SetText", row, col);
     StoreText(row, col, std::move(text));
+}
+
+void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> texts) {
+    CheckCell("SetRowTexts", row, col);
+    if (texts.empty()) return;
+    const int last = col + static_cast<int>(texts.size()) - 1;
+    CheckCol("SetRowTexts", last);
+    for (int c = col; c <= last; ++c) {
+        const std::string_view text = texts[static_cast<size_t>(c - col)];
+        if (editor_.open && editor_.row == row && editor_.col == c) editor_.text = text;
+        PutText("SetRowTexts", row, c, text);
+    }
+    NotifyCells(row, col, row, last);
 }
 
 bool CGrid::StoreText(int row, int col, std::string text) {

@@ -132,6 +132,7 @@ void CPinRegActionsPage::BuildSheet() {
     sheet_.SetToolTipList(tipList_);
     grid.SetText(kTitleRow, kTimeCol, kTimeTitle);
     PlaceAddSignalsColumn(1);
+    restartTimes_.Watch(grid);
 }
 
 void CPinRegActionsPage::ClearPage() {
@@ -220,11 +221,11 @@ void CPinRegActionsPage::AfterMainEdit(int row, int col) {
     EnsureRows(row);
     CGrid& grid = sheet_.Grid();
     if (row >= kNotationRow && col >= 1 && col < addCol_) {
-        std::string value = grid.Text(row, col);
-        if (!value.empty() && !NormalizeSignalValue(catalog_, grid.Text(kTitleRow, col), value))
+        std::string value(grid.TextView(row, col));
+        if (!value.empty() && !NormalizeSignalValue(catalog_, grid.TextView(kTitleRow, col), value))
             grid.SetText(row, col, std::move(value));
     } else if (col == kTimeCol) {
-        std::string time = grid.Text(row, col);
+        std::string time(grid.TextView(row, col));
         NormalizeTimeField(time, unit_, kTimeFallback);
         if (time.empty()) time = kTimeFallback;
         grid.SetText(row, col, std::move(time));
@@ -254,6 +255,7 @@ void CPinRegActionsPage::AfterUnitEdit() {
 
 void CPinRegActionsPage::ChangeUnit(const std::string& unit) {
     unit_ = unit;
+    restartTimes_.SetHms(IsHmsUnit(unit_));
     {
         CGrid& grid = sheet_.Grid();
         CGridBulkUpdate quiet(grid, true);
@@ -292,31 +294,10 @@ bool CPinRegActionsPage::DeleteCurrentRow() {
 }
 
 void CPinRegActionsPage::RefreshRestartList(std::optional<int> select) {
-    const CGrid& grid = sheet_.Grid();
-    const bool hms = IsHmsUnit(unit_);
-    std::vector<uint32_t> times{0};
-    const int rows = grid.Rows();
-    times.reserve(static_cast<size_t>(rows));
-    for (int r = kFirstDataRow; r < rows; ++r) {
-        const std::string_view text = grid.TextView(r, kTimeCol);
-        // Read as the generator reads it, so that every row time can be the
-        // restart time, also a pasted colon time that does not convert.
-        if (!text.empty()) times.push_back(PinRegTimeCount(text, hms));
-    }
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-
-    int index = select ? *select : restart_.CurSel();
-    restart_.ResetContent();
-    for (uint32_t t : times) {
-        std::string text = std::to_string(t);
-        if (hms) SecondsToHms(text);
-        restart_.AddString(std::move(text));
-    }
+    restartTimes_.SetHms(IsHmsUnit(unit_));
     // With nothing chosen yet, the first item (0) is what a saved and reloaded
     // workbook would restart at; show it rather than an empty box.
-    index = std::clamp(index, 0, restart_.Count() - 1);
-    restart_.SetCurSel(index);
+    restartTimes_.Show(restart_, select ? *select : restart_.CurSel());
 }
 
 // ---------------------------------------------------------------- keys
@@ -498,21 +479,21 @@ bool CPinRegActionsPage::SaveSection(CTextWriter& out) {
 }
 
 bool CPinRegActionsPage::LoadSection(CLineReader& in, SectionLayout layout) {
-    const auto content = ReadPinRegSection(in, layout);
+    auto content = ReadPinRegSection(in, layout);
     if (!content) return false;
 
     ClearPage();
     EnsureRows(kFirstDataRow);
     {
         CGridBulkUpdate quiet(sheet_.Grid(), true);
-        ApplySection(*content);
+        ApplySection(*content, in);
     }
     sheet_.SetToolTipList(tipList_);
     RefreshRestartList(content->restartIndex);
     return true;
 }
 
-void CPinRegActionsPage::ApplySection(const CPinRegSectionContent& content) {
+void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReader& in) {
     CGrid& grid = sheet_.Grid();
     grid.SetCols(1);
     if (content.unit) {
@@ -532,13 +513,11 @@ void CPinRegActionsPage::ApplySection(const CPinRegSectionContent& content) {
     }
 
     // Values are taken as they stand. A record without a line leaves its row empty.
-    for (size_t r = 0; r < content.rowEnds.size(); ++r) {
-        const size_t begin = content.RowBegin(r), end = content.rowEnds[r];
-        if (begin == end) continue;
-        const int row = kFirstDataRow + static_cast<int>(r);
+    std::vector<std::string_view> cells;
+    for (int row = kFirstDataRow; ReadPinRegRecord(in, content, cells); ++row) {
+        if (cells.empty()) continue;
         EnsureRows(row);
-        for (size_t k = begin; k < end; ++k)
-            grid.SetText(row, static_cast<int>(k - begin), std::string(content.lines[k]));
+        grid.SetRowTexts(row, 0, cells);
     }
     // Whatever was read, also when the input ended early, makes a whole sheet.
     PlaceAddSignalsColumn(columns + 1);
