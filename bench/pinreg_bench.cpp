@@ -105,10 +105,11 @@ void Finish(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Into the writer Apply uses for the testbench.
 void BM_PinRegGenerate(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CStringWriter out;
+        CLargeTextWriter out;
         b.page->GenerateKDX(out, 1);
         benchmark::DoNotOptimize(out.Text().data());
     }

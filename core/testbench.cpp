@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/file_io.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "resources/version.h"
 
@@ -103,6 +104,8 @@ std::string BuildTestbenchText(CModule& module) {
 std::u16string BuildWideTestbenchText(CModule& module) {
     CLargeTextWriter out;
     WriteTestbenchText(module, out);
+    // The generators' snapshots are gone: their pages go back before the wide text is made.
+    ReturnFreeHeapMemory();
     return Widen(out.Text());
 }
 

@@ -22,24 +22,6 @@ uint32_t WordsFor(size_t bytes) { return static_cast<uint32_t>(1 + (bytes + 3) /
 
 }  // namespace
 
-uint32_t CCellColumn::Offset(Word w) {
-    return static_cast<uint32_t>(w.b[0] >> 2) << 24 | static_cast<uint32_t>(w.b[3]) << 16 |
-           static_cast<uint32_t>(w.b[2]) << 8 | w.b[1];
-}
-
-std::string_view CCellColumn::Text(uint32_t slot) const {
-    if (slot >= words_.size()) return {};
-    const Word& w = words_[slot];
-    switch (Kind(w)) {
-        case kInline: return {reinterpret_cast<const char*>(&w.b[1]), static_cast<size_t>((w.b[0] >> 2) & 3)};
-        case kStored: {
-            const uint32_t at = Offset(w);
-            return {reinterpret_cast<const char*>(&store_[at + 1]), store_[at]};
-        }
-        default: return {};
-    }
-}
-
 void CCellColumn::Drop(Word w) {
     if (Kind(w) == kStored) dropped_ += WordsFor(store_[Offset(w)]);
 }
@@ -49,7 +31,11 @@ bool CCellColumn::Set(uint32_t slot, std::string_view text) {
         if (auto it = shown_.find(slot); it != shown_.end()) it->second.assign(text);
     if (slot >= words_.size()) {
         if (text.empty()) return true;
-        words_.resize(static_cast<size_t>(slot) + 1);
+        // A column filled row after row grows by one word at a time.
+        if (slot == words_.size())
+            words_.push_back(Word{});
+        else
+            words_.resize(static_cast<size_t>(slot) + 1);
     }
     Word& w = words_[slot];
     if (Kind(w) == kStored && text.size() > kInlineMax) {
@@ -67,7 +53,7 @@ bool CCellColumn::Set(uint32_t slot, std::string_view text) {
     w = Word{};
     if (text.empty()) return true;
     w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
-    std::memcpy(&w.b[1], text.data(), text.size());
+    for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
     return true;
 }
 
@@ -114,6 +100,19 @@ void CCellColumn::Release(uint32_t slot) {
     if (slot >= words_.size()) return;
     Drop(words_[slot]);
     words_[slot] = Word{};
+}
+
+CCellColumn CCellColumn::Kept(const std::vector<uint32_t>& slots) {
+    CCellColumn kept;
+    for (size_t k = 0; k < slots.size(); ++k) {
+        kept.Set(static_cast<uint32_t>(k), Text(slots[k]));  // never more than this column holds
+        if (shown_.empty()) continue;
+        auto node = shown_.extract(slots[k]);
+        if (!node) continue;
+        node.key() = static_cast<uint32_t>(k);
+        kept.shown_.insert(std::move(node));
+    }
+    return kept;
 }
 
 const std::string& CCellColumn::Shown(uint32_t slot) const {

@@ -271,7 +271,10 @@ public:
     const std::string& Text(int row, int col) const;
     // The same text as a view, valid until the grid is next changed; what reads
     // many cells (generators, saving, searching) reads them this way.
-    std::string_view TextView(int row, int col) const;
+    std::string_view TextView(int row, int col) const {
+        if (!IsCell(row, col)) CheckCell("TextView", row, col);
+        return Col(col).texts.Text(Slot(row));
+    }
     void SetText(int row, int col, std::string text);
     // Writes `texts` into `row` from `col` on, as one bulk write: no cell events,
     // the views hear of the cells once. What a load puts into a fresh sheet.
@@ -454,6 +457,9 @@ private:
     uint32_t NewSlot();
     // Empties a slot's cells and row data for a row to come.
     void ReleaseSlot(uint32_t slot);
+    // Drops every row from `rows` on by building the columns again with the
+    // rows kept: what a grid cut down to its header rows costs.
+    void KeepFirstRows(int rows);
 
     // Fires one event; false when the grid was destroyed by the handler.
     template <class F>

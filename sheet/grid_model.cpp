@@ -125,6 +125,31 @@ void CGrid::ReleaseSlot(uint32_t slot) {
     freeSlots_.push_back(slot);
 }
 
+void CGrid::KeepFirstRows(int rows) {
+    const std::vector<uint32_t> kept(slots_.begin(), slots_.begin() + rows);
+    // Node by node, so a kept cell's data and object stay where they are.
+    auto keep = [&kept](auto& bySlot) {
+        if (bySlot.empty()) return;
+        std::remove_reference_t<decltype(bySlot)> moved;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            auto node = bySlot.extract(kept[k]);
+            if (!node) continue;
+            node.key() = static_cast<uint32_t>(k);
+            moved.insert(std::move(node));
+        }
+        bySlot.swap(moved);
+    };
+    for (Column& c : columns_) {
+        c.texts = c.texts.Kept(kept);
+        keep(c.extras);
+    }
+    keep(rowData_);
+    slots_.resize(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) slots_[k] = static_cast<uint32_t>(k);
+    freeSlots_.clear();
+    slotCount_ = static_cast<uint32_t>(kept.size());
+}
+
 // ---------------------------------------------------------------- structure
 
 void CGrid::SetRows(int rows) {
@@ -138,7 +163,9 @@ void CGrid::SetRows(int rows) {
                                           : CGridChange{K::RowsRemoved, rows, old - 1, 0, 0, 0};
     if (editor_.open && editor_.row >= rows) CancelEdit();
     NotifyBefore(change);
-    if (rows < old) {
+    if (rows < old && old - rows > 2 * rows + 64) {
+        KeepFirstRows(rows);
+    } else if (rows < old) {
         for (int r = rows; r < old; ++r) ReleaseSlot(Slot(r));
         slots_.resize(static_cast<size_t>(rows));
     } else {
@@ -262,10 +289,7 @@ const std::string& CGrid::Text(int row, int col) const {
     return Col(col).texts.Shown(Slot(row));
 }
 
-std::string_view CGrid::TextView(int row, int col) const {
-    CheckCell("TextView", row, col);
-    return Col(col).texts.Text(Slot(row));
-}
+
 
 void CGrid::SetText(int row, int col, std::string text) {
     CheckCell("SetText", row, col);

@@ -6,10 +6,11 @@
 #   tools/perf.sh [ROWS]     ROWS defaults to 100000
 #
 # Prints, for ROWS rows and then for 10,000, 100,000 and 1,000,000 rows: the
-# generate time and the cat time (best of PERF_REPEAT runs, default 3), their
-# ratio, the peak resident memory of generate against the bytes of workbook
-# and testbench, and the time per row. The testbench's SHA-256 shows that two
-# builds write the same bytes. PERF_SCALING=0 skips the scaling rows.
+# generate time and the cat time (best of PERF_REPEAT runs, default 3; both
+# write to /dev/null), their ratio, the peak resident memory of generate
+# against the bytes of workbook and testbench, and the time per row. The
+# testbench's SHA-256 shows that two builds write the same bytes.
+# PERF_SCALING=0 skips the scaling rows.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${PULSEBOOK_BUILD_DIR:-$ROOT/build}"
@@ -50,7 +51,10 @@ best_of() {
 measure() {
   local rows="$1" book="$WORK/big.sbs" kdx="$WORK/big.kdx"
   "$TOOL" workbook "$rows" "$book"
-  best_of "$kdx" "$CLI" generate "$book" --device "$DEVICE"
+  # One run writes the testbench for its size and checksum; the timed runs
+  # write it to /dev/null, as the cat floor does.
+  "$CLI" generate "$book" --device "$DEVICE" >"$kdx" 2>>"$WORK/stderr"
+  best_of /dev/null "$CLI" generate "$book" --device "$DEVICE"
   local gen_s="$BEST_S" gen_kb="$BEST_KB"
   best_of /dev/null cat "$book" "$kdx"
   local cat_s="$BEST_S"

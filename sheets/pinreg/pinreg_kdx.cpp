@@ -9,6 +9,7 @@
 #include "sheets/pinreg/pinreg_kdx.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -76,9 +77,19 @@ struct CColumnOut {
 }  // namespace
 
 void CPinRegTable::AddCell(std::string_view text) {
-    if (text_.size() + text.size() > UINT32_MAX) throw std::length_error("Pin / Register Actions table too large");
+    if (text_.size() + text.size() + 5 > UINT32_MAX) throw std::length_error("Pin / Register Actions table too large");
+    if (cells_ == rowStarts_.size() * Width()) rowStarts_.push_back(static_cast<uint32_t>(text_.size()));
+    if (text.size() < 255) {
+        text_ += static_cast<char>(text.size());
+    } else {
+        const auto size = static_cast<uint32_t>(text.size());
+        char length[4];
+        std::memcpy(length, &size, 4);
+        text_ += static_cast<char>(255);
+        text_.append(length, 4);
+    }
     text_ += text;
-    ends_.push_back(static_cast<uint32_t>(text_.size()));
+    ++cells_;
 }
 
 void CPinRegTable::AddRow(std::initializer_list<std::string_view> texts) {
@@ -88,9 +99,46 @@ void CPinRegTable::AddRow(std::initializer_list<std::string_view> texts) {
     for (; k < Width(); ++k) AddCell({});
 }
 
-void CPinRegTable::Reserve(size_t cells, size_t textBytes) {
-    ends_.reserve(cells);
+void CPinRegTable::Reserve(size_t rows, size_t textBytes) {
+    rowStarts_.reserve(rows);
     text_.reserve(textBytes);
+}
+
+std::string_view CPinRegTable::CellAt(size_t& at) const {
+    size_t size = static_cast<unsigned char>(text_[at++]);
+    if (size == 255) {
+        uint32_t long_size = 0;
+        std::memcpy(&long_size, text_.data() + at, 4);
+        at += 4;
+        size = long_size;
+    }
+    const std::string_view cell(text_.data() + at, size);
+    at += size;
+    return cell;
+}
+
+void CPinRegTable::ReadRow(size_t row, std::string_view* cells) const {
+    size_t at = rowStarts_[row];
+    for (size_t k = 0, width = Width(); k < width; ++k) cells[k] = CellAt(at);
+}
+
+std::string_view CPinRegTable::Time(size_t row) const {
+    size_t at = rowStarts_[row];
+    return CellAt(at);
+}
+
+std::string_view CPinRegTable::Value(size_t row, size_t signal) const {
+    size_t at = rowStarts_[row];
+    for (size_t k = 0; k < signal + 1; ++k) CellAt(at);
+    return CellAt(at);
+}
+
+void CPinRegTable::Prefetch(size_t row) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(text_.data() + rowStarts_[row]);
+#else
+    (void)row;
+#endif
 }
 
 uint32_t PinRegTimeCount(std::string_view text, bool hms) {
@@ -125,7 +173,15 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
     bool looped = false;
     uint32_t previous = 0;
     std::string bits;
-    for (const CRowTime& row : SortedRowTimes(table, hms)) {
+    std::vector<std::string_view> cells(table.Width());
+    const std::vector<CRowTime> rows = SortedRowTimes(table, hms);
+    // Rows come in time order, from anywhere in the table: each is asked for
+    // a few rows ahead, so that it is near when its turn comes.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size()) table.Prefetch(rows[i + kAhead].row);
+        const CRowTime& row = rows[i];
+        table.ReadRow(row.row, cells.data());
         std::string& wait = lines.Begin(inner);
         wait += "wait for ";
         AppendDecimal(wait, row.time - previous);
@@ -147,7 +203,7 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
         report += "\";";
         lines.End();
         for (const auto& [k, column] : written) {
-            std::string_view value = TrimBlanks(table.Value(row.row, k));
+            std::string_view value = TrimBlanks(cells[1 + k]);
             if (value.empty() || IsDontCare(value)) continue;
             if (column.portRegister) {
                 bits.clear();

@@ -24,8 +24,8 @@ namespace pulsebook {
 // The table as it stands. The settings and names are views: of the page's
 // cells and controls, valid while the page is unchanged (one generation, one
 // save); of a test's own strings otherwise. The cells' texts the table holds
-// itself, one row's after the other in one string: the generator reads the
-// rows in time order, and a row's texts then lie together.
+// itself, each row's together: the generator reads the rows in time order,
+// and a row then costs one place in memory, not one per cell.
 struct CPinRegTable {
     std::string_view unit;     // the unit cell
     bool repeat = false;       // the "Repeat" box
@@ -37,22 +37,26 @@ struct CPinRegTable {
     // The used data rows in sheet order: the time, then one value per signal
     // column. Rows without a time are kept.
     size_t Width() const { return signals.size() + 1; }
-    size_t Rows() const { return ends_.size() / Width(); }
-    std::string_view Time(size_t row) const { return Cell(row * Width()); }
-    std::string_view Value(size_t row, size_t signal) const { return Cell(row * Width() + 1 + signal); }
+    size_t Rows() const { return cells_ / Width(); }
+    // The row's Width() texts into `cells`: its time, then its values.
+    void ReadRow(size_t row, std::string_view* cells) const;
+    std::string_view Time(size_t row) const;
+    std::string_view Value(size_t row, size_t signal) const;
+    // Asks for a row to be brought near before it is read.
+    void Prefetch(size_t row) const;
+
     // Appends a row: its time, then its values; values not given are empty.
     void AddRow(std::initializer_list<std::string_view> texts);
     // Appends one cell: a row is its time and then Width() - 1 values.
     void AddCell(std::string_view text);
-    void Reserve(size_t cells, size_t textBytes);
+    void Reserve(size_t rows, size_t textBytes);
 
 private:
-    std::string_view Cell(size_t i) const {
-        const size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(begin, ends_[i] - begin);
-    }
+    std::string_view CellAt(size_t& at) const;
+    // Each row: its cells, each a length (one byte, or 255 and four bytes) and the text.
     std::string text_;
-    std::vector<uint32_t> ends_;  // where each cell's text ends in text_
+    std::vector<uint32_t> rowStarts_;
+    size_t cells_ = 0;
 };
 
 // What the generator needs of one signal column.

@@ -180,7 +180,7 @@ CPinRegTable CPinRegActionsPage::Table() const {
     const int used = UsedRowCount();
     const auto rows = static_cast<size_t>(std::max(0, used - kFirstDataRow));
     // Most cells are a few characters: one guess of the size saves most of the regrowing.
-    table.Reserve(rows * table.Width(), rows * table.Width() * 2);
+    table.Reserve(rows, rows * table.Width() * 3);
     for (int r = kFirstDataRow; r < used; ++r)
         for (int c = 0; c < addCol_; ++c) table.AddCell(grid.TextView(r, c));
     return table;

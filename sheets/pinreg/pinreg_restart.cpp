@@ -18,6 +18,19 @@ namespace {
 // and past this many changed times the list is compared whole.
 constexpr int kRowsToReread = 1024;
 constexpr size_t kChangesToNote = 256;
+
+// Two counting passes of 16 bits each: a table's times in a few passes over them.
+void SortTimes(std::vector<uint32_t>& times) {
+    std::vector<uint32_t> other(times.size());
+    std::vector<uint32_t> starts(65537);
+    for (int shift : {0, 16}) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (uint32_t t : times) ++starts[((t >> shift) & 0xFFFF) + 1];
+        for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+        for (uint32_t t : times) other[starts[(t >> shift) & 0xFFFF]++] = t;
+        times.swap(other);
+    }
+}
 }  // namespace
 
 CPinRegRestartTimes::~CPinRegRestartTimes() {
@@ -124,7 +137,7 @@ void CPinRegRestartTimes::Recount(const CGrid& grid) {
         rowTimes_[static_cast<size_t>(r)] = t;
         times.push_back(t);
     }
-    std::sort(times.begin(), times.end());
+    SortTimes(times);
     counts_.clear();
     for (uint32_t t : times) {
         if (counts_.empty() || counts_.back().first != t)

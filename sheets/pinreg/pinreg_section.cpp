@@ -148,12 +148,15 @@ void WritePinRegSection(const CPinRegTable& table, CTextWriter& out) {
     }
     for (std::string_view name : table.signals) out.Line(AsRecordLine(name, scratch));
     out.Line(kRecordEnd);
-    const size_t rows = table.Rows(), width = table.Width();
-    for (size_t r = 0; r < rows; ++r) {
-        out.Line(AsRecordLine(table.Time(r), scratch));
-        for (size_t k = 0; k + 1 < width; ++k) out.Line(AsRecordLine(table.Value(r, k), scratch));
-        out.Line(kRecordEnd);
+    // The records of rows, formatted in place: a big table costs its bytes.
+    CLineBuffer lines(out);
+    std::vector<std::string_view> cells(table.Width());
+    for (size_t r = 0, rows = table.Rows(); r < rows; ++r) {
+        table.ReadRow(r, cells.data());
+        for (std::string_view cell : cells) lines.Line(0, AsRecordLine(cell, scratch));
+        lines.Line(0, kRecordEnd);
     }
+    lines.Flush();
     out.Line(kSectionEnd);
 }
 
