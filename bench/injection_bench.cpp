@@ -163,8 +163,9 @@ void BM_InjectionEditPcValue(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         ++n;
+        // PC values of their own, inside the program range however many edits are made.
         CBench::Edited(state, grid.UserEdit(1 + n % 100 * 10, CRegInjectionPage::kColPcValue,
-                                            Hex(0x80000u + static_cast<unsigned>(n))));
+                                            Hex(0x80000u + static_cast<unsigned>(n % 0x70000))));
     }
     Finish(state);
 }

@@ -472,6 +472,8 @@ private:
     void FixCurrent();
     void CloseEditorIfGone();
 
+    template <class F>
+    void TellObservers(F&& tell);
     void Notify(const CGridChange& change);
     void NotifyBefore(const CGridChange& change);
     void NotifyCells(int row1, int col1, int row2, int col2);

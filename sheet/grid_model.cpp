@@ -62,16 +62,30 @@ void CGrid::AddObserver(IGridObserver* observer) {
 
 void CGrid::RemoveObserver(IGridObserver* observer) { std::erase(observers_, observer); }
 
+template <class F>
+void CGrid::TellObservers(F&& tell) {
+    // An observer may remove itself: the ones told are those there were, and a
+    // few of them are copied without a heap allocation (a page's indexes and a view).
+    constexpr size_t kFew = 8;
+    if (observers_.size() <= kFew) {
+        IGridObserver* few[kFew];
+        const size_t n = observers_.size();
+        std::copy(observers_.begin(), observers_.end(), few);
+        for (size_t i = 0; i < n; ++i) tell(*few[i]);
+        return;
+    }
+    const auto observers = observers_;
+    for (IGridObserver* o : observers) tell(*o);
+}
+
 void CGrid::Notify(const CGridChange& change) {
     if (!redraw_ || observers_.empty()) return;
-    const auto observers = observers_;  // an observer may remove itself
-    for (IGridObserver* o : observers) o->GridChanged(*this, change);
+    TellObservers([&](IGridObserver& o) { o.GridChanged(*this, change); });
 }
 
 void CGrid::NotifyBefore(const CGridChange& change) {
     if (!redraw_ || observers_.empty()) return;
-    const auto observers = observers_;
-    for (IGridObserver* o : observers) o->GridAboutToChange(*this, change);
+    TellObservers([&](IGridObserver& o) { o.GridAboutToChange(*this, change); });
 }
 
 void CGrid::NotifyCells(int row1, int col1, int row2, int col2) {

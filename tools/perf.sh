@@ -68,6 +68,7 @@ measure() {
            rows, wb / mb, tb / mb, g, c, g / c, kb / 1024, kb * 1024 / (wb + tb), g * 1e6 / rows, sum
   }'
   GEN_S="$gen_s"
+  CAT_S="$cat_s"
 }
 
 header() {
@@ -80,6 +81,14 @@ echo "ratio = generate / cat of workbook and testbench (target <= 20);" \
      "x bytes = peak memory / (workbook + testbench) (target <= 3)"
 header
 measure "$ROWS"
+# What the host boundary costs by itself: the wide text and the host's copy
+# (three bytes a testbench byte) written once into memory fresh from the system.
+tb_bytes=$(stat -c %s "$WORK/big.kdx")
+read -r touch_s _ < <("$TOOL" touch $((3 * tb_bytes)))
+awk -v t="$touch_s" -v c="$CAT_S" -v mb="$((3 * tb_bytes))" 'BEGIN {
+  printf "memory floor: writing %.1f MB of fresh memory (wide testbench + host copy) takes %.3f s = %.1f x cat\n",
+         mb / 1048576, t, t / c
+}'
 
 if [ "${PERF_SCALING:-1}" != 0 ]; then
   echo
