@@ -27,6 +27,14 @@ void CCellColumn::Drop(Word w) {
 }
 
 bool CCellColumn::Set(uint32_t slot, std::string_view text) {
+    // A short text for the next slot of a column filled row after row (a load).
+    if (slot == words_.size() && text.size() <= kInlineMax && shown_.empty()) {
+        Word w{};
+        if (!text.empty()) w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
+        for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
+        words_.push_back(w);
+        return true;
+    }
     if (!shown_.empty())
         if (auto it = shown_.find(slot); it != shown_.end()) it->second.assign(text);
     if (slot >= words_.size()) {

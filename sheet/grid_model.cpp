@@ -315,10 +315,11 @@ void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> text
     if (texts.empty()) return;
     const int last = col + static_cast<int>(texts.size()) - 1;
     CheckCol("SetRowTexts", last);
+    const uint32_t slot = Slot(row);
     for (int c = col; c <= last; ++c) {
         const std::string_view text = texts[static_cast<size_t>(c - col)];
         if (editor_.open && editor_.row == row && editor_.col == c) editor_.text = text;
-        PutText("SetRowTexts", row, c, text);
+        if (!Col(c).texts.Set(slot, text)) PutText("SetRowTexts", row, c, text);  // says why
     }
     NotifyCells(row, col, row, last);
 }
