@@ -4,7 +4,7 @@
 //
 // Every case reports items = rows, so the time per item is the time per row;
 // the 10,000 and 100,000 row cases together show the growth (the complexity
-// line should read N). Edits stay one pass over the rows.
+// line should read N). Edits read no other rows: what they check is indexed.
 //   pulsebook_bench --benchmark_filter=Injection
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,13 @@
 // The Pin / Register Actions page: the timetable sheet and its unit strip,
 // the repeat controls, the editing rules and the signal columns chosen with
 // the signal picker. Generation and the workbook section work on a snapshot
-// of the table (Table()): views of the cells, taken in one pass, handed to
-// pinreg_kdx and pinreg_section.
+// of the table (Table()): the cells' texts taken row by row in one pass,
+// handed to pinreg_kdx and pinreg_section.
 //
 // Everything that walks the rows is one pass (plus one sort where times are
-// ordered), so the cost of an edit, a load, a save or a generation grows with
-// rows x columns and nothing more. Host lookups of signals are made once per
+// ordered), so the cost of a load, a save or a generation grows with rows x
+// columns and nothing more; an edit walks no rows at all (the restart list
+// is kept by pinreg_restart). Host lookups of signals are made once per
 // column, not once per cell.
 #include "sheets/pinreg/pinreg_page.h"
 

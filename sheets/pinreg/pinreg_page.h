@@ -87,7 +87,8 @@ public:
     const std::string& ToolTipList() const { return tipList_; }
     // The signal columns' names, in column order.
     std::vector<std::string> SignalNames() const;
-    // The table as it stands, viewed in place: valid until the page changes.
+    // The table as it stands: the cells' texts copied, the settings and names
+    // viewed in place (valid until the page changes).
     CPinRegTable Table() const;
 
     CStimSheet& UnitStrip() { return units_; }
