@@ -190,7 +190,12 @@ void BM_PinRegReorderColumns(benchmark::State& state) {
 
 #define PINREG_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
 // Up to a million rows: generation is linear in rows (the complexity line reads N).
-BENCHMARK(BM_PinRegGenerate)->Arg(10000)->Arg(100000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinRegGenerate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinRegLoad)->PINREG_SIZES;
 BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
 BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;

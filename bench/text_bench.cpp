@@ -34,8 +34,10 @@ void BM_Narrow(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-BENCHMARK(BM_Widen)->ArgNames({"bytes", "accented"})->Args({40 << 20, 0})->Args({40 << 20, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Narrow)->ArgNames({"bytes", "accented"})->Args({40 << 20, 0})->Args({40 << 20, 1})->Unit(benchmark::kMillisecond);
+#define TEXT_SIZES \
+    ArgNames({"bytes", "accented"})->Args({40 << 20, 0})->Args({40 << 20, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Widen)->TEXT_SIZES;
+BENCHMARK(BM_Narrow)->TEXT_SIZES;
 
 }  // namespace
 }  // namespace pulsebook

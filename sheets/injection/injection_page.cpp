@@ -30,6 +30,14 @@ std::optional<std::string> InjectionKey(const CGrid& grid, int row) {
                                              grid.TextView(row, CRegisterPage::kColPcValue));
 }
 
+// Rows that name a register but have no file at all.
+std::optional<std::string> NamedWithoutFile(const CGrid& grid, int row) {
+    if (grid.Cols() <= CRegisterPage::kColFile) return std::nullopt;
+    if (!grid.TextView(row, CRegisterPage::kColFile).empty() || grid.TextView(row, CRegisterPage::kColRegister).empty())
+        return std::nullopt;
+    return std::string(kNoFile);
+}
+
 using namespace regsheet;
 
 constexpr const char* kCaption = "Register Injection";
@@ -68,11 +76,7 @@ CRegInjectionPage::CRegInjectionPage(const CSignalCatalog& catalog, const CPageS
       ownRandom_(TimeSeed(services.ui)),
       random_(&ownRandom_),
       injected_(kFirstDataRow, {kColRegister, kColTrigger, kColPcValue, kColFile}, InjectionKey),
-      withoutFile_(kFirstDataRow, {kColRegister, kColFile}, [](const CGrid& grid, int row) -> std::optional<std::string> {
-          if (grid.Cols() <= kColFile) return std::nullopt;
-          if (!grid.TextView(row, kColFile).empty() || grid.TextView(row, kColRegister).empty()) return std::nullopt;
-          return std::string(kNoFile);
-      }) {}
+      withoutFile_(kFirstDataRow, {kColRegister, kColFile}, NamedWithoutFile) {}
 
 std::string CRegInjectionPage::MigrationMessage(std::string_view reg) {
     return std::string(reg) +

@@ -174,9 +174,11 @@ void CPinRegRestartTimes::Show(CComboBox& list, int index) {
     } else {
         std::sort(changed_.begin(), changed_.end());
         changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+        const auto byTime = [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
+            return a.first < b.first;
+        };
         for (uint32_t t : changed_) {
-            const bool counted = t == 0 || std::binary_search(counts_.begin(), counts_.end(), std::pair{t, 0u},
-                                                              [](const auto& a, const auto& b) { return a.first < b.first; });
+            const bool counted = t == 0 || std::binary_search(counts_.begin(), counts_.end(), std::pair{t, 0u}, byTime);
             const auto at = std::lower_bound(shown_.begin(), shown_.end(), t);
             const bool listed = at != shown_.end() && *at == t;
             const int item = static_cast<int>(at - shown_.begin());
