@@ -7,8 +7,8 @@
 // or the delay and then the index of the restart item), then records ended
 // by "--": the title record with one signal name per line, and one record per
 // used data row with its time and one value per signal column. "&" ends the
-// section. The records of rows are read one by one, as the page applies them. The oldest layout has no repeat line; the next one has no restart
-// index.
+// section. The oldest layout has no repeat line; the next one has no restart
+// index. The records of rows are read one by one, as the page applies them.
 #include <optional>
 #include <string_view>
 #include <vector>
