@@ -122,7 +122,13 @@ void BM_ClockMoveBetweenRows(benchmark::State& state) {
 }
 
 #define CLOCK_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_ClockGenerate)->CLOCK_SIZES;
+// Up to a million rows: generation is linear in rows (the complexity line reads N).
+BENCHMARK(BM_ClockGenerate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClockLoad)->CLOCK_SIZES;
 BENCHMARK(BM_ClockSave)->CLOCK_SIZES;
 BENCHMARK(BM_ClockEditLabel)->CLOCK_SIZES;

@@ -105,10 +105,11 @@ void Finish(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Into the writer Apply uses for the testbench.
 void BM_PinRegGenerate(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CStringWriter out;
+        CLargeTextWriter out;
         b.page->GenerateKDX(out, 1);
         benchmark::DoNotOptimize(out.Text().data());
     }
@@ -138,13 +139,29 @@ void BM_PinRegRestartList(benchmark::State& state) {
 }
 
 // One typed time: its normalisation, the row supply and the restart list.
+// Each time is new to the table and lands anywhere in the list; the time it
+// replaces leaves it.
 void BM_PinRegEditTime(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     CGrid& grid = b.page->Sheet().Grid();
-    int n = 0;
+    const int64_t times = state.range(0) / 2;  // the table's times are 0, 10, 20, ... in pairs
+    int64_t n = 0;
     for (auto _ : state) {
         ++n;
-        grid.UserEdit(CPinRegActionsPage::kFirstDataRow + n % 100, 0, std::to_string(n * 10));
+        const int64_t time = (n * 7919) % times * 10 + 5;
+        grid.UserEdit(CPinRegActionsPage::kFirstDataRow + static_cast<int>(n % 100), 0, std::to_string(time));
+    }
+    Finish(state);
+}
+
+// Delete Row in the middle of the table, with the restart list kept current.
+void BM_PinRegDeleteRow(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    CGrid& grid = b.page->Sheet().Grid();
+    const int middle = CPinRegActionsPage::kFirstDataRow + static_cast<int>(state.range(0)) / 2;
+    for (auto _ : state) {
+        grid.SetCurrentCell(middle, 0);
+        b.page->DeleteCurrentRow();
     }
     Finish(state);
 }
@@ -172,12 +189,19 @@ void BM_PinRegReorderColumns(benchmark::State& state) {
 }
 
 #define PINREG_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_PinRegGenerate)->PINREG_SIZES;
+// Up to a million rows: generation is linear in rows (the complexity line reads N).
+BENCHMARK(BM_PinRegGenerate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinRegLoad)->PINREG_SIZES;
 BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
 BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;
 BENCHMARK(BM_PinRegEditTime)->PINREG_SIZES;
 BENCHMARK(BM_PinRegReorderColumns)->PINREG_SIZES;
+BENCHMARK(BM_PinRegDeleteRow)->PINREG_SIZES;
 
 }  // namespace
 }  // namespace pulsebook

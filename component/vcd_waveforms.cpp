@@ -378,7 +378,7 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
     table.unit = mapping.unit;
     table.repeat = false;
     for (const CColumn& c : columns) table.signals.push_back(c.name);
-    table.cells.assign(cells.begin(), cells.end());
+    for (const std::string& cell : cells) table.AddCell(cell);
     CStringWriter section;
     WritePinRegSection(table, section);
     CLineReader reader(section.Take());

@@ -225,9 +225,11 @@ void CWorkbookDlg::ApplyCommand() {
         return;
     }
     SetApplied(false);
-    const std::string text = BuildTestbenchText(module_);
+    // The text goes to the host wide; the narrow one is let go of first, so a
+    // big testbench is held twice at most (ours wide, the host's copy).
+    const std::u16string text = BuildWideTestbenchText(module_);
     if (auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
-    const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(Widen(text)) : Status::Fail;
+    const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(text) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
         ShowMessage(module_, kMsgSendFailed, MsgIcon::Error);

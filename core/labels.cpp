@@ -189,11 +189,8 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
     return SfrNameAt(module, ReadHexAddress(address), name);
 }
 
-bool RewritePortRegister(std::string& name, std::string& value) {
-    if (name.empty()) return false;
-    const size_t n = name.size();
-    const std::string_view s = name;
-    std::string field;
+bool PortRegisterField(std::string_view s, std::string& field) {
+    const size_t n = s.size();
     if (n == 5 && s.starts_with("PORT"))
         field = "PORT" + std::string(1, s[4]) + ".R" + s[4];
     else if (n == 5 && s.starts_with("TRIS"))
@@ -208,11 +205,19 @@ bool RewritePortRegister(std::string& name, std::string& value) {
         field = "TRISIO.TRISIO";
     else
         return false;
+    return true;
+}
 
+void AppendPortRegisterBits(std::string& out, std::string_view value) {
     const uint32_t bits = ReadHexValue(value);
-    std::string binary(16, '0');
-    for (int i = 0; i < 16; ++i)
-        if (bits & (1u << i)) binary[static_cast<size_t>(15 - i)] = '1';
+    for (int i = 15; i >= 0; --i) out += bits & (1u << i) ? '1' : '0';
+}
+
+bool RewritePortRegister(std::string& name, std::string& value) {
+    std::string field;
+    if (name.empty() || !PortRegisterField(name, field)) return false;
+    std::string binary;
+    AppendPortRegisterBits(binary, value);
     name = std::move(field);
     value = std::move(binary);
     return true;

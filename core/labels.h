@@ -86,6 +86,11 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
 // its hex value into the 16 binary digits of its low 16 bits. True when it
 // rewrote; any other name leaves both untouched.
 bool RewritePortRegister(std::string& name, std::string& value);
+// The two halves of that rewrite, for generators that rewrite a column's name
+// once and each of its values: the field of a whole port, latch or direction
+// register (false for any other name), and the 16 binary digits of a value.
+bool PortRegisterField(std::string_view name, std::string& field);
+void AppendPortRegisterBits(std::string& out, std::string_view value);
 
 // The column kinds a signal picker adds.
 inline constexpr int kPickedRegister = 0;

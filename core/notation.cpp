@@ -299,13 +299,34 @@ void NormalizeHexDigits(std::string& value, unsigned digits) {
 }
 
 std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value) {
-    if (IsBitKind(kind)) return !value.empty() && value[0] == '0' ? "'0'" : "'1'";
-    if (kind == kSignalBitString) {
-        const std::string padded = "0000000000000000" + std::string(value);
-        const size_t keep = width < padded.size() ? width : padded.size();
-        return "B\"" + padded.substr(padded.size() - keep) + "\"";
+    std::string literal;
+    AppendValueLiteral(literal, kind, width, value);
+    return literal;
+}
+
+void AppendValueLiteral(std::string& out, unsigned kind, unsigned width, std::string_view value) {
+    if (IsBitKind(kind)) {
+        out += !value.empty() && value[0] == '0' ? "'0'" : "'1'";
+        return;
     }
-    return "16#" + std::string(value) + "#";
+    if (kind == kSignalBitString) {
+        // The last `width` characters of the value after sixteen zeros.
+        constexpr size_t kZeros = 16;
+        const size_t total = kZeros + value.size();
+        const size_t start = total - (width < total ? width : total);
+        out += "B\"";
+        if (start < kZeros) {
+            out.append(kZeros - start, '0');
+            out += value;
+        } else {
+            out += value.substr(start - kZeros);
+        }
+        out += '"';
+        return;
+    }
+    out += "16#";
+    out += value;
+    out += '#';
 }
 
 std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value) {

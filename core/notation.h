@@ -126,6 +126,8 @@ void NormalizeHexDigits(std::string& value, unsigned digits);
 // for a bit string, 16#value# for a register. The caller skips "X" and empty
 // values.
 std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value);
+// The same literal, appended to `out`.
+void AppendValueLiteral(std::string& out, unsigned kind, unsigned width, std::string_view value);
 // The Advanced sheet's form: trims the value, rewrites a whole port, latch or
 // direction register name and value into its field form (RewritePortRegister),
 // then gives the literal for the signal as the host knows it. A signal the

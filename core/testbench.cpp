@@ -1,5 +1,6 @@
 // Testbench assembly. Generators write "\n"-terminated lines into a
-// CTextWriter; files get CRLF line ends when they are written whole.
+// CTextWriter; files get CRLF line ends as they are written (CLargeTextWriter),
+// a text bound for the host is widened once and its narrow form let go of.
 #include "core/testbench.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <ctime>
 
 #include "platform/file_io.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "resources/version.h"
 
@@ -88,24 +90,40 @@ void WriteGenerationHeader(CModule& module, CTextWriter& out, const std::string&
     out << "\n";
 }
 
-std::string BuildTestbenchText(CModule& module) {
-    CStringWriter out;
+void WriteTestbenchText(CModule& module, CTextWriter& out) {
     WriteConfiguration(module, out, 0);
     WriteTestbench(module, out, 0);
+}
+
+std::string BuildTestbenchText(CModule& module) {
+    CStringWriter out;
+    WriteTestbenchText(module, out);
     return out.Take();
 }
 
 std::string KdxFileText(CModule& module, const std::string& path) {
     CStringWriter out;
     WriteGenerationHeader(module, out, path);
-    out << BuildTestbenchText(module);
+    WriteTestbenchText(module, out);
     return out.Take();
+}
+
+std::u16string BuildWideTestbenchText(CModule& module) {
+    CLargeTextWriter out;
+    WriteTestbenchText(module, out);
+    // The generators' snapshots are gone: their pages go back before the wide text is made.
+    ReturnFreeHeapMemory();
+    return Widen(out.Text());
 }
 
 bool WriteKdxFile(CModule& module, const std::string& requested) {
     const std::string path = AbsolutePath(requested);
     module.workbook.kdxPath = path;
-    if (!WriteFileAtomic(path, ToCrlf(KdxFileText(module, path)))) {
+    // Written with its CRLF line ends as it is generated: the text is held once.
+    CLargeTextWriter out(true);
+    WriteGenerationHeader(module, out, path);
+    WriteTestbenchText(module, out);
+    if (!WriteFileAtomic(path, out.Text())) {
         ShowMessage(module, kErrWritingKdx, MsgIcon::Error);
         return false;
     }

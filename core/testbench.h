@@ -18,8 +18,13 @@ bool WriteConfiguration(CModule& module, CTextWriter& out, int level);
 bool WriteTestbench(CModule& module, CTextWriter& out, int level);
 void WriteGenerationHeader(CModule& module, CTextWriter& out, const std::string& path);
 
-// The whole text Apply hands to the simulator (line feeds only).
+// The whole text Apply hands to the simulator (line feeds only): the
+// configuration and the testbench at level 0.
+void WriteTestbenchText(CModule& module, CTextWriter& out);
 std::string BuildTestbenchText(CModule& module);
+// The same text as it crosses the host boundary, wide. The narrow text is
+// built in place and let go of before this returns.
+std::u16string BuildWideTestbenchText(CModule& module);
 
 // What Generate KDX file writes into the file `path`: the comment header that
 // names it, then the testbench text (line feeds only; the file gets CRLF).

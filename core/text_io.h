@@ -7,6 +7,12 @@
 //
 // CLineReader walks a text held in memory line by line, accepting "\n" and
 // "\r\n" line ends. Section readers share one reader and its position.
+//
+// Big texts: CLargeTextWriter grows in place rather than by copying, and
+// CLineBuffer lets a generator format its lines in place, handing them to
+// the writer in large pieces.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +52,55 @@ public:
 private:
     std::string text_;
 };
+
+// A writer for texts of many megabytes: its storage grows in place where the
+// system allows (a large block is remapped, not copied), so the text is
+// written once. Optionally every "\n" is written as "\r\n" (as ToCrlf does).
+class CLargeTextWriter : public CTextWriter {
+public:
+    explicit CLargeTextWriter(bool crlf = false) : crlf_(crlf) {}
+    ~CLargeTextWriter() override;
+    CLargeTextWriter(const CLargeTextWriter&) = delete;
+    CLargeTextWriter& operator=(const CLargeTextWriter&) = delete;
+    void Write(std::string_view text) override;
+    std::string_view Text() const { return {data_, size_}; }
+    // Lets go of the text.
+    void Clear();
+
+private:
+    void Grow(size_t needed);
+    char* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+    bool crlf_;
+};
+
+// Lines formatted in place: Begin() gives the buffer with the line's
+// indentation written, the caller appends the line's text, End() ends it.
+// The buffer goes to the writer whenever it holds enough, and at Flush()
+// (also on destruction). What a generator writes per cell then costs no
+// string of its own and no call of the writer.
+class CLineBuffer {
+public:
+    explicit CLineBuffer(CTextWriter& out);
+    ~CLineBuffer() { Flush(); }
+    CLineBuffer(const CLineBuffer&) = delete;
+    CLineBuffer& operator=(const CLineBuffer&) = delete;
+    std::string& Begin(int level);
+    void End() { buffer_ += '\n'; }
+    void Line(int level, std::string_view text) {
+        Begin(level) += text;
+        End();
+    }
+    void Flush();
+
+private:
+    static constexpr size_t kFlushAt = 64 * 1024;
+    CTextWriter& out_;
+    std::string buffer_;
+};
+
+// Appends a count in decimal.
+void AppendDecimal(std::string& out, uint64_t value);
 
 class CLineReader {
 public:

@@ -174,7 +174,7 @@ std::string ClockProcess(const std::string& pin, const std::string& firstHalf, c
 // The first row, from the first data row on, whose Pin / SFR cell is empty.
 int FirstFreeAsynchRow(const CGrid& grid) {
     int row = grid.FixedRows();
-    while (row < grid.Rows() && !grid.Text(row, kAsynchPin).empty()) ++row;
+    while (row < grid.Rows() && !grid.TextView(row, kAsynchPin).empty()) ++row;
     return row;
 }
 

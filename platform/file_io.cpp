@@ -198,26 +198,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     // The size comes from the file: too much for this process's memory is a
     // file it cannot read, not a failure of the caller.
     try {
-        std::string bytes;
-        bytes.reserve(static_cast<size_t>(st.st_size));
-        // The size is only a hint (the file may grow, /proc files say 0): read to
-        // the end, but never past the limit. Appending to the reserved room
-        // keeps the file's bytes in memory once.
-        std::vector<char> chunk(kReadChunk);
+        // The size is only a hint (the file may grow, /proc files say 0): the
+        // bytes are read in place into a string of that size, then on to the
+        // end in chunks, never past the limit.
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        size_t got = 0;
+        std::vector<char> chunk;
         for (;;) {
-            const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
+            char* into = got < bytes.size() ? bytes.data() + got : nullptr;
+            if (!into) {
+                if (chunk.empty()) chunk.resize(kReadChunk);
+                into = chunk.data();
+            }
+            const size_t room = got < bytes.size() ? bytes.size() - got : chunk.size();
+            const ssize_t n = ::read(fd.Get(), into, room);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 FailErrno(path, errno);
                 return std::nullopt;
             }
             if (n == 0) break;
-            if (bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+            if (got + static_cast<size_t>(n) > kMaxFileBytes) {
                 FailTooLarge(path);
                 return std::nullopt;
             }
-            bytes.append(chunk.data(), static_cast<size_t>(n));
+            if (into == chunk.data()) bytes.append(chunk.data(), static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
         }
+        bytes.resize(got);
         Succeed();
         return bytes;
     } catch (const std::bad_alloc&) {

@@ -1,12 +1,58 @@
 // UTF-8 <-> UTF-16 conversion. Malformed input never stops a conversion: a bad
 // byte or a lone surrogate becomes U+FFFD, so text from hostile files still
 // reaches the user readable.
+//
+// A whole testbench crosses the host boundary in each direction, and it is
+// almost all ASCII: blocks of ASCII are recognised a block at a time and
+// copied unit for unit (plain loops of a fixed length, which the compiler
+// turns into vector code); only the rest goes code point by code point. The
+// output is reserved once and filled through a small buffer, so it is
+// written exactly once.
 #include "platform/text.h"
+
+#include <cstdint>
 
 namespace pulsebook {
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr size_t kBlock = 32;
+
+bool IsAsciiBlock(const char* s) {
+    unsigned char any = 0;
+    for (size_t k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(s[k]);
+    return any < 0x80;
+}
+
+bool IsAsciiBlock(const char16_t* s) {
+    char16_t any = 0;
+    for (size_t k = 0; k < kBlock; ++k) any |= s[k];
+    return any < 0x80;
+}
+
+// Collects output units and hands them to the string a buffer at a time.
+template <class Char>
+class CBufferedOut {
+public:
+    explicit CBufferedOut(std::basic_string<Char>& out) : out_(out) {}
+    // Room for at least kBlock more units.
+    Char* Room() {
+        if (used_ + kBlock > kSize) Flush();
+        return buffer_ + used_;
+    }
+    void Advance(size_t n) { used_ += n; }
+    void Put(Char c) { *Room() = c, ++used_; }
+    void Flush() {
+        out_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kSize = 4096;
+    std::basic_string<Char>& out_;
+    Char buffer_[kSize];
+    size_t used_ = 0;
+};
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
@@ -77,24 +123,70 @@ std::u32string DecodeUtf8(std::string_view s) {
 
 std::u16string Widen(std::string_view s) {
     std::u16string out;
+    // Every UTF-8 byte gives at most one UTF-16 unit: exact for ASCII, never short.
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) AppendUtf16(out, NextCodePoint(s, i));
+    CBufferedOut<char16_t> buffered(out);
+    const char* data = s.data();
+    const size_t n = s.size();
+    std::u16string one;
+    for (size_t i = 0; i < n;) {
+        if (i + kBlock <= n && IsAsciiBlock(data + i)) {
+            char16_t* to = buffered.Room();
+            for (size_t k = 0; k < kBlock; ++k) to[k] = static_cast<unsigned char>(data[i + k]);
+            buffered.Advance(kBlock);
+            i += kBlock;
+            continue;
+        }
+        // Code point by code point to the end of this block, then blocks again.
+        for (const size_t stop = i + kBlock; i < n && i < stop;) {
+            const auto b = static_cast<unsigned char>(data[i]);
+            if (b < 0x80) {
+                buffered.Put(b);
+                ++i;
+                continue;
+            }
+            one.clear();
+            AppendUtf16(one, NextCodePoint(s, i));
+            for (char16_t u : one) buffered.Put(u);
+        }
+    }
+    buffered.Flush();
     return out;
 }
 
 std::string Narrow(std::u16string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;
+    CBufferedOut<char> buffered(out);
+    const char16_t* data = s.data();
+    const size_t n = s.size();
+    std::string one;
+    for (size_t i = 0; i < n;) {
+        if (i + kBlock <= n && IsAsciiBlock(data + i)) {
+            char* to = buffered.Room();
+            for (size_t k = 0; k < kBlock; ++k) to[k] = static_cast<char>(data[i + k]);
+            buffered.Advance(kBlock);
+            i += kBlock;
+            continue;
         }
-        AppendUtf8(out, cp);
+        for (const size_t stop = i + kBlock; i < n && i < stop; ++i) {
+            char32_t cp = data[i];
+            if (cp < 0x80) {
+                buffered.Put(static_cast<char>(cp));
+                continue;
+            }
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && data[i + 1] >= 0xDC00 && data[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (data[i + 1] - 0xDC00);
+                ++i;
+            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                cp = kReplacement;
+            }
+            one.clear();
+            AppendUtf8(one, cp);
+            for (char c : one) buffered.Put(c);
+        }
     }
+    buffered.Flush();
     return out;
 }
 

@@ -72,8 +72,8 @@
 //    which is what ends a chain of writes.
 //  - EditCell opens the editor on the current cell with BeforeEdit and StartEdit.
 //  - SetCurrentCell commits an editor open on another cell.
-//  Bulk writes (SetRows, InsertRow, ClearSelection, SetSelectionText, MoveColumn)
-//  fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
+//  Bulk writes (SetRows, InsertRow, ClearSelection, SetSelectionText, SetRowTexts,
+//  MoveColumn) fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
 //  removes the editor's cell close an open editor without committing.
 //
 // Re-entry: handlers may make any programming call, and user calls too. Events
@@ -94,13 +94,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/status.h"
 #include "platform/ui/controls.h"
+#include "sheet/cell_column.h"
 
 namespace pulsebook {
 
@@ -248,7 +251,7 @@ public:
     void RemoveObserver(IGridObserver* observer);
 
     // ------------------------------------------------------------ structure
-    int Rows() const { return static_cast<int>(rows_.size()); }
+    int Rows() const { return static_cast<int>(slots_.size()); }
     // Growing appends empty rows; shrinking drops rows at the end. At least FixedRows().
     void SetRows(int rows);
     int Cols() const { return static_cast<int>(columns_.size()); }
@@ -269,11 +272,22 @@ public:
 
     // ------------------------------------------------------------ cells
     // A cell never written reads as empty. (Text() and SetText(text) without a
-    // cell are the control's caption.)
+    // cell are the control's caption.) For a cell that holds a text, the string
+    // Text() gives stays that cell's until its row or column goes: later writes
+    // of the cell show in it.
     using CControl::SetText;
     using CControl::Text;
     const std::string& Text(int row, int col) const;
+    // The same text as a view, valid until the grid is next changed; what reads
+    // many cells (generators, saving, searching) reads them this way.
+    std::string_view TextView(int row, int col) const {
+        if (!IsCell(row, col)) CheckCell("TextView", row, col);
+        return Col(col).texts.Text(Slot(row));
+    }
     void SetText(int row, int col, std::string text);
+    // Writes `texts` into `row` from `col` on, as one bulk write: no cell events,
+    // the views hear of the cells once. What a load puts into a fresh sheet.
+    void SetRowTexts(int row, int col, std::span<const std::string_view> texts);
     // The first data row at or after `fromRow` (-1: the first data row) whose cell
     // in `col` is exactly `text`, or -1.
     int FindRow(const std::string& text, int col, int fromRow = -1) const;
@@ -417,18 +431,8 @@ private:
         CColor back, fore;
         int check = kCheckNone;
     };
-    struct Cell {
-        std::string text;
-        std::unique_ptr<CellExtra> extra;
-    };
-    struct RowExtra {
-        long data = 0;
-    };
-    // Kept small: removing or inserting a row moves every row below it.
-    struct Row {
-        std::vector<Cell> cells;  // may be shorter than Cols(): the rest is empty
-        std::unique_ptr<RowExtra> extra;
-    };
+    // A column holds its cells: moving a column moves no cell, and a cell's
+    // row is its row slot, which stays the same while rows come and go above it.
     struct Column {
         std::string key;
         int width = kDefaultColumnWidthTwips;
@@ -436,6 +440,8 @@ private:
         std::string list;
         bool checkBox = false;
         OwnerDraw draw;
+        CCellColumn texts;                                // by row slot
+        std::unordered_map<uint32_t, CellExtra> extras;  // by row slot: the few cells that have any
     };
     struct Editor {
         bool open = false;
@@ -451,11 +457,20 @@ private:
     bool IsDataCell(int row, int col) const {
         return IsCell(row, col) && row >= fixedRows_ && col >= fixedCols_;
     }
-    Cell& MutableCell(int row, int col);
-    const Cell* FindCell(int row, int col) const;
+    uint32_t Slot(int row) const { return slots_[static_cast<size_t>(row)]; }
+    Column& Col(int col) { return columns_[static_cast<size_t>(col)]; }
+    const Column& Col(int col) const { return columns_[static_cast<size_t>(col)]; }
+    // Writes a cell's text without events; throws when the column cannot hold it.
+    void PutText(const char* op, int row, int col, std::string_view text);
+    const CellExtra* FindExtra(int row, int col) const;
     CellExtra& Extra(int row, int col);
-    RowExtra& RowExtraOf(int row);
     std::any& MutableCellObject(int row, int col);
+    uint32_t NewSlot();
+    // Empties a slot's cells and row data for a row to come.
+    void ReleaseSlot(uint32_t slot);
+    // Drops every row from `rows` on by building the columns again with the
+    // rows kept: what a grid cut down to its header rows costs.
+    void KeepFirstRows(int rows);
 
     // Fires one event; false when the grid was destroyed by the handler.
     template <class F>
@@ -469,11 +484,18 @@ private:
     void FixCurrent();
     void CloseEditorIfGone();
 
+    template <class F>
+    void TellObservers(F&& tell);
     void Notify(const CGridChange& change);
     void NotifyBefore(const CGridChange& change);
     void NotifyCells(int row1, int col1, int row2, int col2);
 
-    std::vector<Row> rows_;
+    // Rows are indexes of row slots: inserting or removing a row moves indexes,
+    // never cells. A slot let go of is empty and taken again by the next new row.
+    std::vector<uint32_t> slots_;
+    std::vector<uint32_t> freeSlots_;
+    uint32_t slotCount_ = 0;
+    std::unordered_map<uint32_t, long> rowData_;  // by row slot
     std::vector<Column> columns_;
     int fixedRows_ = 1, fixedCols_ = 0;
     int curRow_ = -1, curCol_ = -1;

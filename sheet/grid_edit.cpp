@@ -49,7 +49,7 @@ bool CGrid::BeginEditAt(int row, int col) {
     cancel = false;
     if (!Fire([&](IGridEvents& e) { e.StartEdit(*this, row, col, cancel); })) return false;
     if (cancel || !IsDataCell(row, col)) return false;
-    editor_ = Editor{true, row, col, Text(row, col),
+    editor_ = Editor{true, row, col, std::string(TextView(row, col)),
                      pendingListSet_ ? pendingList_ : columns_[static_cast<size_t>(col)].list};
     pendingListSet_ = false;
     Notify({CGridChange::Kind::Editor});

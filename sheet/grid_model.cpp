@@ -1,8 +1,13 @@
 // The grid model: structure, cells with their row and cell data, columns, the
 // selection and its text form, colours, the views' notifications, the error
-// type and list strings. Rows live in one vector, each row holding only the
-// cells that were ever written (the rest read as empty), so growing a grid by
-// thousands of rows costs one resize and a load that appends rows stays linear.
+// type and list strings.
+//
+// Each column keeps its own cells (CCellColumn), indexed by row slot; a row
+// is a slot number in one vector. So inserting or removing a row moves slot
+// numbers, never cells; moving a column moves one column object; growing by
+// thousands of rows appends slot numbers; and a big grid goes in a handful of
+// frees. Cell data, objects, colours and checks are few: each column holds
+// them in a map by slot, as the rows' data are held by slot.
 #include "sheet/grid.h"
 
 #include <algorithm>
@@ -14,7 +19,6 @@ namespace pulsebook {
 
 namespace {
 
-const std::string kEmpty;
 const std::any kNoObject;
 
 }  // namespace
@@ -42,7 +46,8 @@ std::vector<CListItem> ParseListString(std::string_view list) {
 
 // ---------------------------------------------------------------- basics
 
-CGrid::CGrid(int id) : CControl(ControlKind::Grid, id), rows_(2), columns_(2), life_(std::make_shared<char>(0)) {
+CGrid::CGrid(int id) : CControl(ControlKind::Grid, id), columns_(2), life_(std::make_shared<char>(0)) {
+    slots_ = {NewSlot(), NewSlot()};
     topRow_ = fixedRows_;
     leftCol_ = fixedCols_;
     FixCurrent();
@@ -57,16 +62,30 @@ void CGrid::AddObserver(IGridObserver* observer) {
 
 void CGrid::RemoveObserver(IGridObserver* observer) { std::erase(observers_, observer); }
 
+template <class F>
+void CGrid::TellObservers(F&& tell) {
+    // An observer may remove itself: the ones told are those there were, and a
+    // few of them are copied without a heap allocation (a page's indexes and a view).
+    constexpr size_t kFew = 8;
+    if (observers_.size() <= kFew) {
+        IGridObserver* few[kFew];
+        const size_t n = observers_.size();
+        std::copy(observers_.begin(), observers_.end(), few);
+        for (size_t i = 0; i < n; ++i) tell(*few[i]);
+        return;
+    }
+    const auto observers = observers_;
+    for (IGridObserver* o : observers) tell(*o);
+}
+
 void CGrid::Notify(const CGridChange& change) {
     if (!redraw_ || observers_.empty()) return;
-    const auto observers = observers_;  // an observer may remove itself
-    for (IGridObserver* o : observers) o->GridChanged(*this, change);
+    TellObservers([&](IGridObserver& o) { o.GridChanged(*this, change); });
 }
 
 void CGrid::NotifyBefore(const CGridChange& change) {
     if (!redraw_ || observers_.empty()) return;
-    const auto observers = observers_;
-    for (IGridObserver* o : observers) o->GridAboutToChange(*this, change);
+    TellObservers([&](IGridObserver& o) { o.GridAboutToChange(*this, change); });
 }
 
 void CGrid::NotifyCells(int row1, int col1, int row2, int col2) {
@@ -90,21 +109,59 @@ void CGrid::CheckCell(const char* op, int row, int col) const {
     CheckCol(op, col);
 }
 
-CGrid::Cell& CGrid::MutableCell(int row, int col) {
-    auto& cells = rows_[static_cast<size_t>(row)].cells;
-    if (cells.size() <= static_cast<size_t>(col)) cells.resize(static_cast<size_t>(col) + 1);
-    return cells[static_cast<size_t>(col)];
+void CGrid::PutText(const char* op, int row, int col, std::string_view text) {
+    if (!Col(col).texts.Set(Slot(row), text))
+        throw CGridError(Status::OutOfMemory, op, "column " + std::to_string(col) + " holds no more text");
 }
 
-const CGrid::Cell* CGrid::FindCell(int row, int col) const {
-    const auto& cells = rows_[static_cast<size_t>(row)].cells;
-    return static_cast<size_t>(col) < cells.size() ? &cells[static_cast<size_t>(col)] : nullptr;
+const CGrid::CellExtra* CGrid::FindExtra(int row, int col) const {
+    const auto& extras = Col(col).extras;
+    if (extras.empty()) return nullptr;
+    const auto it = extras.find(Slot(row));
+    return it == extras.end() ? nullptr : &it->second;
 }
 
-CGrid::CellExtra& CGrid::Extra(int row, int col) {
-    Cell& cell = MutableCell(row, col);
-    if (!cell.extra) cell.extra = std::make_unique<CellExtra>();
-    return *cell.extra;
+CGrid::CellExtra& CGrid::Extra(int row, int col) { return Col(col).extras[Slot(row)]; }
+
+uint32_t CGrid::NewSlot() {
+    if (freeSlots_.empty()) return slotCount_++;
+    const uint32_t slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return slot;
+}
+
+void CGrid::ReleaseSlot(uint32_t slot) {
+    for (Column& c : columns_) {
+        c.texts.Release(slot);
+        if (!c.extras.empty()) c.extras.erase(slot);
+    }
+    if (!rowData_.empty()) rowData_.erase(slot);
+    freeSlots_.push_back(slot);
+}
+
+void CGrid::KeepFirstRows(int rows) {
+    const std::vector<uint32_t> kept(slots_.begin(), slots_.begin() + rows);
+    // Node by node, so a kept cell's data and object stay where they are.
+    auto keep = [&kept](auto& bySlot) {
+        if (bySlot.empty()) return;
+        std::remove_reference_t<decltype(bySlot)> moved;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            auto node = bySlot.extract(kept[k]);
+            if (!node) continue;
+            node.key() = static_cast<uint32_t>(k);
+            moved.insert(std::move(node));
+        }
+        bySlot.swap(moved);
+    };
+    for (Column& c : columns_) {
+        c.texts = c.texts.Kept(kept);
+        keep(c.extras);
+    }
+    keep(rowData_);
+    slots_.resize(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) slots_[k] = static_cast<uint32_t>(k);
+    freeSlots_.clear();
+    slotCount_ = static_cast<uint32_t>(kept.size());
 }
 
 // ---------------------------------------------------------------- structure
@@ -120,7 +177,14 @@ void CGrid::SetRows(int rows) {
                                           : CGridChange{K::RowsRemoved, rows, old - 1, 0, 0, 0};
     if (editor_.open && editor_.row >= rows) CancelEdit();
     NotifyBefore(change);
-    rows_.resize(static_cast<size_t>(rows));
+    if (rows < old && old - rows > 2 * rows + 64) {
+        KeepFirstRows(rows);
+    } else if (rows < old) {
+        for (int r = rows; r < old; ++r) ReleaseSlot(Slot(r));
+        slots_.resize(static_cast<size_t>(rows));
+    } else {
+        for (int r = old; r < rows; ++r) slots_.push_back(NewSlot());
+    }
     pressRow_ = -1;
     FixCurrent();
     Notify(change);
@@ -139,10 +203,7 @@ void CGrid::SetCols(int cols) {
                                           : CGridChange{K::ColumnsRemoved, cols, old - 1, 0, 0, 0};
     if (editor_.open && editor_.col >= cols) CancelEdit();
     NotifyBefore(change);
-    columns_.resize(static_cast<size_t>(cols));
-    if (cols < old)
-        for (Row& r : rows_)
-            if (r.cells.size() > static_cast<size_t>(cols)) r.cells.resize(static_cast<size_t>(cols));
+    columns_.resize(static_cast<size_t>(cols));  // a column dropped takes its cells along
     pressCol_ = -1;
     FixCurrent();
     Notify(change);
@@ -177,7 +238,9 @@ void CGrid::RemoveRow(int row) {
     const CGridChange change{CGridChange::Kind::RowsRemoved, row, row, 0, 0, 0};
     CancelEdit();
     NotifyBefore(change);
-    rows_.erase(rows_.begin() + row);
+    const uint32_t slot = Slot(row);
+    slots_.erase(slots_.begin() + row);
+    ReleaseSlot(slot);
     if (curRow_ > row) --curRow_;
     pressRow_ = -1;
     FixCurrent();
@@ -194,12 +257,8 @@ void CGrid::InsertRow(const std::string& col0Text, int position) {
     const CGridChange change{CGridChange::Kind::RowsInserted, position, position, 0, 0, 0};
     CancelEdit();
     NotifyBefore(change);
-    Row row;
-    if (!col0Text.empty()) {
-        row.cells.resize(1);
-        row.cells[0].text = col0Text;
-    }
-    rows_.insert(rows_.begin() + position, std::move(row));
+    slots_.insert(slots_.begin() + position, NewSlot());
+    if (!col0Text.empty()) PutText("InsertRow", position, 0, col0Text);
     if (curRow_ >= position) ++curRow_;
     pressRow_ = -1;
     FixCurrent();
@@ -214,20 +273,11 @@ void CGrid::MoveColumn(int col, int position) {
     const CGridChange change{CGridChange::Kind::ColumnMoved, col, col, 0, 0, position};
     CancelEdit();
     NotifyBefore(change);
-    const auto lo = static_cast<size_t>(std::min(col, position));
-    const auto hi = static_cast<size_t>(std::max(col, position));
-    auto rotate = [&](auto& v) {
-        if (col < position)
-            std::rotate(v.begin() + col, v.begin() + col + 1, v.begin() + position + 1);
-        else
-            std::rotate(v.begin() + position, v.begin() + col, v.begin() + col + 1);
-    };
-    rotate(columns_);
-    for (Row& r : rows_) {
-        if (r.cells.size() <= lo) continue;  // nothing written in the moving range
-        if (r.cells.size() <= hi) r.cells.resize(hi + 1);
-        rotate(r.cells);
-    }
+    // The column takes its cells along.
+    if (col < position)
+        std::rotate(columns_.begin() + col, columns_.begin() + col + 1, columns_.begin() + position + 1);
+    else
+        std::rotate(columns_.begin() + position, columns_.begin() + col, columns_.begin() + col + 1);
     pressCol_ = -1;
     Notify(change);
 }
@@ -250,13 +300,28 @@ void CGrid::FixCurrent() {
 
 const std::string& CGrid::Text(int row, int col) const {
     CheckCell("Text", row, col);
-    const Cell* cell = FindCell(row, col);
-    return cell ? cell->text : kEmpty;
+    return Col(col).texts.Shown(Slot(row));
 }
+
+
 
 void CGrid::SetText(int row, int col, std::string text) {
     CheckCell("SetText", row, col);
     StoreText(row, col, std::move(text));
+}
+
+void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> texts) {
+    CheckCell("SetRowTexts", row, col);
+    if (texts.empty()) return;
+    const int last = col + static_cast<int>(texts.size()) - 1;
+    CheckCol("SetRowTexts", last);
+    const uint32_t slot = Slot(row);
+    for (int c = col; c <= last; ++c) {
+        const std::string_view text = texts[static_cast<size_t>(c - col)];
+        if (editor_.open && editor_.row == row && editor_.col == c) editor_.text = text;
+        if (!Col(c).texts.Set(slot, text)) PutText("SetRowTexts", row, c, text);  // says why
+    }
+    NotifyCells(row, col, row, last);
 }
 
 bool CGrid::StoreText(int row, int col, std::string text) {
@@ -264,37 +329,36 @@ bool CGrid::StoreText(int row, int col, std::string text) {
         editor_.text = text;
         Notify({CGridChange::Kind::Editor});
     }
-    const Cell* cell = FindCell(row, col);
-    if ((cell ? cell->text : kEmpty) == text) return true;
-    MutableCell(row, col).text = std::move(text);
+    if (Col(col).texts.Text(Slot(row)) == text) return true;
+    PutText("SetText", row, col, text);
     NotifyCells(row, col, row, col);
     return Fire([&](IGridEvents& e) { e.CellChanged(*this, row, col); });
 }
 
 int CGrid::FindRow(const std::string& text, int col, int fromRow) const {
     CheckCol("FindRow", col);
-    for (int r = fromRow < 0 ? fixedRows_ : fromRow; r < Rows(); ++r) {
-        const Cell* cell = FindCell(r, col);
-        if ((cell ? cell->text : kEmpty) == text) return r;
-    }
+    const CCellColumn& texts = Col(col).texts;
+    for (int r = fromRow < 0 ? fixedRows_ : fromRow; r < Rows(); ++r)
+        if (texts.Text(Slot(r)) == text) return r;
     return -1;
 }
 
 long CGrid::RowData(int row) const {
     CheckRow("RowData", row);
-    const auto& extra = rows_[static_cast<size_t>(row)].extra;
-    return extra ? extra->data : 0;
+    if (rowData_.empty()) return 0;
+    const auto it = rowData_.find(Slot(row));
+    return it == rowData_.end() ? 0 : it->second;
 }
 
 void CGrid::SetRowData(int row, long data) {
     CheckRow("SetRowData", row);
-    RowExtraOf(row).data = data;
+    rowData_[Slot(row)] = data;
 }
 
 long CGrid::CellData(int row, int col) const {
     CheckCell("CellData", row, col);
-    const Cell* cell = FindCell(row, col);
-    return cell && cell->extra ? cell->extra->data : 0;
+    const CellExtra* extra = FindExtra(row, col);
+    return extra ? extra->data : 0;
 }
 
 void CGrid::SetCellData(int row, int col, long data) {
@@ -302,16 +366,10 @@ void CGrid::SetCellData(int row, int col, long data) {
     Extra(row, col).data = data;
 }
 
-CGrid::RowExtra& CGrid::RowExtraOf(int row) {
-    auto& extra = rows_[static_cast<size_t>(row)].extra;
-    if (!extra) extra = std::make_unique<RowExtra>();
-    return *extra;
-}
-
 const std::any& CGrid::CellObject(int row, int col) const {
     CheckCell("CellObject", row, col);
-    const Cell* cell = FindCell(row, col);
-    return cell && cell->extra ? cell->extra->object : kNoObject;
+    const CellExtra* extra = FindExtra(row, col);
+    return extra ? extra->object : kNoObject;
 }
 
 void CGrid::SetCellObject(int row, int col, std::any object) {
@@ -337,8 +395,8 @@ bool CGrid::IsColumnCheckBox(int col) const {
 
 int CGrid::CellCheck(int row, int col) const {
     CheckCell("CellCheck", row, col);
-    const Cell* cell = FindCell(row, col);
-    if (cell && cell->extra && cell->extra->check != kCheckNone) return cell->extra->check;
+    const CellExtra* extra = FindExtra(row, col);
+    if (extra && extra->check != kCheckNone) return extra->check;
     // A box that was never ticked reads as clear.
     return columns_[static_cast<size_t>(col)].checkBox && row >= fixedRows_ ? kCheckClear : kCheckNone;
 }
@@ -435,10 +493,9 @@ void CGrid::SelectRange(int row1, int col1, int row2, int col2) {
 void CGrid::ClearSelection() {
     const CGridRange s = selection_;
     if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
-    for (int r = s.row1; r <= s.row2; ++r) {
-        auto& cells = rows_[static_cast<size_t>(r)].cells;
-        for (int c = s.col1; c <= s.col2 && static_cast<size_t>(c) < cells.size(); ++c)
-            cells[static_cast<size_t>(c)].text.clear();
+    for (int c = s.col1; c <= s.col2; ++c) {
+        CCellColumn& texts = Col(c).texts;
+        for (int r = s.row1; r <= s.row2; ++r) texts.Set(Slot(r), {});
     }
     if (editor_.open && s.Contains(editor_.row, editor_.col)) editor_.text.clear();
     NotifyCells(s.row1, s.col1, s.row2, s.col2);
@@ -451,8 +508,7 @@ std::string CGrid::SelectionText() const {
     for (int r = s.row1; r <= s.row2; ++r) {
         for (int c = s.col1; c <= s.col2; ++c) {
             if (c > s.col1) out += '\t';
-            const Cell* cell = FindCell(r, c);
-            if (cell) out += cell->text;
+            out += Col(c).texts.Text(Slot(r));
         }
         out += "\r\n";
     }
@@ -475,10 +531,9 @@ void CGrid::SetSelectionText(const std::string& text) {
             size_t tab = text.find('\t', field);
             if (tab == std::string::npos || tab > lineEnd) tab = lineEnd;
             if (c > s.col2) break;
-            std::string value = text.substr(field, tab - field);
+            const std::string_view value = std::string_view(text).substr(field, tab - field);
             if (editor_.open && editor_.row == r && editor_.col == c) editor_.text = value;
-            const Cell* cell = FindCell(r, c);
-            if ((cell ? cell->text : kEmpty) != value) MutableCell(r, c).text = std::move(value);
+            if (Col(c).texts.Text(Slot(r)) != value) PutText("SetSelectionText", r, c, value);
             ++c;
             if (tab == lineEnd) break;
             field = tab + 1;
@@ -527,14 +582,14 @@ void CGrid::SetCellForeColor(int row, int col, CColor color) {
 
 CColor CGrid::CellBackColor(int row, int col) const {
     CheckCell("CellBackColor", row, col);
-    const Cell* cell = FindCell(row, col);
-    return cell && cell->extra ? cell->extra->back : CColor{};
+    const CellExtra* extra = FindExtra(row, col);
+    return extra ? extra->back : CColor{};
 }
 
 CColor CGrid::CellForeColor(int row, int col) const {
     CheckCell("CellForeColor", row, col);
-    const Cell* cell = FindCell(row, col);
-    return cell && cell->extra ? cell->extra->fore : CColor{};
+    const CellExtra* extra = FindExtra(row, col);
+    return extra ? extra->fore : CColor{};
 }
 
 }  // namespace pulsebook

@@ -28,11 +28,11 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
     }
     if (!args.output.empty()) return WriteKdxFile(component.Module(), args.output) ? kExitOk : kExitFailed;
 
-    const size_t before = session.Host().CallsOf("AttachKDXBuf").size();
     dialog.ApplyCommand();
-    const auto buffers = session.Host().CallsOf("AttachKDXBuf");
-    if (!component.Module().workbook.applied || buffers.size() == before) return kExitFailed;
-    out << buffers.back();
+    // The host's own copy of what it was given: the testbench is not copied again.
+    const std::string* applied = session.Host().AttachedBuffer();
+    if (!component.Module().workbook.applied || !applied) return kExitFailed;
+    out << *applied;
     return kExitOk;
 }
 

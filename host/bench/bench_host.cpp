@@ -188,6 +188,17 @@ std::vector<std::string> CBenchHost::CallsOf(const std::string& method) const {
     return out;
 }
 
+void CBenchHost::ClearCalls() {
+    if (attachedCall_) attachedKept_ = std::move(calls_[*attachedCall_].text);
+    attachedCall_.reset();
+    calls_.clear();
+}
+
+const std::string* CBenchHost::AttachedBuffer() const {
+    if (attachedCall_) return &calls_[*attachedCall_].text;
+    return attachedKept_ ? &*attachedKept_ : nullptr;
+}
+
 void CBenchHost::Record(const std::string& method, std::string text) {
     calls_.push_back({method, std::move(text)});
     if (onCall) onCall(calls_.back());
@@ -298,7 +309,8 @@ Status CBenchStimCtrl::AttachKDX(const std::u16string& file) {
 Status CBenchStimCtrl::AttachKDXBuf(const std::u16string& text) {
     host_->Record("AttachKDXBuf", Narrow(text));
     if (host_->IsFailing("AttachKDXBuf")) return Status::Fail;
-    host_->attachedBuffer_ = Narrow(text);
+    host_->attachedCall_ = host_->calls_.size() - 1;
+    host_->attachedKept_.reset();
     return Status::Ok;
 }
 
@@ -311,7 +323,8 @@ Status CBenchStimCtrl::DetachKDX() {
 
 Status CBenchStimCtrl::DetachKDXBuf() {
     host_->Record("DetachKDXBuf", "");
-    host_->attachedBuffer_.reset();
+    host_->attachedCall_.reset();
+    host_->attachedKept_.reset();
     return Status::Ok;
 }
 

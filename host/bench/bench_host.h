@@ -80,13 +80,15 @@ public:
     const std::vector<CStimCall>& Calls() const { return calls_; }
     std::vector<std::string> CallsOf(const std::string& method) const;
     std::vector<std::string> SimMessages() const { return CallsOf("WriteSimMessage"); }
-    void ClearCalls() { calls_.clear(); }
+    // Forgets the calls; an attached text stays attached.
+    void ClearCalls();
     const std::vector<std::string>& PanelTitles() const { return panelTitles_; }
     int ClosePanelCount() const { return closePanelCount_; }
     int RefreshCount() const { return refreshCount_; }
     int AdvisedCount() const { return static_cast<int>(sinks_.size()); }
-    // The attached testbench text (from AttachKDXBuf) while attached.
-    const std::optional<std::string>& AttachedBuffer() const { return attachedBuffer_; }
+    // The attached testbench text (from AttachKDXBuf) while attached; null otherwise.
+    // It is the text of the call that attached it: a testbench is held once.
+    const std::string* AttachedBuffer() const;
     const std::optional<std::string>& AttachedFile() const { return attachedFile_; }
     std::map<std::u16string, std::string>& Streams() { return streams_; }
 
@@ -131,7 +133,8 @@ private:
     std::vector<std::string> panelTitles_;
     int closePanelCount_ = 0;
     int refreshCount_ = 0;
-    std::optional<std::string> attachedBuffer_;
+    std::optional<size_t> attachedCall_;       // the AttachKDXBuf call in calls_ whose text is attached
+    std::optional<std::string> attachedKept_;  // that text once ClearCalls forgot the call
     std::optional<std::string> attachedFile_;
     std::map<std::u16string, std::string> streams_;
 };

@@ -169,7 +169,7 @@ int CAdvPinRegPage::TriggerRowCount() const {
     if (!sheet_.HasGrid()) return 1;
     const CGrid& grid = sheet_.Grid();
     for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
-        if (!grid.Text(r, kTrigCondition).empty()) return r + 1;
+        if (!grid.TextView(r, kTrigCondition).empty()) return r + 1;
     return 1;
 }
 
@@ -177,7 +177,8 @@ int CAdvPinRegPage::ConditionRowCount() const {
     if (!conditions_.HasGrid()) return 1;
     const CGrid& grid = conditions_.Grid();
     for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
-        if (grid.Text(r, kCondType) == kAny || !grid.Text(r, kCondValue).empty() || !grid.Text(r, kCondWait).empty())
+        if (grid.TextView(r, kCondType) == kAny || !grid.TextView(r, kCondValue).empty() ||
+            !grid.TextView(r, kCondWait).empty())
             return r + 1;
     return 1;
 }
@@ -285,7 +286,7 @@ void CAdvPinRegPage::BeforeMove(CGrid& grid, int oldRow, int, int newRow, int ne
     // ones opens on a second attempt.
     int next = kFirstDataRow;
     for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
-        if (!grid.Text(r, key).empty()) {
+        if (!grid.TextView(r, key).empty()) {
             next = r + 1;
             break;
         }
@@ -612,7 +613,7 @@ CAdvancedSnapshot CAdvPinRegPage::Snapshot(bool withSignalFacts) const {
     };
 
     for (int c = kFirstSignalColumn; c < addCol_; ++c) {
-        s.signalNames.push_back(triggers.Text(0, c));
+        s.signalNames.push_back(triggers.TextView(0, c));
         s.signalFacts.push_back(withSignalFacts ? factsOf(s.signalNames.back()) : CAdvancedSignal{});
     }
     const int triggerRows = TriggerRowCount();
@@ -620,18 +621,18 @@ CAdvancedSnapshot CAdvPinRegPage::Snapshot(bool withSignalFacts) const {
     s.triggers.reserve(static_cast<size_t>(triggerRows - kFirstDataRow));
     s.values.reserve(static_cast<size_t>(triggerRows - kFirstDataRow) * columns);
     for (int r = kFirstDataRow; r < triggerRows; ++r) {
-        s.triggers.push_back({triggers.CellCheck(r, kTrigEnable) == kCheckTicked, triggers.Text(r, kTrigCondition),
-                              triggers.Text(r, kTrigType), triggers.Text(r, kTrigRearm),
-                              triggers.Text(r, kTrigRearmUnit)});
-        for (int c = kFirstSignalColumn; c < addCol_; ++c) s.values.push_back(triggers.Text(r, c));
+        s.triggers.push_back({triggers.CellCheck(r, kTrigEnable) == kCheckTicked, triggers.TextView(r, kTrigCondition),
+                              triggers.TextView(r, kTrigType), triggers.TextView(r, kTrigRearm),
+                              triggers.TextView(r, kTrigRearmUnit)});
+        for (int c = kFirstSignalColumn; c < addCol_; ++c) s.values.push_back(triggers.TextView(r, c));
     }
     const int conditionRows = ConditionRowCount();
     s.conditions.reserve(static_cast<size_t>(conditionRows - kFirstDataRow));
     for (int r = kFirstDataRow; r < conditionRows; ++r) {
-        CAdvancedCondition c{conditions.Text(r, kCondName),   conditions.Text(r, kCondType),
-                             conditions.Text(r, kCondSignal), conditions.Text(r, kCondComparison),
-                             conditions.Text(r, kCondValue),  conditions.Text(r, kCondWait),
-                             conditions.Text(r, kCondWaitUnit), conditions.Text(r, kCondComment),
+        CAdvancedCondition c{conditions.TextView(r, kCondName),    conditions.TextView(r, kCondType),
+                             conditions.TextView(r, kCondSignal),  conditions.TextView(r, kCondComparison),
+                             conditions.TextView(r, kCondValue),   conditions.TextView(r, kCondWait),
+                             conditions.TextView(r, kCondWaitUnit), conditions.TextView(r, kCondComment),
                              {}};
         if (withSignalFacts && !c.type.empty() && c.type != kAny && !c.signal.empty())
             c.signalFacts = factsOf(c.signal);
@@ -651,8 +652,9 @@ void CAdvPinRegPage::CollectCodeLabels(LabelSet& labels) {
     const CGrid& grid = conditions_.Grid();
     const int rows = ConditionRowCount();
     for (int r = kFirstDataRow; r < rows; ++r) {
-        const std::string& value = grid.Text(r, kCondValue);
-        if (grid.Text(r, kCondSignal) == kProgramCounter && IsCodeSymbol(catalog_, value)) labels.insert(value);
+        const std::string_view value = grid.TextView(r, kCondValue);
+        if (grid.TextView(r, kCondSignal) == kProgramCounter && IsCodeSymbol(catalog_, value))
+            labels.insert(std::string(value));
     }
 }
 
@@ -661,8 +663,8 @@ void CAdvPinRegPage::RefreshNames() {
     CGrid& grid = conditions_.Grid();
     const int rows = ConditionRowCount();
     for (int r = kFirstDataRow; r < rows; ++r) {
-        if (grid.Text(r, kCondSignal) != kProgramCounter) continue;
-        const std::string& value = grid.Text(r, kCondValue);
+        if (grid.TextView(r, kCondSignal) != kProgramCounter) continue;
+        const std::string_view value = grid.TextView(r, kCondValue);
         // An address does not depend on the program's symbols and stays as typed.
         if (IsCodeSymbol(catalog_, value) || IsAddressText(value)) continue;
         grid.SetText(r, kCondValue, "0");
@@ -733,7 +735,7 @@ void CAdvPinRegPage::ApplyRecords(CAdvancedRecords records, bool raiseCounter) {
             const int cells = std::min(static_cast<int>(record.cells.size()), addCol_ - kTrigCondition);
             for (int c = 0; c < cells; ++c)
                 triggers.SetText(row, kTrigCondition + c, std::move(record.cells[static_cast<size_t>(c)]));
-            if (triggers.Text(row, kTrigType) == kOnce) ShowRearmLook(triggers, row);
+            if (triggers.TextView(row, kTrigType) == kOnce) ShowRearmLook(triggers, row);
         }
 
         const int conditionRows = static_cast<int>(records.conditions.size());
@@ -744,7 +746,7 @@ void CAdvPinRegPage::ApplyRecords(CAdvancedRecords records, bool raiseCounter) {
             conditions.SetRowData(row, TypeNumber(record[kCondType]));
             for (int c = 0; c < kConditionColumns; ++c)
                 conditions.SetText(row, c, std::move(record[static_cast<size_t>(c)]));
-            const std::string& name = conditions.Text(row, kCondName);
+            const std::string name(conditions.TextView(row, kCondName));
             if (name.empty()) continue;
             if (!conditionNames_.count(name)) AddConditionName(name);
             if (raiseCounter) RaiseCounterAbove(name);

@@ -209,11 +209,11 @@ int CAsynchPage::FirstEmptyRowFrom(int row) const {
 CAsynchRow CAsynchPage::RowCopy(int row) const {
     const CGrid& grid = sheet_.Grid();
     CAsynchRow copy;
-    copy.pin = grid.Text(row, kColPin);
-    copy.action = grid.Text(row, kColAction);
-    copy.width = grid.Text(row, kColWidth);
-    copy.units = grid.Text(row, kColUnits);
-    copy.comment = grid.Text(row, kColComment);
+    copy.pin = grid.TextView(row, kColPin);
+    copy.action = grid.TextView(row, kColAction);
+    copy.width = grid.TextView(row, kColWidth);
+    copy.units = grid.TextView(row, kColUnits);
+    copy.comment = grid.TextView(row, kColComment);
     copy.kind = RowKind(row);
     return copy;
 }

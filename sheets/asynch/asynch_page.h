@@ -114,7 +114,7 @@ private:
     void BrowsePacketFile(int row);
     void ReadSignalNames();
     std::vector<std::string> HostNames(unsigned kind) const;
-    bool HasName(int row) const { return row != pinStartRow_ && !sheet_.Grid().Text(row, kColPin).empty(); }
+    bool HasName(int row) const { return row != pinStartRow_ && !sheet_.Grid().TextView(row, kColPin).empty(); }
     // The row after the last row with a name at or above `row` (at least 1).
     int FirstEmptyRowFrom(int row) const;
     // A copy of the row's cells and kind (no packet).

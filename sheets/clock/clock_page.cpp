@@ -212,14 +212,14 @@ void CClockPage::ClearPage() {
 
 bool CClockPage::HasPin(int row) const {
     const CGrid& grid = sheet_.Grid();
-    return row >= kFirstRow && row < grid.Rows() && !grid.Text(row, kColPin).empty();
+    return row >= kFirstRow && row < grid.Rows() && !grid.TextView(row, kColPin).empty();
 }
 
 bool CClockPage::IsComplete(int row) const {
     const CGrid& grid = sheet_.Grid();
     if (row < kFirstRow || row >= grid.Rows()) return false;
     for (int col : {kColPin, kColInitial, kColLowCycles, kColHighCycles, kColBegin, kColEnd})
-        if (grid.Text(row, col).empty()) return false;
+        if (grid.TextView(row, col).empty()) return false;
     return true;
 }
 
@@ -229,7 +229,7 @@ bool CClockPage::HasData() const { return initialised_ && !pinRows_.empty(); }
 
 int CClockPage::FirstEmptyCell(int row) const {
     for (int col : {kColInitial, kColLowCycles, kColHighCycles, kColBegin, kColEnd})
-        if (sheet_.Grid().Text(row, col).empty()) return col;
+        if (sheet_.Grid().TextView(row, col).empty()) return col;
     return kColInitial;
 }
 
@@ -249,14 +249,14 @@ CClockSnapshot CClockPage::Snapshot(bool withCodeSymbols) const {
     };
     for (int r = kFirstRow; r <= last; ++r) {
         CClockRow& row = snapshot.rows.emplace_back();
-        row.label = grid.Text(r, kColLabel);
-        row.pin = grid.Text(r, kColPin);
-        row.initial = grid.Text(r, kColInitial);
-        row.lowCycles = grid.Text(r, kColLowCycles);
-        row.highCycles = grid.Text(r, kColHighCycles);
-        row.begin = grid.Text(r, kColBegin);
-        row.end = grid.Text(r, kColEnd);
-        row.comment = grid.Text(r, kColComments);
+        row.label = grid.TextView(r, kColLabel);
+        row.pin = grid.TextView(r, kColPin);
+        row.initial = grid.TextView(r, kColInitial);
+        row.lowCycles = grid.TextView(r, kColLowCycles);
+        row.highCycles = grid.TextView(r, kColHighCycles);
+        row.begin = grid.TextView(r, kColBegin);
+        row.end = grid.TextView(r, kColEnd);
+        row.comment = grid.TextView(r, kColComments);
         row.beginOnCodeSymbol = onCodeSymbol(row.begin);
         row.endOnCodeSymbol = onCodeSymbol(row.end);
     }
@@ -288,7 +288,7 @@ void CClockPage::IndexPin(int row) {
 }
 
 void CClockPage::IndexLabel(int row) {
-    const std::string& now = sheet_.Grid().Text(row, kColLabel);
+    const std::string_view now = sheet_.Grid().TextView(row, kColLabel);
     auto held = labelOfRow_.find(row);
     if (held != labelOfRow_.end()) {
         if (held->second == now) return;
@@ -298,7 +298,7 @@ void CClockPage::IndexLabel(int row) {
     }
     if (now.empty()) return;
     labelOfRow_.emplace(row, now);
-    ++labelCount_[now];
+    ++labelCount_[std::string(now)];
 }
 
 void CClockPage::RebuildIndexes() {
@@ -307,10 +307,10 @@ void CClockPage::RebuildIndexes() {
     labelCount_.clear();
     const CGrid& grid = sheet_.Grid();
     for (int r = kFirstRow; r < grid.Rows(); ++r) {
-        if (!grid.Text(r, kColPin).empty()) pinRows_.insert(pinRows_.end(), r);
-        if (const std::string& label = grid.Text(r, kColLabel); !label.empty()) {
+        if (!grid.TextView(r, kColPin).empty()) pinRows_.insert(pinRows_.end(), r);
+        if (const std::string_view label = grid.TextView(r, kColLabel); !label.empty()) {
             labelOfRow_.emplace_hint(labelOfRow_.end(), r, label);
-            ++labelCount_[label];
+            ++labelCount_[std::string(label)];
         }
     }
 }
@@ -558,7 +558,7 @@ void CClockPage::RefreshNames() {
     const int last = LastUsedRow();
     for (int r = kFirstRow; r <= last; ++r) {
         for (CConditionGroup* g : {&begin_, &end_}) {
-            const std::string& condition = grid.Text(r, g->column);
+            const std::string_view condition = grid.TextView(r, g->column);
             if (!IsPcCondition(condition)) continue;
             const std::string_view value = PcValue(condition);
             // A symbol the program no longer has; an address stays an address.
@@ -574,7 +574,7 @@ void CClockPage::CollectCodeLabels(LabelSet& labels) {
     const int last = LastUsedRow();
     for (int r = kFirstRow; r <= last; ++r) {
         for (int col : {kColBegin, kColEnd}) {
-            const std::string& condition = grid.Text(r, col);
+            const std::string_view condition = grid.TextView(r, col);
             if (!IsPcCondition(condition)) continue;
             const std::string_view value = PcValue(condition);
             if (IsCodeSymbol(catalog_, value)) labels.emplace(value);

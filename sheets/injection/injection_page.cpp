@@ -16,6 +16,27 @@
 namespace pulsebook {
 
 namespace {
+constexpr std::string_view kNoFile = "named";
+
+// The key of a row that injects its register: "N" and the register for rows
+// of any trigger but "PC = ", "P", the register, a zero byte and the PC value
+// for "PC = " rows. Rows whose file is "Browse for Filename" or empty inject nothing.
+std::optional<std::string> InjectionKey(const CGrid& grid, int row) {
+    if (grid.Cols() <= CRegisterPage::kColFile) return std::nullopt;
+    const std::string_view file = grid.TextView(row, CRegisterPage::kColFile);
+    if (file.empty() || file == kBrowseForFilename) return std::nullopt;
+    return CRegInjectionPage::InjectionKeyOf(grid.TextView(row, CRegisterPage::kColRegister),
+                                             grid.TextView(row, CRegisterPage::kColTrigger),
+                                             grid.TextView(row, CRegisterPage::kColPcValue));
+}
+
+// Rows that name a register but have no file at all.
+std::optional<std::string> NamedWithoutFile(const CGrid& grid, int row) {
+    if (grid.Cols() <= CRegisterPage::kColFile) return std::nullopt;
+    if (!grid.TextView(row, CRegisterPage::kColFile).empty() || grid.TextView(row, CRegisterPage::kColRegister).empty())
+        return std::nullopt;
+    return std::string(kNoFile);
+}
 
 using namespace regsheet;
 
@@ -53,7 +74,9 @@ CRegInjectionPage::CRegInjectionPage(const CSignalCatalog& catalog, const CPageS
                                      const CPageTable& pages)
     : CRegisterPage({PageId::Injection, kDialogId, kCaption, kHelpTopic}, kTraits, catalog, services, pages),
       ownRandom_(TimeSeed(services.ui)),
-      random_(&ownRandom_) {}
+      random_(&ownRandom_),
+      injected_(kFirstDataRow, {kColRegister, kColTrigger, kColPcValue, kColFile}, InjectionKey),
+      withoutFile_(kFirstDataRow, {kColRegister, kColFile}, NamedWithoutFile) {}
 
 std::string CRegInjectionPage::MigrationMessage(std::string_view reg) {
     return std::string(reg) +
@@ -67,6 +90,17 @@ std::string CRegInjectionPage::MigrationMessage(std::string_view reg) {
 
 // ---------------------------------------------------------------- the sheet
 
+
+std::string CRegInjectionPage::InjectionKeyOf(std::string_view reg, std::string_view trigger, std::string_view pc) {
+    std::string key(trigger == kPcTrigger ? "P" : "N");
+    key += reg;
+    if (trigger == kPcTrigger) {
+        key += '\0';
+        key += pc;
+    }
+    return key;
+}
+
 void CRegInjectionPage::DefineColumns() {
     sheet_.DefineColumns({
         {LoadString(IDS_LABEL_TITLE).c_str(), 800},
@@ -79,6 +113,9 @@ void CRegInjectionPage::DefineColumns() {
         {LoadString(IDS_INJ_FORMAT_TITLE).c_str(), 650, kFormatList},
         {"Comments", 1000},
     });
+    // The columns exist from here on: the indexes watch the grid.
+    injected_.Watch(Grid());
+    withoutFile_.Watch(Grid());
 }
 
 void CRegInjectionPage::FillNewRow(int row) { Grid().SetText(row, kColWrap, kWrapOn); }
@@ -141,17 +178,23 @@ long CRegInjectionPage::TriggerCodeOf(std::string_view trigger) const {
 
 bool CRegInjectionPage::RegisterInUse(const std::string& reg, int row) const {
     if (!IsReady()) return false;
-    const std::string& pc = Cell(row, kColPcValue);
-    const int last = LastUsedRow();
-    for (int r = kFirstDataRow; r <= last; ++r) {
-        if (r == row || Cell(r, kColRegister) != reg || Cell(r, kColFile) == kBrowseForFilename) continue;
-        if (Cell(r, kColTrigger) != kPcTrigger || Cell(r, kColPcValue) == pc) return true;
+    const std::string_view pc = Cell(row, kColPcValue);
+    // A used row without a file injects too: rows like that (or no register
+    // to look for) are rare, and the rows are read for them.
+    if (reg.empty() || withoutFile_.CountOthers(kNoFile, row) > 0) {
+        const int last = LastUsedRow();
+        for (int r = kFirstDataRow; r <= last; ++r) {
+            if (r == row || Cell(r, kColRegister) != reg || Cell(r, kColFile) == kBrowseForFilename) continue;
+            if (Cell(r, kColTrigger) != kPcTrigger || Cell(r, kColPcValue) == pc) return true;
+        }
+        return false;
     }
-    return false;
+    return injected_.CountOthers(InjectionKeyOf(reg, "", ""), row) > 0 ||
+           injected_.CountOthers(InjectionKeyOf(reg, kPcTrigger, pc), row) > 0;
 }
 
 bool CRegInjectionPage::RowConflicts(int row) {
-    const std::string reg = Cell(row, kColRegister);
+    const std::string reg(Cell(row, kColRegister));
     if (!RegisterInUse(reg, row)) return false;
     Message(reg + kInUse, MsgIcon::Error);
     return true;

@@ -40,6 +40,8 @@ public:
     // is no "PC = " row or has the PC value of `row`: several rows may inject
     // one register only at different PC values.
     bool RegisterInUse(const std::string& reg, int row) const;
+    // The key of a row injecting `reg` with `trigger` (and `pc`, for "PC = ") in the index of such rows.
+    static std::string InjectionKeyOf(std::string_view reg, std::string_view trigger, std::string_view pc);
     // The source of the seeds; null gives back the page's own sequence.
     void SetRandomSource(IRandomSource* source) { random_ = source ? source : &ownRandom_; }
     // The used rows as they stand; with facts, also what generating needs.
@@ -63,6 +65,11 @@ private:
 
     CPseudoRandom ownRandom_;
     IRandomSource* random_;
+    // The rows that inject each register, by register and, for "PC = " rows,
+    // PC value (rows whose file is set only); and the rows that name a
+    // register without any file, which the check reads for itself.
+    CRowKeyIndex injected_;
+    CRowKeyIndex withoutFile_;
 };
 
 }  // namespace pulsebook

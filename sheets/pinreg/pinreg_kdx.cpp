@@ -1,10 +1,16 @@
 // The Pin / Register Actions process: the rows with a time are collected in
-// one pass and put in time order by one stable sort (rows of equal time stay
-// in the order the user wrote them); the process is then written top to
+// one pass and put in time order by a stable radix sort (rows of equal time
+// stay in the order the user wrote them); the process is then written top to
 // bottom, row by row, one assignment per signal that the row changes.
+//
+// The lines are formatted in place into one buffer (CLineBuffer): a column's
+// name, kind and rewritten field are worked out once, and a value costs the
+// bytes of its line and nothing more.
 #include "sheets/pinreg/pinreg_kdx.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "core/labels.h"
@@ -22,8 +28,21 @@ bool IsDontCare(std::string_view value) { return value == "X" || value == "x"; }
 
 struct CRowTime {
     uint32_t time;
-    size_t row;
+    uint32_t row;
 };
+
+// Sorts by time, keeping the order of equal times: two counting passes over
+// 16 bits of the time each.
+void StableSortByTime(std::vector<CRowTime>& rows) {
+    std::vector<CRowTime> other(rows.size());
+    for (int shift : {0, 16}) {
+        std::vector<uint32_t> starts(65537, 0);
+        for (const CRowTime& r : rows) ++starts[((r.time >> shift) & 0xFFFF) + 1];
+        for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+        for (const CRowTime& r : rows) other[starts[(r.time >> shift) & 0xFFFF]++] = r;
+        rows.swap(other);
+    }
+}
 
 std::vector<CRowTime> SortedRowTimes(const CPinRegTable& table, bool hms) {
     std::vector<CRowTime> rows;
@@ -32,18 +51,84 @@ std::vector<CRowTime> SortedRowTimes(const CPinRegTable& table, bool hms) {
     for (size_t r = 0; r < count; ++r) {
         const std::string_view time = TrimBlanks(table.Time(r));
         if (time.empty()) continue;
-        rows.push_back({PinRegTimeCount(time, hms), r});
+        rows.push_back({PinRegTimeCount(time, hms), static_cast<uint32_t>(r)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const CRowTime& a, const CRowTime& b) { return a.time < b.time; });
+    StableSortByTime(rows);
     return rows;
 }
 
+// What the generator writes for one signal column, worked out once.
+struct CColumnOut {
+    std::string name;   // the name assigned to (a port register's field)
+    bool portRegister;  // values are rewritten into the field's bits
+    CSignalType type;
+};
+
 }  // namespace
 
+void CPinRegTable::AddCell(std::string_view text) {
+    if (text_.size() + text.size() + 5 > UINT32_MAX) throw std::length_error("Pin / Register Actions table too large");
+    if (cells_ == rowStarts_.size() * Width()) rowStarts_.push_back(static_cast<uint32_t>(text_.size()));
+    if (text.size() < 255) {
+        text_ += static_cast<char>(text.size());
+    } else {
+        const auto size = static_cast<uint32_t>(text.size());
+        char length[4];
+        std::memcpy(length, &size, 4);
+        text_ += static_cast<char>(255);
+        text_.append(length, 4);
+    }
+    text_ += text;
+    ++cells_;
+}
+
 void CPinRegTable::AddRow(std::initializer_list<std::string_view> texts) {
-    const size_t start = cells.size();
-    cells.resize(start + Width());
-    std::copy_n(texts.begin(), std::min(texts.size(), Width()), cells.begin() + static_cast<std::ptrdiff_t>(start));
+    size_t k = 0;
+    for (std::string_view text : texts)
+        if (k++ < Width()) AddCell(text);
+    for (; k < Width(); ++k) AddCell({});
+}
+
+void CPinRegTable::Reserve(size_t rows, size_t textBytes) {
+    rowStarts_.reserve(rows);
+    text_.reserve(textBytes);
+}
+
+std::string_view CPinRegTable::CellAt(size_t& at) const {
+    size_t size = static_cast<unsigned char>(text_[at++]);
+    if (size == 255) {
+        uint32_t long_size = 0;
+        std::memcpy(&long_size, text_.data() + at, 4);
+        at += 4;
+        size = long_size;
+    }
+    const std::string_view cell(text_.data() + at, size);
+    at += size;
+    return cell;
+}
+
+void CPinRegTable::ReadRow(size_t row, std::string_view* cells) const {
+    size_t at = rowStarts_[row];
+    for (size_t k = 0, width = Width(); k < width; ++k) cells[k] = CellAt(at);
+}
+
+std::string_view CPinRegTable::Time(size_t row) const {
+    size_t at = rowStarts_[row];
+    return CellAt(at);
+}
+
+std::string_view CPinRegTable::Value(size_t row, size_t signal) const {
+    size_t at = rowStarts_[row];
+    for (size_t k = 0; k < signal + 1; ++k) CellAt(at);
+    return CellAt(at);
+}
+
+void CPinRegTable::Prefetch(size_t row) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(text_.data() + rowStarts_[row]);
+#else
+    (void)row;
+#endif
 }
 
 uint32_t PinRegRepeatCount(std::string_view given, bool hms) {
@@ -81,56 +166,79 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
     const uint32_t restartAt = table.repeat ? PinRegRepeatCount(table.restart, hms) : 0;
     const size_t columns = std::min(signals.size(), table.signals.size());
 
-    out.Line(level, "process is");
-    out.Line(level, "begin");
+    // Only the columns whose signal the host knows are written.
+    std::vector<std::pair<size_t, CColumnOut>> written;
+    for (size_t k = 0; k < columns; ++k) {
+        const CPinRegSignal& signal = signals[k];
+        if (!signal.type) continue;
+        CColumnOut column{std::string(signal.name), signal.portRegister, *signal.type};
+        // The field takes the register's value as its bits.
+        if (signal.portRegister && !PortRegisterField(signal.name, column.name)) column.portRegister = false;
+        written.emplace_back(k, std::move(column));
+    }
+
+    CLineBuffer lines(out);
+    lines.Line(level, "process is");
+    lines.Line(level, "begin");
     const int inner = level + 1;
     bool looped = false;
     uint32_t previous = 0;
-    std::string line, name, value;
-    for (const CRowTime& row : SortedRowTimes(table, hms)) {
-        out.Line(inner, WaitForStatement(row.time - previous, unitWord));
+    std::string bits;
+    std::vector<std::string_view> cells(table.Width());
+    const std::vector<CRowTime> rows = SortedRowTimes(table, hms);
+    // Rows come in time order, from anywhere in the table: each is asked for
+    // a few rows ahead, so that it is near when its turn comes.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size()) table.Prefetch(rows[i + kAhead].row);
+        const CRowTime& row = rows[i];
+        table.ReadRow(row.row, cells.data());
+        std::string& wait = lines.Begin(inner);
+        wait += "wait for ";
+        AppendDecimal(wait, row.time - previous);
+        wait += ' ';
+        wait += unitWord;
+        wait += ';';
+        lines.End();
         previous = row.time;
         if (table.repeat && !looped && (restartAt == 0 || restartAt == row.time)) {
-            out.Line(inner, "loop;");
+            lines.Line(inner, "loop;");
             looped = true;
         }
-        line = "report \"";
-        line += kReportPrefix;
-        line += std::to_string(row.time);
-        line += ' ';
-        line += unitWord;
-        line += "\";";
-        out.Line(inner, line);
-        for (size_t k = 0; k < columns; ++k) {
-            const CPinRegSignal& signal = signals[k];
-            std::string_view written = TrimBlanks(table.Value(row.row, k));
-            if (written.empty() || IsDontCare(written) || !signal.type) continue;
-            std::string_view writtenName = signal.name;
-            if (signal.portRegister) {
-                // The field takes the register's value as its bits.
-                name = signal.name;
-                value = written;
-                RewritePortRegister(name, value);
-                writtenName = name;
-                written = value;
-                if (written.empty()) continue;
+        std::string& report = lines.Begin(inner);
+        report += "report \"";
+        report += kReportPrefix;
+        AppendDecimal(report, row.time);
+        report += ' ';
+        report += unitWord;
+        report += "\";";
+        lines.End();
+        for (const auto& [k, column] : written) {
+            std::string_view value = TrimBlanks(cells[1 + k]);
+            if (value.empty() || IsDontCare(value)) continue;
+            if (column.portRegister) {
+                bits.clear();
+                AppendPortRegisterBits(bits, value);
+                value = bits;
             }
-            line = writtenName;
+            std::string& line = lines.Begin(inner);
+            line += column.name;
             line += " <= ";
-            line += ValueLiteral(signal.type->kind, signal.type->width, written);
+            AppendValueLiteral(line, column.type.kind, column.type.width, value);
             line += ';';
-            out.Line(inner, line);
+            lines.End();
         }
     }
     if (table.repeat) {
         const uint32_t delay = PinRegRepeatCount(table.delay, hms);
-        if (delay != 0) out.Line(inner, WaitForStatement(delay, unitWord));
-        if (looped) out.Line(inner, "end loop;");
+        if (delay != 0) lines.Line(inner, WaitForStatement(delay, unitWord));
+        if (looped) lines.Line(inner, "end loop;");
     } else {
-        out.Line(inner, "wait;");
+        lines.Line(inner, "wait;");
     }
-    out.Line(level, "end process;");
-    out.Line("");
+    lines.Line(level, "end process;");
+    lines.Line(0, "");
+    lines.Flush();
 }
 
 }  // namespace pulsebook

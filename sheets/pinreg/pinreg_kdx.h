@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,11 @@
 
 namespace pulsebook {
 
-// The table as it stands. The texts are views: of the page's cells and
-// controls, valid while the page is unchanged (one generation, one save);
-// of a test's own strings otherwise.
+// The table as it stands. The settings and names are views: of the page's
+// cells and controls, valid while the page is unchanged (one generation, one
+// save); of a test's own strings otherwise. The cells' texts the table holds
+// itself, each row's together: the generator reads the rows in time order,
+// and a row then costs one place in memory, not one per cell.
 struct CPinRegTable {
     std::string_view unit;     // the unit cell
     bool repeat = false;       // the "Repeat" box
@@ -30,16 +33,30 @@ struct CPinRegTable {
     std::string_view restart;  // the restart time shown by the "restart at:" list
     int restartIndex = 0;      // the list item chosen; 0 when none is
     std::vector<std::string_view> signals;  // the signal columns' names, in column order
-    // The used data rows in sheet order, rows after each other: the time,
-    // then one value per signal column. Rows without a time are kept.
-    std::vector<std::string_view> cells;
 
+    // The used data rows in sheet order: the time, then one value per signal
+    // column. Rows without a time are kept.
     size_t Width() const { return signals.size() + 1; }
-    size_t Rows() const { return cells.size() / Width(); }
-    std::string_view Time(size_t row) const { return cells[row * Width()]; }
-    std::string_view Value(size_t row, size_t signal) const { return cells[row * Width() + 1 + signal]; }
+    size_t Rows() const { return cells_ / Width(); }
+    // The row's Width() texts into `cells`: its time, then its values.
+    void ReadRow(size_t row, std::string_view* cells) const;
+    std::string_view Time(size_t row) const;
+    std::string_view Value(size_t row, size_t signal) const;
+    // Asks for a row to be brought near before it is read.
+    void Prefetch(size_t row) const;
+
     // Appends a row: its time, then its values; values not given are empty.
     void AddRow(std::initializer_list<std::string_view> texts);
+    // Appends one cell: a row is its time and then Width() - 1 values.
+    void AddCell(std::string_view text);
+    void Reserve(size_t rows, size_t textBytes);
+
+private:
+    std::string_view CellAt(size_t& at) const;
+    // Each row: its cells, each a length (one byte, or 255 and four bytes) and the text.
+    std::string text_;
+    std::vector<uint32_t> rowStarts_;
+    size_t cells_ = 0;
 };
 
 // What the generator needs of one signal column.

@@ -1,12 +1,13 @@
 // The Pin / Register Actions page: the timetable sheet and its unit strip,
 // the repeat controls, the editing rules and the signal columns chosen with
 // the signal picker. Generation and the workbook section work on a snapshot
-// of the table (Table()): views of the cells, taken in one pass, handed to
-// pinreg_kdx and pinreg_section.
+// of the table (Table()): the cells' texts taken row by row in one pass,
+// handed to pinreg_kdx and pinreg_section.
 //
 // Everything that walks the rows is one pass (plus one sort where times are
-// ordered), so the cost of an edit, a load, a save or a generation grows with
-// rows x columns and nothing more. Host lookups of signals are made once per
+// ordered), so the cost of a load, a save or a generation grows with rows x
+// columns and nothing more; an edit walks no rows at all (the restart list
+// is kept by pinreg_restart). Host lookups of signals are made once per
 // column, not once per cell.
 #include "sheets/pinreg/pinreg_page.h"
 
@@ -133,6 +134,7 @@ void CPinRegActionsPage::BuildSheet() {
     sheet_.SetToolTipList(tipList_);
     grid.SetText(kTitleRow, kTimeCol, kTimeTitle);
     PlaceAddSignalsColumn(1);
+    restartTimes_.Watch(grid);
 }
 
 void CPinRegActionsPage::ClearPage() {
@@ -158,7 +160,7 @@ int CPinRegActionsPage::UsedRowCount() const {
     if (!sheet_.HasGrid()) return 1;
     const CGrid& grid = sheet_.Grid();
     for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
-        if (!grid.Text(r, kTimeCol).empty()) return r + 1;
+        if (!grid.TextView(r, kTimeCol).empty()) return r + 1;
     return 1;
 }
 
@@ -169,16 +171,18 @@ std::vector<std::string> CPinRegActionsPage::SignalNames() const {
 CPinRegTable CPinRegActionsPage::Table() const {
     const CGrid& grid = sheet_.Grid();
     CPinRegTable table;
-    table.unit = units_.Grid().Text(0, kUnitCol);
+    table.unit = units_.Grid().TextView(0, kUnitCol);
     table.repeat = repeat_;
     table.delay = delay_.Text();
     table.restart = restart_.Text();
     table.restartIndex = std::max(restart_.CurSel(), 0);
-    for (int c = 1; c < addCol_; ++c) table.signals.push_back(grid.Text(kTitleRow, c));
+    for (int c = 1; c < addCol_; ++c) table.signals.push_back(grid.TextView(kTitleRow, c));
     const int used = UsedRowCount();
-    table.cells.reserve(static_cast<size_t>(std::max(0, used - kFirstDataRow)) * table.Width());
+    const auto rows = static_cast<size_t>(std::max(0, used - kFirstDataRow));
+    // Most cells are a few characters: one guess of the size saves most of the regrowing.
+    table.Reserve(rows, rows * table.Width() * 3);
     for (int r = kFirstDataRow; r < used; ++r)
-        for (int c = 0; c < addCol_; ++c) table.cells.push_back(grid.Text(r, c));
+        for (int c = 0; c < addCol_; ++c) table.AddCell(grid.TextView(r, c));
     return table;
 }
 
@@ -217,11 +221,11 @@ void CPinRegActionsPage::AfterMainEdit(int row, int col) {
     EnsureRows(row);
     CGrid& grid = sheet_.Grid();
     if (row >= kNotationRow && col >= 1 && col < addCol_) {
-        std::string value = grid.Text(row, col);
-        if (!value.empty() && !NormalizeSignalValue(catalog_, grid.Text(kTitleRow, col), value))
+        std::string value(grid.TextView(row, col));
+        if (!value.empty() && !NormalizeSignalValue(catalog_, grid.TextView(kTitleRow, col), value))
             grid.SetText(row, col, std::move(value));
     } else if (col == kTimeCol) {
-        std::string time = grid.Text(row, col);
+        std::string time(grid.TextView(row, col));
         NormalizeTimeField(time, unit_, kTimeFallback);
         if (time.empty()) time = kTimeFallback;
         grid.SetText(row, col, std::move(time));
@@ -251,14 +255,15 @@ void CPinRegActionsPage::AfterUnitEdit() {
 
 void CPinRegActionsPage::ChangeUnit(const std::string& unit) {
     unit_ = unit;
+    restartTimes_.SetHms(IsHmsUnit(unit_));
     {
         CGrid& grid = sheet_.Grid();
         CGridBulkUpdate quiet(grid, true);
         const int used = UsedRowCount();
         for (int r = kFirstDataRow; r < used; ++r) {
             // A row without a time stays without one: it is not part of the table.
-            if (grid.Text(r, kTimeCol).empty()) continue;
-            std::string time = grid.Text(r, kTimeCol);
+            if (grid.TextView(r, kTimeCol).empty()) continue;
+            std::string time(grid.TextView(r, kTimeCol));
             NormalizeTimeField(time, unit_, kTimeFallback);
             grid.SetText(r, kTimeCol, std::move(time));
         }
@@ -289,31 +294,10 @@ bool CPinRegActionsPage::DeleteCurrentRow() {
 }
 
 void CPinRegActionsPage::RefreshRestartList(std::optional<int> select) {
-    const CGrid& grid = sheet_.Grid();
-    const bool hms = IsHmsUnit(unit_);
-    std::vector<uint32_t> times{0};
-    const int rows = grid.Rows();
-    times.reserve(static_cast<size_t>(rows));
-    for (int r = kFirstDataRow; r < rows; ++r) {
-        const std::string& text = grid.Text(r, kTimeCol);
-        // Read as the generator reads it, so that every row time can be the
-        // restart time, also a pasted colon time that does not convert.
-        if (!text.empty()) times.push_back(PinRegTimeCount(text, hms));
-    }
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-
-    int index = select ? *select : restart_.CurSel();
-    restart_.ResetContent();
-    for (uint32_t t : times) {
-        std::string text = std::to_string(t);
-        if (hms) SecondsToHms(text);
-        restart_.AddString(std::move(text));
-    }
+    restartTimes_.SetHms(IsHmsUnit(unit_));
     // With nothing chosen yet, the first item (0) is what a saved and reloaded
     // workbook would restart at; show it rather than an empty box.
-    index = std::clamp(index, 0, restart_.Count() - 1);
-    restart_.SetCurSel(index);
+    restartTimes_.Show(restart_, select ? *select : restart_.CurSel());
 }
 
 // ---------------------------------------------------------------- keys
@@ -437,7 +421,7 @@ std::vector<CPinRegSignal> CPinRegActionsPage::SignalFacts() const {
     facts.reserve(static_cast<size_t>(std::max(addCol_ - 1, 0)));
     for (int c = 1; c < addCol_; ++c) {
         CPinRegSignal fact;
-        fact.name = grid.Text(kTitleRow, c);
+        fact.name = grid.TextView(kTitleRow, c);
         // The host knows a whole port register by its field.
         std::string name(fact.name), probe = "0";
         fact.portRegister = RewritePortRegister(name, probe);
@@ -462,21 +446,21 @@ bool CPinRegActionsPage::SaveSection(CTextWriter& out) {
 }
 
 bool CPinRegActionsPage::LoadSection(CLineReader& in, SectionLayout layout) {
-    const auto content = ReadPinRegSection(in, layout);
+    auto content = ReadPinRegSection(in, layout);
     if (!content) return false;
 
     ClearPage();
     EnsureRows(kFirstDataRow);
     {
         CGridBulkUpdate quiet(sheet_.Grid(), true);
-        ApplySection(*content);
+        ApplySection(*content, in);
     }
     sheet_.SetToolTipList(tipList_);
     RefreshRestartList(content->restartIndex);
     return true;
 }
 
-void CPinRegActionsPage::ApplySection(const CPinRegSectionContent& content) {
+void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReader& in) {
     CGrid& grid = sheet_.Grid();
     grid.SetCols(1);
     if (content.unit) {
@@ -496,13 +480,11 @@ void CPinRegActionsPage::ApplySection(const CPinRegSectionContent& content) {
     }
 
     // Values are taken as they stand. A record without a line leaves its row empty.
-    for (size_t r = 0; r < content.rowEnds.size(); ++r) {
-        const size_t begin = content.RowBegin(r), end = content.rowEnds[r];
-        if (begin == end) continue;
-        const int row = kFirstDataRow + static_cast<int>(r);
+    std::vector<std::string_view> cells;
+    for (int row = kFirstDataRow; ReadPinRegRecord(in, content, cells); ++row) {
+        if (cells.empty()) continue;
         EnsureRows(row);
-        for (size_t k = begin; k < end; ++k)
-            grid.SetText(row, static_cast<int>(k - begin), std::string(content.lines[k]));
+        grid.SetRowTexts(row, 0, cells);
     }
     // Whatever was read, also when the input ended early, makes a whole sheet.
     PlaceAddSignalsColumn(columns + 1);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sheets/pinreg/pinreg_kdx.h"
+#include "sheets/pinreg/pinreg_restart.h"
 #include "sheets/sheet_page.h"
 
 namespace pulsebook {
@@ -72,8 +73,8 @@ public:
     // Removes the current data row and appends an empty one; false when the
     // page is disabled or the current row is no data row.
     bool DeleteCurrentRow();
-    // Rebuilds the restart list from the row times; `select` (from a load)
-    // replaces the previous selection, both clamped to the list.
+    // Brings the restart list up to date with the row times; `select` (from a
+    // load) replaces the previous selection, both clamped to the list.
     void RefreshRestartList(std::optional<int> select = std::nullopt);
     // One more than the last row with a time; 1 when no data row has one.
     int UsedRowCount() const;
@@ -87,7 +88,8 @@ public:
     const std::string& ToolTipList() const { return tipList_; }
     // The signal columns' names, in column order.
     std::vector<std::string> SignalNames() const;
-    // The table as it stands, viewed in place: valid until the page changes.
+    // The table as it stands: the cells' texts copied, the settings and names
+    // viewed in place (valid until the page changes).
     CPinRegTable Table() const;
     // What the generator needs of each signal column, asked of the host once
     // per column; the names are views of the title cells, like Table()'s.
@@ -132,7 +134,8 @@ private:
     // ---- workbook section ----
     // Puts a section as read into the cleared sheet and the controls; the
     // add-signals column follows the columns read.
-    void ApplySection(const CPinRegSectionContent& content);
+    // The records of rows are read from `in` as they are applied.
+    void ApplySection(CPinRegSectionContent& content, CLineReader& in);
 
     void MarkDirty() { dirty_ = true; }
 
@@ -149,6 +152,7 @@ private:
     bool dirty_ = false;
     bool initialised_ = false;
     std::string tipList_;
+    CPinRegRestartTimes restartTimes_{kFirstDataRow, kTimeCol};
 };
 
 }  // namespace pulsebook

@@ -67,56 +67,43 @@ bool ReadRestartIndex(CLineReader& in, CPinRegSectionContent& content) {
     return true;
 }
 
-// The title record, then the records of rows, up to "&" or the end of the input.
-void ReadRecords(CLineReader& in, CPinRegSectionContent& content) {
+// The title record. Records of rows follow it unless the section ends first.
+void ReadTitles(CLineReader& in, CPinRegSectionContent& content) {
     std::string_view line;
-    bool titles = true;
-    size_t k = 0;  // line within the record
     while (in.ReadLine(line) && line != kSectionEnd) {
         if (line == kRecordEnd) {
-            if (!titles) content.rowEnds.push_back(content.lines.size());
-            titles = false;
-            k = 0;
-            continue;
+            content.recordsFollow = true;
+            return;
         }
-        if (titles) {
-            content.titles.push_back(line);
-        } else if (k <= content.titles.size()) {
-            // Values beyond the named columns belong to no signal and are dropped.
-            content.lines.push_back(line);
-        }
-        ++k;
+        content.titles.push_back(line);
     }
-    // A last record cut short keeps the lines it has.
-    if (!titles && content.lines.size() > content.RowBegin(content.rowEnds.size()))
-        content.rowEnds.push_back(content.lines.size());
 }
 
 // ---------------------------------------------------------------- the layouts
 
-// Unit, records: files of this age had no repeat, their table runs once.
+// Unit, titles: files of this age had no repeat, their table runs once.
 CPinRegSectionContent ReadWithoutRepeat(CLineReader& in) {
     CPinRegSectionContent content;
     if (!ReadUnit(in, content)) return content;
     content.repeat = false;
-    ReadRecords(in, content);
+    ReadTitles(in, content);
     return content;
 }
 
-// Unit, repeat setting, records: a repeating table restarts at the first item.
+// Unit, repeat setting, titles: a repeating table restarts at the first item.
 CPinRegSectionContent ReadWithoutRestart(CLineReader& in) {
     CPinRegSectionContent content;
     if (!ReadUnit(in, content) || !ReadRepeat(in, content)) return content;
-    ReadRecords(in, content);
+    ReadTitles(in, content);
     return content;
 }
 
-// Unit, repeat setting with the restart index after the delay, records.
+// Unit, repeat setting with the restart index after the delay, titles.
 CPinRegSectionContent ReadCurrent(CLineReader& in) {
     CPinRegSectionContent content;
     if (!ReadUnit(in, content) || !ReadRepeat(in, content)) return content;
     if (*content.repeat && !ReadRestartIndex(in, content)) return content;
-    ReadRecords(in, content);
+    ReadTitles(in, content);
     return content;
 }
 
@@ -134,6 +121,21 @@ std::optional<CPinRegSectionContent> ReadPinRegSection(CLineReader& in, SectionL
     return read(in);
 }
 
+bool ReadPinRegRecord(CLineReader& in, CPinRegSectionContent& content, std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (!content.recordsFollow) return false;
+    std::string_view line;
+    size_t k = 0;  // line within the record
+    while (in.ReadLine(line) && line != kSectionEnd) {
+        if (line == kRecordEnd) return true;
+        // Values beyond the named columns belong to no signal and are dropped.
+        if (k++ <= content.titles.size()) cells.push_back(line);
+    }
+    content.recordsFollow = false;
+    // A last record cut short keeps the lines it has.
+    return !cells.empty();
+}
+
 void WritePinRegSection(const CPinRegTable& table, CTextWriter& out) {
     std::string scratch;
     out.Line(SectionKeyword(PageId::PinReg));
@@ -146,12 +148,15 @@ void WritePinRegSection(const CPinRegTable& table, CTextWriter& out) {
     }
     for (std::string_view name : table.signals) out.Line(AsRecordLine(name, scratch));
     out.Line(kRecordEnd);
-    const size_t rows = table.Rows(), width = table.Width();
-    for (size_t r = 0; r < rows; ++r) {
-        out.Line(AsRecordLine(table.Time(r), scratch));
-        for (size_t k = 0; k + 1 < width; ++k) out.Line(AsRecordLine(table.Value(r, k), scratch));
-        out.Line(kRecordEnd);
+    // The records of rows, formatted in place: a big table costs its bytes.
+    CLineBuffer lines(out);
+    std::vector<std::string_view> cells(table.Width());
+    for (size_t r = 0, rows = table.Rows(); r < rows; ++r) {
+        table.ReadRow(r, cells.data());
+        for (std::string_view cell : cells) lines.Line(0, AsRecordLine(cell, scratch));
+        lines.Line(0, kRecordEnd);
     }
+    lines.Flush();
     out.Line(kSectionEnd);
 }
 

@@ -8,7 +8,7 @@
 // by "--": the title record with one signal name per line, and one record per
 // used data row with its time and one value per signal column. "&" ends the
 // section. The oldest layout has no repeat line; the next one has no restart
-// index.
+// index. The records of rows are read one by one, as the page applies them.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,19 +30,23 @@ struct CPinRegSectionContent {
     std::string_view delay;                // the delay text, with repeat on
     std::optional<int> restartIndex;       // the restart item to choose; none: the list keeps its choice
     std::vector<std::string_view> titles;  // the signal names of the title record, in column order
-    // The records of rows in file order, their lines after each other: row r
-    // is lines RowBegin(r) .. rowEnds[r] - 1, the time and then the values as
-    // far as the record gives them (a record may hold no line at all).
-    std::vector<std::string_view> lines;
-    std::vector<size_t> rowEnds;
-
-    size_t RowBegin(size_t row) const { return row == 0 ? 0 : rowEnds[row - 1]; }
+    // The records of rows follow in the reader, to be read one at a time with
+    // ReadPinRegRecord (a big table is never held twice); false once the
+    // section has ended.
+    bool recordsFollow = false;
 };
 
 // Searches the section from the reader's position and reads it in `layout`,
 // up to its "&" or the end of the input. Nothing, and the reader where it
 // was, for a layout of another page or when there is no such section.
 std::optional<CPinRegSectionContent> ReadPinRegSection(CLineReader& in, SectionLayout layout);
+
+// Reads the next record of rows, in file order: the time and then the values
+// as far as the record gives them (a record may hold no line at all; values
+// beyond the named columns are dropped). False, `cells` empty, at the
+// section's "&" or the end of the input; a last record cut short is still
+// read.
+bool ReadPinRegRecord(CLineReader& in, CPinRegSectionContent& content, std::vector<std::string_view>& cells);
 
 // Writes the section of the table in the current layout.
 void WritePinRegSection(const CPinRegTable& table, CTextWriter& out);

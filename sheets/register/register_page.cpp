@@ -50,6 +50,7 @@ bool CRegisterPage::BuildSheet() {
     DefineColumns();
     grid.SetRows(kClearedRows);
     grid.SetFixedRows(kFirstDataRow);
+    labels_.Watch(grid);
     return true;
 }
 
@@ -90,7 +91,7 @@ void CRegisterPage::RefreshNames() {
     {
         CGridBulkUpdate quiet(grid, true);
         for (int r = kFirstDataRow; r <= last; ++r) {
-            std::string pc = grid.Text(r, kColPcValue);
+            std::string pc(grid.TextView(r, kColPcValue));
             NormalizeProgramAddress(catalog_, pc);
             grid.SetText(r, kColPcValue, std::move(pc));
         }
@@ -103,8 +104,8 @@ void CRegisterPage::CollectCodeLabels(LabelSet& labels) {
     if (!ready_) return;
     const int last = LastUsedRow();
     for (int r = kFirstDataRow; r <= last; ++r) {
-        const std::string& pc = Cell(r, kColPcValue);
-        if (IsCodeSymbol(catalog_, pc)) labels.insert(pc);
+        const std::string_view pc = Cell(r, kColPcValue);
+        if (IsCodeSymbol(catalog_, pc)) labels.insert(std::string(pc));
     }
 }
 
@@ -112,17 +113,14 @@ void CRegisterPage::CollectDataSymbols(LabelSet& symbols) {
     if (!ready_) return;
     const int last = LastUsedRow();
     for (int r = kFirstDataRow; r <= last; ++r) {
-        const std::string& reg = Cell(r, kColRegister);
-        if (IsSharedVariable(reg)) symbols.insert(reg);
+        const std::string_view reg = Cell(r, kColRegister);
+        if (IsSharedVariable(reg)) symbols.insert(std::string(reg));
     }
 }
 
 bool CRegisterPage::IsLabelUsed(const std::string& label, int row) const {
     if (!sheet_.HasGrid()) return false;
-    const CGrid& grid = Grid();
-    for (int r = kFirstDataRow; r < grid.Rows(); ++r)
-        if (r != row && grid.Text(r, kColLabel) == label) return true;
-    return false;
+    return labels_.CountOthers(label, row) > 0;
 }
 
 // ---------------------------------------------------------------- rows
@@ -131,7 +129,7 @@ int CRegisterPage::LastUsedRow() const {
     if (!sheet_.HasGrid()) return 0;
     const CGrid& grid = Grid();
     for (int r = grid.Rows() - 1; r >= kFirstDataRow; --r)
-        if (!grid.Text(r, kColFile).empty()) return r;
+        if (!grid.TextView(r, kColFile).empty()) return r;
     return 0;
 }
 
@@ -193,7 +191,7 @@ CRegisterFacts CRegisterPage::ResolveFacts(std::string_view reg, std::string_vie
 
 void CRegisterPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
     if (row < kFirstDataRow) return;
-    const std::string reg = Cell(row, kColRegister);
+    const std::string reg(Cell(row, kColRegister));
     if (col == kColLabel || col == traits_.commentCol) {
         grid.SetEditList("");
         if (Cell(row, col) == kOptionalHint) grid.SetText(row, col, "");
@@ -229,7 +227,7 @@ void CRegisterPage::AfterEdit(CGrid& grid, int row, int col) {
         case kColRegister: AfterRegisterEdit(row); return;
         case kColTrigger: TriggerChosen(row); return;
         case kColPcValue: {
-            std::string pc = Cell(row, kColPcValue);
+            std::string pc(Cell(row, kColPcValue));
             NormalizeProgramAddress(catalog_, pc);
             grid.SetText(row, kColPcValue, std::move(pc));
             return;
@@ -240,7 +238,7 @@ void CRegisterPage::AfterEdit(CGrid& grid, int row, int col) {
 }
 
 void CRegisterPage::AfterLabelEdit(int row) {
-    std::string label = Cell(row, kColLabel);
+    std::string label(Cell(row, kColLabel));
     // No label is a valid choice: leaving the cell shows its placeholder again.
     if (label.empty()) return;
     if (IsLabelUsed(label, row) || IsLabelUsedElsewhere(pages_, label, Id())) {
@@ -253,7 +251,7 @@ void CRegisterPage::AfterLabelEdit(int row) {
 }
 
 void CRegisterPage::AfterRegisterEdit(int row) {
-    std::string reg = Cell(row, kColRegister);
+    std::string reg(Cell(row, kColRegister));
     if (reg == kSeparatorItem)
         if (std::string next = ItemAfterSeparator(); !next.empty()) reg = std::move(next);
     if (reg.empty())
@@ -265,7 +263,7 @@ void CRegisterPage::AfterRegisterEdit(int row) {
 }
 
 void CRegisterPage::AfterWidthEdit(int row) {
-    std::string width = Cell(row, kColWidth);
+    std::string width(Cell(row, kColWidth));
     NormalizeDecimal(width);
     if (width == "0") width = catalog_.device.defaultWidthText;
     Grid().SetText(row, kColWidth, std::move(width));
@@ -332,7 +330,7 @@ void CRegisterPage::BrowseFile(int row) {
     request.mustExist = traits_.fileMustExist;
     const auto dir = services_.ProjectDirectory();
     if (dir) request.initialFolder = *dir;
-    const std::string& current = Cell(row, kColFile);
+    const std::string current(Cell(row, kColFile));
     if (current != kBrowseForFilename) request.initialFile = current;
     const auto chosen = services_.ui->FileDialog(request);
     if (!chosen) return;

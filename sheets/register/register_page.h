@@ -22,13 +22,15 @@
 // cell's editor, ListItemChosen and AfterEdit normalise and correct, BeforeMove
 // restores placeholders, guards the row being left and supplies rows, and the
 // file column's button opens the file dialog. Each page adds what is its own
-// through the hooks below. Every scan over the rows is one pass.
+// through the hooks below. Every scan over the rows is one pass, and no edit
+// scans them: what an edit checks against the other rows is kept in an index.
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/module.h"
 #include "sheets/register/register_kdx.h"
+#include "sheets/row_key_index.h"
 #include "sheets/sheet_page.h"
 
 namespace pulsebook {
@@ -103,7 +105,7 @@ protected:
     // ---- for the pages
     CGrid& Grid() { return sheet_.Grid(); }
     const CGrid& Grid() const { return sheet_.Grid(); }
-    const std::string& Cell(int row, int col) const { return sheet_.Grid().Text(row, col); }
+    std::string_view Cell(int row, int col) const { return sheet_.Grid().TextView(row, col); }
     // Writes a Trigger cell and its code.
     void SetTrigger(int row, const char* trigger, long code);
     bool IsOfKind(std::string_view name, unsigned kind) const;
@@ -141,6 +143,11 @@ private:
     std::string registerList_;  // as the Reg / Var column holds it
     bool ready_ = false;
     int lastDefined_ = 0;
+    // The rows of each label, for the check of a typed label.
+    CRowKeyIndex labels_{kFirstDataRow, {kColLabel}, [](const CGrid& grid, int row) -> std::optional<std::string> {
+                             if (grid.Cols() <= kColLabel) return std::nullopt;
+                             return std::string(grid.TextView(row, kColLabel));
+                         }};
 };
 
 }  // namespace pulsebook

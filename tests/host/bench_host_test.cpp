@@ -51,10 +51,12 @@ TEST(BenchHost, RecordsCallsAndFailsChosenOnes) {
     auto host = CBenchHost::Create(test::DemoDevice());
     auto ctrl = host->StimCtrl();
     EXPECT_EQ(ctrl->AttachKDXBuf(u"tb"), Status::Ok);
-    EXPECT_EQ(host->AttachedBuffer(), "tb");
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(*host->AttachedBuffer(), "tb");
     host->SetFailing("AttachKDXBuf", true);
     EXPECT_EQ(ctrl->AttachKDXBuf(u"tb2"), Status::Fail);
-    EXPECT_EQ(host->AttachedBuffer(), "tb");  // a refused buffer replaces nothing
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(*host->AttachedBuffer(), "tb");  // a refused buffer replaces nothing
     ctrl->WriteSimMessage(u"hello");
     ctrl->DetachKDXBuf();
     EXPECT_EQ(host->CallsOf("AttachKDXBuf"), (std::vector<std::string>{"tb", "tb2"}));
@@ -77,6 +79,33 @@ TEST(BenchHost, TellsPanelTitlesAndCloseRequestsAsTheyCome) {
     EXPECT_EQ(log, (std::vector<std::string>{"title [Untitled]", "close", "title C:\\...\\w.sbs"}));
     EXPECT_EQ(host->PanelTitles(), (std::vector<std::string>{"[Untitled]", "C:\\...\\w.sbs"}));
     EXPECT_EQ(host->ClosePanelCount(), 1);
+}
+
+// The attached text is held once, as the text of the call that attached it:
+// forgetting the calls keeps it, a later attach replaces it, a detach drops it.
+TEST(BenchHost, AttachedTextOutlivesForgottenCallsUntilDetached) {
+    auto host = CBenchHost::Create(test::DemoDevice());
+    auto ctrl = host->StimCtrl();
+    ctrl->WriteSimMessage(u"before");
+    ctrl->AttachKDXBuf(u"one \u00E4");
+    ctrl->WriteSimMessage(u"after");
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(host->AttachedBuffer(), &host->Calls()[1].text);
+    host->ClearCalls();
+    EXPECT_TRUE(host->Calls().empty());
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(*host->AttachedBuffer(), "one \xC3\xA4");
+    ctrl->AttachKDXBuf(u"two");
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(*host->AttachedBuffer(), "two");
+    host->ClearCalls();
+    ctrl->DetachKDXBuf();
+    EXPECT_FALSE(host->AttachedBuffer());
+    ctrl->AttachKDXBuf(u"three");
+    host->ClearCalls();
+    host->ClearCalls();
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(*host->AttachedBuffer(), "three");
 }
 
 TEST(BenchHost, ProjectFolderOrNone) {

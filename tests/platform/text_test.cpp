@@ -30,5 +30,67 @@ TEST(DecodeUtf8, ValidTextRoundTripsAndMalformedBytesBecomeOneReplacementEach) {
     }
 }
 
+// The conversions as one code point at a time, to compare the block-wise ones with.
+std::u16string WidenByCodePoint(const std::string& utf8) {
+    std::u16string out;
+    for (char32_t cp : DecodeUtf8(utf8)) {
+        if (cp < 0x10000) {
+            out += static_cast<char16_t>(cp);
+        } else {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string NarrowByCodePoint(const std::u16string& utf16) {
+    std::string out;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        else if (cp >= 0xD800 && cp < 0xE000)
+            cp = 0xFFFD;
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+// Long ASCII texts are converted a block at a time: a non-ASCII sequence at
+// any place in a block, across two blocks, at the very end or the very start,
+// and texts longer than the conversion buffer must all come out as the code
+// point by code point conversion gives them.
+TEST(WidenNarrow, BlocksOfAsciiAndWhatLiesBetweenThem) {
+    const std::string pieces8[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xE2\x82", "\xFF"};
+    const std::u16string pieces16[] = {u"\u00E4", u"\u20AC", u"\U0001F600", std::u16string(1, char16_t(0xD800)),
+                                       std::u16string(1, char16_t(0xDC00))};
+    std::string ascii;
+    for (int i = 0; i < 9000; ++i) ascii += static_cast<char>('!' + i % 90);
+    const std::u16string ascii16(ascii.begin(), ascii.end());
+    for (const size_t length : {0u, 1u, 31u, 32u, 33u, 64u, 95u, 4097u, 9000u}) {
+        const std::string base = ascii.substr(0, length);
+        const std::u16string base16 = ascii16.substr(0, length);
+        EXPECT_EQ(Widen(base), base16) << length;
+        EXPECT_EQ(Narrow(base16), base) << length;
+        for (size_t at : {size_t{0}, size_t{1}, size_t{30}, size_t{31}, size_t{32}, length / 2, length}) {
+            if (at > length) continue;
+            for (const std::string& piece : pieces8) {
+                const std::string text = base.substr(0, at) + piece + base.substr(at);
+                EXPECT_EQ(Widen(text), WidenByCodePoint(text)) << length << " at " << at;
+            }
+            for (const std::u16string& piece : pieces16) {
+                const std::u16string text = base16.substr(0, at) + piece + base16.substr(at);
+                EXPECT_EQ(Narrow(text), NarrowByCodePoint(text)) << length << " at " << at;
+            }
+        }
+    }
+    // Text that is not ASCII from end to end.
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i) mixed += i % 3 ? "\xC3\xA4" : "a\xF0\x9F\x98\x80";
+    EXPECT_EQ(Widen(mixed), WidenByCodePoint(mixed));
+    EXPECT_EQ(Narrow(Widen(mixed)), mixed);
+}
+
 }  // namespace
 }  // namespace pulsebook

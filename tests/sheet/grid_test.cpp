@@ -125,6 +125,80 @@ TEST_F(GridFixture, RowDataAndObjectsMoveWithTheirRowAndAreReleasedWithIt) {
     EXPECT_TRUE(watch.expired());
 }
 
+// Rows are slots taken again after a removal: a row that takes the place of a
+// removed one starts empty in every respect, and the rows around it keep theirs.
+TEST_F(GridFixture, ARowInTheSlotOfARemovedOneStartsEmpty) {
+    grid.SetText(2, 0, "gone");
+    grid.SetText(2, 3, "a longer text than a cell holds");
+    grid.SetRowData(2, 9);
+    grid.SetCellData(2, 1, 5);
+    grid.SetCellBackColor(2, 2, CColor::Rgb(1, 2, 3));
+    const std::string shown = grid.Text(2, 3);
+    grid.SetText(3, 0, "stays");
+    grid.RemoveRow(2);
+    grid.InsertRow("", 4);
+    grid.SetRows(8);
+    for (int r : {4, 6, 7}) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(grid.TextView(r, c), "") << r << "," << c;
+            EXPECT_EQ(grid.CellData(r, c), 0);
+            EXPECT_TRUE(grid.CellBackColor(r, c).IsDefault());
+        }
+        EXPECT_EQ(grid.RowData(r), 0);
+    }
+    EXPECT_EQ(grid.Text(2, 0), "stays");
+    EXPECT_EQ(grid.TextView(2, 0), "stays");
+
+    // The string Text() gives for a cell with a text is the cell's from then on.
+    grid.SetText(0, 1, "RB7");
+    const std::string& title = grid.Text(0, 1);
+    grid.SetText(0, 1, "ADCON0.CHS");
+    EXPECT_EQ(title, "ADCON0.CHS");
+    grid.SetText(0, 2, "RB0");
+    grid.MoveColumn(1, 3);
+    EXPECT_EQ(title, "ADCON0.CHS");
+    EXPECT_EQ(&grid.Text(0, 3), &title);
+    grid.SetText(0, 3, "");
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(shown, "a longer text than a cell holds");  // read before its row went
+}
+
+// A grid cut down to a few rows builds its columns again: what stays keeps its
+// texts (the strings Text() gave too), data and objects; what goes is released.
+TEST_F(GridFixture, CuttingABigGridDownKeepsWhatStaysAndReleasesTheRest) {
+    grid.SetRows(400);
+    for (int r = 1; r < 400; ++r) grid.SetText(r, r % 4, "row " + std::to_string(r));
+    grid.RemoveRow(2);  // slots out of row order
+    grid.InsertRow("inserted", 1);
+    auto kept = std::make_shared<int>(1), dropped = std::make_shared<int>(2);
+    std::weak_ptr<int> keptWatch = kept, droppedWatch = dropped;
+    grid.SetCellObject(3, 2, std::move(kept));
+    grid.SetCellObject(300, 2, std::move(dropped));
+    grid.SetRowData(4, 44);
+    grid.SetCellData(4, 1, 41);
+    grid.SetRowData(350, 35);
+    const std::string& shown = grid.Text(4, 3);
+    const std::vector<std::string> before = {grid.Text(1, 0), grid.Text(2, 1), grid.Text(3, 3), grid.Text(4, 3)};
+
+    grid.SetRows(5);
+    EXPECT_EQ((std::vector<std::string>{grid.Text(1, 0), grid.Text(2, 1), grid.Text(3, 3), grid.Text(4, 3)}), before);
+    EXPECT_EQ(&grid.Text(4, 3), &shown);
+    EXPECT_FALSE(keptWatch.expired());
+    EXPECT_TRUE(droppedWatch.expired());
+    EXPECT_EQ(grid.RowData(4), 44);
+    EXPECT_EQ(grid.CellData(4, 1), 41);
+    ASSERT_NE(grid.CellObjectAs<std::shared_ptr<int>>(3, 2), nullptr);
+
+    grid.SetRows(400);
+    for (int r = 5; r < 400; ++r) {
+        for (int c = 0; c < 4; ++c) ASSERT_EQ(grid.TextView(r, c), "") << r << "," << c;
+        ASSERT_EQ(grid.RowData(r), 0) << r;
+    }
+    grid.SetText(399, 3, "last");
+    EXPECT_EQ(grid.Text(399, 3), "last");
+    EXPECT_EQ(shown, before[3]);
+}
+
 TEST_F(GridFixture, MoveColumnTakesCellsKeyAndWidthAlong) {
     struct Case {
         int from, to;

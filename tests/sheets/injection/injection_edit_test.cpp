@@ -369,6 +369,62 @@ TEST(InjectionSheet, ADemandRowClashesWithAnyOtherRowOnItsRegister) {
     EXPECT_TRUE(f.page->RegisterInUse("ADRESH", pc));
 }
 
+// The register and label checks keep what they check against in indexes of
+// the rows; after every kind of change they must answer as reading every
+// row would.
+TEST(InjectionSheet, RegisterAndLabelChecksAnswerAsAReadOfEveryRowWould) {
+    CInjectionFixture f;
+    CGrid& g = f.Grid();
+    auto inUseByReading = [&](const std::string& reg, int row) {
+        const std::string pc(g.TextView(row, P::kColPcValue));
+        for (int r = P::kFirstDataRow; r <= f.page->LastUsedRow(); ++r) {
+            if (r == row || g.TextView(r, P::kColRegister) != reg ||
+                g.TextView(r, P::kColFile) == "Browse for Filename")
+                continue;
+            if (g.TextView(r, P::kColTrigger) != "PC = " || g.TextView(r, P::kColPcValue) == pc) return true;
+        }
+        return false;
+    };
+    auto labelByReading = [&](const std::string& label, int row) {
+        for (int r = P::kFirstDataRow; r < g.Rows(); ++r)
+            if (r != row && g.TextView(r, P::kColLabel) == label) return true;
+        return false;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const std::string reg : {"ADRESH", "ADRESL", "TMR1L", ""})
+            for (int row = P::kFirstDataRow; row < g.Rows(); ++row)
+                ASSERT_EQ(f.page->RegisterInUse(reg, row), inUseByReading(reg, row)) << reg << " at " << row;
+        for (const std::string label : {"a", "b", "", "Optional"})
+            for (int row = -1; row < g.Rows(); ++row)
+                ASSERT_EQ(f.page->IsLabelUsed(label, row), labelByReading(label, row)) << label << " at " << row;
+    };
+    const int one = f.AddRow("ADRESH", "PC = ", "a.txt", "10");
+    const int two = f.AddRow("ADRESH", "PC = ", "b.txt", "20");
+    const int three = f.AddRow("ADRESL", "Demand", "c.txt");
+    check("rows added");
+    g.SetText(two, P::kColPcValue, "10");
+    g.SetText(one, P::kColLabel, "a");
+    g.SetText(three, P::kColLabel, "a");
+    check("written without edits");
+    g.SetText(three, P::kColRegister, "ADRESH");
+    g.SetText(two, P::kColFile, "Browse for Filename");
+    check("a register taken, a file given up");
+    g.SetText(one, P::kColFile, "");
+    check("a used row left without a file");
+    g.SetText(one, P::kColFile, "a.txt");
+    g.SetCurrentCell(two, P::kColLabel);
+    f.page->DeleteRow();
+    check("a row deleted");
+    g.InsertRow("b", 1);
+    check("a row inserted with a label");
+    g.SelectRange(1, P::kColLabel, g.Rows() - 1, P::kColFile);
+    g.ClearSelection();
+    check("a block cleared");
+    ASSERT_TRUE(f.Load(f.Section(), kWorkbookFormat));
+    check("loaded");
+}
+
 TEST(InjectionSheet, TheBrowseButtonChoosesAnExistingDataFile) {
     test::CScratchDir project;
     test::CRegisterFixtureOptions options;

@@ -194,7 +194,7 @@ TEST(PinRegGenerate, HmsTimesAreWrittenInSeconds) {
 TEST(PinRegGenerate, TheTestbenchCarriesTheProcess) {
     CExample f;
     f.component->Dialog().ApplyCommand();
-    ASSERT_TRUE(f.host->AttachedBuffer().has_value());
+    ASSERT_TRUE(f.host->AttachedBuffer());
     EXPECT_NE(f.host->AttachedBuffer()->find("testbench for \"demo8\" is\nbegin\n    process is\n    begin\n"
                                              "        wait for 100 ic;\n"),
               std::string::npos)

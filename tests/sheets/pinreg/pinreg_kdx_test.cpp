@@ -53,7 +53,7 @@ std::string Generate(const CCase& c) {
     for (const CPinRegSignal& s : c.signals) table.signals.push_back(s.name);
     for (const auto& row : c.rows) {
         EXPECT_EQ(row.size(), table.Width()) << "a row of the case is not as wide as the table";
-        table.cells.insert(table.cells.end(), row.begin(), row.end());
+        for (std::string_view cell : row) table.AddCell(cell);
     }
     CStringWriter out;
     GeneratePinRegProcess(table, c.signals, out, c.level);
@@ -173,14 +173,10 @@ TEST(PinRegKdx, ManyRowsOfEqualTimesKeepTheirTableOrder) {
         const char* digits = "0123456789ABCDEF";
         return std::string{digits[i / 16], digits[i % 16]};
     };
-    std::deque<std::string> texts;  // the cells the table views
     CPinRegTable table;
     table.unit = "cyc";
     table.signals = {"TMR0"};
-    for (int i = 0; i < kRows; ++i) {
-        table.cells.push_back(texts.emplace_back(std::to_string(timeOf(i))));
-        table.cells.push_back(texts.emplace_back(valueOf(i)));
-    }
+    for (int i = 0; i < kRows; ++i) table.AddRow({std::to_string(timeOf(i)), valueOf(i)});
     CStringWriter out;
     GeneratePinRegProcess(table, {Register("TMR0")}, out, 0);
 
@@ -241,6 +237,28 @@ TEST(PinRegKdx, LoopTimeIsWhatTheLoopOfTheProcessWaits) {
         }
         EXPECT_EQ(waited, c.loop);
     }
+}
+
+// Times far apart order by their whole count, not only by its low digits:
+// counts that agree in their low 16 bits, and the largest count there is.
+TEST(PinRegKdx, RowsOrderByTheWholeCount) {
+    CPinRegTable table;
+    table.unit = "cyc";
+    table.signals = {"RA0"};
+    for (const char* time : {"70000", "5", "65541", "4294967295", "65536", "5", "131077", "4464"})
+        table.AddRow({time, "1"});
+    CStringWriter out;
+    GeneratePinRegProcess(table, {Pin("RA0")}, out, 0);
+    std::vector<std::string> want = {"process is", "begin"};
+    uint32_t previous = 0;
+    for (uint32_t t : {5u, 5u, 4464u, 65536u, 65541u, 70000u, 131077u, 4294967295u}) {
+        want.push_back("    wait for " + std::to_string(t - previous) + " ic;");
+        want.push_back("    report \"Stimulus actions after " + std::to_string(t) + " ic\";");
+        want.push_back("    RA0 <= '1';");
+        previous = t;
+    }
+    want.insert(want.end(), {"    wait;", "end process;", ""});
+    EXPECT_EQ(out.Text(), Lines(want));
 }
 
 }  // namespace

@@ -114,12 +114,14 @@ TEST(PinRegSection, EachFormatVersionReadsItsOwnLayout) {
     }
 }
 
-// The rows of a section as read, one vector of lines per record.
-std::vector<V> RowsOf(const CPinRegSectionContent& content) {
+// The rows of a section as read, one vector of lines per record. Reading on
+// after the end reads nothing more.
+std::vector<V> RowsOf(CPinRegSectionContent& content, CLineReader& in) {
     std::vector<V> rows;
-    for (size_t r = 0; r < content.rowEnds.size(); ++r)
-        rows.emplace_back(content.lines.begin() + static_cast<std::ptrdiff_t>(content.RowBegin(r)),
-                          content.lines.begin() + static_cast<std::ptrdiff_t>(content.rowEnds[r]));
+    std::vector<std::string_view> cells;
+    while (ReadPinRegRecord(in, content, cells)) rows.emplace_back(cells.begin(), cells.end());
+    EXPECT_FALSE(ReadPinRegRecord(in, content, cells));
+    EXPECT_TRUE(cells.empty());
     return rows;
 }
 
@@ -158,14 +160,14 @@ TEST(PinRegSection, EachLayoutHasItsOwnReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLineReader in("## PINREGACTIONS\n" + c.body + "## NEXT\n");
-        const auto content = ReadPinRegSection(in, c.layout);
+        auto content = ReadPinRegSection(in, c.layout);
         ASSERT_TRUE(content.has_value());
         EXPECT_EQ(content->unit, "us");
         EXPECT_EQ(content->repeat, c.repeat);
         EXPECT_EQ(content->delay, c.delay);
         EXPECT_EQ(content->restartIndex, c.restartIndex);
         EXPECT_EQ(V(content->titles.begin(), content->titles.end()), c.titles);
-        EXPECT_EQ(RowsOf(*content), c.rows);
+        EXPECT_EQ(RowsOf(*content, in), c.rows);
         std::string next;
         ASSERT_TRUE(in.ReadLine(next));
         EXPECT_EQ(next, "## NEXT");

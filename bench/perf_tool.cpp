@@ -1,0 +1,86 @@
+// pulsebook_perf: the two helpers of tools/perf.sh.
+//   pulsebook_perf workbook ROWS FILE        writes the big workbook of ROWS rows
+//   pulsebook_perf run OUT CMD [ARGS...]     runs CMD with its standard output in
+//                                            OUT and prints "SECONDS PEAK_KB STATUS"
+//   pulsebook_perf touch BYTES               prints the seconds it takes to write
+//                                            BYTES of memory fresh from the system
+// The run times the child from fork to exit and takes its peak resident set
+// from wait4, so the command and its cat floor are measured the same way.
+// Touch measures what no conversion can avoid: a testbench handed across the
+// host boundary exists wide (two bytes a character) and as the host's copy,
+// and each of their pages costs the system a fault and a cleared page.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench/big_workbook.h"
+#include "platform/file_io.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: pulsebook_perf workbook ROWS FILE\n       pulsebook_perf run OUT CMD [ARGS...]\n"
+                 "       pulsebook_perf touch BYTES\n");
+    return 2;
+}
+
+int WriteWorkbook(const char* rows, const char* path) {
+    const long n = std::strtol(rows, nullptr, 10);
+    if (n < 0 || n > 100000000) return Usage();
+    if (!pulsebook::WriteFileAtomic(path, pulsebook::BigPinRegWorkbook(static_cast<int>(n)))) {
+        std::fprintf(stderr, "pulsebook_perf: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+int Touch(const char* bytes) {
+    const long long n = std::strtoll(bytes, nullptr, 10);
+    if (n <= 0) return Usage();
+    const auto start = std::chrono::steady_clock::now();
+    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
+    if (!block) return 1;
+    for (long long i = 0; i < n; i += 4096) block[i] = static_cast<char>(i);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.4f %d\n", seconds, block[n / 2]);
+    std::free(block);
+    return 0;
+}
+
+int Run(const char* out, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+        const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(126);
+        ::close(fd);
+        ::execvp(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::printf("%.4f %ld %d\n", seconds, usage.ru_maxrss, code);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "workbook") == 0) return WriteWorkbook(argv[2], argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv + 3);
+    if (argc == 3 && std::strcmp(argv[1], "touch") == 0) return Touch(argv[2]);
+    return Usage();
+}

@@ -1,0 +1,133 @@
+// The column's cells: a vector of four-byte words by slot. A word holds its
+// kind in its first byte's two low bits; an inline text keeps its length in
+// the next two bits and its bytes in the other three bytes; a stored text
+// keeps a 30-bit word offset into the store, its top six bits in the first
+// byte and the rest in the other three. The store is append-only: a text
+// written over a longer one reuses its place, anything else goes to the end,
+// and the store is compacted when more than half of it is unreachable.
+#include "sheet/cell_column.h"
+
+#include <cstring>
+
+namespace pulsebook {
+
+namespace {
+
+const std::string kNoText;
+constexpr uint32_t kMaxStoreWords = uint32_t{1} << 30;
+// Below this many unreachable words the store is not worth compacting.
+constexpr size_t kCompactAfter = 16 * 1024;
+
+uint32_t WordsFor(size_t bytes) { return static_cast<uint32_t>(1 + (bytes + 3) / 4); }
+
+}  // namespace
+
+void CCellColumn::Drop(Word w) {
+    if (Kind(w) == kStored) dropped_ += WordsFor(store_[Offset(w)]);
+}
+
+bool CCellColumn::Set(uint32_t slot, std::string_view text) {
+    // A short text for the next slot of a column filled row after row (a load).
+    if (slot == words_.size() && text.size() <= kInlineMax && shown_.empty()) {
+        Word w{};
+        if (!text.empty()) w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
+        for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
+        words_.push_back(w);
+        return true;
+    }
+    if (!shown_.empty())
+        if (auto it = shown_.find(slot); it != shown_.end()) it->second.assign(text);
+    if (slot >= words_.size()) {
+        if (text.empty()) return true;
+        // A column filled row after row grows by one word at a time.
+        if (slot == words_.size())
+            words_.push_back(Word{});
+        else
+            words_.resize(static_cast<size_t>(slot) + 1);
+    }
+    Word& w = words_[slot];
+    if (Kind(w) == kStored && text.size() > kInlineMax) {
+        const uint32_t at = Offset(w);
+        const uint32_t had = WordsFor(store_[at]), needs = WordsFor(text.size());
+        if (needs <= had) {
+            store_[at] = static_cast<uint32_t>(text.size());
+            std::memcpy(&store_[at + 1], text.data(), text.size());
+            dropped_ += had - needs;
+            return true;
+        }
+    }
+    if (text.size() > kInlineMax) return Store(w, text);
+    Drop(w);
+    w = Word{};
+    if (text.empty()) return true;
+    w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
+    for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
+    return true;
+}
+
+bool CCellColumn::Store(Word& w, std::string_view text) {
+    const uint32_t needs = WordsFor(text.size());
+    if (text.size() >= kMaxStoreWords * size_t{4}) return false;
+    Drop(w);
+    w = Word{};  // empty while the store may be compacted below
+    if (dropped_ > kCompactAfter && dropped_ * 2 > store_.size()) Compact();
+    if (store_.size() + needs > kMaxStoreWords) {
+        Compact();
+        if (store_.size() + needs > kMaxStoreWords) return false;
+    }
+    const auto at = static_cast<uint32_t>(store_.size());
+    store_.resize(store_.size() + needs);
+    store_[at] = static_cast<uint32_t>(text.size());
+    std::memcpy(&store_[at + 1], text.data(), text.size());
+    w.b[0] = static_cast<unsigned char>(kStored | (at >> 24) << 2);
+    w.b[1] = static_cast<unsigned char>(at);
+    w.b[2] = static_cast<unsigned char>(at >> 8);
+    w.b[3] = static_cast<unsigned char>(at >> 16);
+    return true;
+}
+
+void CCellColumn::Compact() {
+    std::vector<uint32_t> kept;
+    kept.reserve(store_.size() - dropped_);
+    for (Word& w : words_) {
+        if (Kind(w) != kStored) continue;
+        const uint32_t from = Offset(w), words = WordsFor(store_[from]);
+        const auto at = static_cast<uint32_t>(kept.size());
+        kept.insert(kept.end(), store_.begin() + from, store_.begin() + from + words);
+        w.b[0] = static_cast<unsigned char>(kStored | (at >> 24) << 2);
+        w.b[1] = static_cast<unsigned char>(at);
+        w.b[2] = static_cast<unsigned char>(at >> 8);
+        w.b[3] = static_cast<unsigned char>(at >> 16);
+    }
+    store_.swap(kept);
+    dropped_ = 0;
+}
+
+void CCellColumn::Release(uint32_t slot) {
+    if (!shown_.empty()) shown_.erase(slot);
+    if (slot >= words_.size()) return;
+    Drop(words_[slot]);
+    words_[slot] = Word{};
+}
+
+CCellColumn CCellColumn::Kept(const std::vector<uint32_t>& slots) {
+    CCellColumn kept;
+    for (size_t k = 0; k < slots.size(); ++k) {
+        kept.Set(static_cast<uint32_t>(k), Text(slots[k]));  // never more than this column holds
+        if (shown_.empty()) continue;
+        auto node = shown_.extract(slots[k]);
+        if (!node) continue;
+        node.key() = static_cast<uint32_t>(k);
+        kept.shown_.insert(std::move(node));
+    }
+    return kept;
+}
+
+const std::string& CCellColumn::Shown(uint32_t slot) const {
+    if (!shown_.empty())
+        if (auto it = shown_.find(slot); it != shown_.end()) return it->second;
+    if (IsEmpty(slot)) return kNoText;
+    return shown_.emplace(slot, std::string(Text(slot))).first->second;
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,63 @@
+#pragma once
+// CCellColumn: the texts of one grid column, by row slot (CGrid's own), four
+// bytes a cell. A text of up to three bytes lives in its cell; a longer one in
+// the column's text store, which the cell points into. No cell allocates.
+//
+// Text() views stay valid until the column is next written. Shown() gives
+// the text as a std::string for CGrid::Text(): made on first demand, written
+// along with the cell from then on, and released with it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pulsebook {
+
+class CCellColumn {
+public:
+    std::string_view Text(uint32_t slot) const {
+        if (slot >= words_.size()) return {};
+        const Word& w = words_[slot];
+        if (Kind(w) == kInline) return {reinterpret_cast<const char*>(&w.b[1]), static_cast<size_t>((w.b[0] >> 2) & 3)};
+        return Kind(w) == kStored ? StoredText(w) : std::string_view();
+    }
+    bool IsEmpty(uint32_t slot) const { return slot >= words_.size() || Kind(words_[slot]) == kEmpty; }
+    // False when the column's store cannot take the text (4 GiB of long texts).
+    bool Set(uint32_t slot, std::string_view text);
+    // Empties the cell and lets go of its shown text.
+    void Release(uint32_t slot);
+    // A column of the cells of `slots` only, cell k holding what slot slots[k]
+    // holds; shown texts move along, so the strings given out stay valid.
+    CCellColumn Kept(const std::vector<uint32_t>& slots);
+    const std::string& Shown(uint32_t slot) const;
+    // Bytes held, for the tests of the store.
+    size_t StoreBytes() const { return store_.size() * sizeof(uint32_t); }
+
+private:
+    struct Word {
+        unsigned char b[4];
+    };
+    enum : unsigned char { kEmpty = 0, kInline = 1, kStored = 2 };
+    static constexpr size_t kInlineMax = 3;
+
+    static unsigned char Kind(Word w) { return w.b[0] & 3; }
+    static uint32_t Offset(Word w) {
+        return static_cast<uint32_t>(w.b[0] >> 2) << 24 | static_cast<uint32_t>(w.b[3]) << 16 |
+               static_cast<uint32_t>(w.b[2]) << 8 | w.b[1];
+    }
+    std::string_view StoredText(Word w) const {
+        const uint32_t at = Offset(w);
+        return {reinterpret_cast<const char*>(&store_[at + 1]), store_[at]};
+    }
+    bool Store(Word& w, std::string_view text);
+    void Drop(Word w);
+    void Compact();
+
+    std::vector<Word> words_;       // by slot; slots past the end are empty
+    std::vector<uint32_t> store_;   // long texts: a length word, then the bytes, padded to a word
+    size_t dropped_ = 0;            // words of the store no cell points at
+    mutable std::unordered_map<uint32_t, std::string> shown_;
+};
+
+}  // namespace pulsebook

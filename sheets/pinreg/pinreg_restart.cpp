@@ -1,0 +1,200 @@
+// The restart times: a row time per grid row and a sorted vector of each
+// time with the number of rows that have it. A written cell changes one
+// count; a count that reaches or leaves zero notes its time for the list.
+// Whatever touches more rows than a few (a reset after a bulk change, a
+// pasted or cleared block, a column move of the time column) counts afresh
+// in one pass and one sort, and the list is then compared once, item by item.
+#include "sheets/pinreg/pinreg_restart.h"
+
+#include <algorithm>
+
+#include "core/notation.h"
+#include "sheets/pinreg/pinreg_kdx.h"
+
+namespace pulsebook {
+
+namespace {
+// Past this many rows a changed block is counted afresh rather than row by row,
+// and past this many changed times the list is compared whole.
+constexpr int kRowsToReread = 1024;
+constexpr size_t kChangesToNote = 256;
+
+// Two counting passes of 16 bits each: a table's times in a few passes over them.
+void SortTimes(std::vector<uint32_t>& times) {
+    std::vector<uint32_t> other(times.size());
+    std::vector<uint32_t> starts(65537);
+    for (int shift : {0, 16}) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (uint32_t t : times) ++starts[((t >> shift) & 0xFFFF) + 1];
+        for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+        for (uint32_t t : times) other[starts[(t >> shift) & 0xFFFF]++] = t;
+        times.swap(other);
+    }
+}
+}  // namespace
+
+CPinRegRestartTimes::~CPinRegRestartTimes() {
+    if (grid_) grid_->RemoveObserver(this);
+}
+
+void CPinRegRestartTimes::Watch(CGrid& grid) {
+    if (grid_ == &grid) return;
+    if (grid_) grid_->RemoveObserver(this);
+    grid_ = &grid;
+    grid.AddObserver(this);
+    Recount(grid);
+}
+
+void CPinRegRestartTimes::SetHms(bool hms) {
+    if (hms == hms_) return;
+    hms_ = hms;
+    if (grid_) Recount(*grid_);
+}
+
+void CPinRegRestartTimes::GridChanged(const CGrid& grid, const CGridChange& change) {
+    using K = CGridChange::Kind;
+    const size_t first = static_cast<size_t>(std::max(change.first, 0));
+    switch (change.kind) {
+        case K::Cells:
+            if (change.firstCol <= col_ && col_ <= change.lastCol) Reread(grid, change.first, change.last);
+            break;
+        case K::RowsInserted:
+            if (first <= rowTimes_.size())
+                rowTimes_.insert(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
+                                 static_cast<size_t>(change.last - change.first + 1), kNoTime);
+            break;
+        case K::RowsRemoved:
+            if (static_cast<size_t>(change.last) < rowTimes_.size()) {
+                for (size_t r = first; r <= static_cast<size_t>(change.last); ++r) Count(rowTimes_[r], -1);
+                rowTimes_.erase(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
+                                rowTimes_.begin() + change.last + 1);
+            }
+            break;
+        case K::ColumnMoved:
+            if (std::min(change.first, change.to) <= col_ && col_ <= std::max(change.first, change.to)) Recount(grid);
+            break;
+        case K::ColumnsRemoved:
+            if (change.first <= col_) Recount(grid);
+            break;
+        case K::Reset: Recount(grid); break;
+        default: break;
+    }
+    // Anything the changes above did not account for: count afresh.
+    if (rowTimes_.size() != static_cast<size_t>(grid.Rows())) Recount(grid);
+}
+
+void CPinRegRestartTimes::Count(int64_t time, int by) {
+    if (time == kNoTime) return;
+    const auto t = static_cast<uint32_t>(time);
+    auto at = std::lower_bound(counts_.begin(), counts_.end(), t,
+                               [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
+    const bool found = at != counts_.end() && at->first == t;
+    if (by > 0) {
+        if (found) {
+            ++at->second;
+            return;
+        }
+        counts_.insert(at, {t, 1});
+    } else {
+        if (!found) return;
+        if (--at->second > 0) return;
+        counts_.erase(at);
+    }
+    if (changed_.size() < kChangesToNote)
+        changed_.push_back(t);
+    else
+        recounted_ = true;
+}
+
+void CPinRegRestartTimes::Reread(const CGrid& grid, int first, int last) {
+    first = std::max(first, firstRow_);
+    last = std::min(last, grid.Rows() - 1);
+    if (first > last) return;
+    if (last - first >= kRowsToReread || static_cast<size_t>(last) >= rowTimes_.size()) {
+        Recount(grid);
+        return;
+    }
+    for (int r = first; r <= last; ++r) {
+        const std::string_view text = grid.TextView(r, col_);
+        // Read as the generator reads it, so that every row time can be the
+        // restart time, also a pasted colon time that does not convert.
+        const int64_t now = text.empty() ? kNoTime : PinRegTimeCount(text, hms_);
+        int64_t& had = rowTimes_[static_cast<size_t>(r)];
+        if (now == had) continue;
+        Count(had, -1);
+        Count(now, +1);
+        had = now;
+    }
+}
+
+void CPinRegRestartTimes::Recount(const CGrid& grid) {
+    rowTimes_.assign(static_cast<size_t>(grid.Rows()), kNoTime);
+    std::vector<uint32_t> times;
+    for (int r = firstRow_; r < grid.Rows(); ++r) {
+        const std::string_view text = grid.TextView(r, col_);
+        if (text.empty()) continue;
+        const uint32_t t = PinRegTimeCount(text, hms_);
+        rowTimes_[static_cast<size_t>(r)] = t;
+        times.push_back(t);
+    }
+    SortTimes(times);
+    counts_.clear();
+    for (uint32_t t : times) {
+        if (counts_.empty() || counts_.back().first != t)
+            counts_.emplace_back(t, 1);
+        else
+            ++counts_.back().second;
+    }
+    changed_.clear();
+    recounted_ = true;
+}
+
+std::string CPinRegRestartTimes::ItemText(uint32_t time) const {
+    std::string text = std::to_string(time);
+    if (hms_) SecondsToHms(text);
+    return text;
+}
+
+void CPinRegRestartTimes::Show(CComboBox& list, int index) {
+    // In the middle of a bulk change the grid tells nothing yet.
+    if (grid_ && !grid_->Redraw()) Recount(*grid_);
+    // The list as the times give it: 0, which a saved and reloaded workbook
+    // restarts at, then every row time once.
+    const bool asShown = shownHms_ == hms_ && static_cast<size_t>(list.Count()) == shown_.size();
+    if (recounted_ || !asShown) {
+        std::vector<uint32_t> times{0};
+        times.reserve(counts_.size() + 1);
+        for (const auto& [t, n] : counts_)
+            if (t != 0) times.push_back(t);
+        if (!asShown || times != shown_) {
+            list.ResetContent();
+            for (uint32_t t : times) list.AddString(ItemText(t));
+            shown_ = std::move(times);
+        }
+    } else {
+        std::sort(changed_.begin(), changed_.end());
+        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+        const auto byTime = [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
+            return a.first < b.first;
+        };
+        for (uint32_t t : changed_) {
+            const bool counted = t == 0 || std::binary_search(counts_.begin(), counts_.end(), std::pair{t, 0u}, byTime);
+            const auto at = std::lower_bound(shown_.begin(), shown_.end(), t);
+            const bool listed = at != shown_.end() && *at == t;
+            const int item = static_cast<int>(at - shown_.begin());
+            if (counted && !listed) {
+                list.InsertString(item, ItemText(t));
+                shown_.insert(at, t);
+            } else if (!counted && listed) {
+                list.DeleteString(item);
+                shown_.erase(at);
+            }
+        }
+    }
+    changed_.clear();
+    recounted_ = false;
+    shownHms_ = hms_;
+    list.SetCurSel(std::clamp(index, 0, list.Count() - 1));
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,59 @@
+#pragma once
+// CPinRegRestartTimes: the times the "restart at:" list offers, kept current
+// with the sheet as it changes rather than gathered again on every edit.
+//
+// It watches the sheet's grid as a view does (IGridObserver): a cell of the
+// time column written, rows inserted or removed, or a reset after a bulk
+// change, each updates the count of every row time. The list itself is
+// brought up to date only when the page asks (Show), with what changed since:
+// an edit inserts or deletes at most a few items; a bulk change compares the
+// whole list once.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "sheet/grid.h"
+
+namespace pulsebook {
+
+class CPinRegRestartTimes : public IGridObserver {
+public:
+    // `firstRow` is the first data row and `col` the time column of `grid`.
+    CPinRegRestartTimes(int firstRow, int col) : firstRow_(firstRow), col_(col) {}
+    ~CPinRegRestartTimes() override;
+    CPinRegRestartTimes(const CPinRegRestartTimes&) = delete;
+    CPinRegRestartTimes& operator=(const CPinRegRestartTimes&) = delete;
+
+    // Watches `grid` from now on (again after a rebuild of its sheet: nothing happens twice).
+    void Watch(CGrid& grid);
+    // Times are read as the generator reads them under the unit: seconds for h:m:s.
+    void SetHms(bool hms);
+    // Puts the times into `list` (0 first, then every row time once, in order,
+    // written in the unit's notation) and selects item `index`, clamped to the list.
+    void Show(CComboBox& list, int index);
+
+    void GridAboutToChange(const CGrid&, const CGridChange&) override {}
+    void GridChanged(const CGrid& grid, const CGridChange& change) override;
+
+private:
+    static constexpr int64_t kNoTime = -1;
+    void Recount(const CGrid& grid);
+    void Reread(const CGrid& grid, int first, int last);
+    void Count(int64_t time, int by);
+    std::string ItemText(uint32_t time) const;
+
+    const int firstRow_, col_;
+    CGrid* grid_ = nullptr;
+    bool hms_ = false;
+    std::vector<int64_t> rowTimes_;                   // by grid row; kNoTime: no time
+    std::vector<std::pair<uint32_t, uint32_t>> counts_;  // each row time and how many rows have it, in order
+    // What the list was given last, and the times whose presence changed since.
+    std::vector<uint32_t> shown_;
+    std::optional<bool> shownHms_;
+    std::vector<uint32_t> changed_;
+    bool recounted_ = true;  // the counts were made afresh: compare the whole list
+};
+
+}  // namespace pulsebook
