@@ -67,7 +67,9 @@ QVariant CGridTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole: {
             if (grid_.IsColumnCheckBox(col)) return {};
             if (const auto look = grid_.CellLook(row, col)) return QString::fromStdString(look->label);
-            return QString::fromStdString(grid_.Text(row, col));
+            // A view of the cell: reading every shown cell keeps no string per cell.
+            const std::string_view text = grid_.TextView(row, col);
+            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         }
         case Qt::TextAlignmentRole: return QVariant::fromValue(AlignmentOf(grid_.ColumnAlignment(col)));
         case Qt::BackgroundRole: {
