@@ -550,7 +550,7 @@ void CTimingView::ImportVcd() {
     CWorkbookDlg& dialog = component->Dialog();
     for (int tab = 0; tab < dialog.TabCount(); ++tab)
         if (IStimPage* page = dialog.TabPage(tab); page && page->Id() == PageId::PinReg) dialog.SelectTab(tab);
-    if (panel_) panel_->SyncFocus();
+    if (auto* panel = dynamic_cast<CPanelView*>(panel_.data())) panel->SyncFocus();
     Rebuild();
 }
 

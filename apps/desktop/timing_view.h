@@ -130,7 +130,7 @@ private:
     CDesktopBench& bench_;
     IUiServices& ui_;
     std::function<void(const QString&)> output_;
-    QPointer<CPanelView> panel_;
+    QPointer<QObject> panel_;  // only as an object: in its destroyed signal it is no panel any more
     std::vector<CGrid*> grids_;
     QTimer timer_;
     int rebuilds_ = 0;
