@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_bench.h"
 #include "core/module.h"
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
@@ -126,36 +127,13 @@ struct CBench {
     std::unique_ptr<CAdvPinRegPage> page;
 };
 
-void Finish(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
-}
+void Finish(benchmark::State& state) { bench::FinishRows(state); }
 
-void BM_AdvancedGenerate(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CStringWriter out;
-        b.page->GenerateKDX(out, 1);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+void BM_AdvancedGenerate(benchmark::State& state) { bench::GeneratePage<CBench>(state); }
 
-void BM_AdvancedLoad(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) b.Load();
-    Finish(state);
-}
+void BM_AdvancedLoad(benchmark::State& state) { bench::LoadPage<CBench>(state); }
 
-void BM_AdvancedSave(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CStringWriter out;
-        b.page->SaveSection(out);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+void BM_AdvancedSave(benchmark::State& state) { bench::SavePage<CBench>(state); }
 
 void BM_AdvancedConvertOld(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/page_bench.h"
 #include "core/module.h"
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
@@ -68,36 +69,13 @@ struct CBench {
     std::unique_ptr<CClockPage> page;
 };
 
-void Finish(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
-}
+void Finish(benchmark::State& state) { bench::FinishRows(state); }
 
-void BM_ClockGenerate(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CStringWriter out;
-        b.page->GenerateKDX(out, 1);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+void BM_ClockGenerate(benchmark::State& state) { bench::GeneratePage<CBench>(state); }
 
-void BM_ClockLoad(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) b.Load();
-    Finish(state);
-}
+void BM_ClockLoad(benchmark::State& state) { bench::LoadPage<CBench>(state); }
 
-void BM_ClockSave(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CStringWriter out;
-        b.page->SaveSection(out);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+void BM_ClockSave(benchmark::State& state) { bench::SavePage<CBench>(state); }
 
 // A label typed into the last row, checked against every label of the table.
 void BM_ClockEditLabel(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/page_bench.h"
 #include "core/module.h"
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
@@ -113,36 +114,13 @@ struct CBench {
     std::unique_ptr<CRegInjectionPage> page;
 };
 
-void Finish(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
-}
+void Finish(benchmark::State& state) { bench::FinishRows(state); }
 
-void BM_InjectionGenerate(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CStringWriter out;
-        b.page->GenerateKDX(out, 1);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+void BM_InjectionGenerate(benchmark::State& state) { bench::GeneratePage<CBench>(state); }
 
-void BM_InjectionLoad(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) b.Load();
-    Finish(state);
-}
+void BM_InjectionLoad(benchmark::State& state) { bench::LoadPage<CBench>(state); }
 
-void BM_InjectionSave(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CStringWriter out;
-        b.page->SaveSection(out);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+void BM_InjectionSave(benchmark::State& state) { bench::SavePage<CBench>(state); }
 
 // The configuration unit's questions: the code labels and variables the rows use.
 void BM_InjectionCollect(benchmark::State& state) {
