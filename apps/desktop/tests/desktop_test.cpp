@@ -28,6 +28,7 @@
 #include "apps/desktop/grid_model.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
+#include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
@@ -38,23 +39,9 @@
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
+using namespace pulsebook::desktop::test;
 
 namespace {
-
-const QString kSource = PULSEBOOK_SOURCE_DIR;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// Answers a file dialog as a user does: the file's name, then the dialog's Open or Save button.
-void ChooseFile(QFileDialog& dialog, const QString& path) {
-    dialog.selectFile(path);
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    QVERIFY(buttons);
-    QPushButton* go = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                     : QDialogButtonBox::Open);
-    QVERIFY(go && go->isEnabled());
-    QTest::mouseClick(go, Qt::LeftButton);
-}
 
 }  // namespace
 

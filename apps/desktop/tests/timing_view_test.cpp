@@ -23,6 +23,7 @@
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
+#include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/panel_view.h"
 #include "apps/desktop/qt_ui.h"
@@ -33,22 +34,9 @@
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
+using namespace pulsebook::desktop::test;
 
 namespace {
-
-const QString kSource = PULSEBOOK_SOURCE_DIR;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void ChooseFile(QFileDialog& dialog, const QString& path) {
-    dialog.selectFile(path);
-    auto* buttons = dialog.findChild<QDialogButtonBox*>();
-    QVERIFY(buttons);
-    QPushButton* go = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                     : QDialogButtonBox::Open);
-    QVERIFY(go && go->isEnabled());
-    QTest::mouseClick(go, Qt::LeftButton);
-}
 
 QStringList NamesOf(const CTimingModel& model) {
     QStringList names;
