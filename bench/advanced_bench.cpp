@@ -27,27 +27,13 @@ constexpr int kSignals = 16;
 constexpr int kTriggersPerCondition = 10;
 
 CDeviceDescription BenchDevice() {
-    CDeviceDescription d;
-    d.name = "BENCH";
-    auto& pins = d.stimNames[kKindPin];
-    for (int i = 0; i < 8; ++i) pins.push_back("RB" + std::to_string(i));
-    for (int i = 0; i < 4; ++i) d.sfrs.push_back({"REG" + std::to_string(i), 0x20u + i, 120, 8});
-    d.sfrs.push_back({"PORTB", 0x6u, 120, 8});
-    d.fields = {{"PORTB.RB", std::nullopt, 101, 8},
-                {"CTL.MODE", std::nullopt, 101, 3},
-                {"CTL.EN", std::nullopt, 100, 1}};
+    CDeviceDescription d = bench::SignalBenchDevice();
     d.stimNames[kKindSfr] = {"REG0", "REG1", "REG2", "REG3", "PORTB", "PC"};
     d.stimNames[kKindBitField] = {"PORTB.RB", "CTL.MODE", "CTL.EN"};
     return d;
 }
 
-std::vector<std::string> ColumnNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i < 8; ++i) names.push_back("RB" + std::to_string(i));
-    for (int i = 0; i < 4; ++i) names.push_back("REG" + std::to_string(i));
-    names.insert(names.end(), {"PORTB", "CTL.MODE", "CTL.EN", "NOSUCH"});
-    return names;
-}
+std::vector<std::string> ColumnNames() { return bench::SignalColumnNames(); }
 
 // The section of `triggers` trigger rows and a tenth as many conditions.
 std::string SectionText(int triggers) {

@@ -3,11 +3,42 @@
 // the measurements every page has — generate, load, save — over a bench that
 // holds the page (`page`) and reloads its section (`Load()`), made for
 // state.range(0) rows.
+#include <string>
+#include <vector>
+
 #include <benchmark/benchmark.h>
+
+#include "host/bench/device_file.h"
+#include "host/interfaces.h"
 
 #include "core/text_io.h"
 
 namespace pulsebook::bench {
+
+// The device the signal-column benchmarks run on: pins RB0..RB7, registers
+// REG0..REG3 and PORTB, and bit fields of PORTB and CTL.
+inline CDeviceDescription SignalBenchDevice() {
+    CDeviceDescription d;
+    d.name = "BENCH";
+    d.properties[kPropDataWordWidth] = 1;
+    auto& pins = d.stimNames[7];
+    for (int i = 0; i < 8; ++i) pins.push_back("RB" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) d.sfrs.push_back({"REG" + std::to_string(i), 0x20u + i, 120, 8});
+    d.sfrs.push_back({"PORTB", 0x6u, 120, 8});
+    d.fields = {{"PORTB.RB", std::nullopt, 101, 8},
+                {"CTL.MODE", std::nullopt, 101, 3},
+                {"CTL.EN", std::nullopt, 100, 1}};
+    return d;
+}
+
+// Its 16 signal columns: 8 pins, 4 registers, the port register, 2 fields, one unknown.
+inline std::vector<std::string> SignalColumnNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) names.push_back("RB" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) names.push_back("REG" + std::to_string(i));
+    names.insert(names.end(), {"PORTB", "CTL.MODE", "CTL.EN", "NOSUCH"});
+    return names;
+}
 
 inline void FinishRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_bench.h"
 #include "component/pulsebook_dlg.h"
 #include "core/module.h"
 #include "host/bench/bench_embedding.h"
@@ -25,28 +26,8 @@ namespace {
 
 constexpr int kSignals = 16;
 
-CDeviceDescription BenchDevice() {
-    CDeviceDescription d;
-    d.name = "BENCH";
-    d.properties[kPropDataWordWidth] = 1;
-    auto& pins = d.stimNames[7];
-    for (int i = 0; i < 8; ++i) pins.push_back("RB" + std::to_string(i));
-    for (int i = 0; i < 4; ++i) d.sfrs.push_back({"REG" + std::to_string(i), 0x20u + i, 120, 8});
-    d.sfrs.push_back({"PORTB", 0x6u, 120, 8});
-    d.fields = {{"PORTB.RB", std::nullopt, 101, 8},
-                {"CTL.MODE", std::nullopt, 101, 3},
-                {"CTL.EN", std::nullopt, 100, 1}};
-    return d;
-}
-
-// Column names: 8 pins, 4 registers, the port register, 2 fields, one unknown.
-std::vector<std::string> ColumnNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i < 8; ++i) names.push_back("RB" + std::to_string(i));
-    for (int i = 0; i < 4; ++i) names.push_back("REG" + std::to_string(i));
-    names.insert(names.end(), {"PORTB", "CTL.MODE", "CTL.EN", "NOSUCH"});
-    return names;
-}
+CDeviceDescription BenchDevice() { return bench::SignalBenchDevice(); }
+std::vector<std::string> ColumnNames() { return bench::SignalColumnNames(); }
 
 // The section text of a table of `rows` rows, repeat on, restarting at item 3.
 std::string SectionText(int rows) {
