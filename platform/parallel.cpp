@@ -1,0 +1,146 @@
+// The worker pool: threads made on first use, each waiting for the next job.
+// A job is a task and a count; every thread (the caller too) takes the next
+// index from one counter until none is left, so a slow index holds up only
+// its own thread. The pool lives until the process ends.
+#include "platform/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pulsebook {
+
+namespace {
+
+constexpr size_t kMaxWorkers = 16;
+
+thread_local bool insideTask = false;
+
+size_t ConfiguredWorkers() {
+    if (const char* given = std::getenv("PULSEBOOK_THREADS"); given && *given) {
+        char* end = nullptr;
+        const long n = std::strtol(given, &end, 10);
+        if (end && *end == '\0' && n >= 1) return std::min(static_cast<size_t>(n), kMaxWorkers);
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(processors, 1, kMaxWorkers);
+}
+
+class CPool {
+public:
+    explicit CPool(size_t workers) : workers_(workers) {}
+    ~CPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    CPool(const CPool&) = delete;
+    CPool& operator=(const CPool&) = delete;
+
+    size_t Workers() const { return workers_; }
+
+    // False when the pool is busy with another caller's job.
+    bool Run(size_t count, const std::function<void(size_t)>& task) {
+        std::unique_lock busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        Start();
+        {
+            std::lock_guard lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_.store(0);
+            failure_ = nullptr;
+            running_ = threads_.size();
+            ++job_;
+        }
+        wake_.notify_all();
+        Work();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return running_ == 0; });
+        task_ = nullptr;
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        return true;
+    }
+
+private:
+    void Start() {
+        if (!threads_.empty()) return;
+        for (size_t k = 1; k < workers_; ++k) threads_.emplace_back([this] { Loop(); });
+    }
+
+    void Loop() {
+        size_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || job_ != seen; });
+                if (stopping_) return;
+                seen = job_;
+            }
+            Work();
+            std::lock_guard lock(mutex_);
+            if (--running_ == 0) done_.notify_one();
+        }
+    }
+
+    // Takes indexes until none is left; after a failure the rest are skipped.
+    void Work() {
+        insideTask = true;
+        for (size_t i; (i = next_.fetch_add(1)) < count_;) {
+            try {
+                (*task_)(i);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                next_.store(count_);
+            }
+        }
+        insideTask = false;
+    }
+
+    const size_t workers_;
+    std::vector<std::thread> threads_;
+    std::mutex busy_;  // one job at a time
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    bool stopping_ = false;
+    size_t job_ = 0, running_ = 0;
+    const std::function<void(size_t)>* task_ = nullptr;
+    size_t count_ = 0;
+    std::atomic<size_t> next_{0};
+    std::exception_ptr failure_;
+};
+
+CPool& Pool() {
+    static CPool pool(ConfiguredWorkers());
+    return pool;
+}
+
+}  // namespace
+
+size_t WorkerCount() { return Pool().Workers(); }
+
+void ParallelFor(size_t count, const std::function<void(size_t)>& task) {
+    if (count == 0) return;
+    if (count > 1 && !insideTask && Pool().Workers() > 1 && Pool().Run(count, task)) return;
+    for (size_t i = 0; i < count; ++i) task(i);
+}
+
+void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t, size_t)>& task) {
+    if (total == 0) return;
+    const size_t wanted = WorkerCount() * 4;
+    const size_t size = std::max<size_t>({grain, 1, (total + wanted - 1) / wanted});
+    const size_t parts = (total + size - 1) / size;
+    ParallelFor(parts, [&](size_t p) { task(p * size, std::min(total, (p + 1) * size)); });
+}
+
+}  // namespace pulsebook

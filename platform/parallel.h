@@ -1,0 +1,28 @@
+#pragma once
+// Work shared out over the processors. ParallelFor(count, task) runs task(i)
+// for every i in [0, count) on a pool of worker threads that the calling
+// thread joins, and returns when every call has returned. Which thread runs
+// which index is not fixed: a task writes only what its index owns.
+//
+// The pool has as many threads as the machine has processors, at most 16, or
+// PULSEBOOK_THREADS (a number from 1) when it is set; with 1 every task runs
+// on the calling thread, in order. A ParallelFor called from inside a task,
+// or while another thread's ParallelFor runs, runs its tasks in order on its
+// own thread. The first exception a task throws is thrown again by
+// ParallelFor once every task started has finished; tasks not yet started
+// are skipped.
+#include <cstddef>
+#include <functional>
+
+namespace pulsebook {
+
+// The threads a ParallelFor uses, the calling one included.
+size_t WorkerCount();
+
+void ParallelFor(size_t count, const std::function<void(size_t)>& task);
+
+// Splits [0, total) into parts of at least `grain` items, about four per
+// worker so that uneven parts even out, and runs task(begin, end) for each.
+void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t, size_t)>& task);
+
+}  // namespace pulsebook

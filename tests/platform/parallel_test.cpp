@@ -1,0 +1,72 @@
+#include "platform/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace pulsebook {
+namespace {
+
+TEST(ParallelFor, RunsEveryIndexOnceAndReturnsWhenAllAreDone) {
+    for (size_t count : {0u, 1u, 2u, 17u, 1000u}) {
+        std::vector<std::atomic<int>> seen(count);
+        ParallelFor(count, [&](size_t i) { seen[i].fetch_add(1); });
+        for (size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i].load(), 1) << count << " at " << i;
+    }
+}
+
+TEST(ParallelFor, ATaskThatThrowsFailsTheCallAfterTheOthersFinished) {
+    std::atomic<int> running{0}, finished{0};
+    EXPECT_THROW(ParallelFor(64,
+                             [&](size_t i) {
+                                 ++running;
+                                 if (i == 5) throw std::runtime_error("part 5");
+                                 ++finished;
+                                 --running;
+                             }),
+                 std::runtime_error);
+    // Every task that started has returned: nothing runs on after the throw.
+    EXPECT_EQ(running.load(), 1);
+    // The pool is usable again.
+    std::atomic<size_t> sum{0};
+    ParallelFor(100, [&](size_t i) { sum += i; });
+    EXPECT_EQ(sum.load(), 4950u);
+}
+
+TEST(ParallelFor, NestedAndConcurrentCallsRunTheirTasksToo) {
+    std::atomic<int> inner{0};
+    ParallelFor(8, [&](size_t) { ParallelFor(8, [&](size_t) { ++inner; }); });
+    EXPECT_EQ(inner.load(), 64);
+
+    std::atomic<int> total{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            for (int k = 0; k < 50; ++k) ParallelFor(10, [&](size_t) { ++total; });
+        });
+    for (auto& c : callers) c.join();
+    EXPECT_EQ(total.load(), 4 * 50 * 10);
+}
+
+TEST(ParallelRanges, CoversTheRangeInPartsOfAtLeastTheGrain) {
+    for (size_t total : {1u, 999u, 100000u}) {
+        std::vector<std::atomic<int>> seen(total);
+        std::atomic<size_t> smallest{total};
+        ParallelRanges(total, 100, [&](size_t begin, size_t end) {
+            ASSERT_LT(begin, end);
+            if (end != total) {
+                size_t s = smallest.load();
+                while (end - begin < s && !smallest.compare_exchange_weak(s, end - begin)) {}
+            }
+            for (size_t i = begin; i < end; ++i) seen[i].fetch_add(1);
+        });
+        for (size_t i = 0; i < total; ++i) ASSERT_EQ(seen[i].load(), 1) << total << " at " << i;
+        EXPECT_GE(smallest.load(), std::min<size_t>(100, total));
+    }
+}
+
+}  // namespace
+}  // namespace pulsebook
