@@ -225,11 +225,12 @@ void CWorkbookDlg::ApplyCommand() {
         return;
     }
     SetApplied(false);
-    // The text goes to the host wide; the narrow one is let go of first, so a
-    // big testbench is held twice at most (ours wide, the host's copy).
-    const std::u16string text = BuildWideTestbenchText(module_);
+    // The text is made wide for the host as it is generated, so a big
+    // testbench is held twice at most (ours wide, the host's copy).
+    CWideTextWriter text;
+    BuildWideTestbenchText(module_, text);
     if (auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
-    const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(text) : Status::Fail;
+    const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(text.Text()) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
         ShowMessage(module_, kMsgSendFailed, MsgIcon::Error);

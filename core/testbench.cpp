@@ -1,6 +1,6 @@
 // Testbench assembly. Generators write "\n"-terminated lines into a
 // CTextWriter; files get CRLF line ends as they are written (CLargeTextWriter),
-// a text bound for the host is widened once and its narrow form let go of.
+// a text bound for the host is written wide from the start (CWideTextWriter).
 #include "core/testbench.h"
 
 #include <cstdio>
@@ -108,12 +108,10 @@ std::string KdxFileText(CModule& module, const std::string& path) {
     return out.Take();
 }
 
-std::u16string BuildWideTestbenchText(CModule& module) {
-    CLargeTextWriter out;
+void BuildWideTestbenchText(CModule& module, CWideTextWriter& out) {
     WriteTestbenchText(module, out);
-    // The generators' snapshots are gone: their pages go back before the wide text is made.
+    // The generators' snapshots are gone: their pages go back before the host makes its copy.
     ReturnFreeHeapMemory();
-    return Widen(out.Text());
 }
 
 bool WriteKdxFile(CModule& module, const std::string& requested) {

@@ -22,9 +22,9 @@ void WriteGenerationHeader(CModule& module, CTextWriter& out, const std::string&
 // configuration and the testbench at level 0.
 void WriteTestbenchText(CModule& module, CTextWriter& out);
 std::string BuildTestbenchText(CModule& module);
-// The same text as it crosses the host boundary, wide. The narrow text is
-// built in place and let go of before this returns.
-std::u16string BuildWideTestbenchText(CModule& module);
+// The same text as it crosses the host boundary, wide: written wide as the
+// pages generate it, so the text is never held narrow as well.
+void BuildWideTestbenchText(CModule& module, CWideTextWriter& out);
 
 // What Generate KDX file writes into the file `path`: the comment header that
 // names it, then the testbench text (line feeds only; the file gets CRLF).

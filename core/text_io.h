@@ -8,11 +8,14 @@
 // CLineReader walks a text held in memory line by line, accepting "\n" and
 // "\r\n" line ends. Section readers share one reader and its position.
 //
-// Big texts: CLargeTextWriter grows in place rather than by copying, and
-// CLineBuffer lets a generator format its lines in place, handing them to
-// the writer in large pieces.
+// Big texts: CLargeTextWriter grows in place rather than by copying,
+// CWideTextWriter converts to UTF-16 as it is written (the text bound for the
+// host is never held narrow), CLineBuffer lets a generator format its lines
+// in place, handing them to the writer in large pieces, and WriteParts lets
+// a generator's independent pieces be made side by side.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +43,15 @@ public:
         Write(text);
         return *this;
     }
+
+    // A text in `parts` pieces that follow one another: piece i is what
+    // part(i, out) writes into the writer `out` it is handed. The text is the
+    // same as from part(0, *this), part(1, *this), ...; writers that can place
+    // text make the pieces in parallel instead, each twice (once to measure
+    // it), so part must write the same text every time and touch nothing but
+    // what it writes.
+    using PartWriter = std::function<void(size_t part, CTextWriter& out)>;
+    virtual void WriteParts(size_t parts, const PartWriter& part);
 };
 
 class CStringWriter : public CTextWriter {
@@ -63,6 +75,7 @@ public:
     CLargeTextWriter(const CLargeTextWriter&) = delete;
     CLargeTextWriter& operator=(const CLargeTextWriter&) = delete;
     void Write(std::string_view text) override;
+    void WriteParts(size_t parts, const PartWriter& part) override;
     std::string_view Text() const { return {data_, size_}; }
     // Lets go of the text.
     void Clear();
@@ -72,6 +85,31 @@ private:
     char* data_ = nullptr;
     size_t size_ = 0, capacity_ = 0;
     bool crlf_;
+};
+
+// A writer whose text is UTF-16 from the start: what is written (UTF-8) is
+// converted as it comes, as Widen converts it, a UTF-8 sequence cut between
+// two writes included. Like CLargeTextWriter, its storage grows in place.
+class CWideTextWriter : public CTextWriter {
+public:
+    CWideTextWriter() = default;
+    ~CWideTextWriter() override;
+    CWideTextWriter(const CWideTextWriter&) = delete;
+    CWideTextWriter& operator=(const CWideTextWriter&) = delete;
+    void Write(std::string_view text) override;
+    void WriteParts(size_t parts, const PartWriter& part) override;
+    // The text so far. A sequence left incomplete by the last write is
+    // converted as the end of a text (malformed) when this is asked.
+    std::u16string_view Text();
+    // Lets go of the text.
+    void Clear();
+
+private:
+    void Append(std::string_view utf8);
+    void Grow(size_t needed);
+    char16_t* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+    std::string pending_;  // the bytes after the last ASCII byte written: they may go on in the next write
 };
 
 // Lines formatted in place: Begin() gives the buffer with the line's

@@ -2,6 +2,8 @@
 // The interfaces that cross the boundary between the host (the IDE and its
 // simulator) and the component. Every object is held by shared_ptr; asking an
 // object for another of its interfaces is Query<T>(object). Text is UTF-16.
+// A testbench text goes to the host as a view of the caller's wide buffer
+// (counted, as the host's own strings are): the host copies what it keeps.
 //
 // Methods keep the order in which the host declares them; out-parameters come
 // last and are written only on success.
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -45,10 +48,10 @@ class IStimCtrl : public virtual IObject {
 public:
     virtual Status GetStimNames(unsigned idType, std::shared_ptr<IEnumStimSignals>& names) = 0;
     virtual Status AttachKDX(const std::u16string& file) = 0;
-    virtual Status AttachKDXBuf(const std::u16string& text) = 0;
+    virtual Status AttachKDXBuf(std::u16string_view text) = 0;
     virtual Status DetachKDX() = 0;
     virtual Status DetachKDXBuf() = 0;
-    virtual Status AppendKDX(const std::u16string& text) = 0;
+    virtual Status AppendKDX(std::u16string_view text) = 0;
     virtual Status IsKDXReservedWord(const std::u16string& token, int& reserved) = 0;
     virtual Status IsPinOrSFR(const std::u16string& name, int& isPinOrSfr) = 0;
     virtual Status GetSFRFieldType(const std::u16string& field, unsigned& type, unsigned& width) = 0;

@@ -7,10 +7,15 @@
 // copied unit for unit (plain loops of a fixed length, which the compiler
 // turns into vector code); only the rest goes code point by code point. The
 // output is reserved once and filled through a small buffer, so it is
-// written exactly once.
+// written exactly once. The same loops count a conversion's length or write
+// it into memory the caller provides, which lets a big text be converted in
+// pieces side by side: a cut before an ASCII unit changes nothing on either
+// side of it.
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace pulsebook {
 
@@ -53,16 +58,6 @@ private:
     Char buffer_[kSize];
     size_t used_ = 0;
 };
-
-void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    }
-}
 
 // Decodes the code point that starts at s[i] and advances i past it; a byte
 // that does not start a well-formed sequence is consumed alone as U+FFFD.
@@ -121,19 +116,47 @@ std::u32string DecodeUtf8(std::string_view s) {
     return out;
 }
 
-std::u16string Widen(std::string_view s) {
-    std::u16string out;
-    // Every UTF-8 byte gives at most one UTF-16 unit: exact for ASCII, never short.
-    out.reserve(s.size());
-    CBufferedOut<char16_t> buffered(out);
+namespace {
+
+// Output into memory the caller sized: units go straight to their place.
+template <class Char>
+class CPlacedOut {
+public:
+    explicit CPlacedOut(Char* to) : to_(to) {}
+    Char* Room() { return to_; }
+    void Advance(size_t n) { to_ += n; }
+    void Put(Char c) { *to_++ = c; }
+    void Flush() {}
+    Char* End() const { return to_; }
+
+private:
+    Char* to_;
+};
+
+// Counts the units and writes nothing.
+template <class Char>
+class CCountedOut {
+public:
+    Char* Room() { return scratch_; }
+    void Advance(size_t n) { count_ += n; }
+    void Put(Char) { ++count_; }
+    void Flush() {}
+    size_t Count() const { return count_; }
+
+private:
+    Char scratch_[kBlock];
+    size_t count_ = 0;
+};
+
+template <class Out>
+void WidenUnits(std::string_view s, Out& out) {
     const char* data = s.data();
     const size_t n = s.size();
-    std::u16string one;
     for (size_t i = 0; i < n;) {
         if (i + kBlock <= n && IsAsciiBlock(data + i)) {
-            char16_t* to = buffered.Room();
+            char16_t* to = out.Room();
             for (size_t k = 0; k < kBlock; ++k) to[k] = static_cast<unsigned char>(data[i + k]);
-            buffered.Advance(kBlock);
+            out.Advance(kBlock);
             i += kBlock;
             continue;
         }
@@ -141,38 +164,40 @@ std::u16string Widen(std::string_view s) {
         for (const size_t stop = i + kBlock; i < n && i < stop;) {
             const auto b = static_cast<unsigned char>(data[i]);
             if (b < 0x80) {
-                buffered.Put(b);
+                out.Put(b);
                 ++i;
                 continue;
             }
-            one.clear();
-            AppendUtf16(one, NextCodePoint(s, i));
-            for (char16_t u : one) buffered.Put(u);
+            char32_t cp = NextCodePoint(s, i);
+            if (cp < 0x10000) {
+                out.Put(static_cast<char16_t>(cp));
+            } else {
+                cp -= 0x10000;
+                out.Put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+                out.Put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            }
         }
     }
-    buffered.Flush();
-    return out;
+    out.Flush();
 }
 
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    CBufferedOut<char> buffered(out);
+template <class Out>
+void NarrowUnits(std::u16string_view s, Out& out) {
     const char16_t* data = s.data();
     const size_t n = s.size();
     std::string one;
     for (size_t i = 0; i < n;) {
         if (i + kBlock <= n && IsAsciiBlock(data + i)) {
-            char* to = buffered.Room();
+            char* to = out.Room();
             for (size_t k = 0; k < kBlock; ++k) to[k] = static_cast<char>(data[i + k]);
-            buffered.Advance(kBlock);
+            out.Advance(kBlock);
             i += kBlock;
             continue;
         }
         for (const size_t stop = i + kBlock; i < n && i < stop; ++i) {
             char32_t cp = data[i];
             if (cp < 0x80) {
-                buffered.Put(static_cast<char>(cp));
+                out.Put(static_cast<char>(cp));
                 continue;
             }
             if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && data[i + 1] >= 0xDC00 && data[i + 1] <= 0xDFFF) {
@@ -183,12 +208,63 @@ std::string Narrow(std::u16string_view s) {
             }
             one.clear();
             AppendUtf8(one, cp);
-            for (char c : one) buffered.Put(c);
+            for (char c : one) out.Put(c);
         }
     }
-    buffered.Flush();
+    out.Flush();
+}
+
+template <class Char>
+size_t NextCut(std::basic_string_view<Char> s, size_t at) {
+    while (at < s.size() && static_cast<std::make_unsigned_t<Char>>(s[at]) >= 0x80) ++at;
+    return std::min(at, s.size());
+}
+
+}  // namespace
+
+std::u16string Widen(std::string_view s) {
+    std::u16string out;
+    // Every UTF-8 byte gives at most one UTF-16 unit: exact for ASCII, never short.
+    out.reserve(s.size());
+    CBufferedOut<char16_t> buffered(out);
+    WidenUnits(s, buffered);
     return out;
 }
+
+std::string Narrow(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    CBufferedOut<char> buffered(out);
+    NarrowUnits(s, buffered);
+    return out;
+}
+
+size_t WidenedLength(std::string_view utf8) {
+    CCountedOut<char16_t> counted;
+    WidenUnits(utf8, counted);
+    return counted.Count();
+}
+
+char16_t* WidenTo(std::string_view utf8, char16_t* to) {
+    CPlacedOut<char16_t> placed(to);
+    WidenUnits(utf8, placed);
+    return placed.End();
+}
+
+size_t NarrowedLength(std::u16string_view utf16) {
+    CCountedOut<char> counted;
+    NarrowUnits(utf16, counted);
+    return counted.Count();
+}
+
+char* NarrowTo(std::u16string_view utf16, char* to) {
+    CPlacedOut<char> placed(to);
+    NarrowUnits(utf16, placed);
+    return placed.End();
+}
+
+size_t ConversionCut(std::string_view utf8, size_t at) { return NextCut(utf8, at); }
+size_t ConversionCut(std::u16string_view utf16, size_t at) { return NextCut(utf16, at); }
 
 std::string AsciiLower(std::string_view s) {
     std::string out(s);

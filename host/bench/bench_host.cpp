@@ -306,11 +306,17 @@ Status CBenchStimCtrl::AttachKDX(const std::u16string& file) {
     return Status::Ok;
 }
 
-Status CBenchStimCtrl::AttachKDXBuf(const std::u16string& text) {
-    host_->Record("AttachKDXBuf", Narrow(text));
+Status CBenchStimCtrl::AttachKDXBuf(std::u16string_view text) {
+    const bool passedOn = static_cast<bool>(host_->onAttachedText);
+    host_->Record("AttachKDXBuf", passedOn ? std::string() : Narrow(text));
     if (host_->IsFailing("AttachKDXBuf")) return Status::Fail;
-    host_->attachedCall_ = host_->calls_.size() - 1;
     host_->attachedKept_.reset();
+    if (passedOn) {
+        host_->attachedCall_.reset();
+        host_->onAttachedText(text);
+    } else {
+        host_->attachedCall_ = host_->calls_.size() - 1;
+    }
     return Status::Ok;
 }
 
@@ -328,7 +334,7 @@ Status CBenchStimCtrl::DetachKDXBuf() {
     return Status::Ok;
 }
 
-Status CBenchStimCtrl::AppendKDX(const std::u16string& text) {
+Status CBenchStimCtrl::AppendKDX(std::u16string_view text) {
     host_->Record("AppendKDX", Narrow(text));
     return host_->IsFailing("AppendKDX") ? Status::Fail : Status::Ok;
 }

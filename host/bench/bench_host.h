@@ -31,10 +31,10 @@ public:
     explicit CBenchStimCtrl(std::shared_ptr<CBenchHost> host) : host_(std::move(host)) {}
     Status GetStimNames(unsigned idType, std::shared_ptr<IEnumStimSignals>& names) override;
     Status AttachKDX(const std::u16string& file) override;
-    Status AttachKDXBuf(const std::u16string& text) override;
+    Status AttachKDXBuf(std::u16string_view text) override;
     Status DetachKDX() override;
     Status DetachKDXBuf() override;
-    Status AppendKDX(const std::u16string& text) override;
+    Status AppendKDX(std::u16string_view text) override;
     Status IsKDXReservedWord(const std::u16string& token, int& reserved) override;
     Status IsPinOrSFR(const std::u16string& name, int& isPinOrSfr) override;
     Status GetSFRFieldType(const std::u16string& field, unsigned& type, unsigned& width) override;
@@ -95,6 +95,11 @@ public:
     // Called for each recorded call as it happens (the command line prints
     // them), for each panel title as it is set and for each close request.
     std::function<void(const CStimCall&)> onCall;
+    // When set, a testbench that AttachKDXBuf is given goes here, during the
+    // call, instead of being kept: the command line prints it and holds no
+    // copy. The call is recorded with an empty text, and AttachedBuffer()
+    // stays null.
+    std::function<void(std::u16string_view text)> onAttachedText;
     std::function<void(const std::string& title)> onPanelTitle;
     std::function<void()> onClosePanel;
 

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kReportPrefix = "Stimulus actions after ";
 constexpr std::string_view kEmptyCount = "1";
+// Rows per part of the process that may be written side by side.
+constexpr size_t kRowsPerPart = 2048;
 
 // "x" and "X" mean "no change"; typed values are already "X", pasted and
 // loaded ones may not be.
@@ -177,58 +179,73 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
         written.emplace_back(k, std::move(column));
     }
 
+    const std::vector<CRowTime> rows = SortedRowTimes(table, hms);
+    // The loop opens before the first row it fits.
+    size_t loopAt = rows.size();
+    if (table.repeat)
+        loopAt = static_cast<size_t>(std::find_if(rows.begin(), rows.end(),
+                                                  [&](const CRowTime& r) {
+                                                      return restartAt == 0 || restartAt == r.time;
+                                                  }) -
+                                     rows.begin());
+    const bool looped = loopAt < rows.size();
+
     CLineBuffer lines(out);
     lines.Line(level, "process is");
     lines.Line(level, "begin");
+    lines.Flush();
     const int inner = level + 1;
-    bool looped = false;
-    uint32_t previous = 0;
-    std::string bits;
-    std::vector<std::string_view> cells(table.Width());
-    const std::vector<CRowTime> rows = SortedRowTimes(table, hms);
-    // Rows come in time order, from anywhere in the table: each is asked for
-    // a few rows ahead, so that it is near when its turn comes.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i + kAhead < rows.size()) table.Prefetch(rows[i + kAhead].row);
-        const CRowTime& row = rows[i];
-        table.ReadRow(row.row, cells.data());
-        std::string& wait = lines.Begin(inner);
-        wait += "wait for ";
-        AppendDecimal(wait, row.time - previous);
-        wait += ' ';
-        wait += unitWord;
-        wait += ';';
-        lines.End();
-        previous = row.time;
-        if (table.repeat && !looped && (restartAt == 0 || restartAt == row.time)) {
-            lines.Line(inner, "loop;");
-            looped = true;
-        }
-        std::string& report = lines.Begin(inner);
-        report += "report \"";
-        report += kReportPrefix;
-        AppendDecimal(report, row.time);
-        report += ' ';
-        report += unitWord;
-        report += "\";";
-        lines.End();
-        for (const auto& [k, column] : written) {
-            std::string_view value = TrimBlanks(cells[1 + k]);
-            if (value.empty() || IsDontCare(value)) continue;
-            if (column.portRegister) {
-                bits.clear();
-                AppendPortRegisterBits(bits, value);
-                value = bits;
+    // The steps in parts of rows, which the writer may make side by side:
+    // a step needs nothing of the steps before it but the time of the last.
+    const size_t parts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
+    out.WriteParts(parts, [&](size_t part, CTextWriter& partOut) {
+        CLineBuffer steps(partOut);
+        std::string bits;
+        std::vector<std::string_view> cells(table.Width());
+        const size_t first = part * kRowsPerPart, last = std::min(rows.size(), first + kRowsPerPart);
+        uint32_t previous = first == 0 ? 0 : rows[first - 1].time;
+        // Rows come in time order, from anywhere in the table: each is asked
+        // for a few rows ahead, so that it is near when its turn comes.
+        constexpr size_t kAhead = 8;
+        for (size_t i = first; i < last; ++i) {
+            if (i + kAhead < last) table.Prefetch(rows[i + kAhead].row);
+            const CRowTime& row = rows[i];
+            table.ReadRow(row.row, cells.data());
+            std::string& wait = steps.Begin(inner);
+            wait += "wait for ";
+            AppendDecimal(wait, row.time - previous);
+            wait += ' ';
+            wait += unitWord;
+            wait += ';';
+            steps.End();
+            previous = row.time;
+            if (i == loopAt) steps.Line(inner, "loop;");
+            std::string& report = steps.Begin(inner);
+            report += "report \"";
+            report += kReportPrefix;
+            AppendDecimal(report, row.time);
+            report += ' ';
+            report += unitWord;
+            report += "\";";
+            steps.End();
+            for (const auto& [k, column] : written) {
+                std::string_view value = TrimBlanks(cells[1 + k]);
+                if (value.empty() || IsDontCare(value)) continue;
+                if (column.portRegister) {
+                    bits.clear();
+                    AppendPortRegisterBits(bits, value);
+                    value = bits;
+                }
+                std::string& line = steps.Begin(inner);
+                line += column.name;
+                line += " <= ";
+                AppendValueLiteral(line, column.type.kind, column.type.width, value);
+                line += ';';
+                steps.End();
             }
-            std::string& line = lines.Begin(inner);
-            line += column.name;
-            line += " <= ";
-            AppendValueLiteral(line, column.type.kind, column.type.width, value);
-            line += ';';
-            lines.End();
         }
-    }
+        steps.Flush();
+    });
     if (table.repeat) {
         const uint32_t delay = PinRegRepeatCount(table.delay, hms);
         if (delay != 0) lines.Line(inner, WaitForStatement(delay, unitWord));

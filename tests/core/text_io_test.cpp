@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
+
+#include "platform/parallel.h"
+#include "platform/text.h"
 
 namespace pulsebook {
 namespace {
@@ -65,6 +70,80 @@ TEST(LineBuffer, WritesTheLinesTheWriterWouldInOrder) {
     AppendDecimal(digits, 0);
     AppendDecimal(digits, 18446744073709551615u);
     EXPECT_EQ(digits, "018446744073709551615");
+}
+
+// Parts of a text as a generator makes them: lines of ASCII with some
+// non-ASCII text inside them, of many sizes, some empty.
+std::string PartText(size_t i) {
+    std::string text;
+    for (size_t line = 0; line < i % 9 * 700; ++line) {
+        text += "    part " + std::to_string(i) + " line " + std::to_string(line);
+        if (line % 50 == 7) text += " \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80";
+        text += '\n';
+    }
+    return text;
+}
+
+// Each writer's text from WriteParts is the text of its parts one after
+// another, written a piece at a time (a UTF-8 sequence cut between two
+// writes), after and before text of its own.
+TEST(WriteParts, GivesTheTextOfThePartsInOrderInEveryWriter) {
+    constexpr size_t kParts = 40;
+    std::string expected = "before \xC3\xA4\n";
+    for (size_t i = 0; i < kParts; ++i) expected += PartText(i);
+    expected += "after\n";
+    const CTextWriter::PartWriter part = [](size_t i, CTextWriter& out) {
+        const std::string text = PartText(i);
+        // Pieces of 5 bytes: some end inside a sequence.
+        for (size_t at = 0; at < text.size(); at += 5) out.Write(std::string_view(text).substr(at, 5));
+    };
+    auto write = [&](CTextWriter& out) {
+        out << "before \xC3\xA4\n";
+        out.WriteParts(kParts, part);
+        out << "after\n";
+    };
+    CStringWriter string;
+    CLargeTextWriter large, crlf(true);
+    CWideTextWriter wide;
+    for (CTextWriter* out : std::initializer_list<CTextWriter*>{&string, &large, &crlf, &wide}) write(*out);
+    EXPECT_EQ(string.Text(), expected);
+    EXPECT_EQ(large.Text(), expected);
+    EXPECT_EQ(crlf.Text(), ToCrlf(expected));
+    EXPECT_EQ(wide.Text(), Widen(expected));
+}
+
+// Parts that end inside a sequence which the next part completes are made
+// in order, so that the wide text is still what Widen gives the whole.
+TEST(WriteParts, WideTextOfPartsThatCutASequenceIsTheWholeTextWidened) {
+    const std::string halves[] = {"x\xE2\x82", "\xAC y\n", "z\xF0\x9F", "\x98\x80\n", "end\xE2"};
+    CWideTextWriter wide;
+    wide.WriteParts(std::size(halves), [&](size_t i, CTextWriter& out) { out << halves[i]; });
+    std::string whole;
+    for (const std::string& half : halves) whole += half;
+    EXPECT_EQ(wide.Text(), Widen(whole));  // the last part's cut sequence ends the text
+    wide.Clear();
+    EXPECT_EQ(wide.Text(), u"");
+    wide << "again\n";
+    EXPECT_EQ(wide.Text(), u"again\n");
+}
+
+// A part that writes another text the second time it is made is a fault of
+// the generator: the call fails rather than leave a text with a hole or an
+// overrun in it.
+TEST(WriteParts, APartThatChangesBetweenItsTwoMakingsFails) {
+    if (WorkerCount() < 2) GTEST_SKIP() << "one processor: parts are made once, in order";
+    for (int grow : {1, -1}) {
+        std::atomic<int> calls{0};
+        auto changing = [&](size_t, CTextWriter& out) {
+            const bool second = calls.fetch_add(1) >= 4;
+            out << std::string(second ? static_cast<size_t>(10 + grow) : 10u, 'a');
+        };
+        CLargeTextWriter large;
+        EXPECT_THROW(large.WriteParts(4, changing), std::logic_error) << grow;
+        calls = 0;
+        CWideTextWriter wide;
+        EXPECT_THROW(wide.WriteParts(4, changing), std::logic_error) << grow;
+    }
 }
 
 }  // namespace

@@ -92,5 +92,44 @@ TEST(WidenNarrow, BlocksOfAsciiAndWhatLiesBetweenThem) {
     EXPECT_EQ(Narrow(Widen(mixed)), mixed);
 }
 
+// Converting into caller memory gives what Widen and Narrow give, and a text
+// cut where ConversionCut says converts to the same units piece by piece,
+// malformed sequences included, wherever the cut was asked for.
+TEST(WidenNarrow, PlacedConversionsAndCutsAgreeWithTheWholeConversion) {
+    const std::string texts8[] = {
+        "",
+        "plain ascii line\n",
+        "a\xC3\xA4" "b\xE2\x82\xAC\xF0\x9F\x98\x80" "c",
+        "x\xE2\x82y\x80\xFFz\xC0\xAF\xED\xA0\x80q",
+        "\xC3\xA4\xC3\xA4\xC3\xA4",  // no ASCII at all: the only cut is the end
+        "ends cut short \xF0\x9F\x98",
+    };
+    for (const std::string& text : texts8) {
+        const std::u16string whole = Widen(text);
+        ASSERT_EQ(WidenedLength(text), whole.size()) << text;
+        std::u16string placed(whole.size() + 1, u'#');
+        EXPECT_EQ(WidenTo(text, placed.data()), placed.data() + whole.size()) << text;
+        EXPECT_EQ(placed, whole + u'#') << text;
+        for (size_t at = 0; at <= text.size(); ++at) {
+            const size_t cut = ConversionCut(text, at);
+            ASSERT_GE(cut, at);
+            ASSERT_LE(cut, text.size());
+            EXPECT_EQ(Widen(text.substr(0, cut)) + Widen(text.substr(cut)), whole) << text << " cut " << cut;
+        }
+
+        const std::u16string wide = whole + u'\xD800' + u"ab" + u'\xDC00' + u'\xD83D' + u'\xDE00' + u'\xD83D';
+        const std::string narrow = Narrow(wide);
+        ASSERT_EQ(NarrowedLength(wide), narrow.size());
+        std::string placedNarrow(narrow.size() + 1, '#');
+        EXPECT_EQ(NarrowTo(wide, placedNarrow.data()), placedNarrow.data() + narrow.size());
+        EXPECT_EQ(placedNarrow, narrow + '#');
+        for (size_t at = 0; at <= wide.size(); ++at) {
+            const size_t cut = ConversionCut(std::u16string_view(wide), at);
+            ASSERT_GE(cut, at);
+            EXPECT_EQ(Narrow(wide.substr(0, cut)) + Narrow(wide.substr(cut)), narrow) << "cut " << cut;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook
