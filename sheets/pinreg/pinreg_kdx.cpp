@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/labels.h"
+#include "platform/parallel.h"
 
 namespace pulsebook {
 
@@ -21,7 +22,8 @@ namespace {
 
 constexpr std::string_view kReportPrefix = "Stimulus actions after ";
 constexpr std::string_view kEmptyCount = "1";
-// Rows per part of the process that may be written side by side.
+// Rows per part of the process, and of a table taken at once, that may be
+// made side by side.
 constexpr size_t kRowsPerPart = 2048;
 
 // "x" and "X" mean "no change"; typed values are already "X", pasted and
@@ -68,19 +70,37 @@ struct CColumnOut {
 
 }  // namespace
 
-void CPinRegTable::AddCell(std::string_view text) {
-    if (text_.size() + text.size() + 5 > UINT32_MAX) throw std::length_error("Pin / Register Actions table too large");
-    if (cells_ == rowStarts_.size() * Width()) rowStarts_.push_back(static_cast<uint32_t>(text_.size()));
-    if (text.size() < 255) {
-        text_ += static_cast<char>(text.size());
+namespace {
+
+constexpr size_t kLongCell = 255;  // the length byte that says four length bytes follow
+
+size_t CellBytes(std::string_view text) { return (text.size() < kLongCell ? 1 : 5) + text.size(); }
+
+char* PutCell(char* to, std::string_view text) {
+    if (text.size() < kLongCell) {
+        *to++ = static_cast<char>(text.size());
     } else {
         const auto size = static_cast<uint32_t>(text.size());
-        char length[4];
-        std::memcpy(length, &size, 4);
-        text_ += static_cast<char>(255);
-        text_.append(length, 4);
+        *to++ = static_cast<char>(kLongCell);
+        std::memcpy(to, &size, 4);
+        to += 4;
     }
-    text_ += text;
+    if (!text.empty()) std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+void CheckTableSize(size_t bytes) {
+    if (bytes > UINT32_MAX) throw std::length_error("Pin / Register Actions table too large");
+}
+
+}  // namespace
+
+void CPinRegTable::AddCell(std::string_view text) {
+    CheckTableSize(text_.size() + CellBytes(text));
+    if (cells_ == rowStarts_.size() * Width()) rowStarts_.push_back(static_cast<uint32_t>(text_.size()));
+    const size_t at = text_.size();
+    text_.resize(at + CellBytes(text));
+    PutCell(text_.data() + at, text);
     ++cells_;
 }
 
@@ -94,6 +114,46 @@ void CPinRegTable::AddRow(std::initializer_list<std::string_view> texts) {
 void CPinRegTable::Reserve(size_t rows, size_t textBytes) {
     rowStarts_.reserve(rows);
     text_.reserve(textBytes);
+}
+
+// Two passes over parts of the rows, each side by side: the bytes of each
+// part, then the cells written into their places.
+void CPinRegTable::AddRows(size_t rows, const RowSource& cells) {
+    // A row started by AddCell is finished first.
+    while (cells_ % Width() != 0) AddCell({});
+    const size_t width = Width(), parts = (rows + kRowsPerPart - 1) / kRowsPerPart;
+    std::vector<size_t> offsets(parts + 1, 0);
+    ParallelFor(parts, [&](size_t part) {
+        std::vector<std::string_view> texts(width);
+        size_t bytes = 0;
+        for (size_t r = part * kRowsPerPart, end = std::min(rows, r + kRowsPerPart); r < end; ++r) {
+            cells(r, texts.data());
+            for (std::string_view text : texts) bytes += CellBytes(text);
+        }
+        offsets[part + 1] = bytes;
+    });
+    offsets[0] = text_.size();
+    for (size_t p = 0; p < parts; ++p) offsets[p + 1] += offsets[p];
+    CheckTableSize(offsets[parts]);
+    const size_t firstRow = rowStarts_.size();
+    text_.resize(offsets[parts]);
+    rowStarts_.resize(firstRow + rows);
+    ParallelFor(parts, [&](size_t part) {
+        std::vector<std::string_view> texts(width);
+        char* to = text_.data() + offsets[part];
+        char* const end = text_.data() + offsets[part + 1];
+        for (size_t r = part * kRowsPerPart, last = std::min(rows, r + kRowsPerPart); r < last; ++r) {
+            cells(r, texts.data());
+            rowStarts_[firstRow + r] = static_cast<uint32_t>(to - text_.data());
+            for (std::string_view text : texts) {
+                if (CellBytes(text) > static_cast<size_t>(end - to))
+                    throw std::logic_error("a row of the Pin / Register Actions table changed while it was taken");
+                to = PutCell(to, text);
+            }
+        }
+        if (to != end) throw std::logic_error("a row of the Pin / Register Actions table changed while it was taken");
+    });
+    cells_ += rows * width;
 }
 
 std::string_view CPinRegTable::CellAt(size_t& at) const {

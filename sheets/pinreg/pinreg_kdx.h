@@ -10,6 +10,7 @@
 // number. It knows no grid and no host: whatever it needs of a signal comes
 // in its facts.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "core/notation.h"
 #include "core/text_io.h"
+#include "platform/memory.h"
 
 namespace pulsebook {
 
@@ -50,11 +52,16 @@ struct CPinRegTable {
     // Appends one cell: a row is its time and then Width() - 1 values.
     void AddCell(std::string_view text);
     void Reserve(size_t rows, size_t textBytes);
+    // Appends `rows` rows at once, taken side by side: cells(row, texts)
+    // writes the Width() texts of row `row` (from 0) into `texts`, the same
+    // each time it is asked.
+    using RowSource = std::function<void(size_t row, std::string_view* texts)>;
+    void AddRows(size_t rows, const RowSource& cells);
 
 private:
     std::string_view CellAt(size_t& at) const;
     // Each row: its cells, each a length (one byte, or 255 and four bytes) and the text.
-    std::string text_;
+    std::vector<char, CUninitializedAllocator<char>> text_;
     std::vector<uint32_t> rowStarts_;
     size_t cells_ = 0;
 };

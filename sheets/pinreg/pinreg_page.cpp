@@ -179,10 +179,11 @@ CPinRegTable CPinRegActionsPage::Table() const {
     for (int c = 1; c < addCol_; ++c) table.signals.push_back(grid.TextView(kTitleRow, c));
     const int used = UsedRowCount();
     const auto rows = static_cast<size_t>(std::max(0, used - kFirstDataRow));
-    // Most cells are a few characters: one guess of the size saves most of the regrowing.
-    table.Reserve(rows, rows * table.Width() * 3);
-    for (int r = kFirstDataRow; r < used; ++r)
-        for (int c = 0; c < addCol_; ++c) table.AddCell(grid.TextView(r, c));
+    const int columns = addCol_;
+    table.AddRows(rows, [&](size_t row, std::string_view* texts) {
+        const int r = kFirstDataRow + static_cast<int>(row);
+        for (int c = 0; c < columns; ++c) texts[c] = grid.TextView(r, c);
+    });
     return table;
 }
 
