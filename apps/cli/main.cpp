@@ -74,17 +74,27 @@ protected:
         return c;
     }
     int sync() override { return Drain() ? 0 : -1; }
+    // A text larger than the buffer is written as it stands, not copied through it.
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        if (count < static_cast<std::streamsize>(sizeof buffer_)) return std::streambuf::xsputn(text, count);
+        if (!Drain() || !WriteAll(text, text + count)) return 0;
+        return count;
+    }
 
 private:
-    bool Drain() {
-        for (const char* p = pbase(); p < pptr() && error_ == 0;) {
-            const ssize_t n = ::write(fd_, p, static_cast<size_t>(pptr() - p));
+    bool WriteAll(const char* p, const char* end) {
+        while (p < end && error_ == 0) {
+            const ssize_t n = ::write(fd_, p, static_cast<size_t>(end - p));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0)
                 error_ = n < 0 ? errno : EIO;
             else
                 p += n;
         }
+        return error_ == 0;
+    }
+    bool Drain() {
+        WriteAll(pbase(), pptr());
         setp(buffer_, buffer_ + sizeof buffer_);
         return error_ == 0;
     }

@@ -5,7 +5,10 @@
 //
 // The lines are formatted in place into one buffer (CLineBuffer): a column's
 // name, kind and rewritten field are worked out once, and a value costs the
-// bytes of its line and nothing more.
+// bytes of its line and nothing more. A step needs nothing of the steps
+// before it but the previous time, so the steps are written in parts of rows
+// that the writer may make side by side (WriteParts); the snapshot is taken
+// the same way (AddRows).
 #include "sheets/pinreg/pinreg_kdx.h"
 
 #include <algorithm>
@@ -122,6 +125,15 @@ void CPinRegTable::AddRows(size_t rows, const RowSource& cells) {
     // A row started by AddCell is finished first.
     while (cells_ % Width() != 0) AddCell({});
     const size_t width = Width(), parts = (rows + kRowsPerPart - 1) / kRowsPerPart;
+    if (parts < 2 || WorkerCount() < 2) {
+        // One thread: each row once, as it comes.
+        std::vector<std::string_view> texts(width);
+        for (size_t r = 0; r < rows; ++r) {
+            cells(r, texts.data());
+            for (std::string_view text : texts) AddCell(text);
+        }
+        return;
+    }
     std::vector<size_t> offsets(parts + 1, 0);
     ParallelFor(parts, [&](size_t part) {
         std::vector<std::string_view> texts(width);

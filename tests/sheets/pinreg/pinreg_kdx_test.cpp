@@ -261,5 +261,81 @@ TEST(PinRegKdx, RowsOrderByTheWholeCount) {
     EXPECT_EQ(out.Text(), Lines(want));
 }
 
+// A table of many parts' worth of rows: the process is made in parts side by
+// side (every writer that can place text) and must be the same text as the
+// rows give one by one, the loop opening in the middle of a part. The table
+// taken all at once (AddRows) holds what it holds cell by cell.
+TEST(PinRegKdx, ABigTableGivesTheSameProcessInEveryWriter) {
+    constexpr int kRows = 9000;
+    auto timeOf = [](int i) { return (i * 7919) % 4000; };
+    auto valueOf = [](int i) {
+        const char* digits = "0123456789ABCDEF";
+        return std::string{digits[i % 16], digits[i / 16 % 16]};
+    };
+    const std::string longValue(300, '1');  // a cell past the one-byte length
+    auto cellOf = [&](int i, size_t k) -> std::string {
+        if (k == 0) return std::to_string(timeOf(i));
+        if (k == 1) return valueOf(i);
+        return i % 1000 == 3 ? longValue : i % 3 ? "" : "1";
+    };
+    std::vector<std::vector<std::string>> cells(kRows);
+    for (int i = 0; i < kRows; ++i)
+        for (size_t k = 0; k < 3; ++k) cells[static_cast<size_t>(i)].push_back(cellOf(i, k));
+
+    CPinRegTable byCell, atOnce;
+    for (CPinRegTable* table : {&byCell, &atOnce}) {
+        table->unit = "cyc";
+        table->repeat = true;
+        table->delay = "5";
+        table->restart = "1713";  // a time a few rows have, far from the first row
+        table->signals = {"TMR0", "RB0"};
+    }
+    for (const auto& row : cells)
+        for (const std::string& cell : row) byCell.AddCell(cell);
+    atOnce.AddRows(kRows, [&](size_t row, std::string_view* texts) {
+        for (size_t k = 0; k < 3; ++k) texts[k] = cells[row][k];
+    });
+    ASSERT_EQ(atOnce.Rows(), size_t{kRows});
+    std::vector<std::string_view> a(3), b(3);
+    for (size_t r = 0; r < kRows; ++r) {
+        byCell.ReadRow(r, a.data());
+        atOnce.ReadRow(r, b.data());
+        ASSERT_EQ(a, b) << "row " << r;
+    }
+
+    std::vector<std::string> want = {"process is", "begin"};
+    int previous = 0;
+    bool looped = false;
+    for (int t = 0; t < 4000; ++t) {
+        for (int i = 0; i < kRows; ++i) {
+            if (timeOf(i) != t) continue;
+            want.push_back("    wait for " + std::to_string(t - previous) + " ic;");
+            if (!looped && t == 1713) {
+                want.push_back("    loop;");
+                looped = true;
+            }
+            want.push_back("    report \"Stimulus actions after " + std::to_string(t) + " ic\";");
+            want.push_back("    TMR0 <= 16#" + valueOf(i) + "#;");
+            if (!cells[static_cast<size_t>(i)][2].empty())
+                want.push_back("    RB0 <= '" + cells[static_cast<size_t>(i)][2].substr(0, 1) + "';");
+            previous = t;
+        }
+    }
+    ASSERT_TRUE(looped);
+    want.insert(want.end(), {"    wait for 5 ic;", "    end loop;", "end process;", ""});
+    const std::string expected = Lines(want);
+
+    const std::vector<CPinRegSignal> signals = {Register("TMR0"), Pin("RB0")};
+    CStringWriter string;
+    CLargeTextWriter large, crlf(true);
+    CWideTextWriter wide;
+    for (CTextWriter* out : std::initializer_list<CTextWriter*>{&string, &large, &crlf, &wide})
+        GeneratePinRegProcess(atOnce, signals, *out, 0);
+    EXPECT_EQ(string.Text(), expected);
+    EXPECT_EQ(large.Text(), expected);
+    EXPECT_EQ(crlf.Text(), ToCrlf(expected));
+    EXPECT_EQ(wide.Text(), std::u16string(expected.begin(), expected.end()));
+}
+
 }  // namespace
 }  // namespace pulsebook
