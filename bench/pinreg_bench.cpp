@@ -97,6 +97,17 @@ void BM_PinRegGenerate(benchmark::State& state) {
     Finish(state);
 }
 
+// The text Apply hands to the host: written wide as it is generated.
+void BM_PinRegGenerateWide(benchmark::State& state) {
+    CBench b(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CWideTextWriter out;
+        b.page->GenerateKDX(out, 1);
+        benchmark::DoNotOptimize(out.Text().data());
+    }
+    Finish(state);
+}
+
 void BM_PinRegLoad(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) b.Load();
@@ -177,6 +188,7 @@ BENCHMARK(BM_PinRegGenerate)
     ->Arg(1000000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinRegGenerateWide)->PINREG_SIZES;
 BENCHMARK(BM_PinRegLoad)->PINREG_SIZES;
 BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
 BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
 
@@ -140,10 +141,10 @@ std::string_view IndentText(int level) {
     return std::string_view(blanks).substr(0, 4 * static_cast<size_t>(level));
 }
 
-CLargeTextWriter::~CLargeTextWriter() { std::free(data_); }
+CLargeTextWriter::~CLargeTextWriter() { ReleaseBlock(data_, capacity_); }
 
 void CLargeTextWriter::Clear() {
-    std::free(data_);
+    ReleaseBlock(data_, capacity_);
     data_ = nullptr;
     size_ = capacity_ = 0;
 }
@@ -193,10 +194,10 @@ void CLargeTextWriter::WriteParts(size_t parts, const PartWriter& part) {
 
 // ---- wide text --------------------------------------------------------------
 
-CWideTextWriter::~CWideTextWriter() { std::free(data_); }
+CWideTextWriter::~CWideTextWriter() { ReleaseBlock(data_, capacity_ * sizeof(char16_t)); }
 
 void CWideTextWriter::Clear() {
-    std::free(data_);
+    ReleaseBlock(data_, capacity_ * sizeof(char16_t));
     data_ = nullptr;
     size_ = capacity_ = 0;
     pending_.clear();

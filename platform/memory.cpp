@@ -1,14 +1,45 @@
 // Returning free heap memory: glibc trims its free chunks (malloc_trim, which
 // also releases free pages inside the heap); elsewhere there is nothing to do.
+// Big blocks kept until exit go into a list that lives as long as the process.
 #include "platform/memory.h"
 
+#include <atomic>
 #include <cstdlib>  // defines __GLIBC__ where it applies
+#include <mutex>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace pulsebook {
+
+namespace {
+constexpr size_t kBigBlock = 8u << 20;
+std::atomic<bool> keepBigBlocks{false};
+
+// The kept blocks, reachable to the end (a leak checker sees them held).
+struct CKeptBlocks {
+    std::mutex mutex;
+    std::vector<void*> blocks;
+};
+CKeptBlocks& Kept() {
+    static CKeptBlocks* kept = new CKeptBlocks;  // never destroyed: blocks may be released during exit
+    return *kept;
+}
+}  // namespace
+
+void KeepBigBlocksUntilExit() { keepBigBlocks = true; }
+
+void ReleaseBlock(void* block, size_t bytes) {
+    if (block && bytes >= kBigBlock && keepBigBlocks) {
+        CKeptBlocks& kept = Kept();
+        std::lock_guard lock(kept.mutex);
+        kept.blocks.push_back(block);
+        return;
+    }
+    std::free(block);
+}
 
 void ReturnFreeHeapMemory() {
 #if defined(__GLIBC__)
