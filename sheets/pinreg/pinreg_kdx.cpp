@@ -69,6 +69,7 @@ struct CColumnOut {
     std::string name;   // the name assigned to (a port register's field)
     bool portRegister;  // values are rewritten into the field's bits
     CSignalType type;
+    std::string assign;  // the indentation, the name and " <= ": what every line of the column starts with
 };
 
 }  // namespace
@@ -245,7 +246,7 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
     for (size_t k = 0; k < columns; ++k) {
         const CPinRegSignal& signal = signals[k];
         if (!signal.type) continue;
-        CColumnOut column{std::string(signal.name), signal.portRegister, *signal.type};
+        CColumnOut column{std::string(signal.name), signal.portRegister, *signal.type, {}};
         // The field takes the register's value as its bits.
         if (signal.portRegister && !PortRegisterField(signal.name, column.name)) column.portRegister = false;
         written.emplace_back(k, std::move(column));
@@ -267,6 +268,13 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
     lines.Line(level, "begin");
     lines.Flush();
     const int inner = level + 1;
+    // What each step's lines start and end with, made once.
+    const std::string indent(IndentText(inner));
+    const std::string waitStart = indent + "wait for ";
+    const std::string reportStart = indent + "report \"" + std::string(kReportPrefix);
+    const std::string unitEnd = " " + unitWord + ";\n";
+    const std::string reportEnd = " " + unitWord + "\";\n";
+    for (auto& [k, column] : written) column.assign = indent + column.name + " <= ";
     // The steps in parts of rows, which the writer may make side by side:
     // a step needs nothing of the steps before it but the time of the last.
     const size_t parts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
@@ -283,23 +291,17 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
             if (i + kAhead < last) table.Prefetch(rows[i + kAhead].row);
             const CRowTime& row = rows[i];
             table.ReadRow(row.row, cells.data());
-            std::string& wait = steps.Begin(inner);
-            wait += "wait for ";
+            // Whole lines, so no indentation from the buffer (level 0).
+            std::string& wait = steps.Begin(0);
+            wait += waitStart;
             AppendDecimal(wait, row.time - previous);
-            wait += ' ';
-            wait += unitWord;
-            wait += ';';
-            steps.End();
+            wait += unitEnd;
             previous = row.time;
             if (i == loopAt) steps.Line(inner, "loop;");
-            std::string& report = steps.Begin(inner);
-            report += "report \"";
-            report += kReportPrefix;
+            std::string& report = steps.Begin(0);
+            report += reportStart;
             AppendDecimal(report, row.time);
-            report += ' ';
-            report += unitWord;
-            report += "\";";
-            steps.End();
+            report += reportEnd;
             for (const auto& [k, column] : written) {
                 std::string_view value = TrimBlanks(cells[1 + k]);
                 if (value.empty() || IsDontCare(value)) continue;
@@ -308,12 +310,10 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
                     AppendPortRegisterBits(bits, value);
                     value = bits;
                 }
-                std::string& line = steps.Begin(inner);
-                line += column.name;
-                line += " <= ";
+                std::string& line = steps.Begin(0);
+                line += column.assign;
                 AppendValueLiteral(line, column.type.kind, column.type.width, value);
-                line += ';';
-                steps.End();
+                line += ";\n";
             }
         }
         steps.Flush();
