@@ -2,13 +2,8 @@
 //   pulsebook_perf workbook ROWS FILE        writes the big workbook of ROWS rows
 //   pulsebook_perf run OUT CMD [ARGS...]     runs CMD with its standard output in
 //                                            OUT and prints "SECONDS PEAK_KB STATUS"
-//   pulsebook_perf touch BYTES               prints the seconds it takes to write
-//                                            BYTES of memory fresh from the system
 // The run times the child from fork to exit and takes its peak resident set
 // from wait4, so the command and its cat floor are measured the same way.
-// Touch measures what no conversion can avoid: a testbench handed across the
-// host boundary exists wide (two bytes a character) and as the host's copy,
-// and each of their pages costs the system a fault and a cleared page.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +23,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: pulsebook_perf workbook ROWS FILE\n       pulsebook_perf run OUT CMD [ARGS...]\n"
-                 "       pulsebook_perf touch BYTES\n");
+                 "usage: pulsebook_perf workbook ROWS FILE\n       pulsebook_perf run OUT CMD [ARGS...]\n");
     return 2;
 }
 
@@ -40,19 +34,6 @@ int WriteWorkbook(const char* rows, const char* path) {
         std::fprintf(stderr, "pulsebook_perf: cannot write %s\n", path);
         return 1;
     }
-    return 0;
-}
-
-int Touch(const char* bytes) {
-    const long long n = std::strtoll(bytes, nullptr, 10);
-    if (n <= 0) return Usage();
-    const auto start = std::chrono::steady_clock::now();
-    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
-    if (!block) return 1;
-    for (long long i = 0; i < n; i += 4096) block[i] = static_cast<char>(i);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.4f %d\n", seconds, block[n / 2]);
-    std::free(block);
     return 0;
 }
 
@@ -81,6 +62,5 @@ int Run(const char* out, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "workbook") == 0) return WriteWorkbook(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], "run") == 0) return Run(argv[2], argv + 3);
-    if (argc == 3 && std::strcmp(argv[1], "touch") == 0) return Touch(argv[2]);
     return Usage();
 }

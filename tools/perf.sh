@@ -81,14 +81,8 @@ echo "ratio = generate / cat of workbook and testbench (target <= 20);" \
      "x bytes = peak memory / (workbook + testbench) (target <= 3)"
 header
 measure "$ROWS"
-# What the host boundary costs by itself: the wide text and the host's copy
-# (three bytes a testbench byte) written once into memory fresh from the system.
-tb_bytes=$(stat -c %s "$WORK/big.kdx")
-read -r touch_s _ < <("$TOOL" touch $((3 * tb_bytes)))
-awk -v t="$touch_s" -v c="$CAT_S" -v mb="$((3 * tb_bytes))" 'BEGIN {
-  printf "memory floor: writing %.1f MB of fresh memory (wide testbench + host copy) takes %.3f s = %.1f x cat\n",
-         mb / 1048576, t, t / c
-}'
+# The work is shared over the processors (PULSEBOOK_THREADS sets how many, at most 16).
+echo "threads: ${PULSEBOOK_THREADS:-$(nproc) (all processors, at most 16)}"
 
 if [ "${PERF_SCALING:-1}" != 0 ]; then
   echo
