@@ -10,6 +10,7 @@
 #include "apps/cli/input.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
 
@@ -69,7 +70,9 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
     }
     if (!args.output.empty()) return WriteKdxFile(component.Module(), args.output) ? kExitOk : kExitFailed;
 
-    // The host prints the testbench as it is handed over and keeps no copy.
+    // The host prints the testbench as it is handed over and keeps no copy;
+    // the process ends soon after, and the system takes the text back then.
+    KeepBigBlocksUntilExit();
     bool printed = false;
     session.Host().onAttachedText = [&](std::u16string_view text) {
         PrintNarrow(text, out);
