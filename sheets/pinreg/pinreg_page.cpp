@@ -480,11 +480,11 @@ void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReade
     }
 
     // Values are taken as they stand. A record without a line leaves its row empty.
-    std::vector<std::string_view> cells;
-    for (int row = kFirstDataRow; ReadPinRegRecord(in, content, cells); ++row) {
-        if (cells.empty()) continue;
-        EnsureRows(row);
-        grid.SetRowTexts(row, 0, cells);
+    const CPinRegRecords records = ReadPinRegRecords(in, content);
+    if (records.Count() > 0) {
+        const int rows = static_cast<int>(records.Count());
+        EnsureRows(kFirstDataRow + rows - 1);
+        grid.SetBlockTexts(kFirstDataRow, 0, rows, records.Cells());
     }
     // Whatever was read, also when the input ended early, makes a whole sheet.
     PlaceAddSignalsColumn(columns + 1);

@@ -8,8 +8,10 @@
 // by "--": the title record with one signal name per line, and one record per
 // used data row with its time and one value per signal column. "&" ends the
 // section. The oldest layout has no repeat line; the next one has no restart
-// index. The records of rows are read one by one, as the page applies them.
+// index. The records of rows are read one by one, or all at once.
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +49,43 @@ std::optional<CPinRegSectionContent> ReadPinRegSection(CLineReader& in, SectionL
 // section's "&" or the end of the input; a last record cut short is still
 // read.
 bool ReadPinRegRecord(CLineReader& in, CPinRegSectionContent& content, std::vector<std::string_view>& cells);
+
+// Every record of rows still to read, read at once over the processors: what
+// ReadPinRegRecord would give record by record, laid out by column for the
+// sheet to take column by column. Record r's cell k (0 the time, k the k-th
+// signal) is Cell(r, k); a record with fewer lines than that has empty cells
+// in their place.
+class CPinRegRecords {
+public:
+    CPinRegRecords() = default;
+    ~CPinRegRecords();
+    CPinRegRecords(CPinRegRecords&& other) noexcept;
+    CPinRegRecords& operator=(CPinRegRecords&& other) noexcept;
+
+    // Records up to the last one that has a line, the empty ones ("--" at
+    // once) among them included: the rows a sheet needs. Empty records after
+    // the last such one would leave nothing in a sheet and are not counted.
+    size_t Count() const { return count_; }
+    // Cells a record has: the time and one per title.
+    size_t Width() const { return width_; }
+    std::string_view Cell(size_t record, size_t k) const { return cells_[k * count_ + record]; }
+    // The cells of every record, column after column: Width() runs of Count() cells.
+    std::span<const std::string_view> Cells() const { return {cells_, count_ * width_}; }
+
+private:
+    friend CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content);
+    // Room for the cells, each made by the reader that fills it.
+    CPinRegRecords(size_t count, size_t width);
+    void Free();
+    size_t count_ = 0, width_ = 0;
+    std::string_view* cells_ = nullptr;  // views of the reader's text
+};
+
+// Reads the records of rows that follow the settings and titles just read, up
+// to the section's "&" or the end of the input, leaving the reader (position
+// and line count) where reading them with ReadPinRegRecord would; the records
+// are what ReadPinRegRecord gives. Views of the reader's text, like `content`.
+CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content);
 
 // Writes the section of the table in the current layout.
 void WritePinRegSection(const CPinRegTable& table, CTextWriter& out);
