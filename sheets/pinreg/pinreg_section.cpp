@@ -151,51 +151,94 @@ bool ReadPinRegRecord(CLineReader& in, CPinRegSectionContent& content, std::vect
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
-// Bytes a thread scans at least, records it splits at least: less is not
-// worth waking a thread for.
+// Bytes a thread scans at least: less is not worth waking a thread for.
 constexpr size_t kScanGrain = 64 * 1024;
-constexpr size_t kSplitGrain = 2048;
 
-// A line of the text: where it starts, where its text stops (before "\r\n"
-// or "\n") and where the next one starts.
-struct CLine {
-    size_t start, stop, next;
-};
-
-CLine LineAt(std::string_view text, size_t start) {
-    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-    const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : text.size();
-    const size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
-    return {start, stop, found ? end + 1 : end};
+size_t Offset(std::string_view text, const void* at) {
+    return static_cast<size_t>(static_cast<const char*>(at) - text.data());
 }
 
-// What one thread found in its part of the text: the lines that start there.
+// The line feed that ends the line from `p`, or the end of the text. Lines of
+// records are mostly a few characters: a short look goes before memchr.
+size_t FeedAt(std::string_view text, size_t p) {
+    for (const size_t near = std::min(text.size(), p + 16); p < near; ++p)
+        if (text[p] == '\n') return p;
+    if (p >= text.size()) return text.size();
+    const void* found = std::memchr(text.data() + p, '\n', text.size() - p);
+    return found ? Offset(text, found) : text.size();
+}
+
+size_t NextLine(std::string_view text, size_t p) {
+    const size_t feed = FeedAt(text, p);
+    return feed < text.size() ? feed + 1 : feed;
+}
+
+// The line starting at `p` reads `mark`, with either line end.
+bool IsMarkLine(std::string_view text, size_t p, std::string_view mark) {
+    if (text.substr(p, mark.size()) != mark) return false;
+    const size_t q = p + mark.size();
+    if (q == text.size() || text[q] == '\n') return true;
+    return text[q] == '\r' && (q + 1 == text.size() || text[q + 1] == '\n');
+}
+
+// What one thread found in its part of the text, of the lines that start there.
 struct CScanPart {
-    std::vector<std::pair<size_t, size_t>> ends;  // each "--" line: its start and the next line's
-    size_t lines = 0;                             // lines before the "&" (all of them without one)
+    std::vector<std::pair<size_t, size_t>> ends;  // each "--" line: its start, and the next line's
+    size_t lines = 0;                             // lines before the first "&" line (all without one)
     size_t close = kNone;                         // the start of the first "&" line
     size_t afterClose = 0;
+    size_t firstRecord = 0;  // the record the part's first "--" line ends
+    size_t recordStart = 0;  // where that record starts
 };
 
+// The "&" and the "--" lines are found by their first character, which the
+// values of a record rarely hold; the lines are counted by their feeds.
 void ScanPart(std::string_view text, size_t from, size_t begin, size_t end, CScanPart& part) {
     size_t p = begin;
     if (p > from) {  // the first line that starts in the part
         const void* found = std::memchr(text.data() + p - 1, '\n', end - (p - 1));
         if (!found) return;
-        p = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
+        p = Offset(text, found) + 1;
     }
-    while (p < end) {
-        const CLine line = LineAt(text, p);
-        const std::string_view s = text.substr(p, line.stop - p);
-        if (s == kSectionEnd) {
-            part.close = p;
-            part.afterClose = line.next;
-            return;
+    const auto startsLine = [&](size_t q) { return q == p || text[q - 1] == '\n'; };
+    size_t limit = end;
+    for (size_t q = p; q < limit; ++q) {
+        const void* found = std::memchr(text.data() + q, kSectionEnd[0], limit - q);
+        if (!found) break;
+        q = Offset(text, found);
+        if (startsLine(q) && IsMarkLine(text, q, kSectionEnd)) {
+            part.close = q;
+            part.afterClose = NextLine(text, q);
+            limit = q;
         }
-        if (s == kRecordEnd) part.ends.emplace_back(p, line.next);
-        ++part.lines;
-        p = line.next;
     }
+    for (size_t q = p; q < limit;) {
+        const void* found = std::memchr(text.data() + q, kRecordEnd[0], limit - q);
+        if (!found) break;
+        q = Offset(text, found);
+        if (startsLine(q) && IsMarkLine(text, q, kRecordEnd)) {
+            const size_t next = NextLine(text, q);
+            part.ends.emplace_back(q, next);
+            q = next;
+        } else {
+            ++q;
+        }
+    }
+    if (p < limit) part.lines = 1 + static_cast<size_t>(std::count(text.data() + p, text.data() + limit - 1, '\n'));
+}
+
+// The lines of one record into its cells, cell k of record r at k * count + r.
+void SplitRecord(std::string_view text, size_t start, size_t stop, std::string_view* cells, size_t r,
+                 size_t count, size_t width) {
+    size_t k = 0;
+    for (size_t p = start; p < stop; ++k) {
+        const size_t feed = FeedAt(text, p);
+        const size_t end = feed > p && text[feed - 1] == '\r' ? feed - 1 : feed;
+        // Values beyond the named columns belong to no signal and are dropped.
+        if (k < width) std::construct_at(cells + k * count + r, text.substr(p, end - p));
+        p = feed + 1;
+    }
+    for (; k < width; ++k) std::construct_at(cells + k * count + r);
 }
 
 }  // namespace
@@ -237,10 +280,9 @@ CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content
     // found the "&", the parts after it are not scanned at all.
     const size_t total = text.size() - from;
     const size_t size = std::max(kScanGrain, total / (WorkerCount() * 4) + 1);
-    const size_t count = (total + size - 1) / size;
-    std::vector<CScanPart> parts(count);
+    std::vector<CScanPart> parts((total + size - 1) / size);
     std::atomic<size_t> closedIn{kNone};
-    ParallelFor(count, [&](size_t i) {
+    ParallelFor(parts.size(), [&](size_t i) {
         if (i > closedIn.load(std::memory_order_relaxed)) return;
         const size_t begin = from + i * size;
         ScanPart(text, from, begin, std::min(text.size(), begin + size), parts[i]);
@@ -249,14 +291,14 @@ CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content
         }
     });
 
-    // Record j runs from where record j - 1's "--" line ends up to its own.
-    std::vector<size_t> starts{from}, stops;
-    size_t lines = 0, sectionEnd = text.size(), after = text.size();
-    for (CScanPart& part : parts) {
-        for (const auto& [dashes, next] : part.ends) {
-            stops.push_back(dashes);
-            starts.push_back(next);
-        }
+    // Record r runs from where the "--" line of record r - 1 ends up to its own.
+    size_t records = 0, lines = 0, used = 0, sectionEnd = text.size(), after = text.size(), start = from;
+    while (used < parts.size()) {
+        CScanPart& part = parts[used++];
+        part.firstRecord = records;
+        part.recordStart = start;
+        records += part.ends.size();
+        if (!part.ends.empty()) start = part.ends.back().second;
         lines += part.lines;
         if (part.close != kNone) {
             sectionEnd = part.close;
@@ -265,29 +307,30 @@ CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content
             break;
         }
     }
-    // A last record cut short keeps the lines it has.
-    if (starts.back() < sectionEnd)
-        stops.push_back(sectionEnd);
-    else
-        starts.pop_back();
     in.Skip(after, lines);
+    // A last record cut short keeps the lines it has. Empty records after
+    // the last one with a line leave nothing.
+    const bool cutShort = start < sectionEnd;
+    size_t count = records + (cutShort ? 1 : 0);
+    for (size_t i = used; !cutShort && i-- > 0;) {
+        const CScanPart& part = parts[i];
+        size_t m = part.ends.size();
+        while (m > 0 && part.ends[m - 1].first == (m > 1 ? part.ends[m - 2].second : part.recordStart)) --m;
+        count = part.firstRecord + m;
+        if (m > 0) break;
+    }
 
-    size_t records = stops.size();
-    while (records > 0 && starts[records - 1] == stops[records - 1]) --records;
     const size_t width = content.titles.size() + 1;
-    CPinRegRecords read(records, width);
+    CPinRegRecords read(count, width);
     std::string_view* cells = read.cells_;
-    ParallelRanges(records, kSplitGrain, [&](size_t first, size_t last) {
-        for (size_t r = first; r < last; ++r) {
-            size_t k = 0;
-            for (size_t p = starts[r]; p < stops[r]; ++k) {
-                const CLine line = LineAt(text, p);
-                // Values beyond the named columns belong to no signal and are dropped.
-                if (k < width) std::construct_at(cells + k * records + r, text.substr(p, line.stop - p));
-                p = line.next;
-            }
-            for (; k < width; ++k) std::construct_at(cells + k * records + r);
+    ParallelFor(used, [&](size_t i) {
+        const CScanPart& part = parts[i];
+        size_t begin = part.recordStart;
+        for (size_t m = 0; m < part.ends.size() && part.firstRecord + m < count; ++m) {
+            SplitRecord(text, begin, part.ends[m].first, cells, part.firstRecord + m, count, width);
+            begin = part.ends[m].second;
         }
+        if (i == used - 1 && cutShort) SplitRecord(text, start, sectionEnd, cells, records, count, width);
     });
     return read;
 }
