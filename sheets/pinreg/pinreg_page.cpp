@@ -39,6 +39,9 @@ constexpr int kLabelAfterNotation = 1102;
 constexpr int kLabelRestart = 1103;
 constexpr int kLabelRestartNotation = 1104;
 
+// Cells of the records a load splits and puts into the sheet at a time.
+constexpr size_t kLoadBlockCells = 4 * 1024 * 1024;
+
 constexpr int kTimeColumnTwips = 1200;
 constexpr int kUnitColumnTwips = 1400;
 
@@ -480,11 +483,14 @@ void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReade
     }
 
     // Values are taken as they stand. A record without a line leaves its row empty.
-    const CPinRegRecords records = ReadPinRegRecords(in, content);
-    if (records.Count() > 0) {
-        const int rows = static_cast<int>(records.Count());
-        EnsureRows(kFirstDataRow + rows - 1);
-        grid.SetBlockTexts(kFirstDataRow, 0, rows, records.Cells());
+    CPinRegRecords records = ReadPinRegRecords(in, content);
+    if (records.Count() > 0) EnsureRows(kFirstDataRow + static_cast<int>(records.Count()) - 1);
+    // A block of records at a time: a huge table's cells are split as the
+    // sheet takes them, never all at once.
+    const size_t block = std::max<size_t>(1, kLoadBlockCells / std::max<size_t>(records.Width(), 1));
+    for (size_t first = 0; first < records.Count(); first += block) {
+        const size_t rows = std::min(block, records.Count() - first);
+        grid.SetBlockTexts(kFirstDataRow + static_cast<int>(first), 0, static_cast<int>(rows), records.Cells(first, rows));
     }
     // Whatever was read, also when the input ended early, makes a whole sheet.
     PlaceAddSignalsColumn(columns + 1);

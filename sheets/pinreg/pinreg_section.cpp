@@ -3,9 +3,10 @@
 // restart index, records) in the order that layout has them.
 //
 // All records at once: the text up to the section's "&" is cut into parts
-// that threads scan for the records' "--" lines (and the "&"); then the
-// records are split into their lines, a range of records per thread, each
-// record's cells going to its place in every column.
+// that threads scan for the records' "--" lines (and the "&"), which bound
+// the records; then a block of records at a time is split into lines, a
+// range of records per thread, each record's cells going to their places in
+// every column.
 //
 // Readers take the lines as they stand: nothing is normalised here, so that
 // what a file holds is what the page shows and generates. A section cut short
@@ -153,6 +154,8 @@ namespace {
 constexpr size_t kNone = static_cast<size_t>(-1);
 // Bytes a thread scans at least: less is not worth waking a thread for.
 constexpr size_t kScanGrain = 64 * 1024;
+// Records a thread splits into cells at least.
+constexpr size_t kSplitGrain = 2048;
 
 size_t Offset(std::string_view text, const void* at) {
     return static_cast<size_t>(static_cast<const char*>(at) - text.data());
@@ -243,31 +246,51 @@ void SplitRecord(std::string_view text, size_t start, size_t stop, std::string_v
 
 }  // namespace
 
-CPinRegRecords::CPinRegRecords(size_t count, size_t width)
-    : count_(count), width_(width),
-      cells_(count * width > 0 ? std::allocator<std::string_view>().allocate(count * width) : nullptr) {}
-
 CPinRegRecords::~CPinRegRecords() { Free(); }
 
 void CPinRegRecords::Free() {
     // Views need no destruction: the storage goes as it came.
-    if (cells_) std::allocator<std::string_view>().deallocate(cells_, count_ * width_);
+    if (cells_) std::allocator<std::string_view>().deallocate(cells_, room_);
     cells_ = nullptr;
+    room_ = 0;
 }
 
 CPinRegRecords::CPinRegRecords(CPinRegRecords&& other) noexcept
-    : count_(std::exchange(other.count_, 0)),
-      width_(std::exchange(other.width_, 0)),
-      cells_(std::exchange(other.cells_, nullptr)) {}
+    : text_(other.text_),
+      bounds_(std::move(other.bounds_)),
+      width_(other.width_),
+      cells_(std::exchange(other.cells_, nullptr)),
+      room_(std::exchange(other.room_, 0)) {
+    other.bounds_.clear();
+}
 
 CPinRegRecords& CPinRegRecords::operator=(CPinRegRecords&& other) noexcept {
     if (this != &other) {
         Free();
-        count_ = std::exchange(other.count_, 0);
-        width_ = std::exchange(other.width_, 0);
+        text_ = other.text_;
+        bounds_ = std::move(other.bounds_);
+        other.bounds_.clear();
+        width_ = other.width_;
         cells_ = std::exchange(other.cells_, nullptr);
+        room_ = std::exchange(other.room_, 0);
     }
     return *this;
+}
+
+std::span<const std::string_view> CPinRegRecords::Cells(size_t first, size_t count) {
+    count = first < Count() ? std::min(count, Count() - first) : 0;
+    if (count * width_ > room_) {
+        Free();
+        cells_ = std::allocator<std::string_view>().allocate(count * width_);
+        room_ = count * width_;
+    }
+    ParallelRanges(count, kSplitGrain, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const auto [start, stop] = bounds_[first + r];
+            SplitRecord(text_, start, stop, cells_, r, count, width_);
+        }
+    });
+    return {cells_, count * width_};
 }
 
 CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content) {
@@ -320,18 +343,19 @@ CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content
         if (m > 0) break;
     }
 
-    const size_t width = content.titles.size() + 1;
-    CPinRegRecords read(count, width);
-    std::string_view* cells = read.cells_;
+    CPinRegRecords read;
+    read.text_ = text;
+    read.width_ = content.titles.size() + 1;
+    read.bounds_.resize(count);
     ParallelFor(used, [&](size_t i) {
         const CScanPart& part = parts[i];
         size_t begin = part.recordStart;
         for (size_t m = 0; m < part.ends.size() && part.firstRecord + m < count; ++m) {
-            SplitRecord(text, begin, part.ends[m].first, cells, part.firstRecord + m, count, width);
+            read.bounds_[part.firstRecord + m] = {begin, part.ends[m].first};
             begin = part.ends[m].second;
         }
-        if (i == used - 1 && cutShort) SplitRecord(text, start, sectionEnd, cells, records, count, width);
     });
+    if (cutShort) read.bounds_[records] = {start, sectionEnd};
     return read;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/page.h"
@@ -50,11 +51,11 @@ std::optional<CPinRegSectionContent> ReadPinRegSection(CLineReader& in, SectionL
 // read.
 bool ReadPinRegRecord(CLineReader& in, CPinRegSectionContent& content, std::vector<std::string_view>& cells);
 
-// Every record of rows still to read, read at once over the processors: what
-// ReadPinRegRecord would give record by record, laid out by column for the
-// sheet to take column by column. Record r's cell k (0 the time, k the k-th
-// signal) is Cell(r, k); a record with fewer lines than that has empty cells
-// in their place.
+// Every record of rows still to read, found at once over the processors:
+// what ReadPinRegRecord would give record by record, split into cells a
+// block of records at a time, laid out by column for the sheet to take
+// column by column. A record with fewer lines than cells has empty cells in
+// their place.
 class CPinRegRecords {
 public:
     CPinRegRecords() = default;
@@ -65,20 +66,22 @@ public:
     // Records up to the last one that has a line, the empty ones ("--" at
     // once) among them included: the rows a sheet needs. Empty records after
     // the last such one would leave nothing in a sheet and are not counted.
-    size_t Count() const { return count_; }
+    size_t Count() const { return bounds_.size(); }
     // Cells a record has: the time and one per title.
     size_t Width() const { return width_; }
-    std::string_view Cell(size_t record, size_t k) const { return cells_[k * count_ + record]; }
-    // The cells of every record, column after column: Width() runs of Count() cells.
-    std::span<const std::string_view> Cells() const { return {cells_, count_ * width_}; }
+    // Records first .. first + count - 1 split into their cells, over the
+    // processors, column after column: cell k (0 the time, k the k-th signal)
+    // of record first + r at k * count + r. Valid until the next call.
+    std::span<const std::string_view> Cells(size_t first, size_t count);
 
 private:
     friend CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content);
-    // Room for the cells, each made by the reader that fills it.
-    CPinRegRecords(size_t count, size_t width);
     void Free();
-    size_t count_ = 0, width_ = 0;
-    std::string_view* cells_ = nullptr;  // views of the reader's text
+    std::string_view text_;                          // the reader's
+    std::vector<std::pair<size_t, size_t>> bounds_;  // each record: where its lines start and stop
+    size_t width_ = 0;
+    std::string_view* cells_ = nullptr;  // room for a block, each cell made as it is split
+    size_t room_ = 0;
 };
 
 // Reads the records of rows that follow the settings and titles just read, up

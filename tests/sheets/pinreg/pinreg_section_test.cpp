@@ -254,17 +254,27 @@ TEST(PinRegSection, AllRecordsAtOnceAreTheRecordsReadOneByOne) {
             CLineReader in(text);
             auto content = ReadPinRegSection(in, SectionLayout::PinRegCurrent);
             ASSERT_TRUE(content.has_value());
-            const CPinRegRecords read = ReadPinRegRecords(in, *content);
+            CPinRegRecords read = ReadPinRegRecords(in, *content);
             EXPECT_FALSE(content->recordsFollow);
             std::vector<std::string_view> cells;
             EXPECT_FALSE(ReadPinRegRecord(in, *content, cells));
             ASSERT_EQ(read.Width(), kTitles + 1);
             ASSERT_EQ(read.Count(), expected.rows.size());
-            for (size_t r = 0; r < read.Count(); ++r)
-                for (size_t k = 0; k < read.Width(); ++k) {
-                    const V& row = expected.rows[r];
-                    ASSERT_EQ(read.Cell(r, k), k < row.size() ? row[k] : "") << "record " << r << ", line " << k;
+            // In blocks of every size, the last one cut short.
+            for (const size_t block : {read.Count(), read.Count() / 3 + 1, size_t{7}, size_t{1}}) {
+                if (block < 100 && read.Count() > 1000) continue;  // small blocks are for the small section
+                for (size_t first = 0; first < read.Count(); first += block) {
+                    const size_t count = std::min(block, read.Count() - first);
+                    const auto split = read.Cells(first, count);
+                    ASSERT_EQ(split.size(), count * read.Width());
+                    for (size_t r = 0; r < count; ++r)
+                        for (size_t k = 0; k < read.Width(); ++k) {
+                            const V& row = expected.rows[first + r];
+                            ASSERT_EQ(split[k * count + r], k < row.size() ? row[k] : "")
+                                << "record " << first + r << ", line " << k << ", blocks of " << block;
+                        }
                 }
+            }
             EXPECT_EQ(in.Position(), expected.position);
             EXPECT_EQ(in.LineNumber(), expected.lineNumber);
             std::string next;
