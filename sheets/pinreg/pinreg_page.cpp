@@ -490,7 +490,8 @@ void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReade
     const size_t block = std::max<size_t>(1, kLoadBlockCells / std::max<size_t>(records.Width(), 1));
     for (size_t first = 0; first < records.Count(); first += block) {
         const size_t rows = std::min(block, records.Count() - first);
-        grid.SetBlockTexts(kFirstDataRow + static_cast<int>(first), 0, static_cast<int>(rows), records.Cells(first, rows));
+        grid.SetBlockTexts(kFirstDataRow + static_cast<int>(first), 0, static_cast<int>(rows),
+                           records.Cells(first, rows));
     }
     // Whatever was read, also when the input ended early, makes a whole sheet.
     PlaceAddSignalsColumn(columns + 1);

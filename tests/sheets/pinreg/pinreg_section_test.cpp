@@ -305,7 +305,8 @@ TEST(PinRegSection, ABigSectionLoadsIntoTheSheetAsReadRecordByRecord) {
             const V none;
             const V& row = record < expected.rows.size() ? expected.rows[record] : none;
             for (size_t k = 0; k <= kTitles; ++k)
-                ASSERT_EQ(grid.Text(r, static_cast<int>(k)), k < row.size() ? row[k] : "") << "row " << r << ", column " << k;
+                ASSERT_EQ(grid.Text(r, static_cast<int>(k)), k < row.size() ? row[k] : "")
+                    << "row " << r << ", column " << k;
             ASSERT_EQ(grid.Text(r, f.Page().AddSignalsColumn()), "") << "row " << r;
         }
     }
