@@ -158,6 +158,16 @@ public:
     size_t Position() const { return pos_; }
     void Seek(size_t pos) { pos_ = pos < text_.size() ? pos : text_.size(); }
 
+    // The whole text, for a reader that walks a long stretch of it by other
+    // means (over several threads); Skip then moves on past what it walked.
+    std::string_view Text() const { return text_; }
+    // To `pos`, past `lines` lines that were read by other means: the line
+    // numbers go on as if they had been read one by one.
+    void Skip(size_t pos, size_t lines) {
+        Seek(pos);
+        lineNumber_ += lines;
+    }
+
 private:
     std::string text_;
     size_t pos_ = 0;

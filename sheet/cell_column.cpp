@@ -65,6 +65,55 @@ bool CCellColumn::Set(uint32_t slot, std::string_view text) {
     return true;
 }
 
+CCellColumn::Word CCellColumn::InlineWord(std::string_view text) {
+    Word w{};
+    if (text.empty()) return w;
+    w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
+    for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
+    return w;
+}
+
+bool CCellColumn::SetRun(uint32_t first, std::span<const std::string_view> texts) {
+    if (texts.empty()) return true;
+    const size_t end = first + texts.size();
+    size_t needs = 0;  // store words of the long texts
+    for (std::string_view text : texts)
+        if (text.size() > kInlineMax) {
+            if (text.size() >= kMaxStoreWords * size_t{4}) return false;
+            needs += WordsFor(text.size());
+        }
+    if (store_.size() + needs > kMaxStoreWords) return false;
+    // The run's cells are emptied before the store may be compacted.
+    for (size_t slot = first; slot < std::min(end, words_.size()); ++slot) {
+        Drop(words_[slot]);
+        words_[slot] = Word{};
+    }
+    if (dropped_ > kCompactAfter && dropped_ * 2 > store_.size()) Compact();
+    if (words_.size() < end) words_.resize(end);
+    size_t at = store_.size();
+    store_.resize(at + needs);
+    Word* w = words_.data() + first;
+    for (std::string_view text : texts) {
+        if (text.size() <= kInlineMax) {
+            *w++ = InlineWord(text);
+            continue;
+        }
+        store_[at] = static_cast<uint32_t>(text.size());
+        std::memcpy(&store_[at + 1], text.data(), text.size());
+        Word& stored = *w++;
+        stored.b[0] = static_cast<unsigned char>(kStored | (at >> 24) << 2);
+        stored.b[1] = static_cast<unsigned char>(at);
+        stored.b[2] = static_cast<unsigned char>(at >> 8);
+        stored.b[3] = static_cast<unsigned char>(at >> 16);
+        at += WordsFor(text.size());
+    }
+    // Strings given out for these cells show their new texts.
+    if (!shown_.empty())
+        for (auto& [slot, shown] : shown_)
+            if (slot >= first && slot < end) shown.assign(texts[slot - first]);
+    return true;
+}
+
 bool CCellColumn::Store(Word& w, std::string_view text) {
     const uint32_t needs = WordsFor(text.size());
     if (text.size() >= kMaxStoreWords * size_t{4}) return false;

@@ -7,6 +7,7 @@
 // the text as a std::string for CGrid::Text(): made on first demand, written
 // along with the cell from then on, and released with it.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,11 @@ public:
     bool IsEmpty(uint32_t slot) const { return slot >= words_.size() || Kind(words_[slot]) == kEmpty; }
     // False when the column's store cannot take the text (4 GiB of long texts).
     bool Set(uint32_t slot, std::string_view text);
+    // Writes texts[k] into slot first + k, as Set does each, in one pass with
+    // the store grown once: what a load puts into a run of fresh rows. False,
+    // with nothing written, when the store cannot take the texts as it
+    // stands: Set, cell by cell, compacts it as far as it must, or fails.
+    bool SetRun(uint32_t first, std::span<const std::string_view> texts);
     // Empties the cell and lets go of its shown text.
     void Release(uint32_t slot);
     // A column of the cells of `slots` only, cell k holding what slot slots[k]
@@ -51,6 +57,7 @@ private:
         return {reinterpret_cast<const char*>(&store_[at + 1]), store_[at]};
     }
     bool Store(Word& w, std::string_view text);
+    static Word InlineWord(std::string_view text);
     void Drop(Word w);
     void Compact();
 

@@ -73,7 +73,7 @@
 //  - EditCell opens the editor on the current cell with BeforeEdit and StartEdit.
 //  - SetCurrentCell commits an editor open on another cell.
 //  Bulk writes (SetRows, InsertRow, ClearSelection, SetSelectionText, SetRowTexts,
-//  MoveColumn) fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
+//  SetBlockTexts, MoveColumn) fire no cell events. RemoveRow, InsertRow, MoveColumn and a count change that
 //  removes the editor's cell close an open editor without committing.
 //
 // Re-entry: handlers may make any programming call, and user calls too. Events
@@ -288,6 +288,13 @@ public:
     // Writes `texts` into `row` from `col` on, as one bulk write: no cell events,
     // the views hear of the cells once. What a load puts into a fresh sheet.
     void SetRowTexts(int row, int col, std::span<const std::string_view> texts);
+    // Writes a block of `rows` rows from (row, col) on, given column by column:
+    // column col + k takes texts[k * rows + r] into row row + r, for as many
+    // columns as `texts` holds whole runs of `rows`. One bulk write, as
+    // SetRowTexts is; a big block has its columns written side by side over
+    // the processors. When a column cannot hold its texts the call throws, with
+    // the other columns written.
+    void SetBlockTexts(int row, int col, int rows, std::span<const std::string_view> texts);
     // The first data row at or after `fromRow` (-1: the first data row) whose cell
     // in `col` is exactly `text`, or -1.
     int FindRow(const std::string& text, int col, int fromRow = -1) const;

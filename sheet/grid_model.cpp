@@ -11,8 +11,10 @@
 #include "sheet/grid.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "core/name_list.h"
+#include "platform/parallel.h"
 #include "sheet/grid_internal.h"
 
 namespace pulsebook {
@@ -20,6 +22,8 @@ namespace pulsebook {
 namespace {
 
 const std::any kNoObject;
+// Cells of a block below which its columns are written on the calling thread.
+constexpr size_t kParallelCells = 16 * 1024;
 
 }  // namespace
 
@@ -183,7 +187,12 @@ void CGrid::SetRows(int rows) {
         for (int r = rows; r < old; ++r) ReleaseSlot(Slot(r));
         slots_.resize(static_cast<size_t>(rows));
     } else {
-        for (int r = old; r < rows; ++r) slots_.push_back(NewSlot());
+        // Slots let go of first; then new ones, numbered on, all at once.
+        int r = old;
+        for (; r < rows && !freeSlots_.empty(); ++r) slots_.push_back(NewSlot());
+        slots_.resize(static_cast<size_t>(rows));
+        std::iota(slots_.begin() + r, slots_.end(), slotCount_);
+        slotCount_ += static_cast<uint32_t>(rows - r);
     }
     pressRow_ = -1;
     FixCurrent();
@@ -322,6 +331,39 @@ void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> text
         if (!Col(c).texts.Set(slot, text)) PutText("SetRowTexts", row, c, text);  // says why
     }
     NotifyCells(row, col, row, last);
+}
+
+void CGrid::SetBlockTexts(int row, int col, int rows, std::span<const std::string_view> texts) {
+    if (rows <= 0 || texts.size() < static_cast<size_t>(rows)) return;
+    const auto height = static_cast<size_t>(rows);
+    const size_t width = texts.size() / height;
+    CheckCell("SetBlockTexts", row, col);
+    CheckCell("SetBlockTexts", row + rows - 1, col + static_cast<int>(width) - 1);
+    // Each column is its own: a thread writes one column's cells and nothing
+    // else. Rows whose slots follow each other (fresh rows) go in as one run.
+    auto fill = [&](size_t k) {
+        const int c = col + static_cast<int>(k);
+        CCellColumn& column = Col(c).texts;
+        const std::string_view* run = texts.data() + k * height;
+        for (size_t r = 0; r < height;) {
+            const uint32_t first = Slot(row + static_cast<int>(r));
+            size_t n = 1;
+            while (r + n < height && Slot(row + static_cast<int>(r + n)) == first + n) ++n;
+            if (!column.SetRun(first, {run + r, n}))
+                for (size_t j = r; j < r + n; ++j)
+                    if (!column.Set(Slot(row + static_cast<int>(j)), run[j]))
+                        PutText("SetBlockTexts", row + static_cast<int>(j), c, run[j]);  // says why
+            r += n;
+        }
+    };
+    if (height * width >= kParallelCells)
+        ParallelFor(width, fill);
+    else
+        for (size_t k = 0; k < width; ++k) fill(k);
+    if (editor_.open && editor_.row >= row && editor_.row < row + rows && editor_.col >= col &&
+        editor_.col < col + static_cast<int>(width))
+        editor_.text = Col(editor_.col).texts.Text(Slot(editor_.row));
+    NotifyCells(row, col, row + rows - 1, col + static_cast<int>(width) - 1);
 }
 
 bool CGrid::StoreText(int row, int col, std::string text) {

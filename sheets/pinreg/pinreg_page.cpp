@@ -39,6 +39,9 @@ constexpr int kLabelAfterNotation = 1102;
 constexpr int kLabelRestart = 1103;
 constexpr int kLabelRestartNotation = 1104;
 
+// Cells of the records a load splits and puts into the sheet at a time.
+constexpr size_t kLoadBlockCells = 4 * 1024 * 1024;
+
 constexpr int kTimeColumnTwips = 1200;
 constexpr int kUnitColumnTwips = 1400;
 
@@ -481,11 +484,15 @@ void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReade
     }
 
     // Values are taken as they stand. A record without a line leaves its row empty.
-    std::vector<std::string_view> cells;
-    for (int row = kFirstDataRow; ReadPinRegRecord(in, content, cells); ++row) {
-        if (cells.empty()) continue;
-        EnsureRows(row);
-        grid.SetRowTexts(row, 0, cells);
+    CPinRegRecords records = ReadPinRegRecords(in, content);
+    if (records.Count() > 0) EnsureRows(kFirstDataRow + static_cast<int>(records.Count()) - 1);
+    // A block of records at a time: a huge table's cells are split as the
+    // sheet takes them, never all at once.
+    const size_t block = std::max<size_t>(1, kLoadBlockCells / std::max<size_t>(records.Width(), 1));
+    for (size_t first = 0; first < records.Count(); first += block) {
+        const size_t rows = std::min(block, records.Count() - first);
+        grid.SetBlockTexts(kFirstDataRow + static_cast<int>(first), 0, static_cast<int>(rows),
+                           records.Cells(first, rows));
     }
     // Whatever was read, also when the input ended early, makes a whole sheet.
     PlaceAddSignalsColumn(columns + 1);

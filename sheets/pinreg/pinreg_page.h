@@ -134,7 +134,7 @@ private:
     // ---- workbook section ----
     // Puts a section as read into the cleared sheet and the controls; the
     // add-signals column follows the columns read.
-    // The records of rows are read from `in` as they are applied.
+    // The records of rows are read from `in` all at once, then put in column by column.
     void ApplySection(CPinRegSectionContent& content, CLineReader& in);
 
     void MarkDirty() { dirty_ = true; }

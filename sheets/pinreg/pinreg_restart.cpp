@@ -3,12 +3,14 @@
 // count; a count that reaches or leaves zero notes its time for the list.
 // Whatever touches more rows than a few (a reset after a bulk change, a
 // pasted or cleared block, a column move of the time column) counts afresh
-// in one pass and one sort, and the list is then compared once, item by item.
+// in one pass (over the processors for a big table) and one sort, and the
+// list is then compared once, item by item.
 #include "sheets/pinreg/pinreg_restart.h"
 
 #include <algorithm>
 
 #include "core/notation.h"
+#include "platform/parallel.h"
 #include "sheets/pinreg/pinreg_kdx.h"
 
 namespace pulsebook {
@@ -18,6 +20,8 @@ namespace {
 // and past this many changed times the list is compared whole.
 constexpr int kRowsToReread = 1024;
 constexpr size_t kChangesToNote = 256;
+// Rows a thread reads the times of at least, in a count afresh.
+constexpr size_t kRowsToRecountApart = 8192;
 
 // Two counting passes of 16 bits each: a table's times in a few passes over them.
 void SortTimes(std::vector<uint32_t>& times) {
@@ -129,14 +133,18 @@ void CPinRegRestartTimes::Reread(const CGrid& grid, int first, int last) {
 
 void CPinRegRestartTimes::Recount(const CGrid& grid) {
     rowTimes_.assign(static_cast<size_t>(grid.Rows()), kNoTime);
+    // A big table's times are read over the processors, each part its own rows.
+    const size_t first = static_cast<size_t>(firstRow_), rows = rowTimes_.size();
+    ParallelRanges(rows > first ? rows - first : 0, kRowsToRecountApart, [&](size_t begin, size_t end) {
+        for (size_t r = first + begin; r < first + end; ++r) {
+            const std::string_view text = grid.TextView(static_cast<int>(r), col_);
+            if (!text.empty()) rowTimes_[r] = PinRegTimeCount(text, hms_);
+        }
+    });
     std::vector<uint32_t> times;
-    for (int r = firstRow_; r < grid.Rows(); ++r) {
-        const std::string_view text = grid.TextView(r, col_);
-        if (text.empty()) continue;
-        const uint32_t t = PinRegTimeCount(text, hms_);
-        rowTimes_[static_cast<size_t>(r)] = t;
-        times.push_back(t);
-    }
+    times.reserve(rows);
+    for (const int64_t t : rowTimes_)
+        if (t != kNoTime) times.push_back(static_cast<uint32_t>(t));
     SortTimes(times);
     counts_.clear();
     for (uint32_t t : times) {

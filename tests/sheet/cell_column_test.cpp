@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace pulsebook {
 namespace {
@@ -71,6 +72,34 @@ TEST(CellColumn, AShownStringFollowsItsCellUntilTheCellIsReleased) {
     EXPECT_EQ(column.Text(3), "");
     column.Set(3, "again");
     EXPECT_EQ(column.Shown(3), "again");
+}
+
+// A run written at once reads as the same texts written one by one: over
+// cells of every kind, past the last written slot, with shown strings given
+// out, and over and over, so that what it writes over must be given back.
+TEST(CellColumn, ARunHoldsWhatItsTextsWrittenOneByOneHold) {
+    CCellColumn run, single;
+    std::vector<const std::string*> shown;
+    for (uint32_t slot = 0; slot < 40; slot += 2) {
+        const std::string& before = kTexts[slot % std::size(kTexts)];
+        run.Set(slot, before);
+        single.Set(slot, before);
+        if (slot % 6 == 2) shown.push_back(&run.Shown(slot));  // cells that hold a text
+    }
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t first = static_cast<uint32_t>(round * 7) % 30;
+        std::vector<std::string_view> texts;
+        for (size_t k = 0; k < 25; ++k) texts.push_back(kTexts[(k + static_cast<size_t>(round)) % std::size(kTexts)]);
+        ASSERT_TRUE(run.SetRun(first, texts));
+        for (size_t k = 0; k < texts.size(); ++k) single.Set(first + static_cast<uint32_t>(k), texts[k]);
+        for (uint32_t slot = 0; slot < 60; ++slot) {
+            ASSERT_EQ(run.Text(slot), single.Text(slot)) << "round " << round << ", slot " << slot;
+            ASSERT_EQ(run.IsEmpty(slot), single.IsEmpty(slot)) << "round " << round << ", slot " << slot;
+        }
+        for (size_t k = 0; k < shown.size(); ++k) ASSERT_EQ(*shown[k], run.Text(static_cast<uint32_t>(6 * k + 2)));
+    }
+    // Every round wrote some 2,000 bytes of long texts; the store keeps few of them.
+    EXPECT_LT(run.StoreBytes(), size_t{4} * (60 * 80 + 16 * 1024) * 2);
 }
 
 }  // namespace

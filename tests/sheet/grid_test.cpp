@@ -680,5 +680,116 @@ TEST_F(GridFixture, RedrawCellReportsThatOneCellToTheViewsAndNothingElse) {
     grid.RemoveObserver(&w);
 }
 
+// A text for cell (r, c) of a test's block: empty, short, just too long for
+// a cell of its own, long, and with a line break; `salt` makes another set.
+std::string BlockText(int r, int c, int salt) {
+    const unsigned h = static_cast<unsigned>(r * 7919 + c * 104729 + salt * 31) % 11;
+    switch (h) {
+        case 0:
+        case 1: return "";
+        case 2: return std::to_string(h + static_cast<unsigned>(r));
+        case 3: return "abc";
+        case 4: return "abcd";
+        case 5: return "a text long enough for the store " + std::to_string(r) + "/" + std::to_string(c);
+        case 6: return "two\r\nlines";
+        default: return std::to_string(r * 100 + c);
+    }
+}
+
+// A grid whose data rows' slots are out of row order (rows came and went),
+// with texts in many cells already.
+void PrepareBlockGrid(CGrid& g, int rows, int cols) {
+    g.SetCols(cols);
+    g.SetRows(rows / 2);
+    for (int k = 0; k < 4; ++k) g.InsertRow("inserted", 1 + k);
+    g.RemoveRow(6);
+    g.SetRows(rows);
+    for (int r = 0; r < rows; r += 3)
+        for (int c = 0; c < cols; ++c) g.SetText(r, c, BlockText(r, c, 1));
+}
+
+TEST(GridBlockTexts, ABlockHoldsWhatItsCellsWrittenOneByOneHold) {
+    struct Case {
+        const char* name;
+        int rows, cols;  // of the block, which leaves a row and a column around it
+    } cases[] = {{"a few cells, on the calling thread", 9, 3}, {"many cells, over the processors", 1500, 14}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int gridRows = k.rows + 3, gridCols = k.cols + 2;
+        CGrid block, single;
+        PrepareBlockGrid(block, gridRows, gridCols);
+        PrepareBlockGrid(single, gridRows, gridCols);
+        // Texts given out before the write show the cells' new texts: a
+        // stored text written over with a longer one, a short one emptied, a
+        // stored one made short.
+        const std::string& shownLonger = block.Text(3, 1);
+        const std::string& shownEmptied = block.Text(6, 2);
+        const std::string& shownShorter = block.Text(9, 3);
+        ASSERT_EQ(shownEmptied, "602");
+        std::vector<std::string> storage;
+        for (int c = 0; c < k.cols; ++c)
+            for (int r = 0; r < k.rows; ++r) storage.push_back(BlockText(r, c, 2));
+        const std::vector<std::string_view> texts(storage.begin(), storage.end());
+
+        block.SetBlockTexts(2, 1, k.rows, texts);
+        for (int c = 0; c < k.cols; ++c)
+            for (int r = 0; r < k.rows; ++r) single.SetText(2 + r, 1 + c, storage[static_cast<size_t>(c * k.rows + r)]);
+
+        for (int r = 0; r < gridRows; ++r)
+            for (int c = 0; c < gridCols; ++c) {
+                ASSERT_EQ(block.TextView(r, c), single.TextView(r, c)) << r << ", " << c;
+                ASSERT_EQ(block.Text(r, c), single.Text(r, c)) << r << ", " << c;
+            }
+        EXPECT_EQ(shownLonger, "two\r\nlines");
+        EXPECT_EQ(shownEmptied, "");
+        EXPECT_EQ(shownShorter, single.Text(9, 3));
+        EXPECT_EQ(shownShorter.size(), 3u);
+    }
+}
+
+TEST_F(GridFixture, ABlockIsOneBulkWriteTheViewsHearOnce) {
+    Watcher w;
+    grid.AddObserver(&w);
+    grid.SetCurrentCell(3, 2);
+    ASSERT_TRUE(grid.EditCell());
+    Take();
+    w.changes.clear();
+    // Two columns of three rows; the last text is no whole column and is left out.
+    const std::vector<std::string_view> texts = {"a", "b", "c", "long text d", "e", "f", "left out"};
+    grid.SetBlockTexts(2, 1, 3, texts);
+    EXPECT_EQ(grid.Text(2, 1), "a");
+    EXPECT_EQ(grid.Text(4, 1), "c");
+    EXPECT_EQ(grid.Text(2, 2), "long text d");
+    EXPECT_EQ(grid.Text(4, 2), "f");
+    EXPECT_EQ(grid.Text(2, 3), "");
+    EXPECT_EQ(grid.EditText(), "e");  // the open editor shows its cell's new text
+    EXPECT_TRUE(Take().empty());      // no cell events
+    ASSERT_EQ(w.changes.size(), 1u);
+    const CGridChange& c = w.changes[0];
+    EXPECT_EQ(c.kind, CGridChange::Kind::Cells);
+    EXPECT_EQ(std::vector<int>({c.first, c.last, c.firstCol, c.lastCol}), std::vector<int>({2, 4, 1, 2}));
+
+    // A block that does not fit changes nothing.
+    w.changes.clear();
+    struct Bad {
+        int row, col, rows;
+        size_t texts;
+    } bad[] = {{4, 1, 3, 6}, {2, 3, 2, 4}, {-1, 1, 1, 1}, {2, -1, 1, 1}};
+    const std::vector<std::string_view> many(8, "x");
+    for (const Bad& b : bad) {
+        try {
+            grid.SetBlockTexts(b.row, b.col, b.rows, std::span(many).first(b.texts));
+            ADD_FAILURE() << "no error for " << b.row << ", " << b.col;
+        } catch (const CGridError& e) {
+            EXPECT_EQ(e.Operation(), "SetBlockTexts");
+            EXPECT_EQ(e.Code(), Status::InvalidArgument);
+        }
+    }
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int col = 0; col < grid.Cols(); ++col) EXPECT_NE(grid.Text(r, col), "x") << r << ", " << col;
+    EXPECT_TRUE(w.changes.empty());
+    grid.RemoveObserver(&w);
+}
+
 }  // namespace
 }  // namespace pulsebook

@@ -1,5 +1,7 @@
 // The "## PINREGACTIONS" section: what is written, what each format version
 // reads, truncated and missing sections, and whole workbook round trips.
+#include <random>
+
 #include "files/workbook_file.h"
 #include "sheets/pinreg/pinreg_section.h"
 #include "tests/sheets/pinreg/pinreg_fixture.h"
@@ -171,6 +173,142 @@ TEST(PinRegSection, EachLayoutHasItsOwnReader) {
         std::string next;
         ASSERT_TRUE(in.ReadLine(next));
         EXPECT_EQ(next, "## NEXT");
+    }
+}
+
+// ---------------------------------------------------------------- all records at once
+
+// A section of `records` records made at random of every kind of line a record
+// may hold: values that begin like "--" or "&", long ones, both line ends,
+// more or fewer lines than titles, empty records. `ending` follows them.
+std::string RandomSection(int records, size_t titles, const std::string& ending, unsigned seed) {
+    static const std::string kLines[] = {"",   "0",  "1",   "X",   "3F",  "101", "12345", "-",   "-1",
+                                         "--x", "-- ", " --", "---", "&x",  "& ",  "&&",    "--\r", "&\r\r",
+                                         "\r", "a value long enough to pass the first look for its end",
+                                         std::string(3000, 'v')};
+    std::mt19937 rng(seed);
+    std::string text = "## PINREGACTIONS\ncyc\nNo Repeat\n";
+    for (size_t t = 0; t < titles; ++t) text += "S" + std::to_string(t) + "\n";
+    text += "--\n";
+    const auto end = [&] { return rng() % 3 == 0 ? "\r\n" : "\n"; };
+    for (int r = 0; r < records; ++r) {
+        const size_t lines = rng() % 8 == 0 ? 0 : rng() % (titles + 4);
+        for (size_t k = 0; k < lines; ++k) {
+            const size_t pick = rng() % 40;
+            text += pick < std::size(kLines) ? kLines[pick] : std::to_string(rng() % 4000);
+            text += end();
+        }
+        text += "--";
+        text += end();
+    }
+    return text + ending;
+}
+
+// What reading record by record gives: the records up to the last one with
+// a line, and where the reader stands after them.
+struct CRecordByRecord {
+    std::vector<V> rows;
+    size_t position = 0, lineNumber = 0;
+    std::string next;  // the line after the section
+};
+
+CRecordByRecord ReadRecordByRecord(const std::string& text) {
+    CLineReader in(text);
+    auto content = ReadPinRegSection(in, SectionLayout::PinRegCurrent);
+    EXPECT_TRUE(content.has_value());
+    CRecordByRecord read;
+    read.rows = RowsOf(*content, in);
+    while (!read.rows.empty() && read.rows.back().empty()) read.rows.pop_back();
+    read.position = in.Position();
+    read.lineNumber = in.LineNumber();
+    in.ReadLine(read.next);
+    return read;
+}
+
+const struct CSectionEnding {
+    const char* name;
+    std::string text;
+} kSectionEndings[] = {
+    {"closed, sections after it", "&\n## NEXT\n" + [] {
+         std::string after;  // reads like records, which it is not
+         for (int i = 0; i < 40000; ++i) after += "RA1\n--\n&\n";
+         return after;
+     }()},
+    {"closed with CRLF", "&\r\n## NEXT\r\n"},
+    {"closed at the end of the input", "&"},
+    {"closed at the end, CR", "&\r"},
+    {"ends after a record", ""},
+    {"ends inside a record", "5\r\n1"},
+    {"empty records after one of an empty line", "--\n\n--\n--\n--\n&\n## NEXT\n"},
+    {"empty records at the end", "--\n--\r\n--\n&\n## NEXT\n"},
+};
+
+TEST(PinRegSection, AllRecordsAtOnceAreTheRecordsReadOneByOne) {
+    for (const int records : {40, 30000}) {  // one part of the text; many parts over the processors
+        for (const CSectionEnding& ending : kSectionEndings) {
+            SCOPED_TRACE(std::to_string(records) + " records, " + ending.name);
+            constexpr size_t kTitles = 5;
+            const std::string text = RandomSection(records, kTitles, ending.text, static_cast<unsigned>(records));
+            const CRecordByRecord expected = ReadRecordByRecord(text);
+
+            CLineReader in(text);
+            auto content = ReadPinRegSection(in, SectionLayout::PinRegCurrent);
+            ASSERT_TRUE(content.has_value());
+            CPinRegRecords read = ReadPinRegRecords(in, *content);
+            EXPECT_FALSE(content->recordsFollow);
+            std::vector<std::string_view> cells;
+            EXPECT_FALSE(ReadPinRegRecord(in, *content, cells));
+            ASSERT_EQ(read.Width(), kTitles + 1);
+            ASSERT_EQ(read.Count(), expected.rows.size());
+            // In blocks of every size, the last one cut short.
+            for (const size_t block : {read.Count(), read.Count() / 3 + 1, size_t{7}, size_t{1}}) {
+                if (block < 100 && read.Count() > 1000) continue;  // small blocks are for the small section
+                for (size_t first = 0; first < read.Count(); first += block) {
+                    const size_t count = std::min(block, read.Count() - first);
+                    const auto split = read.Cells(first, count);
+                    ASSERT_EQ(split.size(), count * read.Width());
+                    for (size_t r = 0; r < count; ++r)
+                        for (size_t k = 0; k < read.Width(); ++k) {
+                            const V& row = expected.rows[first + r];
+                            ASSERT_EQ(split[k * count + r], k < row.size() ? row[k] : "")
+                                << "record " << first + r << ", line " << k << ", blocks of " << block;
+                        }
+                }
+            }
+            EXPECT_EQ(in.Position(), expected.position);
+            EXPECT_EQ(in.LineNumber(), expected.lineNumber);
+            std::string next;
+            in.ReadLine(next);
+            EXPECT_EQ(next, expected.next);
+        }
+    }
+}
+
+// The sheet of a big section, loaded over a big table and a small one, holds
+// the records as read one by one, with rows supplied twelve at a time.
+TEST(PinRegSection, ABigSectionLoadsIntoTheSheetAsReadRecordByRecord) {
+    CPinRegFixture f;
+    for (const int records : {20000, 30, 25000}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        constexpr size_t kTitles = 7;
+        const std::string text = RandomSection(records, kTitles, "--\n--\n&\n", static_cast<unsigned>(records) + 1);
+        const CRecordByRecord expected = ReadRecordByRecord(text);
+        ASSERT_TRUE(f.Load(text, "v2.00.01"));
+        CGrid& grid = f.Grid();
+        ASSERT_EQ(f.Page().AddSignalsColumn(), static_cast<int>(kTitles) + 1);
+        const int last = CPinRegActionsPage::kFirstDataRow + static_cast<int>(expected.rows.size()) - 1;
+        EXPECT_GE(grid.Rows(), last + 4);
+        EXPECT_LT(grid.Rows(), last + 4 + CPinRegActionsPage::kRowsPerSupply);
+        EXPECT_EQ((grid.Rows() - CPinRegActionsPage::kHeaderRows) % CPinRegActionsPage::kRowsPerSupply, 0);
+        for (int r = CPinRegActionsPage::kFirstDataRow; r < grid.Rows(); ++r) {
+            const size_t record = static_cast<size_t>(r - CPinRegActionsPage::kFirstDataRow);
+            const V none;
+            const V& row = record < expected.rows.size() ? expected.rows[record] : none;
+            for (size_t k = 0; k <= kTitles; ++k)
+                ASSERT_EQ(grid.Text(r, static_cast<int>(k)), k < row.size() ? row[k] : "")
+                    << "row " << r << ", column " << k;
+            ASSERT_EQ(grid.Text(r, f.Page().AddSignalsColumn()), "") << "row " << r;
+        }
     }
 }
 
