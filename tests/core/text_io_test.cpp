@@ -127,23 +127,24 @@ TEST(WriteParts, WideTextOfPartsThatCutASequenceIsTheWholeTextWidened) {
     EXPECT_EQ(wide.Text(), u"again\n");
 }
 
-// A part that writes another text the second time it is made is a fault of
-// the generator: the call fails rather than leave a text with a hole or an
-// overrun in it.
-TEST(WriteParts, APartThatChangesBetweenItsTwoMakingsFails) {
-    if (WorkerCount() < 2) GTEST_SKIP() << "one processor: parts are made once, in order";
-    for (int grow : {1, -1}) {
-        std::atomic<int> calls{0};
-        auto changing = [&](size_t, CTextWriter& out) {
-            const bool second = calls.fetch_add(1) >= 4;
-            out << std::string(second ? static_cast<size_t>(10 + grow) : 10u, 'a');
-        };
-        CLargeTextWriter large;
-        EXPECT_THROW(large.WriteParts(4, changing), std::logic_error) << grow;
-        calls = 0;
-        CWideTextWriter wide;
-        EXPECT_THROW(wide.WriteParts(4, changing), std::logic_error) << grow;
-    }
+// A part that fails fails the call: the parts after it are not waited for
+// for ever, and the writer holds what it held before.
+TEST(WriteParts, APartThatThrowsFailsTheCallAndAddsNothing) {
+    auto failing = [](size_t i, CTextWriter& out) {
+        if (i == 7) throw std::runtime_error("part 7");
+        out << PartText(i);
+    };
+    CLargeTextWriter large;
+    CWideTextWriter wide;
+    large << "kept\n";
+    wide << "kept\n";
+    EXPECT_THROW(large.WriteParts(40, failing), std::runtime_error);
+    EXPECT_THROW(wide.WriteParts(40, failing), std::runtime_error);
+    EXPECT_EQ(large.Text(), "kept\n");
+    EXPECT_EQ(wide.Text(), u"kept\n");
+    // And they go on as writers.
+    large.WriteParts(3, [](size_t i, CTextWriter& out) { out << PartText(i + 1); });
+    EXPECT_EQ(large.Text(), "kept\n" + PartText(1) + PartText(2) + PartText(3));
 }
 
 }  // namespace
