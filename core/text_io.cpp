@@ -4,20 +4,17 @@
 // own (large ones) that moves the mapping and copies nothing, and the pages
 // already written are not touched again.
 //
-// Parts made side by side are each made once into a buffer of their own and
-// converted straight into their places in the grown storage, every thread
-// writing its own pages.
+// Parts made side by side are measured first (each made into a writer that
+// only counts), then made again straight into their places in the grown
+// storage, every thread writing its own pages.
 #include "core/text_io.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
-#include <mutex>
 #include <new>
-#include <optional>
-#include <shared_mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/memory.h"
@@ -36,6 +33,41 @@ size_t AfterLastAscii(std::string_view text) {
     return end;
 }
 
+// Hands a run of writes on as pieces that end after an ASCII byte, keeping
+// back what may go on in the next write; Finish hands that on too.
+template <class Emit>
+class CUtf8Pieces {
+public:
+    explicit CUtf8Pieces(Emit emit) : emit_(emit) {}
+    void Write(std::string_view text) {
+        if (!pending_.empty()) {
+            pending_ += text;
+            const std::string joined = std::move(pending_);
+            pending_.clear();
+            Split(joined);
+            return;
+        }
+        Split(text);
+    }
+    // True when nothing was kept back: the text so far ends after an ASCII byte (or is empty).
+    bool Clean() const { return pending_.empty(); }
+    void Finish() {
+        if (pending_.empty()) return;
+        const std::string rest = std::move(pending_);
+        pending_.clear();
+        emit_(std::string_view(rest));
+    }
+
+private:
+    void Split(std::string_view text) {
+        const size_t cut = AfterLastAscii(text);
+        if (cut > 0) emit_(text.substr(0, cut));
+        pending_.assign(text.substr(cut));
+    }
+    Emit emit_;
+    std::string pending_;
+};
+
 // A writer that hands what it is given to a function.
 template <class F>
 class CFunctionWriter : public CTextWriter {
@@ -47,86 +79,54 @@ private:
     F f_;
 };
 
-// How a writer takes the parts of WriteParts: what a part's text takes in
-// its storage, room for so much (the storage may move; nothing is placed
-// meanwhile), and the text converted into its place.
-struct CPartTarget {
-    bool needsAsciiEnds;  // a part ending inside a UTF-8 sequence cannot be converted alone
-    std::function<size_t(std::string_view text)> measure;
-    std::function<size_t(size_t units)> grow;  // returns the room now
-    std::function<void(std::string_view text, size_t at)> place;
-    size_t room;  // units of storage from where the parts start
+// Measures what a part writes: bytes (with a carriage return for each line
+// feed when the text gets CRLF) or UTF-16 units.
+class CMeasuringWriter : public CTextWriter {
+public:
+    explicit CMeasuringWriter(bool crlf) : crlf_(crlf) {}
+    void Write(std::string_view text) override {
+        size_ += text.size();
+        if (crlf_) size_ += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+    size_t Size() const { return size_; }
+
+private:
+    bool crlf_;
+    size_t size_ = 0;
 };
 
-// The parts made side by side, each once, each into a buffer of its own
-// while it is made; a part goes into its place as soon as the parts before
-// it are measured, so no part waits for more than its predecessors. The
-// storage grows while no part is placed (writers of parts hold it shared).
-// The units of all parts, or nothing when a part ended inside a UTF-8
-// sequence and they must be made in order instead.
-std::optional<size_t> PlacePartsInOrder(size_t parts, const CTextWriter::PartWriter& part, CPartTarget& target) {
-    std::mutex mutex;
-    std::condition_variable known;
-    std::shared_mutex storage;
-    std::vector<size_t> sizes(parts), offsets(parts + 1, 0);
-    std::vector<char> measured(parts, 0);
-    size_t prefix = 0;  // parts whose offsets are known
-    bool stop = false, unclean = false;
-    std::vector<std::string> buffers;  // free ones; a thread holds one while its part is on its way
-    ParallelFor(parts, [&](size_t i) {
-        std::string text;
-        {
-            std::lock_guard lock(mutex);
-            if (!buffers.empty()) {
-                text = std::move(buffers.back());
-                buffers.pop_back();
-            }
+// Writes a part into its measured place; a part that writes more than it
+// measured would overrun its neighbour, so it is stopped before it does.
+class CPlacingWriter : public CTextWriter {
+public:
+    CPlacingWriter(char* to, size_t room, bool crlf) : to_(to), room_(room), crlf_(crlf) {}
+    void Write(std::string_view text) override {
+        for (char c : text) {
+            if (crlf_ && c == '\n') Put('\r');
+            Put(c);
         }
-        text.clear();
-        try {
-            CFunctionWriter writer([&](std::string_view piece) { text += piece; });
-            part(i, writer);
-        } catch (...) {
-            {
-                std::lock_guard lock(mutex);
-                stop = true;
-            }
-            known.notify_all();
-            throw;
-        }
-        const bool clean = !target.needsAsciiEnds || AfterLastAscii(text) == text.size();
-        const size_t size = clean ? target.measure(text) : 0;
-        std::unique_lock lock(mutex);
-        if (!clean) stop = unclean = true;
-        sizes[i] = size;
-        measured[i] = 1;
-        for (; prefix < parts && measured[prefix]; ++prefix) offsets[prefix + 1] = offsets[prefix] + sizes[prefix];
-        known.notify_all();
-        known.wait(lock, [&] { return stop || prefix > i; });
-        if (!stop) {
-            const size_t at = offsets[i], end = offsets[i + 1];
-            // Enough room for the whole text, guessed from the parts so far.
-            const size_t guess = end / (i + 1) * parts + end / 8;
-            lock.unlock();
-            for (bool placed = false; !placed;) {
-                {
-                    std::shared_lock writing(storage);
-                    if (end <= target.room) {
-                        target.place(text, at);
-                        placed = true;
-                    }
-                }
-                if (!placed) {
-                    std::unique_lock growing(storage);
-                    if (end > target.room) target.room = target.grow(std::max(end, guess));
-                }
-            }
-            lock.lock();
-        }
-        buffers.push_back(std::move(text));
-    });
-    if (unclean) return std::nullopt;
-    return offsets[parts];
+    }
+    size_t Written() const { return written_; }
+
+private:
+    void Put(char c) {
+        if (written_ == room_) throw std::logic_error("a part of a text wrote more the second time it was made");
+        to_[written_++] = c;
+    }
+    char* to_;
+    size_t room_, written_ = 0;
+    bool crlf_;
+};
+
+void CheckPartSize(size_t measured, size_t written) {
+    if (measured != written) throw std::logic_error("a part of a text wrote less the second time it was made");
+}
+
+// Offsets of the parts one after another; the total last.
+std::vector<size_t> PartOffsets(const std::vector<size_t>& sizes) {
+    std::vector<size_t> offsets(sizes.size() + 1, 0);
+    for (size_t i = 0; i < sizes.size(); ++i) offsets[i + 1] = offsets[i] + sizes[i];
+    return offsets;
 }
 
 }  // namespace
@@ -175,29 +175,21 @@ void CLargeTextWriter::Write(std::string_view text) {
 
 void CLargeTextWriter::WriteParts(size_t parts, const PartWriter& part) {
     if (parts < 2 || WorkerCount() < 2) return CTextWriter::WriteParts(parts, part);
-    const size_t start = size_;
-    CPartTarget target{
-        false,
-        [&](std::string_view text) {
-            return text.size() + (crlf_ ? static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) : 0);
-        },
-        [&](size_t units) {
-            Grow(start + units);
-            return capacity_ - start;
-        },
-        [&](std::string_view text, size_t at) {
-            char* to = data_ + start + at;
-            if (!crlf_) {
-                std::memcpy(to, text.data(), text.size());
-                return;
-            }
-            for (char c : text) {
-                if (c == '\n') *to++ = '\r';
-                *to++ = c;
-            }
-        },
-        capacity_ - start};
-    size_ += *PlacePartsInOrder(parts, part, target);
+    std::vector<size_t> sizes(parts);
+    ParallelFor(parts, [&](size_t i) {
+        CMeasuringWriter measure(crlf_);
+        part(i, measure);
+        sizes[i] = measure.Size();
+    });
+    const std::vector<size_t> offsets = PartOffsets(sizes);
+    if (size_ + offsets.back() > capacity_) Grow(size_ + offsets.back());
+    char* const base = data_ + size_;
+    ParallelFor(parts, [&](size_t i) {
+        CPlacingWriter place(base + offsets[i], sizes[i], crlf_);
+        part(i, place);
+        CheckPartSize(sizes[i], place.Written());
+    });
+    size_ += offsets.back();
 }
 
 // ---- wide text --------------------------------------------------------------
@@ -249,22 +241,41 @@ std::u16string_view CWideTextWriter::Text() {
 
 void CWideTextWriter::WriteParts(size_t parts, const PartWriter& part) {
     if (parts < 2 || WorkerCount() < 2 || !pending_.empty()) return CTextWriter::WriteParts(parts, part);
-    const size_t start = size_;
-    CPartTarget target{
-        true,
-        [](std::string_view text) { return WidenedLength(text); },
-        [&](size_t units) {
-            Grow(start + units);
-            return capacity_ - start;
-        },
-        [&](std::string_view text, size_t at) { WidenTo(text, data_ + start + at); },
-        capacity_ - start};
+    std::vector<size_t> sizes(parts);
+    std::vector<char> clean(parts);
+    ParallelFor(parts, [&](size_t i) {
+        size_t units = 0;
+        auto count = [&](std::string_view piece) { units += WidenedLength(piece); };
+        CUtf8Pieces<decltype(count)> pieces(count);
+        CFunctionWriter measure([&](std::string_view text) { pieces.Write(text); });
+        part(i, measure);
+        clean[i] = pieces.Clean();
+        pieces.Finish();
+        sizes[i] = units;
+    });
     // A part that ends inside a UTF-8 sequence may go on in the next one:
     // converted apart they could differ from the whole, so they are made in order.
-    if (const auto units = PlacePartsInOrder(parts, part, target))
-        size_ += *units;
-    else
-        CTextWriter::WriteParts(parts, part);
+    if (std::find(clean.begin(), clean.end(), 0) != clean.end()) return CTextWriter::WriteParts(parts, part);
+    const std::vector<size_t> offsets = PartOffsets(sizes);
+    if (size_ + offsets.back() > capacity_) Grow(size_ + offsets.back());
+    char16_t* const base = data_ + size_;
+    ParallelFor(parts, [&](size_t i) {
+        char16_t* to = base + offsets[i];
+        char16_t* const end = to + sizes[i];
+        auto place = [&](std::string_view piece) {
+            // Measured before: a piece that no longer fits is a part that changed.
+            const auto room = static_cast<size_t>(end - to);
+            if (piece.size() > room && WidenedLength(piece) > room)
+                throw std::logic_error("a part of a text wrote more the second time it was made");
+            to = WidenTo(piece, to);
+        };
+        CUtf8Pieces<decltype(place)> pieces(place);
+        CFunctionWriter writer([&](std::string_view text) { pieces.Write(text); });
+        part(i, writer);
+        pieces.Finish();
+        CheckPartSize(sizes[i], static_cast<size_t>(to - (base + offsets[i])));
+    });
+    size_ += offsets.back();
 }
 
 // ---- lines ------------------------------------------------------------------

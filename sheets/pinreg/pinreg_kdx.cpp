@@ -27,7 +27,7 @@ constexpr std::string_view kReportPrefix = "Stimulus actions after ";
 constexpr std::string_view kEmptyCount = "1";
 // Rows per part of the process, and of a table taken at once, that may be
 // made side by side.
-constexpr size_t kRowsPerPart = 512;
+constexpr size_t kRowsPerPart = 2048;
 
 // "x" and "X" mean "no change"; typed values are already "X", pasted and
 // loaded ones may not be.

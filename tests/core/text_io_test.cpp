@@ -147,5 +147,24 @@ TEST(WriteParts, APartThatThrowsFailsTheCallAndAddsNothing) {
     EXPECT_EQ(large.Text(), "kept\n" + PartText(1) + PartText(2) + PartText(3));
 }
 
+// A part that writes another text the second time it is made is a fault of
+// the generator: the call fails rather than leave a text with a hole or an
+// overrun in it.
+TEST(WriteParts, APartThatChangesBetweenItsTwoMakingsFails) {
+    if (WorkerCount() < 2) GTEST_SKIP() << "one processor: parts are made once, in order";
+    for (int grow : {1, -1}) {
+        std::atomic<int> calls{0};
+        auto changing = [&](size_t, CTextWriter& out) {
+            const bool second = calls.fetch_add(1) >= 4;
+            out << std::string(second ? static_cast<size_t>(10 + grow) : 10u, 'a');
+        };
+        CLargeTextWriter large;
+        EXPECT_THROW(large.WriteParts(4, changing), std::logic_error) << grow;
+        calls = 0;
+        CWideTextWriter wide;
+        EXPECT_THROW(wide.WriteParts(4, changing), std::logic_error) << grow;
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook
