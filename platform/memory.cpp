@@ -16,7 +16,7 @@ namespace pulsebook {
 
 namespace {
 constexpr size_t kBigBlock = 8u << 20;
-std::atomic<bool> keepBigBlocks{false};
+std::atomic<bool> endingSoon{false};
 
 // The kept blocks, reachable to the end (a leak checker sees them held).
 struct CKeptBlocks {
@@ -29,10 +29,10 @@ CKeptBlocks& Kept() {
 }
 }  // namespace
 
-void KeepBigBlocksUntilExit() { keepBigBlocks = true; }
+void LeaveMemoryToExit() { endingSoon = true; }
 
 void ReleaseBlock(void* block, size_t bytes) {
-    if (block && bytes >= kBigBlock && keepBigBlocks) {
+    if (block && bytes >= kBigBlock && endingSoon) {
         CKeptBlocks& kept = Kept();
         std::lock_guard lock(kept.mutex);
         kept.blocks.push_back(block);
@@ -42,6 +42,7 @@ void ReleaseBlock(void* block, size_t bytes) {
 }
 
 void ReturnFreeHeapMemory() {
+    if (endingSoon) return;
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

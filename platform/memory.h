@@ -12,12 +12,14 @@ namespace pulsebook {
 void ReturnFreeHeapMemory();
 
 // A block of the C heap (malloc, realloc) that a big text held, given back.
-// After KeepBigBlocksUntilExit() a block of many megabytes is kept instead,
-// still reachable, until the process ends: a program about to end (the
-// command line after its one generation) lets the system take its memory back
-// at the end, which costs far less than unmapping the block while it runs.
 void ReleaseBlock(void* block, size_t bytes);
-void KeepBigBlocksUntilExit();
+
+// Says that the process ends soon (the command line after its one
+// generation): from then on a block of many megabytes that is released is
+// kept, still reachable, and free heap memory is not returned. The system
+// takes a process's memory back at its end for far less than unmapping the
+// blocks and trimming the heap cost while it runs.
+void LeaveMemoryToExit();
 
 // An allocator whose containers leave new elements of plain types
 // uninitialised when they grow (resize): a big buffer that is written at once

@@ -53,6 +53,9 @@ void PrintNarrow(std::u16string_view text, std::ostream& out) {
 }  // namespace
 
 int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out) {
+    // One load and one generation, then the process ends: the system takes
+    // the big texts back then, for less than giving them back one by one.
+    LeaveMemoryToExit();
     CPulsebookDlg& component = session.Component();
     if (!LoadInput(session, args.workbook)) return kExitFailed;
     CWorkbookDlg& dialog = component.Dialog();
@@ -70,9 +73,7 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
     }
     if (!args.output.empty()) return WriteKdxFile(component.Module(), args.output) ? kExitOk : kExitFailed;
 
-    // The host prints the testbench as it is handed over and keeps no copy;
-    // the process ends soon after, and the system takes the text back then.
-    KeepBigBlocksUntilExit();
+    // The host prints the testbench as it is handed over and keeps no copy.
     bool printed = false;
     session.Host().onAttachedText = [&](std::u16string_view text) {
         PrintNarrow(text, out);
