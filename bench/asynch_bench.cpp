@@ -212,11 +212,17 @@ void BM_AsynchDeleteRow(benchmark::State& state) {
     PerOperation(state);
 }
 
-// The rows a save would write, as the command line asks before a fire.
-void BM_AsynchFilledRowCount(benchmark::State& state) {
+// A walk over the rows a save would write, asking how many there are at every
+// step, as the command line's check does.
+void BM_AsynchWalkFilledRows(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) CBench::Check(state, b.page->FilledRowCount() == b.rows);
-    PerOperation(state);
+    for (auto _ : state) {
+        int faults = 0;
+        for (int r = 1; r <= b.page->FilledRowCount(); ++r)
+            faults += b.page->RowFault(P::GridRowOfDataRow(r)).valid ? 0 : 1;
+        CBench::Check(state, faults == 0);
+    }
+    bench::FinishRows(state);
 }
 
 #define ASYNCH_ROWS Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
@@ -229,7 +235,7 @@ BENCHMARK(BM_AsynchFireFileMessage)->ASYNCH_OPS;
 BENCHMARK(BM_AsynchEdits)->ASYNCH_OPS;
 BENCHMARK(BM_AsynchMoveBelowRows)->ASYNCH_OPS;
 BENCHMARK(BM_AsynchDeleteRow)->ASYNCH_OPS;
-BENCHMARK(BM_AsynchFilledRowCount)->ASYNCH_OPS;
+BENCHMARK(BM_AsynchWalkFilledRows)->ASYNCH_ROWS->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace pulsebook

@@ -62,7 +62,7 @@ CAsynchPage::CAsynchPage(const CSignalCatalog& catalog, const CPageServices& ser
 
 bool CAsynchPage::Create() {
     if (sheet_.HasGrid()) return true;
-    CreateSheet(kGridId);
+    filledRowsWatch_.Watch(CreateSheet(kGridId));
     CSheetKeys& keys = sheet_.Keys();
     keys.backTabRow = 1;
     keys.backTabCol = kColPin;
@@ -108,7 +108,7 @@ void CAsynchPage::ClearPage() {
     grid.SetRows(grid.FixedRows());
     grid.SetRows(kClearedRows);
     pressedRow_ = -1;
-    pinStartRow_ = -1;
+    SetPinStartRow(-1);
     grid.SetColumnList(kColAction, kPinActions);
     ReadSignalNames();
     grid.SetColumnList(kColPin, asynchPinList_ + messageRegisterList_);
@@ -194,9 +194,39 @@ bool CAsynchPage::SetRowKind(int row, long kind, const std::string& fileName) {
 
 int CAsynchPage::FilledRowCount() const {
     const CGrid& grid = sheet_.Grid();
+    if (filledRows_ >= 0 && grid.Redraw()) return filledRows_;
     int n = 0;
     for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) ++n;
+    if (grid.Redraw()) filledRows_ = n;
     return n;
+}
+
+CAsynchPage::CFilledRowsWatch::~CFilledRowsWatch() {
+    if (grid_) grid_->RemoveObserver(this);
+}
+
+void CAsynchPage::CFilledRowsWatch::Watch(CGrid& grid) {
+    if (grid_ == &grid) return;
+    if (grid_) grid_->RemoveObserver(this);
+    grid_ = &grid;
+    grid.AddObserver(this);
+    page_.filledRows_ = -1;
+}
+
+void CAsynchPage::CFilledRowsWatch::GridChanged(const CGrid&, const CGridChange& change) {
+    using K = CGridChange::Kind;
+    switch (change.kind) {
+        case K::Cells:
+            if (change.firstCol <= kColPin && kColPin <= change.lastCol) page_.filledRows_ = -1;
+            break;
+        case K::RowsInserted:
+        case K::RowsRemoved:
+        case K::ColumnsInserted:
+        case K::ColumnsRemoved:
+        case K::ColumnMoved:
+        case K::Reset: page_.filledRows_ = -1; break;
+        default: break;
+    }
 }
 
 int CAsynchPage::FirstEmptyRowFrom(int row) const {
@@ -242,7 +272,7 @@ void CAsynchPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
                 writingPinStart_ = true;
                 grid.SetText(row, kColPin, firstAsynchPin_);
                 writingPinStart_ = false;
-                pinStartRow_ = row;
+                SetPinStartRow(row);
             }
             break;
         case kColAction:
@@ -283,7 +313,7 @@ void CAsynchPage::CellChanged(CGrid& grid, int row, int col) {
         case kColPin:
             if (writingPinStart_) break;
             if (row == pinStartRow_) {
-                pinStartRow_ = -1;
+                SetPinStartRow(-1);
                 if (grid.Text(row, kColPin).empty()) break;  // back to the empty cell the edit began with
             }
             PinChanged(row);
@@ -302,7 +332,7 @@ void CAsynchPage::CellChanged(CGrid& grid, int row, int col) {
 
 void CAsynchPage::DropPinStart() {
     const int row = pinStartRow_;
-    pinStartRow_ = -1;
+    SetPinStartRow(-1);
     CGrid& grid = sheet_.Grid();
     if (row < grid.FixedRows() || row >= grid.Rows()) return;
     writingPinStart_ = true;
@@ -352,7 +382,7 @@ void CAsynchPage::AfterEdit(CGrid& grid, int row, int col) {
     if (row < grid.FixedRows()) return;
     if (col == kColPin && row == pinStartRow_) {
         // The start name was kept: the cell changed from empty to it.
-        pinStartRow_ = -1;
+        SetPinStartRow(-1);
         PinChanged(row);
     }
     if (col == kColWidth && !IsDigits(grid.Text(row, kColWidth))) grid.SetText(row, kColWidth, "0");

@@ -584,6 +584,47 @@ TEST(AsynchPage, SavesRowsUpToTheFirstWithoutAName) {
               "&\n");
 }
 
+// The count is kept between questions: every way the names or the rows can
+// change must be seen, a write the grid tells no cell event of and a start name
+// that comes to count without its cell changing included.
+TEST(AsynchPage, FilledRowCountFollowsEveryChangeOfTheNames) {
+    CAsynchFixture f;
+    CGrid& g = f.Grid();
+    f.Fill(1, "RA0", kSetHigh);
+    f.Fill(2, "RA1", kToggle);
+    f.Fill(3, "RA2", kSetLow);
+    EXPECT_EQ(f.page->FilledRowCount(), 3);
+    g.SetText(5, P::kColPin, "RB0");
+    EXPECT_EQ(f.page->FilledRowCount(), 3) << "behind an empty row";
+    f.Fill(4, "RA3", kSetHigh);
+    EXPECT_EQ(f.page->FilledRowCount(), 5);
+
+    g.SelectRange(2, P::kColPin, 2, P::kColPin);
+    g.ClearSelection();  // no cell event
+    EXPECT_EQ(f.page->FilledRowCount(), 1);
+    ASSERT_TRUE(g.UserBeginEdit(2, P::kColPin));
+    ASSERT_EQ(g.EditText(), "RA0");
+    EXPECT_EQ(f.page->FilledRowCount(), 1) << "a start name is no name until committed";
+    ASSERT_TRUE(g.UserEdit(2, P::kColPin, "RA0"));  // the cell keeps its text
+    EXPECT_EQ(f.page->FilledRowCount(), 5);
+
+    g.SetCurrentCell(1, P::kColPin);
+    f.page->DeleteRow();
+    EXPECT_EQ(f.page->FilledRowCount(), 4);
+    {
+        CGridBulkUpdate quiet(g, true);  // views are told nothing until the end
+        g.SetText(2, P::kColPin, "");
+        EXPECT_EQ(f.page->FilledRowCount(), 1);
+    }
+    EXPECT_EQ(f.page->FilledRowCount(), 1);
+    g.InsertRow("", 1);
+    EXPECT_EQ(f.page->FilledRowCount(), 0);
+    ASSERT_TRUE(f.Load("## ASYNCH\nPin\nRA0\nSet Low\n\n\n-1\n--\n&\n"));
+    EXPECT_EQ(f.page->FilledRowCount(), 1);
+    f.page->ClearPage();
+    EXPECT_EQ(f.page->FilledRowCount(), 0);
+}
+
 TEST(AsynchPage, LoadedRowsAreReadyToFire) {
     CAsynchFixture f;
     test::CScratchDir dir;
