@@ -237,6 +237,12 @@ int CAsynchPage::FirstEmptyRowFrom(int row) const {
 }
 
 CAsynchRow CAsynchPage::RowCopy(int row) const {
+    CAsynchRow copy = CellsCopy(row);
+    copy.kind = RowKind(row);
+    return copy;
+}
+
+CAsynchRow CAsynchPage::CellsCopy(int row) const {
     const CGrid& grid = sheet_.Grid();
     CAsynchRow copy;
     copy.pin = grid.TextView(row, kColPin);
@@ -244,7 +250,6 @@ CAsynchRow CAsynchPage::RowCopy(int row) const {
     copy.width = grid.TextView(row, kColWidth);
     copy.units = grid.TextView(row, kColUnits);
     copy.comment = grid.TextView(row, kColComment);
-    copy.kind = RowKind(row);
     return copy;
 }
 
@@ -535,7 +540,10 @@ bool CAsynchPage::SaveSection(CTextWriter& out) {
     std::vector<CAsynchRow> rows;
     if (sheet_.HasGrid()) {
         const CGrid& grid = sheet_.Grid();
-        for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) rows.push_back(RowCopy(r));
+        // The section holds no kind: a save of a big table would spend much of
+        // its time looking kinds up.
+        rows.reserve(static_cast<size_t>(FilledRowCount()));
+        for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) rows.push_back(CellsCopy(r));
     }
     WriteAsynchSection(out, rows);
     return true;

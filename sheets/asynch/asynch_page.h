@@ -143,6 +143,8 @@ private:
     int FirstEmptyRowFrom(int row) const;
     // A copy of the row's cells and kind (no packet).
     CAsynchRow RowCopy(int row) const;
+    // The same without the kind.
+    CAsynchRow CellsCopy(int row) const;
     // Writes a read record into `row` through its cells, in column order.
     void FillRow(int row, const CAsynchRecord& record);
     bool Send(const std::string& process);
