@@ -668,6 +668,48 @@ TEST(AsynchPage, LoadedRowsAreReadyToFire) {
     EXPECT_EQ(f.Saved(), section.substr(section.find("## ASYNCH"), section.find("&\n## ADV") + 2 - section.find("## ASYNCH")));
 }
 
+// Records another tool or a hand edit may leave: each row loads with the
+// cells and kind the cell rules give it, and the Action list is the one the
+// last name read asks for.
+TEST(AsynchPage, OddRecordsLoadAsTheCellRulesMakeThem) {
+    struct Case {
+        const char* record;  // pin, action, width line, comment
+        const char* cells[5];
+        long kind;
+        const char* actionList;
+    } cases[] = {
+        {"RA0\nSet High\n4 us\nnote", {"RA0", kSetHigh, "4", "us", "note"}, kAsynchPinAction, kPinActions},
+        {"RA0\nPulse High\n3 cyc\n", {"RA0", kPulseHigh, "3", "cyc", ""}, kAsynchPinAction, kPinActions},
+        {"RA0\nPulse Low\n1\n", {"RA0", kPulseLow, "1", "", ""}, kAsynchNotReady, kPinActions},
+        {"RA0\nJump\n\nnote", {"RA0", "Jump", "", "", "note"}, kAsynchNotReady, kPinActions},
+        {"RA0\n\n2 ms\nnote", {"RA0", "", "2", "ms", "note"}, kAsynchNotReady, kPinActions},
+        {"\nToggle\n\nnote", {"", kToggle, "", "", "note"}, kAsynchPinAction, kMessageActions},
+        {"RCREG\nSet Low\n\n", {"RCREG", kSetLow, "", "", ""}, kAsynchPinAction, kMessageActions},
+        {"RCREG\nDirect Message\n\n", {"RCREG", kDirectMessage, "", "", kDirectMessageHint}, kAsynchNotReady,
+         kMessageActions},
+        {"RCREG\nDirect Message\n5 us\n(Type here: e.g. \"a string\" or 1FF 8E)",
+         {"RCREG", kDirectMessage, "5", "us", kDirectMessageHint}, kAsynchNotReady, kMessageActions},
+        {"RA1\nDirect Message\n\n01", {"RA1", kDirectMessage, "", "", "01"}, kAsynchDirectMessage, kPinActions},
+        {"SSPBUF\nFile Message\n\n", {"SSPBUF", kFileMessage, "", "", kPacketFileHint}, kAsynchNotReady,
+         kMessageActions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        CAsynchFixture f;
+        // The record follows a message register row, so a row without a name
+        // shows which list the last name left.
+        ASSERT_TRUE(f.Load(std::string("## ASYNCH\nPin\nSSPBUF\nDirect Message\n\n7F\n-1\n--\nPin\n") + c.record +
+                           "\n-1\n--\n&\n"));
+        for (int col = P::kColPin; col <= P::kColComment; ++col)
+            EXPECT_EQ(f.Text(2, col), c.cells[col - P::kColPin]) << col;
+        EXPECT_EQ(f.page->RowKind(2), c.kind);
+        EXPECT_EQ(f.page->RowKind(1), kAsynchDirectMessage);
+        EXPECT_EQ(f.Grid().ColumnList(P::kColAction), c.actionList);
+        EXPECT_EQ(f.Grid().Rows(), 14);
+        EXPECT_TRUE(f.ui.Boxes().empty());
+    }
+}
+
 // A pulse's width line as another tool or a hand edit may leave it: the row
 // shows the width and unit it holds, fires them, and saves them so that the
 // saved file loads into the same row again.
