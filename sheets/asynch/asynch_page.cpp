@@ -8,7 +8,9 @@
 // committed input, and before-move refuses to leave an incomplete row or to
 // wander below the rows in use. A fire copies the row (taking the next packet
 // of a file message from its packet file), has the process text made from the
-// copy and appends it to the simulation in a testbench of its own.
+// copy and appends it to the simulation in a testbench of its own. A load
+// writes each row in one go with the cells and kind those rules would give it
+// typed in column order.
 #include "sheets/asynch/asynch_page.h"
 
 #include <algorithm>
@@ -559,40 +561,59 @@ bool CAsynchPage::ReadSection(CLineReader& in) {
     ClearPage();
     if (!FindSection(in, Id())) return false;
     const std::vector<CAsynchRecord> records = ReadAsynchCurrent(in);
+    if (records.empty()) return true;
 
-    CGridBulkUpdate quiet(sheet_.Grid(), false);
-    int row = sheet_.Grid().FixedRows();
-    for (const CAsynchRecord& record : records) FillRow(row++, record);
+    CGrid& grid = sheet_.Grid();
+    CGridBulkUpdate quiet(grid, false);
+    const int first = grid.FixedRows();
+    sheet_.EnsureRows(first + static_cast<int>(records.size()) - 1, kRowGrowth);
+    const char* actionList = nullptr;
+    int row = first;
+    for (const CAsynchRecord& record : records) FillRow(row++, record, actionList);
+    if (actionList) grid.SetColumnList(kColAction, actionList);
     return true;
 }
 
-void CAsynchPage::FillRow(int row, const CAsynchRecord& record) {
-    sheet_.EnsureRows(row, kRowGrowth);
-    CGrid& grid = sheet_.Grid();
-    grid.SetText(row, kColPin, record.pin);
-    grid.SetText(row, kColAction, record.action);
+// The row is fresh (empty cells, not ready, no file), and typing the record's
+// fields into it in column order would run the rules this way: a name only
+// picks the Action list (there is nothing to clear yet); an action writes its
+// width and units and hint and sets the kind; a width line's cells then make a
+// pulse complete when it has units; a message makes a Direct Message ready and
+// a packet file name opens its file; anything else keeps the comment as read.
+void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const char*& actionList) {
+    const std::string& action = record.action;
+    if (!record.pin.empty()) actionList = IsMessageRegister(record.pin) ? kMessageActions : kPinActions;
+    std::string_view width, units, comment = record.comment;
+    long kind = kAsynchNotReady;
+    if (IsPulse(action)) {
+        width = "1";
+        units = "cyc";
+        kind = kAsynchPinAction;
+    } else if (action == kSetHigh || action == kSetLow || action == kToggle) {
+        kind = kAsynchPinAction;
+    }
     // A width line without a width leaves the cells to the action, as a missing
     // line does: a pulse whose width were emptied would fire nothing, and its
     // save (no width line) would load as a pulse of one cycle.
     if (record.hasWidth && !record.width.empty()) {
-        grid.SetText(row, kColWidth, record.width);
-        grid.SetText(row, kColUnits, record.units);
+        width = record.width;
+        units = record.units;
+        if (IsPulse(action)) kind = units.empty() ? kAsynchNotReady : kAsynchPinAction;
     }
-    const std::string& comment = record.comment;
-    if (record.action == kDirectMessage) {
+    bool openFile = false;
+    if (action == kDirectMessage) {
         // An empty message is no message: the row keeps its hint.
-        if (!comment.empty() && comment != kDirectMessageHint) {
-            SetRowKind(row, kAsynchDirectMessage);
-            grid.SetText(row, kColComment, comment);
-        }
-    } else if (record.action == kFileMessage) {
-        if (!comment.empty() && comment != kPacketFileHint) {
-            SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(comment));
-            grid.SetText(row, kColComment, comment);
-        }
-    } else {
-        grid.SetText(row, kColComment, comment);
+        if (comment.empty() || comment == kDirectMessageHint) comment = kDirectMessageHint;
+        else kind = kAsynchDirectMessage;
+    } else if (action == kFileMessage) {
+        if (comment.empty() || comment == kPacketFileHint) comment = kPacketFileHint;
+        else openFile = true;
     }
+    const std::string_view cells[] = {record.pin, action, width, units, comment};
+    CGrid& grid = sheet_.Grid();
+    grid.SetRowTexts(row, kColPin, cells);
+    if (openFile) SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(record.comment));
+    else grid.SetRowData(row, kind);
 }
 
 }  // namespace pulsebook

@@ -14,7 +14,8 @@
 // end) and can never outlive the page.
 //
 // Every cell write, the page's own included, passes through the cell-change
-// rules (the grid reports all of them), so a loaded row is ready as if typed.
+// rules (the grid reports all of them). A load writes whole rows at once, each
+// with the cells and kind the rules give it typed, so it is ready as if typed.
 //
 // Firing from outside (the command line, a script): data row n is grid row n,
 // and PressFire(n) is a left click on its Fire cell through the grid's user API,
@@ -145,8 +146,9 @@ private:
     CAsynchRow RowCopy(int row) const;
     // The same without the kind.
     CAsynchRow CellsCopy(int row) const;
-    // Writes a read record into `row` through its cells, in column order.
-    void FillRow(int row, const CAsynchRecord& record);
+    // Writes a read record into the fresh `row` as typing its fields in column
+    // order would leave it; `actionList` becomes the Action list its name asks for.
+    void FillRow(int row, const CAsynchRecord& record, const char*& actionList);
     bool Send(const std::string& process);
     void RepaintFire(int row);
 
