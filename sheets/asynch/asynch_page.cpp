@@ -8,7 +8,9 @@
 // committed input, and before-move refuses to leave an incomplete row or to
 // wander below the rows in use. A fire copies the row (taking the next packet
 // of a file message from its packet file), has the process text made from the
-// copy and appends it to the simulation in a testbench of its own.
+// copy and appends it to the simulation in a testbench of its own. A load
+// writes each row in one go with the cells and kind those rules would give it
+// typed in column order.
 #include "sheets/asynch/asynch_page.h"
 
 #include <algorithm>
@@ -62,7 +64,7 @@ CAsynchPage::CAsynchPage(const CSignalCatalog& catalog, const CPageServices& ser
 
 bool CAsynchPage::Create() {
     if (sheet_.HasGrid()) return true;
-    CreateSheet(kGridId);
+    filledRowsWatch_.Watch(CreateSheet(kGridId));
     CSheetKeys& keys = sheet_.Keys();
     keys.backTabRow = 1;
     keys.backTabCol = kColPin;
@@ -108,7 +110,7 @@ void CAsynchPage::ClearPage() {
     grid.SetRows(grid.FixedRows());
     grid.SetRows(kClearedRows);
     pressedRow_ = -1;
-    pinStartRow_ = -1;
+    SetPinStartRow(-1);
     grid.SetColumnList(kColAction, kPinActions);
     ReadSignalNames();
     grid.SetColumnList(kColPin, asynchPinList_ + messageRegisterList_);
@@ -194,9 +196,39 @@ bool CAsynchPage::SetRowKind(int row, long kind, const std::string& fileName) {
 
 int CAsynchPage::FilledRowCount() const {
     const CGrid& grid = sheet_.Grid();
+    if (filledRows_ >= 0 && grid.Redraw()) return filledRows_;
     int n = 0;
     for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) ++n;
+    if (grid.Redraw()) filledRows_ = n;
     return n;
+}
+
+CAsynchPage::CFilledRowsWatch::~CFilledRowsWatch() {
+    if (grid_) grid_->RemoveObserver(this);
+}
+
+void CAsynchPage::CFilledRowsWatch::Watch(CGrid& grid) {
+    if (grid_ == &grid) return;
+    if (grid_) grid_->RemoveObserver(this);
+    grid_ = &grid;
+    grid.AddObserver(this);
+    page_.filledRows_ = -1;
+}
+
+void CAsynchPage::CFilledRowsWatch::GridChanged(const CGrid&, const CGridChange& change) {
+    using K = CGridChange::Kind;
+    switch (change.kind) {
+        case K::Cells:
+            if (change.firstCol <= kColPin && kColPin <= change.lastCol) page_.filledRows_ = -1;
+            break;
+        case K::RowsInserted:
+        case K::RowsRemoved:
+        case K::ColumnsInserted:
+        case K::ColumnsRemoved:
+        case K::ColumnMoved:
+        case K::Reset: page_.filledRows_ = -1; break;
+        default: break;
+    }
 }
 
 int CAsynchPage::FirstEmptyRowFrom(int row) const {
@@ -207,6 +239,12 @@ int CAsynchPage::FirstEmptyRowFrom(int row) const {
 }
 
 CAsynchRow CAsynchPage::RowCopy(int row) const {
+    CAsynchRow copy = CellsCopy(row);
+    copy.kind = RowKind(row);
+    return copy;
+}
+
+CAsynchRow CAsynchPage::CellsCopy(int row) const {
     const CGrid& grid = sheet_.Grid();
     CAsynchRow copy;
     copy.pin = grid.TextView(row, kColPin);
@@ -214,7 +252,6 @@ CAsynchRow CAsynchPage::RowCopy(int row) const {
     copy.width = grid.TextView(row, kColWidth);
     copy.units = grid.TextView(row, kColUnits);
     copy.comment = grid.TextView(row, kColComment);
-    copy.kind = RowKind(row);
     return copy;
 }
 
@@ -242,7 +279,7 @@ void CAsynchPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
                 writingPinStart_ = true;
                 grid.SetText(row, kColPin, firstAsynchPin_);
                 writingPinStart_ = false;
-                pinStartRow_ = row;
+                SetPinStartRow(row);
             }
             break;
         case kColAction:
@@ -283,7 +320,7 @@ void CAsynchPage::CellChanged(CGrid& grid, int row, int col) {
         case kColPin:
             if (writingPinStart_) break;
             if (row == pinStartRow_) {
-                pinStartRow_ = -1;
+                SetPinStartRow(-1);
                 if (grid.Text(row, kColPin).empty()) break;  // back to the empty cell the edit began with
             }
             PinChanged(row);
@@ -302,7 +339,7 @@ void CAsynchPage::CellChanged(CGrid& grid, int row, int col) {
 
 void CAsynchPage::DropPinStart() {
     const int row = pinStartRow_;
-    pinStartRow_ = -1;
+    SetPinStartRow(-1);
     CGrid& grid = sheet_.Grid();
     if (row < grid.FixedRows() || row >= grid.Rows()) return;
     writingPinStart_ = true;
@@ -352,7 +389,7 @@ void CAsynchPage::AfterEdit(CGrid& grid, int row, int col) {
     if (row < grid.FixedRows()) return;
     if (col == kColPin && row == pinStartRow_) {
         // The start name was kept: the cell changed from empty to it.
-        pinStartRow_ = -1;
+        SetPinStartRow(-1);
         PinChanged(row);
     }
     if (col == kColWidth && !IsDigits(grid.Text(row, kColWidth))) grid.SetText(row, kColWidth, "0");
@@ -505,7 +542,10 @@ bool CAsynchPage::SaveSection(CTextWriter& out) {
     std::vector<CAsynchRow> rows;
     if (sheet_.HasGrid()) {
         const CGrid& grid = sheet_.Grid();
-        for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) rows.push_back(RowCopy(r));
+        // The section holds no kind: a save of a big table would spend much of
+        // its time looking kinds up.
+        rows.reserve(static_cast<size_t>(FilledRowCount()));
+        for (int r = grid.FixedRows(); r < grid.Rows() && HasName(r); ++r) rows.push_back(CellsCopy(r));
     }
     WriteAsynchSection(out, rows);
     return true;
@@ -521,40 +561,59 @@ bool CAsynchPage::ReadSection(CLineReader& in) {
     ClearPage();
     if (!FindSection(in, Id())) return false;
     const std::vector<CAsynchRecord> records = ReadAsynchCurrent(in);
+    if (records.empty()) return true;
 
-    CGridBulkUpdate quiet(sheet_.Grid(), false);
-    int row = sheet_.Grid().FixedRows();
-    for (const CAsynchRecord& record : records) FillRow(row++, record);
+    CGrid& grid = sheet_.Grid();
+    CGridBulkUpdate quiet(grid, false);
+    const int first = grid.FixedRows();
+    sheet_.EnsureRows(first + static_cast<int>(records.size()) - 1, kRowGrowth);
+    const char* actionList = nullptr;
+    int row = first;
+    for (const CAsynchRecord& record : records) FillRow(row++, record, actionList);
+    if (actionList) grid.SetColumnList(kColAction, actionList);
     return true;
 }
 
-void CAsynchPage::FillRow(int row, const CAsynchRecord& record) {
-    sheet_.EnsureRows(row, kRowGrowth);
-    CGrid& grid = sheet_.Grid();
-    grid.SetText(row, kColPin, record.pin);
-    grid.SetText(row, kColAction, record.action);
+// The row is fresh (empty cells, not ready, no file), and typing the record's
+// fields into it in column order would run the rules this way: a name only
+// picks the Action list (there is nothing to clear yet); an action writes its
+// width and units and hint and sets the kind; a width line's cells then make a
+// pulse complete when it has units; a message makes a Direct Message ready and
+// a packet file name opens its file; anything else keeps the comment as read.
+void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const char*& actionList) {
+    const std::string& action = record.action;
+    if (!record.pin.empty()) actionList = IsMessageRegister(record.pin) ? kMessageActions : kPinActions;
+    std::string_view width, units, comment = record.comment;
+    long kind = kAsynchNotReady;
+    if (IsPulse(action)) {
+        width = "1";
+        units = "cyc";
+        kind = kAsynchPinAction;
+    } else if (action == kSetHigh || action == kSetLow || action == kToggle) {
+        kind = kAsynchPinAction;
+    }
     // A width line without a width leaves the cells to the action, as a missing
     // line does: a pulse whose width were emptied would fire nothing, and its
     // save (no width line) would load as a pulse of one cycle.
     if (record.hasWidth && !record.width.empty()) {
-        grid.SetText(row, kColWidth, record.width);
-        grid.SetText(row, kColUnits, record.units);
+        width = record.width;
+        units = record.units;
+        if (IsPulse(action)) kind = units.empty() ? kAsynchNotReady : kAsynchPinAction;
     }
-    const std::string& comment = record.comment;
-    if (record.action == kDirectMessage) {
+    bool openFile = false;
+    if (action == kDirectMessage) {
         // An empty message is no message: the row keeps its hint.
-        if (!comment.empty() && comment != kDirectMessageHint) {
-            SetRowKind(row, kAsynchDirectMessage);
-            grid.SetText(row, kColComment, comment);
-        }
-    } else if (record.action == kFileMessage) {
-        if (!comment.empty() && comment != kPacketFileHint) {
-            SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(comment));
-            grid.SetText(row, kColComment, comment);
-        }
-    } else {
-        grid.SetText(row, kColComment, comment);
+        if (comment.empty() || comment == kDirectMessageHint) comment = kDirectMessageHint;
+        else kind = kAsynchDirectMessage;
+    } else if (action == kFileMessage) {
+        if (comment.empty() || comment == kPacketFileHint) comment = kPacketFileHint;
+        else openFile = true;
     }
+    const std::string_view cells[] = {record.pin, action, width, units, comment};
+    CGrid& grid = sheet_.Grid();
+    grid.SetRowTexts(row, kColPin, cells);
+    if (openFile) SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(record.comment));
+    else grid.SetRowData(row, kind);
 }
 
 }  // namespace pulsebook

@@ -14,7 +14,8 @@
 // end) and can never outlive the page.
 //
 // Every cell write, the page's own included, passes through the cell-change
-// rules (the grid reports all of them), so a loaded row is ready as if typed.
+// rules (the grid reports all of them). A load writes whole rows at once, each
+// with the cells and kind the rules give it typed, so it is ready as if typed.
 //
 // Firing from outside (the command line, a script): data row n is grid row n,
 // and PressFire(n) is a left click on its Fire cell through the grid's user API,
@@ -89,6 +90,8 @@ public:
     // Data rows count from 1 and are the grid rows of the same number.
     static constexpr int GridRowOfDataRow(int dataRow) { return dataRow; }
     // The rows a save writes: from the first data row to the first without a name.
+    // Callers walk the rows asking it on every step, so it is counted once and
+    // kept until the names or the rows change.
     int FilledRowCount() const;
     // A left click on the Fire cell of data row `dataRow`, as the user makes it.
     // False when the grid could not take the click (no such row, page hidden).
@@ -97,6 +100,23 @@ public:
     int PressedRow() const { return pressedRow_; }
 
 private:
+    // Forgets the kept filled row count when the grid's names or rows change.
+    // It watches the grid as a view does; while redraw is off the grid tells
+    // its views nothing, and the count is not kept.
+    class CFilledRowsWatch : public IGridObserver {
+    public:
+        explicit CFilledRowsWatch(CAsynchPage& page) : page_(page) {}
+        ~CFilledRowsWatch() override;
+        CFilledRowsWatch(const CFilledRowsWatch&) = delete;
+        CFilledRowsWatch& operator=(const CFilledRowsWatch&) = delete;
+        void Watch(CGrid& grid);
+        void GridChanged(const CGrid& grid, const CGridChange& change) override;
+
+    private:
+        CAsynchPage& page_;
+        CGrid* grid_ = nullptr;
+    };
+
     // IGridEvents
     void BeforeEdit(CGrid& grid, int row, int col, bool& cancel) override;
     void AfterEdit(CGrid& grid, int row, int col) override;
@@ -115,12 +135,20 @@ private:
     void ReadSignalNames();
     std::vector<std::string> HostNames(unsigned kind) const;
     bool HasName(int row) const { return row != pinStartRow_ && !sheet_.Grid().TextView(row, kColPin).empty(); }
+    // The start name's row counts as a row without a name.
+    void SetPinStartRow(int row) {
+        pinStartRow_ = row;
+        filledRows_ = -1;
+    }
     // The row after the last row with a name at or above `row` (at least 1).
     int FirstEmptyRowFrom(int row) const;
     // A copy of the row's cells and kind (no packet).
     CAsynchRow RowCopy(int row) const;
-    // Writes a read record into `row` through its cells, in column order.
-    void FillRow(int row, const CAsynchRecord& record);
+    // The same without the kind.
+    CAsynchRow CellsCopy(int row) const;
+    // Writes a read record into the fresh `row` as typing its fields in column
+    // order would leave it; `actionList` becomes the Action list its name asks for.
+    void FillRow(int row, const CAsynchRecord& record, const char*& actionList);
     bool Send(const std::string& process);
     void RepaintFire(int row);
 
@@ -136,6 +164,8 @@ private:
     // start text of its editor, or -1: the row's rules wait for the commit.
     int pinStartRow_ = -1;
     bool writingPinStart_ = false;
+    mutable int filledRows_ = -1;  // FilledRowCount while it holds; -1: count again
+    CFilledRowsWatch filledRowsWatch_{*this};
 };
 
 }  // namespace pulsebook

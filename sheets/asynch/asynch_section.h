@@ -5,8 +5,8 @@
 // action, width and units on one line, the comment as shown (a hint or a
 // packet file name included), the position of a pulse's unit among the KDX
 // unit words (-1 otherwise) and "--". The reader gives the records back as
-// plain fields; the page writes them into its cells, so that its cell rules
-// make loaded rows what typed rows would be.
+// plain fields; the page makes its rows from them what its cell rules make
+// of typed rows.
 #include <string>
 #include <vector>
 

@@ -584,6 +584,47 @@ TEST(AsynchPage, SavesRowsUpToTheFirstWithoutAName) {
               "&\n");
 }
 
+// The count is kept between questions: every way the names or the rows can
+// change must be seen, a write the grid tells no cell event of and a start name
+// that comes to count without its cell changing included.
+TEST(AsynchPage, FilledRowCountFollowsEveryChangeOfTheNames) {
+    CAsynchFixture f;
+    CGrid& g = f.Grid();
+    f.Fill(1, "RA0", kSetHigh);
+    f.Fill(2, "RA1", kToggle);
+    f.Fill(3, "RA2", kSetLow);
+    EXPECT_EQ(f.page->FilledRowCount(), 3);
+    g.SetText(5, P::kColPin, "RB0");
+    EXPECT_EQ(f.page->FilledRowCount(), 3) << "behind an empty row";
+    f.Fill(4, "RA3", kSetHigh);
+    EXPECT_EQ(f.page->FilledRowCount(), 5);
+
+    g.SelectRange(2, P::kColPin, 2, P::kColPin);
+    g.ClearSelection();  // no cell event
+    EXPECT_EQ(f.page->FilledRowCount(), 1);
+    ASSERT_TRUE(g.UserBeginEdit(2, P::kColPin));
+    ASSERT_EQ(g.EditText(), "RA0");
+    EXPECT_EQ(f.page->FilledRowCount(), 1) << "a start name is no name until committed";
+    ASSERT_TRUE(g.UserEdit(2, P::kColPin, "RA0"));  // the cell keeps its text
+    EXPECT_EQ(f.page->FilledRowCount(), 5);
+
+    g.SetCurrentCell(1, P::kColPin);
+    f.page->DeleteRow();
+    EXPECT_EQ(f.page->FilledRowCount(), 4);
+    {
+        CGridBulkUpdate quiet(g, true);  // views are told nothing until the end
+        g.SetText(2, P::kColPin, "");
+        EXPECT_EQ(f.page->FilledRowCount(), 1);
+    }
+    EXPECT_EQ(f.page->FilledRowCount(), 1);
+    g.InsertRow("", 1);
+    EXPECT_EQ(f.page->FilledRowCount(), 0);
+    ASSERT_TRUE(f.Load("## ASYNCH\nPin\nRA0\nSet Low\n\n\n-1\n--\n&\n"));
+    EXPECT_EQ(f.page->FilledRowCount(), 1);
+    f.page->ClearPage();
+    EXPECT_EQ(f.page->FilledRowCount(), 0);
+}
+
 TEST(AsynchPage, LoadedRowsAreReadyToFire) {
     CAsynchFixture f;
     test::CScratchDir dir;
@@ -625,6 +666,48 @@ TEST(AsynchPage, LoadedRowsAreReadyToFire) {
 
     // What was loaded saves back as it was read.
     EXPECT_EQ(f.Saved(), section.substr(section.find("## ASYNCH"), section.find("&\n## ADV") + 2 - section.find("## ASYNCH")));
+}
+
+// Records another tool or a hand edit may leave: each row loads with the
+// cells and kind the cell rules give it, and the Action list is the one the
+// last name read asks for.
+TEST(AsynchPage, OddRecordsLoadAsTheCellRulesMakeThem) {
+    struct Case {
+        const char* record;  // pin, action, width line, comment
+        const char* cells[5];
+        long kind;
+        const char* actionList;
+    } cases[] = {
+        {"RA0\nSet High\n4 us\nnote", {"RA0", kSetHigh, "4", "us", "note"}, kAsynchPinAction, kPinActions},
+        {"RA0\nPulse High\n3 cyc\n", {"RA0", kPulseHigh, "3", "cyc", ""}, kAsynchPinAction, kPinActions},
+        {"RA0\nPulse Low\n1\n", {"RA0", kPulseLow, "1", "", ""}, kAsynchNotReady, kPinActions},
+        {"RA0\nJump\n\nnote", {"RA0", "Jump", "", "", "note"}, kAsynchNotReady, kPinActions},
+        {"RA0\n\n2 ms\nnote", {"RA0", "", "2", "ms", "note"}, kAsynchNotReady, kPinActions},
+        {"\nToggle\n\nnote", {"", kToggle, "", "", "note"}, kAsynchPinAction, kMessageActions},
+        {"RCREG\nSet Low\n\n", {"RCREG", kSetLow, "", "", ""}, kAsynchPinAction, kMessageActions},
+        {"RCREG\nDirect Message\n\n", {"RCREG", kDirectMessage, "", "", kDirectMessageHint}, kAsynchNotReady,
+         kMessageActions},
+        {"RCREG\nDirect Message\n5 us\n(Type here: e.g. \"a string\" or 1FF 8E)",
+         {"RCREG", kDirectMessage, "5", "us", kDirectMessageHint}, kAsynchNotReady, kMessageActions},
+        {"RA1\nDirect Message\n\n01", {"RA1", kDirectMessage, "", "", "01"}, kAsynchDirectMessage, kPinActions},
+        {"SSPBUF\nFile Message\n\n", {"SSPBUF", kFileMessage, "", "", kPacketFileHint}, kAsynchNotReady,
+         kMessageActions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        CAsynchFixture f;
+        // The record follows a message register row, so a row without a name
+        // shows which list the last name left.
+        ASSERT_TRUE(f.Load(std::string("## ASYNCH\nPin\nSSPBUF\nDirect Message\n\n7F\n-1\n--\nPin\n") + c.record +
+                           "\n-1\n--\n&\n"));
+        for (int col = P::kColPin; col <= P::kColComment; ++col)
+            EXPECT_EQ(f.Text(2, col), c.cells[col - P::kColPin]) << col;
+        EXPECT_EQ(f.page->RowKind(2), c.kind);
+        EXPECT_EQ(f.page->RowKind(1), kAsynchDirectMessage);
+        EXPECT_EQ(f.Grid().ColumnList(P::kColAction), c.actionList);
+        EXPECT_EQ(f.Grid().Rows(), 14);
+        EXPECT_TRUE(f.ui.Boxes().empty());
+    }
 }
 
 // A pulse's width line as another tool or a hand edit may leave it: the row
