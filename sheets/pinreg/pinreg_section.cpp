@@ -16,12 +16,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/notation.h"
 #include "files/workbook_file.h"
+#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace pulsebook {
@@ -249,8 +252,9 @@ void SplitRecord(std::string_view text, size_t start, size_t stop, std::string_v
 CPinRegRecords::~CPinRegRecords() { Free(); }
 
 void CPinRegRecords::Free() {
-    // Views need no destruction: the storage goes as it came.
-    if (cells_) std::allocator<std::string_view>().deallocate(cells_, room_);
+    // Views need no destruction: the storage goes as it came (and may stay
+    // to the end of a process that ends soon).
+    ReleaseBlock(cells_, room_ * sizeof(std::string_view));
     cells_ = nullptr;
     room_ = 0;
 }
@@ -281,7 +285,8 @@ std::span<const std::string_view> CPinRegRecords::Cells(size_t first, size_t cou
     count = first < Count() ? std::min(count, Count() - first) : 0;
     if (count * width_ > room_) {
         Free();
-        cells_ = std::allocator<std::string_view>().allocate(count * width_);
+        cells_ = static_cast<std::string_view*>(std::malloc(count * width_ * sizeof(std::string_view)));
+        if (!cells_) throw std::bad_alloc();
         room_ = count * width_;
     }
     ParallelRanges(count, kSplitGrain, [&](size_t begin, size_t end) {
