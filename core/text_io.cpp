@@ -307,7 +307,7 @@ bool CLineReader::ReadLine(std::string_view& line) {
     if (end == std::string::npos) end = text_.size();
     size_t stop = end;
     if (stop > pos_ && text_[stop - 1] == '\r') --stop;
-    line = std::string_view(text_).substr(pos_, stop - pos_);
+    line = text_.substr(pos_, stop - pos_);
     pos_ = next;
     ++lineNumber_;
     return true;

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/memory.h"
+
 namespace pulsebook {
 
 inline constexpr int kMaxIndentLevel = 9;
@@ -142,7 +144,12 @@ void AppendDecimal(std::string& out, uint64_t value);
 
 class CLineReader {
 public:
-    explicit CLineReader(std::string text) : text_(std::move(text)) {}
+    explicit CLineReader(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    // A file's bytes as they were read, taken over without a copy.
+    explicit CLineReader(CByteBlock text) : block_(std::move(text)), text_(block_.View()) {}
+    // The lines read are views of the reader's text: it stays where it is.
+    CLineReader(const CLineReader&) = delete;
+    CLineReader& operator=(const CLineReader&) = delete;
 
     // One line without its line end; may be empty. False at the end of the text.
     bool ReadLine(std::string& line);
@@ -169,7 +176,9 @@ public:
     }
 
 private:
-    std::string text_;
+    std::string owned_;
+    CByteBlock block_;
+    std::string_view text_;  // of one of the two
     size_t pos_ = 0;
     size_t lineNumber_ = 0;
 };

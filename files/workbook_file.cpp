@@ -251,12 +251,12 @@ bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
 bool LoadWorkbook(CModule& module, const std::string& requested) {
     // Held absolute: the current directory moves with Apply and attaching.
     std::string path = AbsolutePath(requested);
-    auto text = ReadWholeFile(path);
+    auto text = ReadWholeFileBlock(path);
     // The project folder's file of that name, when there is one; when there is
     // none, the reason the file itself could not be read is the one to tell.
     if (!text) {
         if (auto alt = module.ProjectPathOf(path); alt && FileExists(*alt))
-            if ((text = ReadWholeFile(*alt))) path = *alt;
+            if ((text = ReadWholeFileBlock(*alt))) path = *alt;
     }
     if (!text) {
         ShowMessage(module, kErrLoading, MsgIcon::Error);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/parallel.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,7 +189,30 @@ const char* FileStepName(FileStep step) {
 
 void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+namespace {
+
+// Files from this size are read in ranges side by side, each thread reading
+// its own range into its own pages.
+constexpr size_t kParallelReadBytes = 4u << 20;
+constexpr size_t kReadRange = 1u << 20;
+
+// Bytes [at, at + size) into `to`: how many there were (fewer where the file
+// ends), or -errno.
+ssize_t ReadRange(int fd, char* to, size_t size, off_t at) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, to + got, size - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -errno;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path) {
     struct stat st {};
     CFd fd(OpenRegular(path, st));
     if (!fd) return std::nullopt;
@@ -198,20 +223,40 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     // The size comes from the file: too much for this process's memory is a
     // file it cannot read, not a failure of the caller.
     try {
-        // The size is only a hint (the file may grow, /proc files say 0): the
-        // bytes are read in place into a string of that size, then on to the
-        // end in chunks, never past the limit.
-        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        // The size is only a hint (the file may grow or shrink, /proc files
+        // say 0): the bytes it promises are read in place, a big file in
+        // ranges side by side, then on to the end, never past the limit.
+        const auto hint = static_cast<size_t>(st.st_size);
+        CByteBlock bytes(hint);
         size_t got = 0;
-        std::vector<char> chunk;
-        for (;;) {
-            char* into = got < bytes.size() ? bytes.data() + got : nullptr;
-            if (!into) {
-                if (chunk.empty()) chunk.resize(kReadChunk);
-                into = chunk.data();
+        if (hint >= kParallelReadBytes) {
+            const size_t ranges = (hint + kReadRange - 1) / kReadRange;
+            std::vector<ssize_t> read(ranges);
+            ParallelFor(ranges, [&](size_t r) {
+                const size_t at = r * kReadRange;
+                read[r] = ReadRange(fd.Get(), bytes.Data() + at, std::min(kReadRange, hint - at), static_cast<off_t>(at));
+            });
+            // What was read without a gap; a file that shrank meanwhile ends there.
+            for (size_t r = 0; r < ranges; ++r) {
+                if (read[r] < 0) {
+                    FailErrno(path, static_cast<int>(-read[r]));
+                    return std::nullopt;
+                }
+                got += static_cast<size_t>(read[r]);
+                if (static_cast<size_t>(read[r]) < std::min(kReadRange, hint - r * kReadRange)) break;
             }
-            const size_t room = got < bytes.size() ? bytes.size() - got : chunk.size();
-            const ssize_t n = ::read(fd.Get(), into, room);
+            if (::lseek(fd.Get(), static_cast<off_t>(got), SEEK_SET) < 0) {
+                FailErrno(path, errno);
+                return std::nullopt;
+            }
+        }
+        // Past the promised size through a chunk of its own, so that a file
+        // of the size it said costs no growing of its block.
+        char chunk[kReadChunk];
+        for (;;) {
+            const bool inPlace = got < bytes.Size();
+            char* const into = inPlace ? bytes.Data() + got : chunk;
+            const ssize_t n = ::read(fd.Get(), into, inPlace ? bytes.Size() - got : sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 FailErrno(path, errno);
@@ -222,12 +267,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
                 FailTooLarge(path);
                 return std::nullopt;
             }
-            if (into == chunk.data()) bytes.append(chunk.data(), static_cast<size_t>(n));
+            if (!inPlace) {
+                bytes.Resize(got + static_cast<size_t>(n));
+                std::memcpy(bytes.Data() + got, chunk, static_cast<size_t>(n));
+            }
             got += static_cast<size_t>(n);
         }
-        bytes.resize(got);
+        bytes.Resize(got);
         Succeed();
         return bytes;
+    } catch (const std::bad_alloc&) {
+        FailErrno(path, ENOMEM);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    auto block = ReadWholeFileBlock(path);
+    if (!block) return std::nullopt;
+    try {
+        return std::string(block->View());
     } catch (const std::bad_alloc&) {
         FailErrno(path, ENOMEM);
         return std::nullopt;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/memory.h"
+
 namespace pulsebook {
 
 // The most one read holds: a larger file is not read, and a packet read from
@@ -32,6 +34,9 @@ void ClearFileError();
 
 // The bytes of a regular file of at most kMaxFileBytes; nothing otherwise.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// The same bytes in a block of their own, read without being copied again:
+// a big file is read in ranges side by side.
+std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path);
 // A regular file opened for reading at its start, or null. The caller closes it.
 std::FILE* OpenRegularFile(const std::string& path);
 

@@ -3,9 +3,11 @@
 // Big blocks kept until exit go into a list that lives as long as the process.
 #include "platform/memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>  // defines __GLIBC__ where it applies
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -39,6 +41,19 @@ void ReleaseBlock(void* block, size_t bytes) {
         return;
     }
     std::free(block);
+}
+
+CByteBlock::CByteBlock(size_t size) { Resize(size); }
+
+void CByteBlock::Resize(size_t size) {
+    if (size > capacity_) {
+        const size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+        void* grown = std::realloc(data_, std::max<size_t>(capacity, 1));
+        if (!grown) throw std::bad_alloc();
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+    size_ = size;
 }
 
 void ReturnFreeHeapMemory() {

@@ -5,6 +5,7 @@
 // process's peak is what it holds, not what it held.
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace pulsebook {
@@ -13,6 +14,42 @@ void ReturnFreeHeapMemory();
 
 // A block of the C heap (malloc, realloc) that a big text held, given back.
 void ReleaseBlock(void* block, size_t bytes);
+
+// Bytes in one block of the C heap, owned: a file's text that is written in
+// place (side by side) and handed on without a copy. Given back with
+// ReleaseBlock.
+class CByteBlock {
+public:
+    CByteBlock() = default;
+    // Room for `size` bytes, not cleared; throws std::bad_alloc.
+    explicit CByteBlock(size_t size);
+    ~CByteBlock() { ReleaseBlock(data_, capacity_); }
+    CByteBlock(CByteBlock&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    CByteBlock& operator=(CByteBlock&& other) noexcept {
+        if (this != &other) {
+            ReleaseBlock(data_, capacity_);
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
+        return *this;
+    }
+    CByteBlock(const CByteBlock&) = delete;
+    CByteBlock& operator=(const CByteBlock&) = delete;
+
+    char* Data() { return data_; }
+    size_t Size() const { return size_; }
+    std::string_view View() const { return {data_, size_}; }
+    // A new size; the bytes up to the smaller size stay, new ones are not cleared.
+    void Resize(size_t size);
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+};
 
 // Says that the process ends soon (the command line after its one
 // generation): from then on a block of many megabytes that is released is

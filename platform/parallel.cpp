@@ -14,11 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+
 namespace pulsebook {
 
 namespace {
 
 constexpr size_t kMaxWorkers = 16;
+// Tasks format text and convert it, nothing deep: a small stack each keeps a
+// process under an address-space limit from spending it on threads.
+constexpr size_t kStackBytes = 2u << 20;
 
 thread_local bool insideTask = false;
 
@@ -41,7 +46,7 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        for (pthread_t t : threads_) pthread_join(t, nullptr);
     }
     CPool(const CPool&) = delete;
     CPool& operator=(const CPool&) = delete;
@@ -72,9 +77,25 @@ public:
     }
 
 private:
+    // The threads the system gives: a process short of memory or of threads
+    // works with fewer, or on its own thread alone.
     void Start() {
-        if (!threads_.empty()) return;
-        for (size_t k = 1; k < workers_; ++k) threads_.emplace_back([this] { Loop(); });
+        if (started_) return;
+        started_ = true;
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return;
+        pthread_attr_setstacksize(&attributes, kStackBytes);
+        threads_.reserve(workers_);
+        for (size_t k = 1; k < workers_; ++k) {
+            pthread_t thread;
+            if (pthread_create(&thread, &attributes, &CPool::Thread, this) != 0) break;
+            threads_.push_back(thread);
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    static void* Thread(void* pool) {
+        static_cast<CPool*>(pool)->Loop();
+        return nullptr;
     }
 
     void Loop() {
@@ -108,11 +129,11 @@ private:
     }
 
     const size_t workers_;
-    std::vector<std::thread> threads_;
+    std::vector<pthread_t> threads_;
     std::mutex busy_;  // one job at a time
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    bool stopping_ = false;
+    bool stopping_ = false, started_ = false;
     size_t job_ = 0, running_ = 0;
     const std::function<void(size_t)>* task_ = nullptr;
     size_t count_ = 0;

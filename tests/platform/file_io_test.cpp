@@ -132,6 +132,28 @@ TEST(FileRead, AFileTooBigForTheMemoryLeftIsRefused) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Big files are read in ranges side by side: every size about the range
+// and the threshold comes back byte for byte, through both reads.
+TEST(FileRead, BigFilesComeBackByteForByte) {
+    test::CScratchDir dir;
+    std::string pattern;
+    for (int i = 0; i < 251; ++i) pattern += static_cast<char>(i * 7 + 3);
+    for (size_t size : {size_t{0}, (size_t{4} << 20) - 1, size_t{4} << 20, (size_t{9} << 20) + 123}) {
+        std::string bytes;
+        bytes.reserve(size);
+        while (bytes.size() < size) bytes += pattern;
+        bytes.resize(size);
+        ASSERT_TRUE(WriteFileAtomic(dir.File("big"), bytes));
+        const auto block = ReadWholeFileBlock(dir.File("big"));
+        ASSERT_TRUE(block) << size;
+        EXPECT_TRUE(block->View() == bytes) << size;
+        const auto text = ReadWholeFile(dir.File("big"));
+        ASSERT_TRUE(text) << size;
+        EXPECT_TRUE(*text == bytes) << size;
+        EXPECT_EQ(LastFileError(), "");
+    }
+}
+
 TEST(FileRead, OpenRegularFileReadsFromTheStart) {
     test::CScratchDir dir;
     dir.Write("p.txt", "41 54\n");
