@@ -40,7 +40,7 @@ constexpr int kLabelRestart = 1103;
 constexpr int kLabelRestartNotation = 1104;
 
 // Cells of the records a load splits and puts into the sheet at a time.
-constexpr size_t kLoadBlockCells = 1048576;
+constexpr size_t kLoadBlockCells = 512 * 1024;
 
 constexpr int kTimeColumnTwips = 1200;
 constexpr int kUnitColumnTwips = 1400;
