@@ -188,7 +188,12 @@ BENCHMARK(BM_PinRegGenerate)
     ->Arg(1000000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinRegGenerateWide)->PINREG_SIZES;
+BENCHMARK(BM_PinRegGenerateWide)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinRegLoad)->PINREG_SIZES;
 BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
 BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;
