@@ -86,7 +86,7 @@ void Finish(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// Into the writer Apply uses for the testbench.
+// Into the writer a KDX file is written with.
 void BM_PinRegGenerate(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
