@@ -208,7 +208,8 @@ void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& cloc
         CProcessWriter writer(lines, level);
         for (size_t i = first; i < last; ++i) {
             const CClockRow& row = clocks.rows[items[i].row];
-            const std::string name = items[i].unnamed == 0 ? OneLine(row.label) : "clk_" + std::to_string(items[i].unnamed);
+            const unsigned long long unnamed = items[i].unnamed;
+            const std::string name = unnamed == 0 ? OneLine(row.label) : "clk_" + std::to_string(unnamed);
             writer.Write(row, name);
         }
     });

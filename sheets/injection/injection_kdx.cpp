@@ -114,7 +114,9 @@ void WriteMessageProcess(CLineBuffer& out, int level, const CInjectionRow& row, 
     out.Line(0, "");
 }
 
-bool WritesMessageProcess(const CInjectionRow& row) { return row.file != kBrowseForFilename && row.trigger == kMessage; }
+bool WritesMessageProcess(const CInjectionRow& row) {
+    return row.file != kBrowseForFilename && row.trigger == kMessage;
+}
 
 }  // namespace
 
