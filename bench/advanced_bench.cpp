@@ -117,6 +117,8 @@ void Finish(benchmark::State& state) { bench::FinishRows(state); }
 
 void BM_AdvancedGenerate(benchmark::State& state) { bench::GeneratePage<CBench>(state); }
 
+void BM_AdvancedGenerateWide(benchmark::State& state) { bench::GeneratePage<CBench, CWideTextWriter>(state); }
+
 void BM_AdvancedLoad(benchmark::State& state) { bench::LoadPage<CBench>(state); }
 
 void BM_AdvancedSave(benchmark::State& state) { bench::SavePage<CBench>(state); }
@@ -174,6 +176,13 @@ void BM_AdvancedReorderColumns(benchmark::State& state) {
 #define ADVANCED_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
 // Up to a million rows: generation is linear in rows (the complexity line reads N).
 BENCHMARK(BM_AdvancedGenerate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvancedGenerateWide)
+    ->UseRealTime()
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

@@ -73,6 +73,8 @@ void Finish(benchmark::State& state) { bench::FinishRows(state); }
 
 void BM_ClockGenerate(benchmark::State& state) { bench::GeneratePage<CBench>(state); }
 
+void BM_ClockGenerateWide(benchmark::State& state) { bench::GeneratePage<CBench, CWideTextWriter>(state); }
+
 void BM_ClockLoad(benchmark::State& state) { bench::LoadPage<CBench>(state); }
 
 void BM_ClockSave(benchmark::State& state) { bench::SavePage<CBench>(state); }
@@ -102,6 +104,13 @@ void BM_ClockMoveBetweenRows(benchmark::State& state) {
 #define CLOCK_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
 // Up to a million rows: generation is linear in rows (the complexity line reads N).
 BENCHMARK(BM_ClockGenerate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockGenerateWide)
+    ->UseRealTime()
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

@@ -118,6 +118,8 @@ void Finish(benchmark::State& state) { bench::FinishRows(state); }
 
 void BM_InjectionGenerate(benchmark::State& state) { bench::GeneratePage<CBench>(state); }
 
+void BM_InjectionGenerateWide(benchmark::State& state) { bench::GeneratePage<CBench, CWideTextWriter>(state); }
+
 void BM_InjectionLoad(benchmark::State& state) { bench::LoadPage<CBench>(state); }
 
 void BM_InjectionSave(benchmark::State& state) { bench::SavePage<CBench>(state); }
@@ -163,6 +165,13 @@ void BM_InjectionEditLabel(benchmark::State& state) {
 #define INJECTION_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
 // Up to a million rows: generation is linear in rows (the complexity line reads N).
 BENCHMARK(BM_InjectionGenerate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InjectionGenerateWide)
+    ->UseRealTime()
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

@@ -2,7 +2,9 @@
 // What the page benchmarks share: rows counted as the items processed, and
 // the measurements every page has — generate, load, save — over a bench that
 // holds the page (`page`) and reloads its section (`Load()`), made for
-// state.range(0) rows.
+// state.range(0) rows. Generation is measured into a CStringWriter (one
+// thread) and into the CWideTextWriter that Apply writes into, which makes a
+// generator's parts side by side.
 #include <string>
 #include <vector>
 
@@ -45,11 +47,11 @@ inline void FinishRows(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-template <class Bench>
+template <class Bench, class Writer = CStringWriter>
 void GeneratePage(benchmark::State& state) {
     Bench b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CStringWriter out;
+        Writer out;
         b.page->GenerateKDX(out, 1);
         benchmark::DoNotOptimize(out.Text().data());
     }

@@ -4,10 +4,14 @@
 // ("Cont").
 //
 // Condition names are indexed once per generation (the first row of a name
-// wins), so the whole run is linear in rows x signal columns.
+// wins), so the whole run is linear in rows x signal columns. The only thing
+// a process takes from the triggers before it is the number of its label:
+// the labels are counted first, in order, and the processes are then written
+// in parts that the writer may make side by side.
 #include "sheets/advanced/advanced_kdx.h"
 
 #include "core/labels.h"
+#include "core/text_parts.h"
 
 namespace pulsebook {
 
@@ -77,7 +81,7 @@ std::unordered_map<std::string_view, size_t> ConditionRows(const CAdvancedSnapsh
     return rows;
 }
 
-void WriteConditionLines(const CAdvancedCondition& condition, CTextWriter& out, int level) {
+void WriteConditionLines(const CAdvancedCondition& condition, CLineBuffer& out, int level) {
     if (TestsASignal(condition)) {
         std::string name(condition.signal), value(condition.value);
         const std::string literal = Literal(name, value, condition.signalFacts);
@@ -98,13 +102,19 @@ void WriteConditionLines(const CAdvancedCondition& condition, CTextWriter& out, 
 
 }  // namespace
 
-std::string CLabelCounts::Next(std::string_view name) {
+int CLabelCounts::NextNumber(std::string_view name) {
     auto it = counts_.find(name);
     if (it == counts_.end()) {
         counts_.emplace(std::string(name), 1);
-        return std::string(name);
+        return 1;
     }
-    return std::string(name) + "_" + std::to_string(++it->second);
+    return ++it->second;
+}
+
+std::string CLabelCounts::Label(std::string_view name, int number) {
+    std::string label(name);
+    if (number > 1) label.append("_").append(std::to_string(number));
+    return label;
 }
 
 std::vector<size_t> TriggersLoopingWithoutWait(const CAdvancedSnapshot& snapshot) {
@@ -127,45 +137,60 @@ std::vector<size_t> TriggersLoopingWithoutWait(const CAdvancedSnapshot& snapshot
 void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, int level) {
     const auto conditionRow = ConditionRows(snapshot);
 
+    // The triggers that make a process, each with the number of its label, in order.
+    struct CTriggerItem {
+        size_t trigger;
+        int labelNumber;
+    };
+    std::vector<CTriggerItem> items;
     CLabelCounts labels;
-    const int inner = level + 1;
-    std::string line, name, value;
     for (size_t t = 0; t < snapshot.triggers.size(); ++t) {
         const CAdvancedTrigger& trigger = snapshot.triggers[t];
         if (trigger.condition.empty() || !trigger.enabled) continue;
-        const std::string label = labels.Next(trigger.condition);
-        const auto found = conditionRow.find(trigger.condition);
-        const CAdvancedCondition* condition =
-            found == conditionRow.end() ? nullptr : &snapshot.conditions[found->second];
-
-        if (condition && !condition->comment.empty()) out.Line(level, "// " + std::string(condition->comment));
-        out.Line(level, label + ": process is");
-        out.Line(level, "begin");
-        if (condition) WriteConditionLines(*condition, out, inner);
-
-        for (size_t c = 0; c < snapshot.signalNames.size(); ++c) {
-            const std::string_view cell = TrimBlanks(snapshot.Value(t, c));
-            if (cell.empty() || IsDontCare(cell)) continue;
-            name.assign(snapshot.signalNames[c]);
-            value.assign(cell);
-            const std::string literal = Literal(name, value, snapshot.signalFacts[c]);
-            line = name;
-            line += " <= ";
-            line += literal;
-            line += ';';
-            out.Line(inner, line);
-        }
-
-        if (trigger.type != kCont) {
-            out.Line(inner, "wait;");
-        } else {
-            const uint32_t count = RearmCount(trigger);
-            const std::string unit = trigger.rearmUnit.empty() ? std::string("ic") : KdxUnitWord(trigger.rearmUnit);
-            if (count != 0) out.Line(inner, WaitForStatement(count, unit));
-        }
-        out.Line(level, "end process " + label + ";");
-        out.Line("");
+        items.push_back({t, labels.NextNumber(trigger.condition)});
     }
+
+    const int inner = level + 1;
+    WriteItemsInParts(out, items.size(), [&](size_t first, size_t last, CLineBuffer& lines) {
+        std::string line, name, value;
+        for (size_t i = first; i < last; ++i) {
+            const size_t t = items[i].trigger;
+            const CAdvancedTrigger& trigger = snapshot.triggers[t];
+            const std::string label = CLabelCounts::Label(trigger.condition, items[i].labelNumber);
+            const auto found = conditionRow.find(trigger.condition);
+            const CAdvancedCondition* condition =
+                found == conditionRow.end() ? nullptr : &snapshot.conditions[found->second];
+
+            if (condition && !condition->comment.empty()) lines.Line(level, "// " + std::string(condition->comment));
+            lines.Line(level, label + ": process is");
+            lines.Line(level, "begin");
+            if (condition) WriteConditionLines(*condition, lines, inner);
+
+            for (size_t c = 0; c < snapshot.signalNames.size(); ++c) {
+                const std::string_view cell = TrimBlanks(snapshot.Value(t, c));
+                if (cell.empty() || IsDontCare(cell)) continue;
+                name.assign(snapshot.signalNames[c]);
+                value.assign(cell);
+                const std::string literal = Literal(name, value, snapshot.signalFacts[c]);
+                line = name;
+                line += " <= ";
+                line += literal;
+                line += ';';
+                lines.Line(inner, line);
+            }
+
+            if (trigger.type != kCont) {
+                lines.Line(inner, "wait;");
+            } else {
+                const uint32_t count = RearmCount(trigger);
+                const std::string unit =
+                    trigger.rearmUnit.empty() ? std::string("ic") : KdxUnitWord(trigger.rearmUnit);
+                if (count != 0) lines.Line(inner, WaitForStatement(count, unit));
+            }
+            lines.Line(level, "end process " + label + ";");
+            lines.Line(0, "");
+        }
+    });
 }
 
 }  // namespace pulsebook

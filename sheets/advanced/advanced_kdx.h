@@ -67,7 +67,11 @@ struct CAdvancedSnapshot {
 // Process labels made unique: a name the first time, then name_2, name_3, ...
 class CLabelCounts {
 public:
-    std::string Next(std::string_view name);
+    std::string Next(std::string_view name) { return Label(name, NextNumber(name)); }
+    // How many times `name` has been given, this time included.
+    int NextNumber(std::string_view name);
+    // The label of the `number`th time a name is given.
+    static std::string Label(std::string_view name, int number);
     void Clear() { counts_.clear(); }
 
 private:

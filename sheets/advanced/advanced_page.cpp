@@ -12,6 +12,7 @@
 
 #include "core/labels.h"
 #include "core/notation.h"
+#include "platform/parallel.h"
 #include "platform/text.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
@@ -21,6 +22,9 @@ namespace pulsebook {
 namespace {
 
 using namespace advanced;
+
+// Trigger rows of a snapshot taken at once, which may be taken side by side.
+constexpr size_t kSnapshotGrain = 4096;
 
 constexpr CPageIdentity kIdentity{PageId::Advanced, IDD_ADVANCED, "Advanced Pin / Register",
                                   CAdvPinRegPage::kHelpTopic};
@@ -618,14 +622,20 @@ CAdvancedSnapshot CAdvPinRegPage::Snapshot(bool withSignalFacts) const {
     }
     const int triggerRows = TriggerRowCount();
     const size_t columns = s.signalNames.size();
-    s.triggers.reserve(static_cast<size_t>(triggerRows - kFirstDataRow));
-    s.values.reserve(static_cast<size_t>(triggerRows - kFirstDataRow) * columns);
-    for (int r = kFirstDataRow; r < triggerRows; ++r) {
-        s.triggers.push_back({triggers.CellCheck(r, kTrigEnable) == kCheckTicked, triggers.TextView(r, kTrigCondition),
-                              triggers.TextView(r, kTrigType), triggers.TextView(r, kTrigRearm),
-                              triggers.TextView(r, kTrigRearmUnit)});
-        for (int c = kFirstSignalColumn; c < addCol_; ++c) s.values.push_back(triggers.TextView(r, c));
-    }
+    // The trigger rows are only read, each on its own: taken in ranges side by side.
+    const size_t rows = triggerRows > kFirstDataRow ? static_cast<size_t>(triggerRows - kFirstDataRow) : 0;
+    s.triggers.resize(rows);
+    s.values.resize(rows * columns);
+    ParallelRanges(rows, kSnapshotGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int r = kFirstDataRow + static_cast<int>(i);
+            s.triggers[i] = {triggers.CellCheck(r, kTrigEnable) == kCheckTicked, triggers.TextView(r, kTrigCondition),
+                             triggers.TextView(r, kTrigType), triggers.TextView(r, kTrigRearm),
+                             triggers.TextView(r, kTrigRearmUnit)};
+            std::string_view* values = s.values.data() + i * columns;
+            for (int c = kFirstSignalColumn; c < addCol_; ++c) *values++ = triggers.TextView(r, c);
+        }
+    });
     const int conditionRows = ConditionRowCount();
     s.conditions.reserve(static_cast<size_t>(conditionRows - kFirstDataRow));
     for (int r = kFirstDataRow; r < conditionRows; ++r) {

@@ -1,15 +1,20 @@
 // The Clock page's processes. Each row's Begin and End texts are read once
 // into a condition (its kind, and the KDX text it is tested or counted with);
 // the process is then written top to bottom, the half-period block twice,
-// once for each level. One pass over the rows; each line is assembled in one
-// buffer and written whole.
+// once for each level. Each line is assembled in one buffer and written
+// whole. The only thing a process takes from the rows before it is the number
+// of an unlabelled clock's name: the rows that make a process, and those
+// numbers, are found first, in order, and the processes are then written in
+// parts that the writer may make side by side.
 #include "sheets/clock/clock_kdx.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "core/notation.h"
+#include "core/text_parts.h"
 
 namespace pulsebook {
 
@@ -45,7 +50,7 @@ std::string DoubledQuotes(std::string_view text) {
 
 class CProcessWriter {
 public:
-    CProcessWriter(CTextWriter& out, int level) : out_(out), level_(level) {}
+    CProcessWriter(CLineBuffer& out, int level) : out_(out), level_(level) {}
 
     void Write(const CClockRow& row, const std::string& name) {
         const CClockCondition begin = ReadClockCondition(row.begin, row.beginOnCodeSymbol);
@@ -85,7 +90,7 @@ public:
                                (begin.kind == CClockCondition::None && end.kind != CClockCondition::None);
         if (waitAtEnd) Line(1, {"wait", ";"});
         Line(0, {"end", " ", "process", " ", name, ";"});
-        out_.Write("\n");
+        out_.Line(0, "");
     }
 
 private:
@@ -126,7 +131,7 @@ private:
         Finish();
     }
 
-    CTextWriter& out_;
+    CLineBuffer& out_;
     int level_;
     int depth_ = 0;
     std::string line_;
@@ -186,13 +191,28 @@ bool ClockLoopsWithoutTime(const CClockRow& row) {
 }
 
 void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks) {
-    CProcessWriter writer(out, level);
-    for (const CClockRow& row : clocks.rows) {
+    // The rows that make a process, each with the number of its made-up name
+    // (0 for a labelled clock), in row order.
+    struct CClockItem {
+        size_t row;
+        unsigned long long unnamed;
+    };
+    std::vector<CClockItem> items;
+    for (size_t r = 0; r < clocks.rows.size(); ++r) {
+        const CClockRow& row = clocks.rows[r];
         if (!IsCompleteClock(row)) continue;
-        std::string name = OneLine(row.label);
-        if (name.empty()) name = "clk_" + std::to_string(++unnamedClocks);
-        writer.Write(row, name);
+        const bool labelled = row.label.find_first_not_of("\r\n") != std::string_view::npos;
+        items.push_back({r, labelled ? 0 : ++unnamedClocks});
     }
+    WriteItemsInParts(out, items.size(), [&](size_t first, size_t last, CLineBuffer& lines) {
+        CProcessWriter writer(lines, level);
+        for (size_t i = first; i < last; ++i) {
+            const CClockRow& row = clocks.rows[items[i].row];
+            const unsigned long long unnamed = items[i].unnamed;
+            const std::string name = unnamed == 0 ? OneLine(row.label) : "clk_" + std::to_string(unnamed);
+            writer.Write(row, name);
+        }
+    });
 }
 
 }  // namespace pulsebook

@@ -15,12 +15,16 @@
 #include "core/notation.h"
 #include "files/workbook_file.h"
 #include "host/signal_walk.h"
+#include "platform/parallel.h"
 #include "resources/strings.h"
 #include "sheets/clock/clock_section.h"
 
 namespace pulsebook {
 
 namespace {
+
+// Rows of a snapshot taken at once, which may be taken side by side.
+constexpr size_t kSnapshotGrain = 4096;
 
 using namespace clock_text;
 
@@ -243,23 +247,28 @@ CClockSnapshot CClockPage::Snapshot(bool withCodeSymbols) const {
     CClockSnapshot snapshot;
     const CGrid& grid = sheet_.Grid();
     const int last = LastUsedRow();
-    snapshot.rows.reserve(static_cast<size_t>(std::max(0, last)));
     auto onCodeSymbol = [&](std::string_view condition) {
         return withCodeSymbols && IsPcCondition(condition) && IsCodeSymbol(catalog_, PcValue(condition));
     };
-    for (int r = kFirstRow; r <= last; ++r) {
-        CClockRow& row = snapshot.rows.emplace_back();
-        row.label = grid.TextView(r, kColLabel);
-        row.pin = grid.TextView(r, kColPin);
-        row.initial = grid.TextView(r, kColInitial);
-        row.lowCycles = grid.TextView(r, kColLowCycles);
-        row.highCycles = grid.TextView(r, kColHighCycles);
-        row.begin = grid.TextView(r, kColBegin);
-        row.end = grid.TextView(r, kColEnd);
-        row.comment = grid.TextView(r, kColComments);
-        row.beginOnCodeSymbol = onCodeSymbol(row.begin);
-        row.endOnCodeSymbol = onCodeSymbol(row.end);
-    }
+    // Each row on its own, only read: taken in ranges side by side.
+    const size_t rows = last >= kFirstRow ? static_cast<size_t>(last - kFirstRow + 1) : 0;
+    snapshot.rows.resize(rows);
+    ParallelRanges(rows, kSnapshotGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int r = kFirstRow + static_cast<int>(i);
+            CClockRow& row = snapshot.rows[i];
+            row.label = grid.TextView(r, kColLabel);
+            row.pin = grid.TextView(r, kColPin);
+            row.initial = grid.TextView(r, kColInitial);
+            row.lowCycles = grid.TextView(r, kColLowCycles);
+            row.highCycles = grid.TextView(r, kColHighCycles);
+            row.begin = grid.TextView(r, kColBegin);
+            row.end = grid.TextView(r, kColEnd);
+            row.comment = grid.TextView(r, kColComments);
+            row.beginOnCodeSymbol = onCodeSymbol(row.begin);
+            row.endOnCodeSymbol = onCodeSymbol(row.end);
+        }
+    });
     return snapshot;
 }
 

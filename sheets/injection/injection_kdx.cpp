@@ -1,10 +1,15 @@
 // The Register Injection generator. Each row's texts are cleaned and its
 // operands formed once; the process is then written line by line as the
-// simulator reads it.
+// simulator reads it. The only thing a process takes from the rows before it
+// is its place in the sequence of random seeds: the seeds are drawn first, in
+// row order, and the rows are then written in parts that the writer may make
+// side by side.
 #include "sheets/injection/injection_kdx.h"
 
 #include <string>
+#include <vector>
 
+#include "core/text_parts.h"
 #include "sheet/sheet_texts.h"
 #include "sheets/register/register_texts.h"
 
@@ -32,10 +37,8 @@ std::string InjectionCall(const CInjectionRow& row, const std::string& reg, cons
 // packet-done signal after each; "wait" and "rand" lines pause and start a
 // new packet. With Wrap "No" it stops at the end of the file, otherwise it
 // starts the file over.
-void WriteMessageProcess(CTextWriter& out, int level, const CInjectionRow& row, const std::string& r,
-                         const std::string& label, const std::string& comment, IRandomSource& seeds) {
-    const int s1 = seeds.Next();
-    const int s2 = seeds.Next();
+void WriteMessageProcess(CLineBuffer& out, int level, const CInjectionRow& row, const std::string& r,
+                         const std::string& label, const std::string& comment, int s1, int s2) {
     const int i = level;
     const std::string file = "data_file_" + r;
     const std::string line = "pkt_line_" + r;
@@ -108,7 +111,11 @@ void WriteMessageProcess(CTextWriter& out, int level, const CInjectionRow& row, 
     out.Line(i + 1, "file_close(" + file + ");");
     if (row.wrap == "No") out.Line(i + 1, "wait;");
     out.Line(i, std::string("end") + " " + "process" + (label.empty() ? std::string() : " " + label) + ";");
-    out.Line("");
+    out.Line(0, "");
+}
+
+bool WritesMessageProcess(const CInjectionRow& row) {
+    return row.file != kBrowseForFilename && row.trigger == kMessage;
 }
 
 }  // namespace
@@ -119,18 +126,33 @@ int CPseudoRandom::Next() {
 }
 
 void GenerateInjectionKDX(const CInjectionSnapshot& snapshot, IRandomSource& seeds, CTextWriter& out, int level) {
-    for (const CInjectionRow& row : snapshot.rows) {
-        if (row.file == kBrowseForFilename) continue;
-        const std::string label = CleanCellText(row.label);
-        const std::string comment = CleanCellText(row.comment);
-        const std::string reg = RegisterOperand(row.reg, row.facts);
-        if (row.trigger == kMessage) {
-            WriteMessageProcess(out, level, row, reg, label, comment, seeds);
-            continue;
-        }
-        const std::string pc = PcOperand(row.pcValue, row.facts.pcIsCodeSymbol);
-        WriteCallProcess(out, level, label, comment, "Register Injection", InjectionCall(row, reg, pc));
+    // Two seeds per message process, in row order, and the number of message
+    // processes before each part: where its seeds start.
+    std::vector<int> messageSeeds;
+    std::vector<size_t> partSeeds;
+    for (size_t r = 0; r < snapshot.rows.size(); ++r) {
+        if (r % kItemsPerPart == 0) partSeeds.push_back(messageSeeds.size());
+        if (!WritesMessageProcess(snapshot.rows[r])) continue;
+        messageSeeds.push_back(seeds.Next());
+        messageSeeds.push_back(seeds.Next());
     }
+    WriteItemsInParts(out, snapshot.rows.size(), [&](size_t first, size_t last, CLineBuffer& lines) {
+        size_t seed = partSeeds[first / kItemsPerPart];
+        for (size_t r = first; r < last; ++r) {
+            const CInjectionRow& row = snapshot.rows[r];
+            if (row.file == kBrowseForFilename) continue;
+            const std::string label = CleanCellText(row.label);
+            const std::string comment = CleanCellText(row.comment);
+            const std::string reg = RegisterOperand(row.reg, row.facts);
+            if (WritesMessageProcess(row)) {
+                WriteMessageProcess(lines, level, row, reg, label, comment, messageSeeds[seed], messageSeeds[seed + 1]);
+                seed += 2;
+                continue;
+            }
+            const std::string pc = PcOperand(row.pcValue, row.facts.pcIsCodeSymbol);
+            WriteCallProcess(lines, level, label, comment, "Register Injection", InjectionCall(row, reg, pc));
+        }
+    });
 }
 
 }  // namespace pulsebook

@@ -37,7 +37,7 @@ std::string_view ModeOf(std::string_view format) {
     return "dec_mode";
 }
 
-void WriteCallProcess(CTextWriter& out, int level, std::string_view label, std::string_view comment,
+void WriteCallProcess(CLineBuffer& out, int level, std::string_view label, std::string_view comment,
                       std::string_view fallbackComment, std::string_view call) {
     const std::string named = label.empty() ? std::string() : std::string(label) + ": ";
     const std::string closing = label.empty() ? std::string() : " " + std::string(label);
@@ -47,7 +47,7 @@ void WriteCallProcess(CTextWriter& out, int level, std::string_view label, std::
     out.Line(level + 1, call);
     out.Line(level + 1, "wait;");
     out.Line(level, "end process" + closing + ";");
-    out.Line("");
+    out.Line(0, "");
 }
 
 }  // namespace pulsebook

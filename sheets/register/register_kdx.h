@@ -49,7 +49,7 @@ inline bool Contains(std::string_view text, std::string_view part) { return text
 // One row's process: the comment line (`comment`, or `fallbackComment` when
 // it is empty), the (labelled) process frame around `call` and its closing
 // "wait;", and an empty line.
-void WriteCallProcess(CTextWriter& out, int level, std::string_view label, std::string_view comment,
+void WriteCallProcess(CLineBuffer& out, int level, std::string_view label, std::string_view comment,
                       std::string_view fallbackComment, std::string_view call);
 
 }  // namespace pulsebook

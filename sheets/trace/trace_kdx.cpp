@@ -1,9 +1,11 @@
 // The Register Trace generator: each row's operands are formed once and its
-// one-call process written.
+// one-call process written. A process needs nothing of the rows before it, so
+// the rows are written in parts that the writer may make side by side.
 #include "sheets/trace/trace_kdx.h"
 
 #include <string>
 
+#include "core/text_parts.h"
 #include "sheet/sheet_texts.h"
 #include "sheets/register/register_texts.h"
 
@@ -27,13 +29,16 @@ std::string TraceCall(const CTraceRow& row, const std::string& reg, const std::s
 }  // namespace
 
 void GenerateTraceKDX(const CTraceSnapshot& snapshot, CTextWriter& out, int level) {
-    for (const CTraceRow& row : snapshot.rows) {
-        if (row.file == kBrowseForFilename) continue;
-        const std::string reg = RegisterOperand(row.reg, row.facts);
-        const std::string pc = PcOperand(row.pcValue, row.facts.pcIsCodeSymbol);
-        WriteCallProcess(out, level, CleanCellText(row.label), CleanCellText(row.comment), "Register Trace",
-                         TraceCall(row, reg, pc));
-    }
+    WriteItemsInParts(out, snapshot.rows.size(), [&](size_t first, size_t last, CLineBuffer& lines) {
+        for (size_t r = first; r < last; ++r) {
+            const CTraceRow& row = snapshot.rows[r];
+            if (row.file == kBrowseForFilename) continue;
+            const std::string reg = RegisterOperand(row.reg, row.facts);
+            const std::string pc = PcOperand(row.pcValue, row.facts.pcIsCodeSymbol);
+            WriteCallProcess(lines, level, CleanCellText(row.label), CleanCellText(row.comment), "Register Trace",
+                             TraceCall(row, reg, pc));
+        }
+    });
 }
 
 }  // namespace pulsebook
