@@ -174,20 +174,8 @@ void BM_AdvancedReorderColumns(benchmark::State& state) {
 }
 
 #define ADVANCED_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
-// Up to a million rows: generation is linear in rows (the complexity line reads N).
-BENCHMARK(BM_AdvancedGenerate)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AdvancedGenerateWide)
-    ->UseRealTime()
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdvancedGenerate)->PULSEBOOK_GENERATION_SIZES;
+BENCHMARK(BM_AdvancedGenerateWide)->UseRealTime()->PULSEBOOK_GENERATION_SIZES;
 BENCHMARK(BM_AdvancedLoad)->ADVANCED_SIZES;
 BENCHMARK(BM_AdvancedSave)->ADVANCED_SIZES;
 BENCHMARK(BM_AdvancedConvertOld)->ADVANCED_SIZES;

@@ -102,20 +102,8 @@ void BM_ClockMoveBetweenRows(benchmark::State& state) {
 }
 
 #define CLOCK_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
-// Up to a million rows: generation is linear in rows (the complexity line reads N).
-BENCHMARK(BM_ClockGenerate)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClockGenerateWide)
-    ->UseRealTime()
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockGenerate)->PULSEBOOK_GENERATION_SIZES;
+BENCHMARK(BM_ClockGenerateWide)->UseRealTime()->PULSEBOOK_GENERATION_SIZES;
 BENCHMARK(BM_ClockLoad)->CLOCK_SIZES;
 BENCHMARK(BM_ClockSave)->CLOCK_SIZES;
 BENCHMARK(BM_ClockEditLabel)->CLOCK_SIZES;

@@ -163,20 +163,8 @@ void BM_InjectionEditLabel(benchmark::State& state) {
 }
 
 #define INJECTION_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
-// Up to a million rows: generation is linear in rows (the complexity line reads N).
-BENCHMARK(BM_InjectionGenerate)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InjectionGenerateWide)
-    ->UseRealTime()
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InjectionGenerate)->PULSEBOOK_GENERATION_SIZES;
+BENCHMARK(BM_InjectionGenerateWide)->UseRealTime()->PULSEBOOK_GENERATION_SIZES;
 BENCHMARK(BM_InjectionLoad)->INJECTION_SIZES;
 BENCHMARK(BM_InjectionSave)->INJECTION_SIZES;
 BENCHMARK(BM_InjectionCollect)->INJECTION_SIZES;

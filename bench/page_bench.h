@@ -47,6 +47,10 @@ inline void FinishRows(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Up to a million rows: generation is linear in rows (the complexity line reads N).
+#define PULSEBOOK_GENERATION_SIZES \
+    Arg(10000)->Arg(100000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond)
+
 template <class Bench, class Writer = CStringWriter>
 void GeneratePage(benchmark::State& state) {
     Bench b(static_cast<int>(state.range(0)));

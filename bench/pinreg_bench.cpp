@@ -81,37 +81,15 @@ struct CBench {
     std::string section;
 };
 
-void Finish(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
-}
 
-// Into the writer a KDX file is written with.
-void BM_PinRegGenerate(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CLargeTextWriter out;
-        b.page->GenerateKDX(out, 1);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
-
-// The text Apply hands to the host: written wide as it is generated.
-void BM_PinRegGenerateWide(benchmark::State& state) {
-    CBench b(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        CWideTextWriter out;
-        b.page->GenerateKDX(out, 1);
-        benchmark::DoNotOptimize(out.Text().data());
-    }
-    Finish(state);
-}
+// Into the writer a KDX file is written with, and into the wide one Apply uses.
+void BM_PinRegGenerate(benchmark::State& state) { bench::GeneratePage<CBench, CLargeTextWriter>(state); }
+void BM_PinRegGenerateWide(benchmark::State& state) { bench::GeneratePage<CBench, CWideTextWriter>(state); }
 
 void BM_PinRegLoad(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) b.Load();
-    Finish(state);
+    bench::FinishRows(state);
 }
 
 void BM_PinRegSave(benchmark::State& state) {
@@ -121,13 +99,13 @@ void BM_PinRegSave(benchmark::State& state) {
         b.page->SaveSection(out);
         benchmark::DoNotOptimize(out.Text().data());
     }
-    Finish(state);
+    bench::FinishRows(state);
 }
 
 void BM_PinRegRestartList(benchmark::State& state) {
     CBench b(static_cast<int>(state.range(0)));
     for (auto _ : state) b.page->RefreshRestartList();
-    Finish(state);
+    bench::FinishRows(state);
 }
 
 // One typed time: its normalisation, the row supply and the restart list.
@@ -143,7 +121,7 @@ void BM_PinRegEditTime(benchmark::State& state) {
         const int64_t time = (n * 7919) % times * 10 + 5;
         grid.UserEdit(CPinRegActionsPage::kFirstDataRow + static_cast<int>(n % 100), 0, std::to_string(time));
     }
-    Finish(state);
+    bench::FinishRows(state);
 }
 
 // Delete Row in the middle of the table, with the restart list kept current.
@@ -155,7 +133,7 @@ void BM_PinRegDeleteRow(benchmark::State& state) {
         grid.SetCurrentCell(middle, 0);
         b.page->DeleteCurrentRow();
     }
-    Finish(state);
+    bench::FinishRows(state);
 }
 
 // The picker's answer reversing all 16 columns: every row's cells move.
@@ -177,23 +155,12 @@ void BM_PinRegReorderColumns(benchmark::State& state) {
     CGrid& grid = b.page->Sheet().Grid();
     for (auto _ : state) grid.UserClick(2, b.page->AddSignalsColumn());
     b.module.services = component;  // `reverse` is gone before the component lets go
-    Finish(state);
+    bench::FinishRows(state);
 }
 
 #define PINREG_SIZES Arg(10000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond)
-// Up to a million rows: generation is linear in rows (the complexity line reads N).
-BENCHMARK(BM_PinRegGenerate)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinRegGenerateWide)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinRegGenerate)->PULSEBOOK_GENERATION_SIZES;
+BENCHMARK(BM_PinRegGenerateWide)->PULSEBOOK_GENERATION_SIZES;
 BENCHMARK(BM_PinRegLoad)->PINREG_SIZES;
 BENCHMARK(BM_PinRegSave)->PINREG_SIZES;
 BENCHMARK(BM_PinRegRestartList)->PINREG_SIZES;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/labels.h"
+#include "core/text_parts.h"
 #include "platform/parallel.h"
 
 namespace pulsebook {
@@ -25,9 +26,8 @@ namespace {
 
 constexpr std::string_view kReportPrefix = "Stimulus actions after ";
 constexpr std::string_view kEmptyCount = "1";
-// Rows per part of the process, and of a table taken at once, that may be
-// made side by side.
-constexpr size_t kRowsPerPart = 2048;
+// Rows per part of a table taken, or of its times read, side by side.
+constexpr size_t kRowsPerPart = kItemsPerPart;
 
 // "x" and "X" mean "no change"; typed values are already "X", pasted and
 // loaded ones may not be.
@@ -277,12 +277,9 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
     for (auto& [k, column] : written) column.assign = indent + column.name + " <= ";
     // The steps in parts of rows, which the writer may make side by side:
     // a step needs nothing of the steps before it but the time of the last.
-    const size_t parts = (rows.size() + kRowsPerPart - 1) / kRowsPerPart;
-    out.WriteParts(parts, [&](size_t part, CTextWriter& partOut) {
-        CLineBuffer steps(partOut);
+    WriteItemsInParts(out, rows.size(), [&](size_t first, size_t last, CLineBuffer& steps) {
         std::string bits;
         std::vector<std::string_view> cells(table.Width());
-        const size_t first = part * kRowsPerPart, last = std::min(rows.size(), first + kRowsPerPart);
         uint32_t previous = first == 0 ? 0 : rows[first - 1].time;
         // Rows come in time order, from anywhere in the table: each is asked
         // for a few rows ahead, so that it is near when its turn comes.
@@ -316,7 +313,6 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
                 line += ";\n";
             }
         }
-        steps.Flush();
     });
     if (table.repeat) {
         const uint32_t delay = PinRegRepeatCount(table.delay, hms);
