@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace pulsebook {
 
@@ -39,19 +40,13 @@ size_t ConfiguredWorkers() {
 
 class CPool {
 public:
-    explicit CPool(size_t workers) : workers_(workers) {}
-    ~CPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (pthread_t t : threads_) pthread_join(t, nullptr);
-    }
+    explicit CPool(size_t workers) : workers_(workers), owner_(::getpid()) {}
     CPool(const CPool&) = delete;
     CPool& operator=(const CPool&) = delete;
 
     size_t Workers() const { return workers_; }
+    // False in a child made by fork: the pool's threads stayed in the parent.
+    bool OwnedHere() const { return ::getpid() == owner_; }
 
     // False when the pool is busy with another caller's job.
     bool Run(size_t count, const std::function<void(size_t)>& task) {
@@ -98,13 +93,13 @@ private:
         return nullptr;
     }
 
+    // For ever: the process ends the thread.
     void Loop() {
         size_t seen = 0;
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || job_ != seen; });
-                if (stopping_) return;
+                wake_.wait(lock, [&] { return job_ != seen; });
                 seen = job_;
             }
             Work();
@@ -129,11 +124,12 @@ private:
     }
 
     const size_t workers_;
+    const pid_t owner_;
     std::vector<pthread_t> threads_;
     std::mutex busy_;  // one job at a time
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    bool stopping_ = false, started_ = false;
+    bool started_ = false;
     size_t job_ = 0, running_ = 0;
     const std::function<void(size_t)>* task_ = nullptr;
     size_t count_ = 0;
@@ -141,9 +137,12 @@ private:
     std::exception_ptr failure_;
 };
 
+// Never destroyed: its threads wait for work until the process ends, and a
+// child made by fork, which has none of them, must not wait for them either
+// (not even in the destructor of a condition they once waited on).
 CPool& Pool() {
-    static CPool pool(ConfiguredWorkers());
-    return pool;
+    static CPool* pool = new CPool(ConfiguredWorkers());
+    return *pool;
 }
 
 }  // namespace
@@ -152,7 +151,8 @@ size_t WorkerCount() { return Pool().Workers(); }
 
 void ParallelFor(size_t count, const std::function<void(size_t)>& task) {
     if (count == 0) return;
-    if (count > 1 && !insideTask && Pool().Workers() > 1 && Pool().Run(count, task)) return;
+    CPool& pool = Pool();
+    if (count > 1 && !insideTask && pool.Workers() > 1 && pool.OwnedHere() && pool.Run(count, task)) return;
     for (size_t i = 0; i < count; ++i) task(i);
 }
 

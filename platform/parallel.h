@@ -7,7 +7,8 @@
 // The pool has as many threads as the machine has processors, at most 16, or
 // PULSEBOOK_THREADS (a number from 1) when it is set; with 1 every task runs
 // on the calling thread, in order. Threads the system refuses to make (a
-// process short of memory) are done without. A ParallelFor called from inside a task,
+// process short of memory) are done without, and a child made by fork, which
+// has none of its parent's threads, runs every task on its own thread. A ParallelFor called from inside a task,
 // or while another thread's ParallelFor runs, runs its tasks in order on its
 // own thread. The first exception a task throws is thrown again by
 // ParallelFor once every task started has finished; tasks not yet started

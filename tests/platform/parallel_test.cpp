@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -49,6 +50,21 @@ TEST(ParallelFor, NestedAndConcurrentCallsRunTheirTasksToo) {
         });
     for (auto& c : callers) c.join();
     EXPECT_EQ(total.load(), 4 * 50 * 10);
+}
+
+// A child made by fork has none of the pool's threads: its calls run on its
+// own thread instead of waiting for ever for workers that are not there.
+TEST(ParallelFor, AForkedChildRunsItsTasksItself) {
+    std::atomic<int> before{0};
+    ParallelFor(64, [&](size_t) { ++before; });  // the pool and its threads exist
+    ASSERT_EQ(before.load(), 64);
+    EXPECT_EXIT(
+        {
+            std::atomic<int> inChild{0};
+            ParallelFor(64, [&](size_t) { ++inChild; });
+            std::exit(inChild.load() == 64 ? 0 : 1);  // and the pool's end at exit must not wait either
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ParallelRanges, CoversTheRangeInPartsOfAtLeastTheGrain) {
