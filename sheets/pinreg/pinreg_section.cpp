@@ -193,7 +193,7 @@ struct CScanPart {
     size_t lines = 0;                             // lines before the first "&" line (all without one)
     size_t close = kNone;                         // the start of the first "&" line
     size_t afterClose = 0;
-    size_t firstRecord = 0;  // the record the part's first "--" line ends
+    size_t firstRecord = 0;  // the record the first "--" line of this stretch ends
     size_t recordStart = 0;  // where that record starts
 };
 
@@ -201,7 +201,7 @@ struct CScanPart {
 // values of a record rarely hold; the lines are counted by their feeds.
 void ScanPart(std::string_view text, size_t from, size_t begin, size_t end, CScanPart& part) {
     size_t p = begin;
-    if (p > from) {  // the first line that starts in the part
+    if (p > from) {  // the first line that starts in this stretch
         const void* found = std::memchr(text.data() + p - 1, '\n', end - (p - 1));
         if (!found) return;
         p = Offset(text, found) + 1;
