@@ -198,7 +198,8 @@ bool SaveWorkbook(CModule& module, const std::string& requested) {
     module.workbook.path = path;
     if (auto dot = path.rfind('.'); dot != std::string::npos) module.workbook.kdxPath = path.substr(0, dot) + ".kdx";
 
-    CStringWriter out;
+    // With its CRLF line ends as it is written: the text is held once.
+    CLargeTextWriter out(true);
     out.Line(kFirstLine);
     out.Line("");
     out.Line(std::string(kVersionLine) + ComponentVersionText());
@@ -209,7 +210,7 @@ bool SaveWorkbook(CModule& module, const std::string& requested) {
         if (IStimPage* page = module.Page(id)) page->SaveSection(out);
     SaveAdvancedSection(module, out);
 
-    if (!WriteFileAtomic(path, ToCrlf(out.Text()))) {
+    if (!WriteFileAtomic(path, out.Text())) {
         ShowMessage(module, kErrSaving, MsgIcon::Error);
         return false;
     }

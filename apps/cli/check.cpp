@@ -236,7 +236,7 @@ public:
     void Asynch(CAsynchPage& page) {
         const std::string section = SectionName(PageId::Asynch);
         const CGrid& grid = page.Sheet().Grid();
-        for (int r = 1; r <= page.FilledRowCount(); ++r) {
+        for (int r = 1, filled = page.FilledRowCount(); r <= filled; ++r) {
             const int row = CAsynchPage::GridRowOfDataRow(r);
             const std::string& action = grid.Text(row, CAsynchPage::kColAction);
             const CAsynchPage::CValidation fault = page.RowFault(row);

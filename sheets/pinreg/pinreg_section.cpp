@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "core/notation.h"
+#include "core/text_parts.h"
 #include "files/workbook_file.h"
 #include "platform/memory.h"
 #include "platform/parallel.h"
@@ -376,15 +377,17 @@ void WritePinRegSection(const CPinRegTable& table, CTextWriter& out) {
     }
     for (std::string_view name : table.signals) out.Line(AsRecordLine(name, scratch));
     out.Line(kRecordEnd);
-    // The records of rows, formatted in place: a big table costs its bytes.
-    CLineBuffer lines(out);
-    std::vector<std::string_view> cells(table.Width());
-    for (size_t r = 0, rows = table.Rows(); r < rows; ++r) {
-        table.ReadRow(r, cells.data());
-        for (std::string_view cell : cells) lines.Line(0, AsRecordLine(cell, scratch));
-        lines.Line(0, kRecordEnd);
-    }
-    lines.Flush();
+    // The records of rows, formatted in place (a big table costs its bytes)
+    // and in parts that the writer may make side by side.
+    WriteItemsInParts(out, table.Rows(), [&](size_t first, size_t last, CLineBuffer& lines) {
+        std::string cellScratch;
+        std::vector<std::string_view> cells(table.Width());
+        for (size_t r = first; r < last; ++r) {
+            table.ReadRow(r, cells.data());
+            for (std::string_view cell : cells) lines.Line(0, AsRecordLine(cell, cellScratch));
+            lines.Line(0, kRecordEnd);
+        }
+    });
     out.Line(kSectionEnd);
 }
 
