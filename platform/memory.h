@@ -1,8 +1,12 @@
 #pragma once
-// The C heap's free memory given back to the system. After a big transient
-// structure goes (a generation's snapshot), the heap may keep its pages; a
-// caller about to make a big text asks for them to be returned first, so the
-// process's peak is what it holds, not what it held.
+// Memory of the C heap for big texts. ReturnFreeHeapMemory gives free heap
+// memory back to the system: after a big transient structure goes (a
+// generation's snapshot) the heap may keep its pages, and a caller about to
+// make a big text asks for them to be returned first, so the process's peak
+// is what it holds, not what it held. Blocks of big texts go back through
+// ReleaseBlock, which a process about to end can tell to leave them to the
+// end (LeaveMemoryToExit). CByteBlock owns such a block; containers with
+// CUninitializedAllocator grow without clearing.
 #include <cstddef>
 #include <memory>
 #include <string_view>

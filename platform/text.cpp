@@ -15,7 +15,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
+#include <vector>
+
+#include "platform/parallel.h"
 
 namespace pulsebook {
 
@@ -261,6 +265,34 @@ char* NarrowTo(std::u16string_view utf16, char* to) {
     CPlacedOut<char> placed(to);
     NarrowUnits(utf16, placed);
     return placed.End();
+}
+
+void NarrowInPieces(std::u16string_view text, const std::function<void(std::string_view)>& sink) {
+    constexpr size_t kPieceUnits = 256 * 1024;
+    struct CPiece {
+        std::u16string_view wide;
+        std::unique_ptr<char[]> bytes;
+        size_t room = 0, size = 0;
+    };
+    std::vector<CPiece> pieces(WorkerCount());
+    for (size_t at = 0; at < text.size();) {
+        size_t count = 0;
+        for (; count < pieces.size() && at < text.size(); ++count) {
+            const size_t end = ConversionCut(text, std::min(text.size(), at + kPieceUnits));
+            pieces[count].wide = text.substr(at, end - at);
+            at = end;
+        }
+        ParallelFor(count, [&](size_t k) {
+            CPiece& piece = pieces[k];
+            // A unit gives at most three bytes.
+            if (piece.room < 3 * piece.wide.size()) {
+                piece.room = 3 * piece.wide.size();
+                piece.bytes.reset(new char[piece.room]);
+            }
+            piece.size = static_cast<size_t>(NarrowTo(piece.wide, piece.bytes.get()) - piece.bytes.get());
+        });
+        for (size_t k = 0; k < count; ++k) sink({pieces[k].bytes.get(), pieces[k].size});
+    }
 }
 
 size_t ConversionCut(std::string_view utf8, size_t at) { return NextCut(utf8, at); }

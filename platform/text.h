@@ -1,5 +1,6 @@
 #pragma once
 // Text crosses the host boundary as UTF-16; inside the component it is UTF-8.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ size_t WidenedLength(std::string_view utf8);
 char16_t* WidenTo(std::string_view utf8, char16_t* to);
 size_t NarrowedLength(std::u16string_view utf16);
 char* NarrowTo(std::u16string_view utf16, char* to);
+
+// Narrows a long text a piece at a time, the pieces converted side by side
+// into buffers that serve every round, and hands each piece's UTF-8 to `sink`
+// in order: together they are Narrow(utf16), never held whole.
+void NarrowInPieces(std::u16string_view utf16, const std::function<void(std::string_view)>& sink);
 
 // The first place at or after `at` where a text can be cut so that its two
 // sides, each converted alone, give what the whole text gives: the next ASCII

@@ -2,55 +2,16 @@
 // in the workbook dialog, and the checks the dialog leaves to its user.
 #include "apps/cli/commands.h"
 
-#include <algorithm>
 #include <iostream>
-#include <memory>
-#include <vector>
 
 #include "apps/cli/input.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
 #include "platform/memory.h"
-#include "platform/parallel.h"
 #include "platform/text.h"
 
 namespace pulsebook::cli {
 
-namespace {
-
-// Prints a wide text as UTF-8. Pieces of it are converted side by side into
-// buffers that serve every round, and printed in order: a testbench of many
-// megabytes is never held narrow as a whole.
-void PrintNarrow(std::u16string_view text, std::ostream& out) {
-    constexpr size_t kPieceUnits = 256 * 1024;
-    const size_t round = WorkerCount();
-    struct CPiece {
-        std::u16string_view wide;
-        std::unique_ptr<char[]> bytes;
-        size_t room = 0, size = 0;
-    };
-    std::vector<CPiece> pieces(round);
-    for (size_t at = 0; at < text.size();) {
-        size_t count = 0;
-        for (; count < round && at < text.size(); ++count) {
-            const size_t end = ConversionCut(text, std::min(text.size(), at + kPieceUnits));
-            pieces[count].wide = text.substr(at, end - at);
-            at = end;
-        }
-        ParallelFor(count, [&](size_t k) {
-            CPiece& piece = pieces[k];
-            // A unit gives at most three bytes.
-            if (piece.room < 3 * piece.wide.size()) {
-                piece.room = 3 * piece.wide.size();
-                piece.bytes.reset(new char[piece.room]);
-            }
-            piece.size = static_cast<size_t>(NarrowTo(piece.wide, piece.bytes.get()) - piece.bytes.get());
-        });
-        for (size_t k = 0; k < count; ++k) out.write(pieces[k].bytes.get(), static_cast<std::streamsize>(pieces[k].size));
-    }
-}
-
-}  // namespace
 
 int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out) {
     // One load and one generation, then the process ends: the system takes
@@ -76,7 +37,9 @@ int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out)
     // The host prints the testbench as it is handed over and keeps no copy.
     bool printed = false;
     session.Host().onAttachedText = [&](std::u16string_view text) {
-        PrintNarrow(text, out);
+        NarrowInPieces(text, [&](std::string_view piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
         printed = true;
     };
     dialog.ApplyCommand();

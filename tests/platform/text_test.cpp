@@ -131,5 +131,30 @@ TEST(WidenNarrow, PlacedConversionsAndCutsAgreeWithTheWholeConversion) {
     }
 }
 
+// A long text narrowed in pieces: the pieces in order are the whole text
+// narrowed, wherever the pieces fall among its non-ASCII units and pairs.
+TEST(WidenNarrow, ALongTextNarrowedInPiecesIsTheWholeNarrowed) {
+    std::u16string text;
+    for (int i = 0; text.size() < (size_t{3} << 20); ++i) {
+        text += u"    report \"line ";
+        text += static_cast<char16_t>(u'a' + i % 26);
+        if (i % 7 == 0) text += u"\u00E4\u20AC";
+        if (i % 11 == 0) text += u"\U0001F600";
+        if (i % 13 == 0) text += static_cast<char16_t>(0xD800);  // a lone surrogate
+        text += u"\";\n";
+    }
+    // A run with no ASCII at all, longer than a piece.
+    text += std::u16string(300 * 1024, u'\u00E4');
+    std::string joined;
+    size_t pieces = 0;
+    NarrowInPieces(text, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 1u);
+    EXPECT_TRUE(joined == Narrow(text));
+    NarrowInPieces(u"", [&](std::string_view) { ADD_FAILURE() << "an empty text has no piece"; });
+}
+
 }  // namespace
 }  // namespace pulsebook
