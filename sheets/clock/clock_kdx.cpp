@@ -8,11 +8,10 @@
 // parts that the writer may make side by side.
 #include "sheets/clock/clock_kdx.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/kdx_text.h"
 #include "core/notation.h"
 #include "core/text_parts.h"
 
@@ -20,32 +19,27 @@ namespace pulsebook {
 
 namespace {
 
-constexpr std::string_view kPcPrefix = "PC = ";
+// A Begin or End condition as read, with the KDX test of a program-counter
+// or pin condition.
+struct CProcessCondition : CClockCondition {
+    std::string test;
+};
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-bool IsPinLevelText(std::string_view text) { return text.ends_with("High") || text.ends_with("Low"); }
-
-// The text without its line ends: a label or comment is written on one line.
-std::string OneLine(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text)
-        if (ch != '\n' && ch != '\r') out += ch;
-    return out;
-}
-
-std::string DoubledQuotes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char ch : text) {
-        out += ch;
-        if (ch == '"') out += '"';
+// `onCodeSymbol`: the value of a "PC = " text is one of the program's code symbols.
+CProcessCondition ProcessCondition(std::string_view text, bool onCodeSymbol) {
+    CProcessCondition c{ParseClockCondition(text), {}};
+    if (c.kind == CClockCondition::ProgramCounter) {
+        // An address is a hexadecimal literal; a program symbol, or a name
+        // the program does not have (yet), stays the label it names.
+        c.test = "PC == ";
+        if (!onCodeSymbol && IsProgramAddress(c.value))
+            c.test.append("16#").append(c.value).append("#");
+        else
+            c.test += c.value;
+    } else if (c.kind == CClockCondition::PinLevel) {
+        c.test = c.value + " == " + (c.high ? "'1'" : "'0'");
     }
-    return out;
+    return c;
 }
 
 class CProcessWriter {
@@ -53,9 +47,9 @@ public:
     CProcessWriter(CLineBuffer& out, int level) : out_(out), level_(level) {}
 
     void Write(const CClockRow& row, const std::string& name) {
-        const CClockCondition begin = ReadClockCondition(row.begin, row.beginOnCodeSymbol);
-        const CClockCondition end = ReadClockCondition(row.end, row.endOnCodeSymbol);
-        const std::string comment = OneLine(row.comment);
+        const CProcessCondition begin = ProcessCondition(row.begin, row.beginOnCodeSymbol);
+        const CProcessCondition end = ProcessCondition(row.end, row.endOnCodeSymbol);
+        const std::string comment = WithoutLineEnds(row.comment);
         const std::string endVariable = name + "_end";
 
         if (!comment.empty()) Line(0, {"// ", comment});
@@ -65,21 +59,21 @@ public:
         switch (begin.kind) {
             case CClockCondition::PinLevel:
             case CClockCondition::ProgramCounter: Line(1, {"wait", " ", "until", " ", begin.test, ";"}); break;
-            case CClockCondition::Cycle: Line(1, {"wait", " ", "for", " ", begin.count, " ic", ";"}); break;
+            case CClockCondition::Cycle: Line(1, {"wait", " ", "for", " ", begin.value, " ic", ";"}); break;
             case CClockCondition::None: break;
         }
         if (end.kind == CClockCondition::Cycle) {
-            Start(1, {endVariable, ":= ", end.count, " ic"});
+            Start(1, {endVariable, ":= ", end.value, " ic"});
             if (end.relative) {
                 if (begin.IsAbsoluteCycle())
-                    Add({" + ", begin.count, " ic"});
+                    Add({" + ", begin.value, " ic"});
                 else
                     Add({" + now()"});
             }
             Add({";"});
             Finish();
         }
-        if (!comment.empty()) Line(1, {"report", " ", "\"", DoubledQuotes(comment), "\"", ";"});
+        if (!comment.empty()) Line(1, {"report", " ", KdxStringLiteral(comment), ";"});
         Line(1, {"loop"});
         const bool startsHigh = row.initial == "High";
         HalfPeriod(row.pin, startsHigh ? "'1'" : "'0'", startsHigh ? row.highCycles : row.lowCycles, end, endVariable);
@@ -95,7 +89,7 @@ public:
 
 private:
     // Pin `pin` at `level` for `cycles`, ended early as the stop condition says.
-    void HalfPeriod(std::string_view pin, std::string_view level, std::string_view cycles, const CClockCondition& end,
+    void HalfPeriod(std::string_view pin, std::string_view level, std::string_view cycles, const CProcessCondition& end,
                     const std::string& endVariable) {
         Line(2, {pin, " ", "<=", " ", level, ";"});
         switch (end.kind) {
@@ -139,48 +133,6 @@ private:
 
 }  // namespace
 
-CClockCondition ReadClockCondition(std::string_view text, bool onCodeSymbol) {
-    CClockCondition c;
-    if (text.starts_with(kPcPrefix)) {
-        // An address is a hexadecimal literal; a program symbol, or a name
-        // the program does not have (yet), stays the label it names.
-        const std::string_view value = text.substr(kPcPrefix.size());
-        c.kind = CClockCondition::ProgramCounter;
-        c.test = "PC == ";
-        if (!onCodeSymbol && IsProgramAddress(value)) {
-            c.test.append("16#").append(value).append("#");
-        } else {
-            c.test += value;
-        }
-        return c;
-    }
-    if (IsPinLevelText(text)) {
-        // The pin keeps its name as the host spells it, "cyc" in it or not.
-        const size_t is = text.find(" is ");
-        c.kind = CClockCondition::PinLevel;
-        c.test.assign(is == std::string_view::npos ? std::string_view() : text.substr(0, is));
-        c.test.append(" == ").append(text.ends_with("High") ? "'1'" : "'0'");
-        return c;
-    }
-    std::string kdx(text);
-    if (kdx.find("cyc+") != std::string::npos) {
-        ReplaceAll(kdx, "cyc+", "ic");
-        c.relative = true;
-    } else {
-        ReplaceAll(kdx, "cyc", "ic");
-    }
-    if (kdx.ends_with(" ic")) {
-        c.kind = CClockCondition::Cycle;
-        c.count = kdx.substr(0, kdx.size() - 3);
-    }
-    return c;
-}
-
-bool IsProgramAddress(std::string_view value) {
-    return !value.empty() && std::all_of(value.begin(), value.end(),
-                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
 bool IsCompleteClock(const CClockRow& row) {
     return !row.pin.empty() && !row.initial.empty() && !row.lowCycles.empty() && !row.highCycles.empty() &&
            !row.begin.empty() && !row.end.empty();
@@ -209,7 +161,7 @@ void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& cloc
         for (size_t i = first; i < last; ++i) {
             const CClockRow& row = clocks.rows[items[i].row];
             const unsigned long long unnamed = items[i].unnamed;
-            const std::string name = unnamed == 0 ? OneLine(row.label) : "clk_" + std::to_string(unnamed);
+            const std::string name = unnamed == 0 ? WithoutLineEnds(row.label) : "clk_" + std::to_string(unnamed);
             writer.Write(row, name);
         }
     });

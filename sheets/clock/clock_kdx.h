@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/text_io.h"
+#include "sheets/clock/clock_condition.h"
 
 namespace pulsebook {
 
@@ -36,24 +37,6 @@ struct CClockRow {
 struct CClockSnapshot {
     std::vector<CClockRow> rows;
 };
-
-// A Begin or End text as the process uses it: its kind, and the KDX text it
-// is tested or counted with. Anything that is no program counter, pin level
-// or cycle count reads as no condition ("At Start", "Never").
-struct CClockCondition {
-    enum Kind { None, ProgramCounter, Cycle, PinLevel } kind = None;
-    bool relative = false;  // a count from an earlier moment ("cyc+")
-    std::string count;      // Cycle: the count as written, without its unit
-    std::string test;       // ProgramCounter, PinLevel: the KDX condition
-
-    bool IsAbsoluteCycle() const { return kind == Cycle && !relative; }
-};
-// `onCodeSymbol`: the value of a "PC = " text is one of the program's code symbols.
-CClockCondition ReadClockCondition(std::string_view text, bool onCodeSymbol);
-
-// The value of a "PC = " condition that is an address rather than a name:
-// hexadecimal digits only (as the address rule writes it, or a file holds it).
-bool IsProgramAddress(std::string_view value);
 
 // A row produces a process only when its pin, initial level, both cycle
 // counts and both conditions are filled in.

@@ -37,48 +37,6 @@ constexpr int kToolTipDelayMs = 1000;
 constexpr int kBeginLabels = 1221;
 constexpr int kEndLabels = 1231;
 
-std::string_view PcValue(std::string_view condition) {
-    return condition.substr(std::string_view(kPcPrefix).size());
-}
-
-bool IsPcCondition(std::string_view condition) { return condition.starts_with(kPcPrefix); }
-
-// A Begin or End text read into its parts, as the group shows them.
-struct CShownCondition {
-    enum Kind { None, ProgramCounter, Cycle, PinLevel } kind = None;
-    std::string value;  // the address or symbol, the count, or the pin
-    std::string level;  // "Low" or "High"
-    bool relative = false;
-};
-
-CShownCondition ParseCondition(std::string_view text) {
-    CShownCondition c;
-    if (IsPcCondition(text)) {
-        c.kind = CShownCondition::ProgramCounter;
-        c.value = PcValue(text);
-        return c;
-    }
-    const std::string_view cycles = kCycles;
-    c.relative = text.ends_with(std::string(cycles) + kRelative);
-    const std::string_view count = c.relative ? text.substr(0, text.size() - 1) : text;
-    if (count.ends_with(cycles)) {
-        c.kind = CShownCondition::Cycle;
-        c.value = count.substr(0, count.size() - cycles.size());
-        return c;
-    }
-    c.relative = false;
-    const size_t is = text.rfind(kIs);
-    if (is != std::string_view::npos) {
-        const std::string_view level = text.substr(is + std::string_view(kIs).size());
-        if (level == kLow || level == kHigh) {
-            c.kind = CShownCondition::PinLevel;
-            c.value = text.substr(0, is);
-            c.level = level;
-        }
-    }
-    return c;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -248,7 +206,9 @@ CClockSnapshot CClockPage::Snapshot(bool withCodeSymbols) const {
     const CGrid& grid = sheet_.Grid();
     const int last = LastUsedRow();
     auto onCodeSymbol = [&](std::string_view condition) {
-        return withCodeSymbols && IsPcCondition(condition) && IsCodeSymbol(catalog_, PcValue(condition));
+        if (!withCodeSymbols) return false;
+        const auto value = ProgramCounterValue(condition);
+        return value && IsCodeSymbol(catalog_, *value);
     };
     // Each row on its own, only read: taken in ranges side by side.
     const size_t rows = last >= kFirstRow ? static_cast<size_t>(last - kFirstRow + 1) : 0;
@@ -468,23 +428,18 @@ void CClockPage::ShowCondition(CConditionGroup& g, const std::string& text) {
     ResetGroup(g);
     if (text.empty()) return;
     showing_ = true;
-    const CShownCondition c = ParseCondition(text);
-    Kind kind = Kind::None;
-    switch (c.kind) {
-        case CShownCondition::None: break;
-        case CShownCondition::ProgramCounter:
-            kind = Kind::ProgramCounter;
-            g.pc->SetText(c.value);
-            break;
-        case CShownCondition::Cycle:
-            kind = Kind::Cycle;
+    const CClockCondition c = ParseClockCondition(text);
+    const Kind kind = c.kind;
+    switch (kind) {
+        case Kind::None: break;
+        case Kind::ProgramCounter: g.pc->SetText(c.value); break;
+        case Kind::Cycle:
             g.cycles->SetText(c.value);
             g.cyclesFrom->SetCurSel(c.relative ? 1 : 0);
             break;
-        case CShownCondition::PinLevel:
-            kind = Kind::PinLevel;
+        case Kind::PinLevel:
             g.pin->SetText(c.value);
-            g.level->SetText(c.level);
+            g.level->SetText(c.high ? kHigh : kLow);
             break;
     }
     g.options->Check(g.optionIds[static_cast<int>(kind)]);
@@ -568,10 +523,10 @@ void CClockPage::RefreshNames() {
     for (int r = kFirstRow; r <= last; ++r) {
         for (CConditionGroup* g : {&begin_, &end_}) {
             const std::string_view condition = grid.TextView(r, g->column);
-            if (!IsPcCondition(condition)) continue;
-            const std::string_view value = PcValue(condition);
+            const auto value = ProgramCounterValue(condition);
             // A symbol the program no longer has; an address stays an address.
-            if (!IsCodeSymbol(catalog_, value) && !IsProgramAddress(value)) grid.SetText(r, g->column, g->none);
+            if (value && !IsCodeSymbol(catalog_, *value) && !IsProgramAddress(*value))
+                grid.SetText(r, g->column, g->none);
         }
     }
     ShowGroups(groupRow_);
@@ -584,9 +539,8 @@ void CClockPage::CollectCodeLabels(LabelSet& labels) {
     for (int r = kFirstRow; r <= last; ++r) {
         for (int col : {kColBegin, kColEnd}) {
             const std::string_view condition = grid.TextView(r, col);
-            if (!IsPcCondition(condition)) continue;
-            const std::string_view value = PcValue(condition);
-            if (IsCodeSymbol(catalog_, value)) labels.emplace(value);
+            const auto value = ProgramCounterValue(condition);
+            if (value && IsCodeSymbol(catalog_, *value)) labels.emplace(*value);
         }
     }
 }

@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "core/module.h"
+#include "sheets/clock/clock_condition.h"
 #include "sheets/clock/clock_kdx.h"
 #include "sheets/sheet_page.h"
 
@@ -55,21 +56,6 @@ enum ClockControlId : int {
     IDC_END_PIN_NAME = 492,
     IDC_END_PIN_LEVEL = 534,
 };
-
-// The condition texts of the Begin and End cells, as users see them.
-namespace clock_text {
-inline constexpr const char* kAtStart = "At Start";
-inline constexpr const char* kNever = "Never";
-inline constexpr const char* kPcPrefix = "PC = ";
-inline constexpr const char* kCycles = " cyc";
-inline constexpr const char* kRelative = "+";
-inline constexpr const char* kIs = " is ";
-inline constexpr const char* kLow = "Low";
-inline constexpr const char* kHigh = "High";
-inline constexpr const char* kAbsoluteTime = "absolute time";
-inline constexpr const char* kAfterLastClock = "after last clock";
-inline constexpr const char* kFromClockStart = "from clock start";
-}  // namespace clock_text
 
 class CClockPage : public CSheetPage {
 public:
@@ -134,7 +120,8 @@ public:
     int SteeredRow() const { return steeredRow_; }
 
 private:
-    enum class Kind { None, ProgramCounter, Cycle, PinLevel };
+    // The options of a group are the kinds of condition, in this order.
+    using Kind = CClockCondition::Kind;
     // The controls of one condition group and the cell they edit.
     struct CConditionGroup {
         Group which = Group::Begin;

@@ -10,13 +10,6 @@ namespace {
 constexpr const char* kKeyword = "## CLOCK";
 constexpr const char* kRecordEnd = "--";
 constexpr const char* kSectionEnd = "&";
-constexpr std::string_view kAtStart = "At Start";
-constexpr std::string_view kAtStartInFile = "Always";
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -25,7 +18,7 @@ void WriteClockSection(CTextWriter& out, const CClockSnapshot& clocks) {
     for (const CClockRow& row : clocks.rows) {
         out.Line(row.label);
         out.Line(row.pin);
-        out.Line(row.begin == kAtStart ? kAtStartInFile : row.begin);
+        out.Line(row.begin == clock_text::kAtStart ? clock_text::kAtStartInFile : row.begin);
         out.Line(row.end);
         out.Line(row.initial);
         out.Line(row.highCycles);
@@ -34,13 +27,6 @@ void WriteClockSection(CTextWriter& out, const CClockSnapshot& clocks) {
         out.Line(kRecordEnd);
     }
     out.Line(kSectionEnd);
-}
-
-std::string ConditionFromFile(std::string line) {
-    if (line.starts_with("PC = ") || line.ends_with("High") || line.ends_with("Low")) return line;
-    ReplaceAll(line, "ic", "cyc");
-    ReplaceAll(line, kAtStartInFile, kAtStart);
-    return line;
 }
 
 std::vector<CClockRecord> ReadClockCurrent(CLineReader& in) {
@@ -53,8 +39,8 @@ std::vector<CClockRecord> ReadClockCurrent(CLineReader& in) {
         bool whole = true;
         for (std::string* field : rest)
             if (!(whole = in.ReadLine(*field))) break;
-        r.begin = ConditionFromFile(std::move(r.begin));
-        r.end = ConditionFromFile(std::move(r.end));
+        r.begin = ClockConditionFromFile(std::move(r.begin));
+        r.end = ClockConditionFromFile(std::move(r.end));
         if (!whole) return records;
         // The record's end; a section closed without it ends here all the same.
         if (!in.ReadLine(line) || line == kSectionEnd) return records;

@@ -4,7 +4,8 @@
 // Comments), each ended by "--", and a closing "&". Its layout never changed.
 //
 // A start "At Start" is stored as "Always". Files also hold cycle counts
-// written "ic"; the reader gives them back as the sheet shows them.
+// written "ic"; the reader gives them back as the sheet shows them
+// (ClockConditionFromFile, clock_condition.h).
 #include <string>
 #include <vector>
 
@@ -31,11 +32,5 @@ void WriteClockSection(CTextWriter& out, const CClockSnapshot& clocks);
 // Reads the records that follow the section's keyword, up to its "&" or the
 // end of the input; a record cut off by the end keeps the lines it has.
 std::vector<CClockRecord> ReadClockCurrent(CLineReader& in);
-
-// A Begin or End line of the file as the sheet shows it: a program-counter
-// condition and a pin condition stay as they are (their names are the
-// program's and the host's); in any other, "ic" becomes "cyc" and "Always"
-// becomes "At Start".
-std::string ConditionFromFile(std::string line);
 
 }  // namespace pulsebook

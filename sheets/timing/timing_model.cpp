@@ -324,8 +324,8 @@ private:
         const auto leftOut = [&](const std::string& why) {
             model_.notes.push_back("The " + driver + " on " + pin + " is left out: " + why + ".");
         };
-        const CClockCondition begin = ReadClockCondition(row.begin, false);
-        const CClockCondition end = ReadClockCondition(row.end, false);
+        const CClockCondition begin = ParseClockCondition(row.begin);
+        const CClockCondition end = ParseClockCondition(row.end);
         if (begin.kind != CClockCondition::None && !begin.IsAbsoluteCycle())
             return leftOut("its Begin \"" + std::string(row.begin) +
                            "\" is not \"At Start\" or an absolute cycle count");
@@ -342,10 +342,10 @@ private:
             return n.has_value();
         };
         if (!count(row.lowCycles, "Low Cycles", plan.low) || !count(row.highCycles, "High Cycles", plan.high)) return;
-        if (begin.kind == CClockCondition::Cycle && !count(begin.count, "Begin", plan.begin)) return;
+        if (begin.kind == CClockCondition::Cycle && !count(begin.value, "Begin", plan.begin)) return;
         if (end.kind == CClockCondition::Cycle) {
             uint64_t e = 0;
-            if (!count(end.count, "End", e)) return;
+            if (!count(end.value, "End", e)) return;
             plan.end = e;
         }
         if (plan.low == 0 && plan.high == 0 && (!plan.end || *plan.end > plan.begin))

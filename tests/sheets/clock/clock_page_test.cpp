@@ -228,6 +228,31 @@ TEST(ClockSectionOfThePage, LoadingRewritesOlderCountsAndShowsTheFirstRow) {
     }
 }
 
+// A file can hold texts the groups never write. The groups show such a text
+// as the process takes it: a stop on a pin that the process makes is not
+// shown as "Never", and a text the process ignores is not shown as a count.
+TEST(ClockSectionOfThePage, TheGroupsShowALoadedConditionAsTheProcessTakesIt) {
+    CClockFixture f;
+    ASSERT_TRUE(f.Load(Lines({
+        "## CLOCK",
+        "a", "RB0", "Always", "RB4 is  High", "Low", "3", "2", "", "--",
+        "b", "RB1", "5 ic+ 3 ic", "Never", "Low", "3", "2", "", "--",
+        "&",
+    })));
+    ASSERT_TRUE(f.Grid().UserMoveTo(1, P::kColLabel));
+    EXPECT_TRUE(f.Radio(IDC_END_PIN).IsChecked());
+    EXPECT_EQ(f.Combo(IDC_END_PIN_NAME).Text(), "RB4");
+    EXPECT_EQ(f.Combo(IDC_END_PIN_LEVEL).Text(), "High");
+    ASSERT_TRUE(f.Grid().UserMoveTo(2, P::kColLabel));
+    EXPECT_TRUE(f.Radio(IDC_BEGIN_AT_START).IsChecked());
+    EXPECT_EQ(f.Edit(IDC_BEGIN_CYCLES).Text(), "");
+
+    const std::string text = f.Generate(0);
+    EXPECT_NE(text.find("        exit when RB4 == '1';\n"), std::string::npos) << text;
+    const std::string second = text.substr(text.find("b: process is"));
+    EXPECT_NE(second.find("begin\n    loop\n"), std::string::npos) << "no begin wait: " << second;
+}
+
 TEST(ClockSectionOfThePage, RowsAreSuppliedAsTypingWouldAndAMissingSectionChangesNothing) {
     CClockFixture f;
     std::string section = "## CLOCK\n";

@@ -91,7 +91,7 @@ TEST(ClockSection, ConditionsAsTheSheetShowsThem) {
         {"RB0 is Low", "RB0 is Low"},
         {"", ""},
     };
-    for (const auto& [file, sheet] : cases) EXPECT_EQ(ConditionFromFile(file), sheet) << file;
+    for (const auto& [file, sheet] : cases) EXPECT_EQ(ClockConditionFromFile(file), sheet) << file;
 }
 
 TEST(ClockSection, ACutOrEarlyClosedSectionKeepsWhatItHas) {
