@@ -109,19 +109,11 @@ bool IsHmsUnit(std::string_view unit) { return AsciiLower(unit) == "h:m:s"; }
 
 std::string KdxUnitWord(std::string_view unit) {
     std::string word = AsciiLower(unit);
-    for (size_t at = word.find("cyc"); at != std::string::npos; at = word.find("cyc", at + 2))
-        word.replace(at, 3, "ic");
+    ReplaceAll(word, "cyc", "ic");
     return word == "h:m:s" ? "sec" : word;
 }
 
 // ---- numbers and times --------------------------------------------------
-
-std::string_view TrimBlanks(std::string_view text) {
-    size_t begin = SkipBlanks(text);
-    size_t end = text.size();
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 uint32_t ParseCount(std::string_view text) {
     constexpr int64_t kMax = std::numeric_limits<uint32_t>::max();

@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+// Trimming, which every reader of this notation does first, is one of the
+// shared text operations.
+#include "core/kdx_text.h"
+
 namespace pulsebook {
 
 struct CSignalCatalog;
@@ -44,8 +48,6 @@ std::string KdxUnitWord(std::string_view unit);
 
 // ---- numbers and times --------------------------------------------------
 
-// The text with blanks (space, tab, line ends) removed at both ends.
-std::string_view TrimBlanks(std::string_view text);
 // How generators read a count: leading blanks skipped, then the decimal
 // digits up to the first non-digit; no digits gives 0. A count beyond the
 // 32-bit range gives the largest count rather than a wrapped one.

@@ -48,13 +48,6 @@ std::vector<std::string_view> SplitBlanks(std::string_view text) {
     return fields;
 }
 
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 long long ReadDecimal(std::string_view text) {
     text = Trim(text);
     bool negative = false;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/kdx_text.h"
 #include "files/legacy_import.h"
 #include "platform/ui/ui_services.h"
 
@@ -31,8 +32,9 @@ std::optional<std::string> ReadSource(const std::string& path);
 
 // The fields of a text separated by blanks and tabs.
 std::vector<std::string_view> SplitBlanks(std::string_view text);
-// The text without blanks and tabs around it.
-std::string_view Trim(std::string_view text);
+// The text without blanks and tabs around it: the formats separate their
+// fields by these two only, so a line's other control characters are kept.
+inline std::string_view Trim(std::string_view text) { return TrimBlanks(text, " \t"); }
 // A decimal number as the formats write them: blanks, a sign and the digits
 // up to the first other character; 0 without digits; past the range, its end.
 long long ReadDecimal(std::string_view text);

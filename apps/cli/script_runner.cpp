@@ -15,6 +15,7 @@
 
 #include "component/pulsebook_dlg.h"
 #include "component/workbook_dlg.h"
+#include "core/kdx_text.h"
 #include "host/bench/bench_embedding.h"
 #include "platform/text.h"
 #include "platform/ui/headless_ui.h"
@@ -218,23 +219,6 @@ IKDXBuilderDlg& CScriptRunner::Builder() const {
 }
 
 // ---------------------------------------------------------------- transcript
-
-namespace {
-
-// One line of the transcript: line breaks as "\n".
-std::string OneLine(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n' || text[i] == '\r')
-            out += "\\n";
-        else
-            out += text[i];
-    }
-    return out;
-}
-
-}  // namespace
 
 void CScriptRunner::Print(const std::string& line) {
     if (printing_ && !error_) out_ << line << "\n";

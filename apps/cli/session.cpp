@@ -5,18 +5,6 @@
 
 namespace pulsebook::cli {
 
-std::string OneLine(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n' || text[i] == '\r')
-            out += "\\n";
-        else
-            out += text[i];
-    }
-    return out;
-}
-
 CSession::CSession(const CSessionOptions& options, std::ostream& err)
     : embedding_({.device = options.deviceFile,
                   .projectFolder = options.projectDir,

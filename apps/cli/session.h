@@ -7,6 +7,7 @@
 #include <string>
 
 #include "component/pulsebook_dlg.h"
+#include "core/kdx_text.h"  // OneLine: what a session prints stays on one line
 #include "host/bench/bench_embedding.h"
 #include "platform/ui/headless_ui.h"
 
@@ -31,8 +32,5 @@ public:
 private:
     CBenchEmbedding embedding_;
 };
-
-// "a\nb" -> "a\\nb": a message stays on one line of standard error.
-std::string OneLine(const std::string& text);
 
 }  // namespace pulsebook::cli

@@ -47,14 +47,7 @@ std::string Literal(std::string& name, std::string& value, const CAdvancedSignal
 
 // The report text: the comment on one line, its quotes doubled.
 std::string ReportLine(std::string_view comment) {
-    std::string line = "report \"";
-    for (char ch : comment) {
-        if (ch == '\r' || ch == '\n') continue;
-        if (ch == '"') line += '"';
-        line += ch;
-    }
-    line += "\";";
-    return line;
+    return "report " + KdxStringLiteral(WithoutLineEnds(comment)) + ";";
 }
 
 // A condition on no signal (or on a signal left empty) waits only for its delay.

@@ -46,15 +46,8 @@ bool FindLine(CLineReader& in, std::string_view wanted) {
     return false;
 }
 
-std::string_view Trim(std::string_view text) { return TrimBlanks(text); }
-
 // The value of an action line: blanks and quotes of both kinds off both ends.
-std::string StripValue(std::string_view text) {
-    const auto strip = [](char ch) { return ch == ' ' || ch == '\t' || ch == '"' || ch == '\''; };
-    while (!text.empty() && strip(text.front())) text.remove_prefix(1);
-    while (!text.empty() && strip(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
+std::string StripValue(std::string_view text) { return std::string(TrimBlanks(text, " \t\"'")); }
 
 // ---- the older layout, run by run
 
@@ -101,8 +94,8 @@ bool ReadStimulusSignals(CStimulusLines& in, std::vector<std::string>& signals) 
 
 CStimulusAction ParseAction(const std::string& line) {
     const size_t arrow = line.find("<=");
-    if (arrow == std::string::npos) return {std::string(Trim(line)), std::nullopt};
-    return {std::string(Trim(std::string_view(line).substr(0, arrow))),
+    if (arrow == std::string::npos) return {std::string(TrimBlanks(line)), std::nullopt};
+    return {std::string(TrimBlanks(std::string_view(line).substr(0, arrow))),
             StripValue(std::string_view(line).substr(arrow + 2))};
 }
 
@@ -178,7 +171,7 @@ CParsedTest ParseTest(std::string_view test, const std::optional<CSignalType>& s
     else
         return parsed;
     parsed.signal = std::string(test.substr(0, blank));
-    parsed.comparison = std::string(Trim(test.substr(blank + 1, 2)));
+    parsed.comparison = std::string(TrimBlanks(test.substr(blank + 1, 2)));
     if (parsed.comparison == "==") parsed.comparison = "=";
     if (blank + 4 <= test.size()) parsed.value = std::string(test.substr(blank + 4));
     return parsed;

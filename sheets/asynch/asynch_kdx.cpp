@@ -9,6 +9,7 @@
 // leaves the writer and the counters as they were.
 #include "sheets/asynch/asynch_kdx.h"
 
+#include "core/kdx_text.h"
 #include "core/notation.h"
 #include "platform/text.h"
 
@@ -17,30 +18,6 @@ namespace pulsebook {
 namespace {
 
 using namespace asynch;
-
-std::string DoubleQuotes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out.push_back(c);
-        if (c == '"') out.push_back('"');
-    }
-    return out;
-}
-
-std::string MessageLiteralText(std::string_view text) {
-    std::string flat;
-    flat.reserve(text.size());
-    for (char c : text)
-        if (c != '\n' && c != '\r') flat.push_back(c);
-    return DoubleQuotes(flat);
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // "packet_<pin>_async__m<d|f>_<n>": the variable of one fired message.
 std::string MessageVariable(const std::string& pin, const char* kind, unsigned long long number) {
@@ -74,7 +51,7 @@ bool WriteFileMessage(CTextWriter& out, const CAsynchRow& row, const std::string
     out.Line("variable " + var + " : string;");
     out.Line("begin");
     for (size_t i = 0; i < row.packet.size(); ++i) {
-        const std::string data = DoubleQuotes(row.packet[i]);
+        const std::string data = KdxStringContent(row.packet[i]);
         out.Line(var + " := \"" + data + "\";");
         out.Line("packetin(" + var + ", " + pin + (i == 0 ? ", false); // new packet" : ", true); // append packet"));
         sent += data + " ";
@@ -93,7 +70,8 @@ void WritePinAction(CTextWriter& out, const CAsynchRow& row, const std::string& 
     out.Line("begin");
     out.Line("report \"Asynchronous Stimulus " + (message.empty() ? action + " " + pin : pin + ": " + message) +
              " fired.\";");
-    const std::string units = ReplaceAll(row.units, "cyc", "ic");
+    std::string units = row.units;
+    ReplaceAll(units, "cyc", "ic");
     auto pulse = [&](const char* from, const char* to) {
         out.Line(std::string("if ") + pin + " == " + from + " then");
         out.Line(pin + " <= " + to + ";");
@@ -113,7 +91,7 @@ void WritePinAction(CTextWriter& out, const CAsynchRow& row, const std::string& 
 }  // namespace
 
 bool WriteAsynchProcess(CTextWriter& out, const CAsynchRow& row, CAsynchCounters& counters) {
-    const std::string message = MessageLiteralText(row.comment);
+    const std::string message = KdxStringContent(WithoutLineEnds(row.comment));
     switch (row.kind) {
         case kAsynchDirectMessage: return WriteDirectMessage(out, row, message, counters);
         case kAsynchFileMessage: return WriteFileMessage(out, row, message, counters);

@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/kdx_text.h"
 #include "core/labels.h"
 #include "core/module.h"
 #include "sheets/clock/clock_page.h"
@@ -124,13 +125,6 @@ std::optional<uint64_t> UnitPicoseconds(const std::string& word) {
     if (word == "ms") return 1'000'000'000;
     if (word == "sec") return 1'000'000'000'000;
     return std::nullopt;
-}
-
-std::string OneLine(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (c != '\n' && c != '\r') out += c;
-    return out;
 }
 
 class CBuilder {
@@ -318,7 +312,7 @@ private:
 
     void PlanClock(const CClockRow& row, int rowNumber) {
         if (!IsCompleteClock(row)) return;
-        const std::string label = OneLine(row.label);
+        const std::string label = WithoutLineEnds(row.label);
         const std::string driver = label.empty() ? "clock in row " + std::to_string(rowNumber) : "clock " + label;
         const std::string pin(row.pin);
         const auto leftOut = [&](const std::string& why) {
