@@ -52,6 +52,28 @@ const std::vector<FileFilter>& GenerateFilters() {
     return f;
 }
 
+// The Asynch rows of an older file's asynchronous records: each action as
+// the sheet names it. A pulse is a pulse high of the width the sheet gives a
+// new pulse, one instruction cycle.
+std::vector<CAsynchRecord> AsynchRowsOf(const std::vector<CPstiAsynchRecord>& records) {
+    using Action = CPstiAsynchRecord::Action;
+    std::vector<CAsynchRecord> rows;
+    rows.reserve(records.size());
+    for (const CPstiAsynchRecord& record : records) {
+        CAsynchRecord& row = rows.emplace_back();
+        row.pin = record.pin;
+        row.comment = record.comment;
+        switch (record.action) {
+            case Action::Low: row.action = asynch::kSetLow; break;
+            case Action::High: row.action = asynch::kSetHigh; break;
+            case Action::Toggle: row.action = asynch::kToggle; break;
+            case Action::Pulse: row.action = asynch::kPulseHigh; break;
+            case Action::None: break;
+        }
+    }
+    return rows;
+}
+
 // The caption of the attach row and the read-only edit of the attached path.
 CEditBox& AddAttachRow(CDialogModel& window) {
     window.Add<CLabel>(kLabelAttach, "Override Workbook with Stimulus File");
@@ -109,13 +131,15 @@ void CAdvancedOpsDlg::SimMessage(const std::string& text) {
 
 void CAdvancedOpsDlg::Message(const std::string& text, MsgIcon icon) { ShowMessage(module_, text, icon); }
 
-CImportContext CAdvancedOpsDlg::ImportContext() {
-    CImportContext context{module_, writer_};
-    if (auto* asynch = dynamic_cast<CAsynchPage*>(module_.Page(PageId::Asynch)); asynch && asynch->Sheet().HasGrid()) {
-        context.asynchSheet = &asynch->Sheet();
-        context.asynchRowGrowth = CAsynchPage::kRowGrowth;
-    }
-    return context;
+bool CAdvancedOpsDlg::ImportOlderFile(const std::string& path) {
+    auto* asynch = dynamic_cast<CAsynchPage*>(module_.Page(PageId::Asynch));
+    if (asynch && !asynch->Sheet().HasGrid()) asynch = nullptr;
+    std::vector<CPstiAsynchRecord> records;
+    CImportContext context{module_, writer_, asynch ? &records : nullptr};
+    const bool converted = ImportLegacyFile(context, path);
+    // The rows are taken over whether or not the conversion's file was written.
+    if (asynch) asynch->AddRows(AsynchRowsOf(records));
+    return converted;
 }
 
 std::optional<std::string> CAdvancedOpsDlg::AskOpenFile(const std::vector<FileFilter>& filters) {
@@ -145,8 +169,7 @@ bool CAdvancedOpsDlg::AttachChosen(const std::string& path) {
     // its first entry), and names it the workbook's attached file; it is
     // attached only below.
     module_.workbook.attachedKdxPath.clear();
-    CImportContext context = ImportContext();
-    const bool converted = ImportLegacyFile(context, path);
+    const bool converted = ImportOlderFile(path);
     const std::string made = module_.workbook.attachedKdxPath;
     module_.workbook.attachedKdxPath.clear();
     if (!converted) {
@@ -195,13 +218,14 @@ bool CAdvancedOpsDlg::ImportChosen(const std::string& path) {
     if (!DetachAttached()) return false;
     module_.workbook.attachedKdxPath = target;  // the merge target
 
-    CImportContext context = ImportContext();
     writer_.Hold();
     bool merged = false;
-    if (FindLegacySuffix(path))
-        merged = ImportLegacyFile(context, path);
-    else if (IsKdxFileName(path))
+    if (FindLegacySuffix(path)) {
+        merged = ImportOlderFile(path);
+    } else if (IsKdxFileName(path)) {
+        CImportContext context{module_, writer_};
         merged = MergeKdxFile(context, path);
+    }
     if (merged)
         merged = writer_.Commit();
     else

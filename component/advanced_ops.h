@@ -76,7 +76,9 @@ private:
     void GenerateClicked();
     bool AttachFile(const std::string& path);
     std::optional<std::string> AskOpenFile(const std::vector<FileFilter>& filters);
-    CImportContext ImportContext();
+    // Converts an older stimulus file by its suffix; the asynchronous records
+    // of a .psti file become rows of the Asynch page. True when converted.
+    bool ImportOlderFile(const std::string& path);
     void SimMessage(const std::string& text);
     void Message(const std::string& text, MsgIcon icon);
 

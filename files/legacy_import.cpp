@@ -13,7 +13,6 @@
 #include "files/legacy_import_internal.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
-#include "sheet/stim_sheet.h"
 
 namespace pulsebook {
 
@@ -107,9 +106,6 @@ constexpr const char* kErrDevices = "configuration testbench's do not match.";
 constexpr std::string_view kTestbenchStart = "testbench for \"";
 constexpr std::string_view kTestbenchEnd = "end testbench;";
 
-// The Asynch sheet's columns that asynchronous records fill.
-enum AsynchColumn : int { kAsynchPin = 1, kAsynchAction = 2, kAsynchWidth = 3, kAsynchUnits = 4, kAsynchComment = 5 };
-
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && AsciiLower(text.substr(text.size() - suffix.size())) == suffix;
 }
@@ -164,33 +160,20 @@ std::string ClockProcess(const std::string& pin, const std::string& firstHalf, c
     return p;
 }
 
-// The first row, from the first data row on, whose Pin / SFR cell is empty.
-int FirstFreeAsynchRow(const CGrid& grid) {
-    int row = grid.FixedRows();
-    while (row < grid.Rows() && !grid.TextView(row, kAsynchPin).empty()) ++row;
-    return row;
-}
-
-// One asynchronous record as a row of the Asynch sheet. The pin goes first:
-// the sheet's rules clear the rest of a row whose pin changes.
-void WriteAsynchRow(CStimSheet& sheet, int growth, int row, const std::vector<std::string>& f) {
-    sheet.EnsureRows(row, growth);
-    CGrid& grid = sheet.Grid();
-    grid.SetText(row, kAsynchPin, f[2]);
-    grid.SetText(row, kAsynchComment, f[8]);
-    const std::string& action = f[3];
-    auto has = [&](const char* word) { return action.find(word) != std::string::npos; };
-    if (has("Low")) {
-        grid.SetText(row, kAsynchAction, "Set Low");
-    } else if (has("High")) {
-        grid.SetText(row, kAsynchAction, "Set High");
-    } else if (has("Toggle")) {
-        grid.SetText(row, kAsynchAction, "Toggle");
-    } else if (has("Pulse")) {
-        grid.SetText(row, kAsynchAction, "Pulse High");
-        grid.SetText(row, kAsynchWidth, "1");
-        grid.SetText(row, kAsynchUnits, "cyc");
+// An asynchronous record of the nine fields, its action read by the first of
+// the format's words that the field holds.
+CPstiAsynchRecord AsynchRecord(const std::vector<std::string>& f) {
+    using Action = CPstiAsynchRecord::Action;
+    static constexpr std::pair<std::string_view, Action> kWords[] = {
+        {"Low", Action::Low}, {"High", Action::High}, {"Toggle", Action::Toggle}, {"Pulse", Action::Pulse}};
+    CPstiAsynchRecord record{f[2], Action::None, f[8]};
+    for (const auto& [word, action] : kWords) {
+        if (f[3].find(word) != std::string::npos) {
+            record.action = action;
+            break;
+        }
     }
+    return record;
 }
 
 // The path of a list entry: a relative one is taken from the list's folder.
@@ -279,8 +262,6 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
         return false;
     }
     CBoundedLines lines(std::move(*text));
-    CStimSheet* sheet = context.asynchSheet;
-    int row = sheet ? FirstFreeAsynchRow(sheet->Grid()) : 0;
     bool rows = false;
     CConversionRun run(context, path, suffixAt);
     std::string line;
@@ -291,8 +272,8 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
         // A record without a pin names nothing to drive.
         if (pin.empty()) continue;
         if (f[0] == "Asynch") {
-            if (!sheet) continue;
-            WriteAsynchRow(*sheet, context.asynchRowGrowth, row++, f);
+            if (!context.asynchRecords) continue;
+            context.asynchRecords->push_back(AsynchRecord(f));
             rows = true;
         } else if (f[1] != "unchecked") {
             run.Pass(ClockProcess(pin, f[4], f[5], f[7] == "checked"));

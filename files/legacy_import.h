@@ -14,9 +14,9 @@
 // starts the run, a finishing call ends it once at least one was passed. The
 // writer makes a new KDX file named after the source (its path without the
 // suffix, then ".kdx") or, while the workbook has an attached KDX file, merges
-// them into that one. The asynchronous records of a .psti file become rows of
-// the Asynch sheet, written cell by cell through its grid so that the sheet's
-// own cell rules make each row what typing it would.
+// them into that one. The asynchronous records of a .psti file are handed
+// back as records; the importer knows nothing of the sheet they become rows
+// of (the component gives them to the Asynch page, which writes its cells).
 //
 // Limits of the formats: a line longer than kMaxLineLength characters ends the
 // reading of a file; a .sti file has at most kMaxColumns columns and a .ssti
@@ -30,13 +30,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/module.h"
 #include "core/testbench.h"
 
 namespace pulsebook {
-
-class CStimSheet;
 
 namespace legacy {
 inline constexpr size_t kMaxLineLength = 259;
@@ -45,14 +44,24 @@ inline constexpr size_t kMaxCycles = 10000;
 inline constexpr size_t kMaxMergedBytes = 100000;
 }  // namespace legacy
 
+// An asynchronous record of a .psti file, as the format has it: a pin, what
+// its action field says, and a comment.
+struct CPstiAsynchRecord {
+    // The first of the words "Low", "High", "Toggle", "Pulse" that the action
+    // field holds, in that order ("PulseLow" says Low); None for none of them.
+    enum class Action { None, Low, High, Toggle, Pulse };
+    std::string pin;
+    Action action = Action::None;
+    std::string comment;
+};
+
 // What an import works on.
 struct CImportContext {
     CModule& module;            // device name, attached KDX file, message boxes
     CConversionWriter& writer;  // where the converted processes go
-    // The Asynch sheet, for the asynchronous records of a .psti file; null:
+    // Where the asynchronous records of a .psti file go, in file order; null:
     // those records are not taken over.
-    CStimSheet* asynchSheet = nullptr;
-    int asynchRowGrowth = 10;  // rows the sheet adds when it runs short
+    std::vector<CPstiAsynchRecord>* asynchRecords = nullptr;
 };
 
 enum class LegacyFormat { Sti, Ssti, Psti, Fsti };

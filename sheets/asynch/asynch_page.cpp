@@ -560,18 +560,31 @@ bool CAsynchPage::ReadSection(CLineReader& in) {
     if (!sheet_.HasGrid()) return false;
     ClearPage();
     if (!FindSection(in, Id())) return false;
-    const std::vector<CAsynchRecord> records = ReadAsynchCurrent(in);
-    if (records.empty()) return true;
+    WriteRecords(sheet_.Grid().FixedRows(), ReadAsynchCurrent(in));
+    return true;
+}
 
+void CAsynchPage::AddRows(const std::vector<CAsynchRecord>& records) {
+    if (!sheet_.HasGrid() || records.empty()) return;
+    const CGrid& grid = sheet_.Grid();
+    int first = grid.FixedRows();
+    while (first < grid.Rows() && !grid.TextView(first, kColPin).empty()) ++first;
+    // A row below the first free one may still hold a kind or a packet file
+    // (its name was emptied): it is made fresh before a record goes into it.
+    const int end = std::min(grid.Rows(), first + static_cast<int>(records.size()));
+    for (int r = first; r < end; ++r) SetRowKind(r, kAsynchNotReady);
+    WriteRecords(first, records);
+}
+
+void CAsynchPage::WriteRecords(int first, const std::vector<CAsynchRecord>& records) {
+    if (records.empty()) return;
     CGrid& grid = sheet_.Grid();
     CGridBulkUpdate quiet(grid, false);
-    const int first = grid.FixedRows();
     sheet_.EnsureRows(first + static_cast<int>(records.size()) - 1, kRowGrowth);
     const char* actionList = nullptr;
     int row = first;
     for (const CAsynchRecord& record : records) FillRow(row++, record, actionList);
     if (actionList) grid.SetColumnList(kColAction, actionList);
-    return true;
 }
 
 // The row is fresh (empty cells, not ready, no file), and typing the record's

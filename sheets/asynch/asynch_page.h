@@ -62,6 +62,11 @@ public:
     // clears the page, then fills rows from "## ASYNCH" on. Without the section
     // the page is left cleared and the reader where it was. True when found.
     bool ReadSection(CLineReader& in);
+    // Writes `records` into the rows from the first whose Pin / SFR cell is
+    // empty on, each as a load writes its row (what typing its fields would
+    // make of it); rows below are written over, rows are added as needed.
+    // What an import of older files adds to the sheet.
+    void AddRows(const std::vector<CAsynchRecord>& records);
 
     // Closes the row's packet file, then stores `kind`. Kind 101 opens `fileName`
     // (neither empty nor the packet-file hint) and keeps it with the row; when
@@ -146,6 +151,8 @@ private:
     CAsynchRow RowCopy(int row) const;
     // The same without the kind.
     CAsynchRow CellsCopy(int row) const;
+    // Writes `records` into the fresh rows from `first` on (added as needed).
+    void WriteRecords(int first, const std::vector<CAsynchRecord>& records);
     // Writes a read record into the fresh `row` as typing its fields in column
     // order would leave it; `actionList` becomes the Action list its name asks for.
     void FillRow(int row, const CAsynchRecord& record, const char*& actionList);

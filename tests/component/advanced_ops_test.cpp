@@ -235,6 +235,98 @@ TEST(AdvancedOps, AsynchRowsOnlyLeaveNothingToAttach) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("rows.kdx")));
 }
 
+// The component with its real pages: older asynchronous records become
+// Asynch rows, so they need the Asynch sheet.
+class CRealPagesFixture {
+public:
+    CRealPagesFixture() : host(CBenchHost::Create(test::DemoDevice())), component(CPulsebookDlg::Create(ui)) {
+        host->Embed(component);
+        asynch = dynamic_cast<CAsynchPage*>(component->Module().Page(PageId::Asynch));
+    }
+    ~CRealPagesFixture() { SetCurrentDirectory(cwd_); }
+    void Attach(const std::string& name) {
+        ui.ChooseFileNext(dir.File(name));
+        ui.OnNextModal([](CDialogModel& d) { d.Get<CButton>(IDC_OPS_ATTACH).Click(); });
+        component->Dialog().Window().Get<CButton>(IDC_ADVANCED).Click();
+    }
+    CGrid& Grid() { return asynch->Sheet().Grid(); }
+    Strings Row(int row) {
+        Strings cells;
+        for (int c = CAsynchPage::kColPin; c <= CAsynchPage::kColComment; ++c) cells.push_back(Grid().Text(row, c));
+        return cells;
+    }
+
+    std::string cwd_ = CurrentDirectory();
+    test::CScratchDir dir;
+    CHeadlessUi ui;
+    std::shared_ptr<CBenchHost> host;
+    std::shared_ptr<CPulsebookDlg> component;
+    CAsynchPage* asynch = nullptr;
+};
+
+TEST(AdvancedOps, OlderAsynchRecordsBecomeRowsBelowTheUsersOwn) {
+    CRealPagesFixture f;
+    ASSERT_NE(f.asynch, nullptr);
+    // Rows the user has already: the records go below them.
+    ASSERT_TRUE(f.Grid().UserEdit(1, CAsynchPage::kColPin, "RC0"));
+    ASSERT_TRUE(f.Grid().UserChooseValue(1, CAsynchPage::kColAction, "Toggle"));
+    f.dir.Write("p.psti",
+                "Clock checked RB0 - 5 7 - checked\n"
+                "Asynch - RA0 PulseLow - - - - reset   line \n"
+                "Asynch - RA1 PulseHigh - - - - \n"
+                "Asynch - RA2 Pulse - - - - one cycle\n"
+                "Asynch - RA3 Toggle - - - - *_*\n"
+                "Asynch - RA4 Blink - - - - kept\n");
+    f.Attach("p.psti");
+    EXPECT_EQ(f.host->CallsOf("AttachKDX").size(), 1u);
+    const std::vector<Strings> rows = {
+        {"RC0", "Toggle", "", "", ""},
+        {"RA0", "Set Low", "", "", "reset   line "},
+        {"RA1", "Set High", "", "", ""},
+        {"RA2", "Pulse High", "1", "cyc", "one cycle"},
+        {"RA3", "Toggle", "", "", ""},
+        {"RA4", "", "", "", "kept"},
+        {"", "", "", "", ""},
+    };
+    for (size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(f.Row(static_cast<int>(r) + 1), rows[r]) << r + 1;
+    // The sheet's own rules made them: the rows with an action are ready to fire.
+    for (int r : {1, 2, 3, 4, 5}) EXPECT_EQ(f.asynch->RowKind(r), kAsynchPinAction) << r;
+    EXPECT_EQ(f.asynch->RowKind(6), kAsynchNotReady);
+    EXPECT_EQ(f.asynch->FilledRowCount(), 6);
+    EXPECT_TRUE(f.ui.Boxes().empty());
+}
+
+// A row whose name the user emptied keeps its action and stays ready; the
+// record written into it says what the row is, nothing of that is left.
+TEST(AdvancedOps, AnOlderAsynchRecordMakesItsRowWhole) {
+    CRealPagesFixture f;
+    ASSERT_TRUE(f.Grid().UserEdit(1, CAsynchPage::kColPin, "RC0"));
+    ASSERT_TRUE(f.Grid().UserChooseValue(1, CAsynchPage::kColAction, "Toggle"));
+    ASSERT_TRUE(f.Grid().UserEdit(2, CAsynchPage::kColPin, "RC1"));
+    ASSERT_TRUE(f.Grid().UserChooseValue(2, CAsynchPage::kColAction, "Pulse Low"));
+    ASSERT_TRUE(f.Grid().UserEdit(2, CAsynchPage::kColPin, ""));
+    ASSERT_EQ(f.Row(2), (Strings{"", "Pulse Low", "1", "cyc", ""}));
+    ASSERT_EQ(f.asynch->RowKind(2), kAsynchPinAction);
+    f.dir.Write("p.psti", "Asynch - RA4 Blink - - - - kept\n");
+    f.Attach("p.psti");
+    EXPECT_EQ(f.Row(2), (Strings{"RA4", "", "", "", "kept"}));
+    EXPECT_EQ(f.asynch->RowKind(2), kAsynchNotReady);
+}
+
+TEST(AdvancedOps, OlderAsynchRecordsGrowTheSheetAndMakeNoFile) {
+    CRealPagesFixture f;
+    std::string file;
+    for (int i = 0; i < 30; ++i)
+        file += "Asynch - RB" + std::to_string(i % 8) + " High - - - - row " + std::to_string(i) + "\n";
+    f.dir.Write("p.psti", file);
+    f.Attach("p.psti");
+    EXPECT_FALSE(std::filesystem::exists(f.dir.File("p.kdx")));
+    EXPECT_TRUE(f.component->Module().workbook.attachedKdxPath.empty());
+    EXPECT_EQ(f.Row(30), (Strings{"RB5", "Set High", "", "", "row 29"}));
+    EXPECT_GE(f.Grid().Rows(), 34);
+    EXPECT_EQ(f.asynch->FilledRowCount(), 30);
+}
+
 TEST(AdvancedOps, ARefusedDetachChangesNothing) {
     COpsFixture f;
     f.dir.Write("a.kdx", kKdx);

@@ -1,6 +1,6 @@
 // The importers of older stimulus files and the KDX merge, inside the real
 // component on the bench host: what the converted file holds, which boxes
-// the user sees, and the Asynch rows a .psti file adds.
+// the user sees, and the asynchronous records a .psti file hands back.
 #include "files/legacy_import.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
 #include "resources/version.h"
-#include "sheets/asynch/asynch_page.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -23,11 +22,10 @@ public:
         ui.SetNow({2009, 7, 3, 9, 5, 3});
         component = CPulsebookDlg::Create(ui);
         host->Embed(component);
-        asynch = dynamic_cast<CAsynchPage*>(Module().Page(PageId::Asynch));
     }
     CModule& Module() { return component->Module(); }
     CImportContext Context() {
-        return CImportContext{Module(), component->Converter(), &asynch->Sheet(), CAsynchPage::kRowGrowth};
+        return CImportContext{Module(), component->Converter(), takeRecords ? &records : nullptr};
     }
     bool Import(const std::string& name) {
         CImportContext context = Context();
@@ -57,18 +55,21 @@ public:
             out.push_back(std::string(MsgIconName(b.icon)) + (b.taskModal ? " task-modal" : "") + ": " + b.text);
         return out;
     }
-    std::vector<std::string> AsynchRow(int row) const {
-        std::vector<std::string> cells;
-        for (int c = CAsynchPage::kColPin; c <= CAsynchPage::kColComment; ++c)
-            cells.push_back(asynch->Sheet().Grid().Text(row, c));
-        return cells;
+    // The asynchronous records handed back, each as "pin|action|comment".
+    std::vector<std::string> Records() const {
+        static const char* const kActions[] = {"None", "Low", "High", "Toggle", "Pulse"};
+        std::vector<std::string> out;
+        for (const CPstiAsynchRecord& r : records)
+            out.push_back(r.pin + "|" + kActions[static_cast<int>(r.action)] + "|" + r.comment);
+        return out;
     }
 
     test::CScratchDir dir;
     CHeadlessUi ui;
     std::shared_ptr<CBenchHost> host;
     std::shared_ptr<CPulsebookDlg> component;
-    CAsynchPage* asynch = nullptr;
+    bool takeRecords = true;  // as the component asks, having an Asynch sheet
+    std::vector<CPstiAsynchRecord> records;
 };
 
 using Strings = std::vector<std::string>;
@@ -265,11 +266,8 @@ TEST(ImportSsti, AProcessPastTenThousandBytesIsKeptWhole) {
 
 // ---- .psti ------------------------------------------------------------------------
 
-TEST(ImportPsti, ClockRecordsBecomeLoopsAndAsynchronousRecordsRows) {
+TEST(ImportPsti, ClockRecordsBecomeLoopsAndAsynchronousRecordsAreHandedBack) {
     CImportFixture f;
-    // Rows the user has already: the records go below them.
-    ASSERT_TRUE(f.asynch->Sheet().Grid().UserEdit(1, CAsynchPage::kColPin, "RC0"));
-    ASSERT_TRUE(f.asynch->Sheet().Grid().UserChooseValue(1, CAsynchPage::kColAction, "Toggle"));
     f.dir.Write("p.psti",
                 "Clock checked RB0 - 5 7 - checked\r\n"
                 "Clock checked RB1 - 2 3 - unchecked\r\n"
@@ -279,6 +277,7 @@ TEST(ImportPsti, ClockRecordsBecomeLoopsAndAsynchronousRecordsRows) {
                 "Asynch - RA2 Pulse - - - - one cycle\r\n"
                 "Asynch - RA3 Toggle - - - - *_*\r\n"
                 "Asynch - RA4 Blink - - - - kept\r\n"
+                "Asynch - RA5 ToggleHigh - - - - \r\n"
                 "Asynch - *_* High - - - - no pin\r\n"
                 "\r\n");
     EXPECT_TRUE(f.Import("p.psti"));
@@ -289,23 +288,14 @@ TEST(ImportPsti, ClockRecordsBecomeLoopsAndAsynchronousRecordsRows) {
               "\tprocess is\n\tbegin\n\t\tloop\n"
               "\t\t\tRB1 <= '1';\n\t\t\twait for 2 ic;\n\t\t\tRB1 <= '0';\n\t\t\twait for 3 ic;\n"
               "\t\tend loop;\n\t\tRB1 <= '0';\n\twait;\n\tend process;\n");
-    const std::vector<Strings> rows = {
-        {"RC0", "Toggle", "", "", ""},
-        {"RA0", "Set Low", "", "", "reset   line "},
-        {"RA1", "Set High", "", "", ""},
-        {"RA2", "Pulse High", "1", "cyc", "one cycle"},
-        {"RA3", "Toggle", "", "", ""},
-        {"RA4", "", "", "", "kept"},
-        {"", "", "", "", ""},
-    };
-    for (size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(f.AsynchRow(static_cast<int>(r) + 1), rows[r]) << r + 1;
-    // The sheet's own rules ran: the rows with an action are ready to fire.
-    for (int r : {2, 3, 4, 5}) EXPECT_EQ(f.asynch->RowKind(r), kAsynchPinAction) << r;
-    EXPECT_EQ(f.asynch->RowKind(6), kAsynchNotReady);
+    // In file order; an action is the first of the words it holds, in the
+    // format's order, so "PulseLow" is Low and "ToggleHigh" High.
+    EXPECT_EQ(f.Records(), (Strings{"RA0|Low|reset   line ", "RA1|High|", "RA2|Pulse|one cycle", "RA3|Toggle|",
+                                    "RA4|None|kept", "RA5|High|"}));
     EXPECT_TRUE(f.Boxes().empty());
 }
 
-TEST(ImportPsti, RowsOnlyMakeNoFileAndTheSheetGrowsForThem) {
+TEST(ImportPsti, RecordsOnlyMakeNoFile) {
     CImportFixture f;
     std::string file;
     for (int i = 0; i < 30; ++i)
@@ -314,9 +304,8 @@ TEST(ImportPsti, RowsOnlyMakeNoFileAndTheSheetGrowsForThem) {
     EXPECT_TRUE(f.Import("p.psti"));
     EXPECT_FALSE(f.Exists("p.kdx"));
     EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
-    EXPECT_EQ(f.AsynchRow(30), (Strings{"RB5", "Set High", "", "", "row 29"}));
-    EXPECT_GE(f.asynch->Sheet().Grid().Rows(), 34);
-    EXPECT_EQ(f.asynch->FilledRowCount(), 30);
+    ASSERT_EQ(f.records.size(), 30u);
+    EXPECT_EQ(f.Records().back(), "RB5|High|row 29");
 }
 
 TEST(ImportPsti, NothingTakenOverIsAFailure) {
@@ -324,6 +313,11 @@ TEST(ImportPsti, NothingTakenOverIsAFailure) {
     f.dir.Write("p.psti", "Clock unchecked RB2 - 2 3 - checked\n\n");
     EXPECT_FALSE(f.Import("p.psti"));
     EXPECT_FALSE(f.Exists("p.kdx"));
+    // Records nobody asked for are not taken over either.
+    f.takeRecords = false;
+    f.dir.Write("q.psti", "Asynch - RA0 High - - - - x\n");
+    EXPECT_FALSE(f.Import("q.psti"));
+    EXPECT_TRUE(f.records.empty());
 }
 
 // ---- .fsti ------------------------------------------------------------------------
