@@ -19,7 +19,6 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
-#include "apps/cli/discovery.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
 #include "sheet/sheet_texts.h"
@@ -305,22 +304,32 @@ std::vector<CFinding> Check(CSession& session, const std::string& workbook) {
     return findings;
 }
 
-}  // namespace
+class CCheckCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand(
+            "check",
+            "Load a workbook and report, one finding per line, what would pass silently (status 1 with findings)");
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs)")->required();
+        cmd->add_option("--format", format_, "text: SECTION [row N]: finding; json: one object")
+            ->type_name("text|json")
+            ->check(OneOf({"text", "json"}))
+            ->capture_default_str();
+        return cmd;
+    }
 
-CLI::App* AddCheckCommand(CLI::App& app, CCheckArgs& args) {
-    CLI::App* cmd = app.add_subcommand(
-        "check", "Load a workbook and report, one finding per line, what would pass silently (status 1 with findings)");
-    cmd->add_option("workbook", args.workbook, "Workbook file (.sbs)")->required();
-    cmd->add_option("--format", args.format, "text: SECTION [row N]: finding; json: one object")
-        ->type_name("text|json")
-        ->check(OneOf({"text", "json"}))
-        ->capture_default_str();
-    return cmd;
-}
+    // 0 when nothing was found, 1 with findings (a workbook that does not load is one).
+    int Run(CCommandContext& context) override;
 
-int RunCheck(CSession& session, const CCheckArgs& args, std::ostream& out) {
-    const std::vector<CFinding> findings = Check(session, args.workbook);
-    if (args.format == "json") {
+private:
+    std::string workbook_;
+    std::string format_ = "text";
+};
+
+int CCheckCommand::Run(CCommandContext& context) {
+    std::ostream& out = context.Out();
+    const std::vector<CFinding> findings = Check(context.Session(), workbook_);
+    if (format_ == "json") {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const CFinding& f : findings) {
             nlohmann::ordered_json entry = {{"section", f.section}};
@@ -332,7 +341,7 @@ int RunCheck(CSession& session, const CCheckArgs& args, std::ostream& out) {
             entry["message"] = f.message;
             list.push_back(entry);
         }
-        const nlohmann::ordered_json report = {{"workbook", args.workbook}, {"findings", list}};
+        const nlohmann::ordered_json report = {{"workbook", workbook_}, {"findings", list}};
         out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     } else {
         for (const CFinding& f : findings)
@@ -340,5 +349,9 @@ int RunCheck(CSession& session, const CCheckArgs& args, std::ostream& out) {
     }
     return findings.empty() ? kExitOk : kExitFailed;
 }
+
+}  // namespace
+
+std::unique_ptr<CCommand> CheckCommand() { return std::make_unique<CCheckCommand>(); }
 
 }  // namespace pulsebook::cli
