@@ -150,7 +150,7 @@ bool CAdvancedOpsDlg::AttachChosen(const std::string& path) {
     const std::string made = module_.workbook.attachedKdxPath;
     module_.workbook.attachedKdxPath.clear();
     if (!converted) {
-        Message(WithPath(kErrConvertOld, path), MsgIcon::Error);
+        ShowFileError(module_, WithPath(kErrConvertOld, path), context.fileError);
         return false;
     }
     // A file of Asynch rows only makes no KDX file: there is nothing to attach.
@@ -202,11 +202,13 @@ bool CAdvancedOpsDlg::ImportChosen(const std::string& path) {
         merged = ImportLegacyFile(context, path);
     else if (IsKdxFileName(path))
         merged = MergeKdxFile(context, path);
-    if (merged)
-        merged = writer_.Commit();
-    else
+    if (!merged) {
         writer_.Discard();
-    if (!merged) Message(WithPath(kErrImport, path), MsgIcon::Error);
+    } else if (const Result<void> committed = writer_.Commit(); !committed) {
+        merged = false;
+        context.fileError = committed.error();
+    }
+    if (!merged) ShowFileError(module_, WithPath(kErrImport, path), context.fileError);
 
     AttachFile(target);
     return merged;

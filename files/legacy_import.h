@@ -53,6 +53,9 @@ struct CImportContext {
     // those records are not taken over.
     CStimSheet* asynchSheet = nullptr;
     int asynchRowGrowth = 10;  // rows the sheet adds when it runs short
+    // Why a file of this import could not be read or written, once one could
+    // not: the reason the failure box of the import carries.
+    std::optional<Error> fileError = std::nullopt;
 };
 
 enum class LegacyFormat { Sti, Ssti, Psti, Fsti };

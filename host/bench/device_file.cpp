@@ -348,8 +348,8 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
 }
 
 CDeviceDescription LoadDeviceFile(const std::string& path) {
-    auto text = ReadWholeFile(path);
-    if (!text) throw CDeviceFileError(LastFileError());  // names the file and the system's reason
+    Result<std::string> text = ReadWholeFile(path);
+    if (!text) throw CDeviceFileError(text.error().message);  // names the file and the system's reason
     return ParseDeviceDescription(*text, path);
 }
 
