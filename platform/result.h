@@ -13,6 +13,10 @@
 //   return MakeError(path + ": " + std::strerror(errno));  // a failure
 //   return {};                                             // Result<void>: done
 //
+// Where the reason goes: the one that shows the failure hands it on with its
+// message (an error box carries it, IUiServices::FileErrorBox), so it is told
+// with that failure and with no other.
+//
 // A result is [[nodiscard]]: dropping one unread drops a failure unseen.
 // Reading the value of a failure, or the error of a success, is a fault of
 // the caller; it throws BadResultAccess (naming the error where there is one)
