@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
@@ -52,7 +53,8 @@ struct CBigFile {
                  ("pulsebook-bench-workbook-" + std::to_string(::getpid()) + "-" + std::to_string(rows))),
           workbook((folder / "big.sbs").string()) {
         std::filesystem::create_directories(folder);
-        WriteFileAtomic(workbook, BigPinRegWorkbook(rows));
+        if (const Result<void> written = WriteFileAtomic(workbook, BigPinRegWorkbook(rows)); !written)
+            throw std::runtime_error(written.error().message);
     }
     ~CBigFile() {
         std::error_code ec;
@@ -115,7 +117,9 @@ void BM_WorkbookGenerate(benchmark::State& state) {
             }
         }
         seconds += Seconds(start);
-        if (!kept.empty()) WriteFileAtomic(kdx, kept);
+        if (!kept.empty())
+            if (const Result<void> written = WriteFileAtomic(kdx, kept); !written)
+                state.SkipWithError(written.error().message.c_str());
     }
     std::fclose(sink);
     const double floor = FloorSeconds([&] {

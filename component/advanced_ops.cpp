@@ -131,12 +131,13 @@ void CAdvancedOpsDlg::SimMessage(const std::string& text) {
 
 void CAdvancedOpsDlg::Message(const std::string& text, MsgIcon icon) { ShowMessage(module_, text, icon); }
 
-bool CAdvancedOpsDlg::ImportOlderFile(const std::string& path) {
+bool CAdvancedOpsDlg::ImportOlderFile(CImportContext& context, const std::string& path) {
     auto* asynch = dynamic_cast<CAsynchPage*>(module_.Page(PageId::Asynch));
     if (asynch && !asynch->Sheet().HasGrid()) asynch = nullptr;
     std::vector<CPstiAsynchRecord> records;
-    CImportContext context{module_, writer_, asynch ? &records : nullptr};
+    context.asynchRecords = asynch ? &records : nullptr;
     const bool converted = ImportLegacyFile(context, path);
+    context.asynchRecords = nullptr;
     // The rows are taken over whether or not the conversion's file was written.
     if (asynch) asynch->AddRows(AsynchRowsOf(records));
     return converted;
@@ -169,11 +170,12 @@ bool CAdvancedOpsDlg::AttachChosen(const std::string& path) {
     // its first entry), and names it the workbook's attached file; it is
     // attached only below.
     module_.workbook.attachedKdxPath.clear();
-    const bool converted = ImportOlderFile(path);
+    CImportContext context{module_, writer_};
+    const bool converted = ImportOlderFile(context, path);
     const std::string made = module_.workbook.attachedKdxPath;
     module_.workbook.attachedKdxPath.clear();
     if (!converted) {
-        Message(WithPath(kErrConvertOld, path), MsgIcon::Error);
+        ShowFileError(module_, WithPath(kErrConvertOld, path), context.fileError);
         return false;
     }
     // A file of Asynch rows only makes no KDX file: there is nothing to attach.
@@ -218,19 +220,21 @@ bool CAdvancedOpsDlg::ImportChosen(const std::string& path) {
     if (!DetachAttached()) return false;
     module_.workbook.attachedKdxPath = target;  // the merge target
 
+    CImportContext context{module_, writer_};
     writer_.Hold();
     bool merged = false;
     if (FindLegacySuffix(path)) {
-        merged = ImportOlderFile(path);
+        merged = ImportOlderFile(context, path);
     } else if (IsKdxFileName(path)) {
-        CImportContext context{module_, writer_};
         merged = MergeKdxFile(context, path);
     }
-    if (merged)
-        merged = writer_.Commit();
-    else
+    if (!merged) {
         writer_.Discard();
-    if (!merged) Message(WithPath(kErrImport, path), MsgIcon::Error);
+    } else if (const Result<void> committed = writer_.Commit(); !committed) {
+        merged = false;
+        context.fileError = committed.error();
+    }
+    if (!merged) ShowFileError(module_, WithPath(kErrImport, path), context.fileError);
 
     AttachFile(target);
     return merged;

@@ -78,7 +78,7 @@ private:
     std::optional<std::string> AskOpenFile(const std::vector<FileFilter>& filters);
     // Converts an older stimulus file by its suffix; the asynchronous records
     // of a .psti file become rows of the Asynch page. True when converted.
-    bool ImportOlderFile(const std::string& path);
+    bool ImportOlderFile(CImportContext& context, const std::string& path);
     void SimMessage(const std::string& text);
     void Message(const std::string& text, MsgIcon icon);
 

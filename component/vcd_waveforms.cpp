@@ -14,6 +14,7 @@
 #include "core/testbench.h"
 #include "files/vcd_file.h"
 #include "files/workbook_file.h"
+#include "platform/result.h"
 #include "resources/version.h"
 #include "sheets/pinreg/pinreg_section.h"
 #include "sheets/timing/timing_model.h"
@@ -197,6 +198,190 @@ std::optional<std::string> DeviceNameOf(const CModule& module, const CVcdVariabl
 
 bool IsRealType(const std::string& type) { return type == "real" || type == "realtime"; }
 
+// The device signal each variable of the dump stands for.
+struct CVariableMap {
+    std::map<std::string, size_t> first;             // device name -> its first variable
+    std::vector<std::optional<std::string>> nameOf;  // per variable; none when it maps to no signal
+};
+
+// Each variable mapped to the device's signal of its name. A real variable, one
+// of no device signal, and a second variable of one signal are left out; the
+// first two are told only when no signals were chosen (all are to be taken).
+CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tellUnmapped, CVcdImportReport& report) {
+    CVariableMap map;
+    map.nameOf.resize(dump.variables.size());
+    for (size_t i = 0; i < dump.variables.size(); ++i) {
+        const CVcdVariable& v = dump.variables[i];
+        const std::string where = PathOf(v) + " (line " + std::to_string(v.line) + ")";
+        if (IsRealType(v.type)) {
+            if (tellUnmapped) report.skipped.push_back(where + ": a real variable");
+            continue;
+        }
+        std::optional<std::string>& name = map.nameOf[i];
+        name = DeviceNameOf(module, v);
+        if (!name) {
+            if (tellUnmapped) report.skipped.push_back(where + ": the device has no such signal");
+            continue;
+        }
+        auto [it, added] = map.first.emplace(*name, i);
+        if (!added && dump.variables[it->second].code != v.code) {
+            report.skipped.push_back(where + ": " + *name + " is the variable at line " +
+                                     std::to_string(dump.variables[it->second].line) + " already");
+            name.reset();
+        }
+    }
+    return map;
+}
+
+// The signals to import, in column order: those chosen that the dump has, or
+// without a choice every mapped one in the dump's order.
+Result<std::vector<std::string>> ChooseSignals(const CModule& module, const CVcdDump& dump, const CVariableMap& map,
+                                               const std::vector<std::string>& chosen, CVcdImportReport& report) {
+    std::vector<std::string> names;
+    if (chosen.empty()) {
+        for (size_t i = 0; i < dump.variables.size(); ++i)
+            if (map.nameOf[i] && map.first.at(*map.nameOf[i]) == i) names.push_back(*map.nameOf[i]);
+    } else {
+        for (const std::string& name : chosen) {
+            if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+            if (map.first.count(name))
+                names.push_back(name);
+            else
+                report.skipped.push_back(name + ": " + (LookupSignal(module, name) ? "the dump has no variable for it"
+                                                                                   : "the device has no such signal"));
+        }
+    }
+    if (names.empty()) return MakeError("none of the dump's variables is a signal of the device to import");
+    return names;
+}
+
+// The table's columns, and for each variable code the columns it changes.
+struct CColumns {
+    std::vector<CColumn> columns;
+    std::vector<std::vector<size_t>> ofCode;
+};
+
+CColumns ColumnsOf(const CModule& module, const CVcdDump& dump, const CVariableMap& map,
+                   const std::vector<std::string>& names, CVcdImportReport& report) {
+    CColumns out;
+    out.ofCode.resize(dump.codes.size());
+    const unsigned registerWidth = module.device.dataWordWidth == 2 ? 16 : 8;
+    for (const std::string& name : names) {
+        const CVcdVariable& v = dump.variables[map.first.at(name)];
+        CColumn c;
+        c.name = name;
+        c.type = *LookupSignal(module, name);
+        c.dumpWidth = v.width;
+        if (IsOneBit(c.type.kind))
+            c.width = 1;
+        else if (c.type.width != 0)
+            c.width = c.type.width;
+        else
+            c.width = c.type.kind == kSignalBitString ? 1 : registerWidth;
+        if (c.width != c.dumpWidth)
+            report.notes.push_back(name + " is " + std::to_string(c.dumpWidth) + " bits wide in the dump and " +
+                                   std::to_string(c.width) + " on the device: its values keep their lowest bits.");
+        out.ofCode[v.code].push_back(out.columns.size());
+        out.columns.push_back(std::move(c));
+    }
+    return out;
+}
+
+// A change's time in the table's unit.
+Result<uint64_t> TableTime(const CVcdChange& change, const CTimeMapping& mapping) {
+    const Wide scaled = static_cast<Wide>(change.time) * mapping.numerator;
+    if (mapping.exact && scaled % mapping.denominator != 0)
+        return MakeError("line " + std::to_string(change.line) + ": the change at time " +
+                         std::to_string(change.time) + " is at no whole number of " + mapping.unit +
+                         "; with the device's instruction-cycle time it would be counted in cycles");
+    const Wide time = (scaled + mapping.denominator - 1) / mapping.denominator;
+    if (time > UINT32_MAX)
+        return MakeError("line " + std::to_string(change.line) + ": the change at time " +
+                         std::to_string(change.time) + " comes after the table's last time, " +
+                         std::to_string(UINT32_MAX) + " " + mapping.unit);
+    return static_cast<uint64_t>(time);
+}
+
+// The table's cells, row after row, from the changes in time order. Each
+// column keeps the value it last put in the table and the value the current
+// time brings; a row is written when the time moves on and a column changed.
+class CRowCells {
+public:
+    explicit CRowCells(size_t columns) : last_(columns), pending_(columns) {}
+
+    void MoveTo(uint64_t time) {
+        if (time_ == time) return;
+        Flush();
+        time_ = time;
+    }
+    void Bring(size_t column, std::string cell) { pending_[column] = std::move(cell); }
+    // Writes the row of the current time (the time, then one value per column,
+    // "X" for one it leaves as it was), when some column changed there.
+    void Flush() {
+        if (!time_) return;
+        std::vector<std::string> row{std::to_string(*time_)};
+        bool any = false;
+        for (size_t c = 0; c < pending_.size(); ++c) {
+            if (pending_[c] && pending_[c] != last_[c]) {
+                row.push_back(*pending_[c]);
+                last_[c] = pending_[c];
+                any = true;
+            } else {
+                row.push_back("X");
+            }
+            pending_[c].reset();
+        }
+        if (any) cells_.insert(cells_.end(), row.begin(), row.end());
+    }
+    std::vector<std::string> Take() { return std::move(cells_); }
+
+private:
+    std::vector<std::optional<std::string>> last_, pending_;
+    std::optional<uint64_t> time_;
+    std::vector<std::string> cells_;
+};
+
+Result<std::vector<std::string>> RowsOf(const CVcdDump& dump, const CTimeMapping& mapping, const CColumns& columns,
+                                        CVcdImportReport& report) {
+    CRowCells rows(columns.columns.size());
+    size_t unknownValues = 0;
+    for (const CVcdChange& change : dump.changes) {
+        if (columns.ofCode[change.code].empty()) continue;
+        const Result<uint64_t> time = TableTime(change, mapping);
+        if (!time) return Unexpected(time.error());
+        rows.MoveTo(*time);
+        for (size_t c : columns.ofCode[change.code]) {
+            if (auto cell = CellOf(columns.columns[c], change.value))
+                rows.Bring(c, std::move(*cell));
+            else
+                ++unknownValues;  // keeps a value read earlier at this time
+        }
+    }
+    rows.Flush();
+    std::vector<std::string> cells = rows.Take();
+    if (cells.empty()) return MakeError("the dump changes none of the chosen signals to a value");
+    if (unknownValues > 0)
+        report.notes.push_back(std::to_string(unknownValues) +
+                               " values with x or z bits change nothing: the signal keeps its value.");
+    return cells;
+}
+
+// The table into the page, as a workbook section through the page's own reader.
+Result<size_t> LoadIntoPage(IStimPage& page, const std::string& unit, const CColumns& columns,
+                            const std::vector<std::string>& cells) {
+    CPinRegTable table;
+    table.unit = unit;
+    table.repeat = false;
+    for (const CColumn& c : columns.columns) table.signals.push_back(c.name);
+    for (const std::string& cell : cells) table.AddCell(cell);
+    CStringWriter section;
+    WritePinRegSection(table, section);
+    CLineReader reader(section.Take());
+    if (!page.LoadSection(reader, CurrentLayout(PageId::PinReg)))
+        return MakeError("the Pin / Register Actions page did not take the table");
+    return table.Rows();
+}
+
 }  // namespace
 
 bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWriter& out, std::string& error) {
@@ -249,146 +434,22 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         report.error = e.what();
         return false;
     }
-
-    // ---- the variables that map to device signals
-    std::map<std::string, size_t> mapped;  // device name -> first variable
-    std::vector<std::optional<std::string>> nameOf(dump.variables.size());
-    for (size_t i = 0; i < dump.variables.size(); ++i) {
-        const CVcdVariable& v = dump.variables[i];
-        const std::string where = PathOf(v) + " (line " + std::to_string(v.line) + ")";
-        if (IsRealType(v.type)) {
-            if (options.signals.empty()) report.skipped.push_back(where + ": a real variable");
-            continue;
-        }
-        nameOf[i] = DeviceNameOf(module, v);
-        if (!nameOf[i]) {
-            if (options.signals.empty()) report.skipped.push_back(where + ": the device has no such signal");
-            continue;
-        }
-        auto [it, added] = mapped.emplace(*nameOf[i], i);
-        if (!added && dump.variables[it->second].code != v.code) {
-            report.skipped.push_back(where + ": " + *nameOf[i] + " is the variable at line " +
-                                     std::to_string(dump.variables[it->second].line) + " already");
-            nameOf[i].reset();
-        }
-    }
-    std::vector<std::string> names;
-    if (options.signals.empty()) {
-        for (size_t i = 0; i < dump.variables.size(); ++i)
-            if (nameOf[i] && mapped.at(*nameOf[i]) == i) names.push_back(*nameOf[i]);
-    } else {
-        for (const std::string& chosen : options.signals) {
-            if (std::find(names.begin(), names.end(), chosen) != names.end()) continue;
-            if (mapped.count(chosen))
-                names.push_back(chosen);
-            else
-                report.skipped.push_back(chosen + ": " + (LookupSignal(module, chosen)
-                                                              ? "the dump has no variable for it"
-                                                              : "the device has no such signal"));
-        }
-    }
-    if (names.empty()) {
-        report.error = "none of the dump's variables is a signal of the device to import";
+    const auto fail = [&](const Error& error) {
+        report.error = error.message;
         return false;
-    }
-
-    std::vector<CColumn> columns;
-    std::vector<std::vector<size_t>> columnsOfCode(dump.codes.size());
-    const unsigned registerWidth = module.device.dataWordWidth == 2 ? 16 : 8;
-    for (const std::string& name : names) {
-        const CVcdVariable& v = dump.variables[mapped.at(name)];
-        CColumn c;
-        c.name = name;
-        c.type = *LookupSignal(module, name);
-        c.dumpWidth = v.width;
-        if (IsOneBit(c.type.kind))
-            c.width = 1;
-        else if (c.type.width != 0)
-            c.width = c.type.width;
-        else
-            c.width = c.type.kind == kSignalBitString ? 1 : registerWidth;
-        if (c.width != c.dumpWidth)
-            report.notes.push_back(name + " is " + std::to_string(c.dumpWidth) + " bits wide in the dump and " +
-                                   std::to_string(c.width) + " on the device: its values keep their lowest bits.");
-        columnsOfCode[v.code].push_back(columns.size());
-        columns.push_back(std::move(c));
-    }
-
-    // ---- the rows
-    const CTimeMapping mapping = MappingOf(dump, options.cyclePs, report);
-    std::vector<std::string> cells;  // rows after each other: the time, then one value per column
-    std::vector<std::optional<std::string>> last(columns.size()), pending(columns.size());
-    size_t unknownValues = 0;
-    std::optional<uint64_t> rowTime;
-    const auto flush = [&] {
-        if (!rowTime) return;
-        std::vector<std::string> row{std::to_string(*rowTime)};
-        bool any = false;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (pending[c] && pending[c] != last[c]) {
-                row.push_back(*pending[c]);
-                last[c] = pending[c];
-                any = true;
-            } else {
-                row.push_back("X");
-            }
-            pending[c].reset();
-        }
-        if (any) cells.insert(cells.end(), row.begin(), row.end());
     };
-    for (const CVcdChange& change : dump.changes) {
-        if (columnsOfCode[change.code].empty()) continue;
-        const Wide scaled = static_cast<Wide>(change.time) * mapping.numerator;
-        if (mapping.exact && scaled % mapping.denominator != 0) {
-            report.error = "line " + std::to_string(change.line) + ": the change at time " +
-                           std::to_string(change.time) + " is at no whole number of " + mapping.unit +
-                           "; with the device's instruction-cycle time it would be counted in cycles";
-            return false;
-        }
-        const Wide time = (scaled + mapping.denominator - 1) / mapping.denominator;
-        if (time > UINT32_MAX) {
-            report.error = "line " + std::to_string(change.line) + ": the change at time " +
-                           std::to_string(change.time) + " comes after the table's last time, " +
-                           std::to_string(UINT32_MAX) + " " + mapping.unit;
-            return false;
-        }
-        if (rowTime != static_cast<uint64_t>(time)) {
-            flush();
-            rowTime = static_cast<uint64_t>(time);
-        }
-        for (size_t c : columnsOfCode[change.code]) {
-            auto cell = CellOf(columns[c], change.value);
-            if (cell)
-                pending[c] = std::move(cell);
-            else
-                ++unknownValues;  // keeps a value read earlier at this time
-        }
-    }
-    flush();
-    if (cells.empty()) {
-        report.error = "the dump changes none of the chosen signals to a value";
-        return false;
-    }
-    if (unknownValues > 0)
-        report.notes.push_back(std::to_string(unknownValues) +
-                               " values with x or z bits change nothing: the signal keeps its value.");
-
-    // ---- into the page
-    CPinRegTable table;
-    table.unit = mapping.unit;
-    table.repeat = false;
-    for (const CColumn& c : columns) table.signals.push_back(c.name);
-    for (const std::string& cell : cells) table.AddCell(cell);
-    CStringWriter section;
-    WritePinRegSection(table, section);
-    CLineReader reader(section.Take());
-    if (!page->LoadSection(reader, CurrentLayout(PageId::PinReg))) {
-        report.error = "the Pin / Register Actions page did not take the table";
-        return false;
-    }
-    report.columns = names;
+    const CVariableMap map = MapVariables(module, dump, options.signals.empty(), report);
+    const Result<std::vector<std::string>> names = ChooseSignals(module, dump, map, options.signals, report);
+    if (!names) return fail(names.error());
+    const CColumns columns = ColumnsOf(module, dump, map, *names, report);
+    const CTimeMapping mapping = MappingOf(dump, options.cyclePs, report);
+    const Result<std::vector<std::string>> cells = RowsOf(dump, mapping, columns, report);
+    if (!cells) return fail(cells.error());
+    const Result<size_t> rows = LoadIntoPage(*page, mapping.unit, columns, *cells);
+    if (!rows) return fail(rows.error());
+    report.columns = *names;
     report.unit = mapping.unit;
-    report.rows = table.Rows();
+    report.rows = *rows;
     return true;
 }
 

@@ -48,4 +48,12 @@ MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgI
     return services.ui->MessageBox(services.messageOwner, std::string(text), kMessageTitle, icon, buttons);
 }
 
+void ShowFileError(const CPageServices& services, std::string_view text, const std::optional<Error>& reason) {
+    if (!reason) {
+        ShowMessage(services, text, MsgIcon::Error);
+        return;
+    }
+    if (services.ui) services.ui->FileErrorBox(services.messageOwner, std::string(text), kMessageTitle, reason->message);
+}
+
 }  // namespace pulsebook

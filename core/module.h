@@ -15,6 +15,7 @@
 
 #include "core/name_list.h"
 #include "core/page.h"
+#include "platform/result.h"
 #include "platform/ui/ui_services.h"
 
 namespace pulsebook {
@@ -169,5 +170,9 @@ struct CModule : CSignalCatalog, CPageServices, CPageTable {
 // run with one.
 MsgAnswer ShowMessage(const CPageServices& services, std::string_view text, MsgIcon icon,
                       MsgButtons buttons = MsgButtons::Ok);
+// The error box of a file operation that failed: the component's `text`, with
+// the file layer's reason attached to this box (a command line prints it
+// after the box). Without a reason, an error box like any other.
+void ShowFileError(const CPageServices& services, std::string_view text, const std::optional<Error>& reason);
 
 }  // namespace pulsebook

@@ -121,8 +121,8 @@ bool WriteKdxFile(CModule& module, const std::string& requested) {
     CLargeTextWriter out(true);
     WriteGenerationHeader(module, out, path);
     WriteTestbenchText(module, out);
-    if (!WriteFileAtomic(path, out.Text())) {
-        ShowMessage(module, kErrWritingKdx, MsgIcon::Error);
+    if (const Result<void> written = WriteFileAtomic(path, out.Text()); !written) {
+        ShowFileError(module, kErrWritingKdx, written.error());
         return false;
     }
     if (module.services) module.services->FilesWritten();
@@ -133,7 +133,7 @@ bool WriteKdxFile(CModule& module, const std::string& requested) {
 
 void CConversionWriter::Start(CModule& module, const std::string& sourceName, const std::string& suffix) {
     text_.clear();
-    failed_ = false;
+    target_ = {};
     const std::string& attached = module.workbook.attachedKdxPath;
     if (attached.empty()) {
         path_ = AbsolutePath(sourceName + ".kdx");
@@ -154,14 +154,15 @@ void CConversionWriter::Start(CModule& module, const std::string& sourceName, co
     } else {
         // Merge: keep everything before the first "end testbench;", whatever the file's size.
         path_ = attached;
-        std::optional<std::string> kept;
-        if (auto held = held_.find(path_); held != held_.end())
-            kept = held->second;
-        else if (auto bytes = ReadWholeFile(path_))
-            kept = FromCrlf(*bytes);
-        // An attached file that cannot be read is never replaced by the merge.
-        failed_ = !kept;
-        std::string text = kept.value_or(std::string());
+        std::string text;
+        if (auto held = held_.find(path_); held != held_.end()) {
+            text = held->second;
+        } else if (Result<std::string> bytes = ReadWholeFile(path_)) {
+            text = FromCrlf(*bytes);
+        } else {
+            // An attached file that cannot be read is never replaced by the merge.
+            target_ = Unexpected(std::move(bytes).error());
+        }
         if (auto cut = text.find("end testbench;"); cut != std::string::npos) text.resize(cut);
         text_ = text + "\n" + "//Merged data from " + sourceName + "\n";
     }
@@ -186,25 +187,25 @@ void CConversionWriter::WriteConverted(CModule& module, const std::string& sourc
 void CConversionWriter::Finish() {
     text_ += "end testbench;\n";
     text_ += "\n";
-    if (holding_) {
-        lastWriteOk_ = !failed_;
-        if (lastWriteOk_) held_[path_] = std::move(text_);
-    } else {
-        lastWriteOk_ = !failed_ && WriteFileAtomic(path_, ToCrlf(text_));
-    }
+    lastWrite_ = target_;
+    if (lastWrite_ && holding_)
+        held_[path_] = std::move(text_);
+    else if (lastWrite_)
+        lastWrite_ = WriteFileAtomic(path_, ToCrlf(text_));
     text_.clear();
     open_ = false;
 }
 
 void CConversionWriter::Hold() { holding_ = true; }
 
-bool CConversionWriter::Commit() {
-    bool ok = true;
-    for (const auto& [path, text] : held_) ok = WriteFileAtomic(path, ToCrlf(text)) && ok;
+Result<void> CConversionWriter::Commit() {
+    Result<void> committed;
+    for (const auto& [path, text] : held_)
+        if (Result<void> written = WriteFileAtomic(path, ToCrlf(text)); !written && committed) committed = written;
     held_.clear();
     holding_ = false;
-    if (!ok) lastWriteOk_ = false;
-    return ok;
+    if (!committed) lastWrite_ = committed;
+    return committed;
 }
 
 void CConversionWriter::Discard() {

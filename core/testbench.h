@@ -10,6 +10,7 @@
 
 #include "core/module.h"
 #include "core/text_io.h"
+#include "platform/result.h"
 #include "platform/ui/ui_services.h"
 
 namespace pulsebook {
@@ -63,12 +64,15 @@ public:
     void WriteConverted(CModule& module, const std::string& sourceName, const std::string& suffix,
                         const std::string& text, int phase);  // a ConversionPhase
     bool IsOpen() const { return open_; }
-    // False when the last finished run could not be written (or, held, cannot be).
-    bool LastWriteSucceeded() const { return lastWriteOk_; }
+    // How the last finished run went: an error, with the file's reason, when
+    // it could not be written (or, held, cannot be: its merge target could
+    // not be read).
+    const Result<void>& LastWrite() const { return lastWrite_; }
 
     void Hold();
-    // Writes every held run and stops holding; false when one could not be written.
-    bool Commit();
+    // Writes every held run and stops holding; the first reason a file could
+    // not be written (each held file is tried all the same).
+    Result<void> Commit();
     // Drops the held runs and any open run; no file is touched.
     void Discard();
     bool IsHolding() const { return holding_; }
@@ -78,8 +82,8 @@ private:
     void Finish();
 
     bool open_ = false;
-    bool lastWriteOk_ = true;
-    bool failed_ = false;  // the run cannot be written (its merge target could not be read)
+    Result<void> lastWrite_;
+    Result<void> target_;  // an error while the run cannot be written (its merge target could not be read)
     bool holding_ = false;
     std::string path_;
     std::string text_;  // line feeds; converted to CRLF when written

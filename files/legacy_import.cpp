@@ -33,7 +33,16 @@ bool CBoundedLines::Next(std::string& line) {
     return true;
 }
 
-std::optional<std::string> ReadSource(const std::string& path) { return ReadWholeFile(path); }
+Result<std::string> ReadSource(CImportContext& context, const std::string& path) {
+    Result<std::string> text = ReadWholeFile(path);
+    if (!text) context.fileError = text.error();
+    return text;
+}
+
+bool Written(CImportContext& context, const Result<void>& write) {
+    if (!write) context.fileError = write.error();
+    return write.has_value();
+}
 
 std::vector<std::string_view> SplitBlanks(std::string_view text) {
     std::vector<std::string_view> fields;
@@ -89,7 +98,7 @@ void CConversionRun::Pass(const std::string& process) {
 bool CConversionRun::Finish() {
     if (!passed_) return false;
     context_.writer.WriteConverted(context_.module, source_, suffix_, "", kFinishConversion);
-    return context_.writer.LastWriteSucceeded();
+    return Written(context_, context_.writer.LastWrite());
 }
 
 }  // namespace legacy
@@ -210,7 +219,7 @@ bool ImportLegacyFile(CImportContext& context, const std::string& path) {
 }
 
 bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt) {
-    auto text = ReadSource(path);
+    auto text = ReadSource(context, path);
     if (!text) {
         Box(context, FillIn(kErrOpening, path), MsgIcon::Exclamation, true);
         return false;
@@ -256,7 +265,7 @@ bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt
 }
 
 bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixAt) {
-    auto text = ReadSource(path);
+    auto text = ReadSource(context, path);
     if (!text) {
         Box(context, FillIn(kErrOpening, path), MsgIcon::Exclamation, true);
         return false;
@@ -284,7 +293,7 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
 }
 
 bool ImportFsti(CImportContext& context, const std::string& path, size_t /*suffixAt*/) {
-    auto text = ReadSource(path);
+    auto text = ReadSource(context, path);
     if (!text) {
         Box(context, FillIn(kErrOpeningList, path), MsgIcon::Exclamation, true);
         return false;
@@ -308,7 +317,7 @@ bool ImportFsti(CImportContext& context, const std::string& path, size_t /*suffi
 }
 
 bool MergeKdxFile(CImportContext& context, const std::string& path) {
-    auto text = ReadSource(path);
+    auto text = ReadSource(context, path);
     if (!text) {
         Box(context, FillIn(kErrOpeningList, path), MsgIcon::Exclamation, true);
         return false;
@@ -339,7 +348,7 @@ bool MergeKdxFile(CImportContext& context, const std::string& path) {
     const std::string suffix = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
     context.writer.WriteConverted(context.module, path, suffix, body, kAppendText);
     context.writer.WriteConverted(context.module, path, suffix, "", kFinishConversion);
-    return context.writer.LastWriteSucceeded();
+    return Written(context, context.writer.LastWrite());
 }
 
 }  // namespace pulsebook

@@ -62,6 +62,9 @@ struct CImportContext {
     // Where the asynchronous records of a .psti file go, in file order; null:
     // those records are not taken over.
     std::vector<CPstiAsynchRecord>* asynchRecords = nullptr;
+    // Why a file of this import could not be read or written, once one could
+    // not: the reason the failure box of the import carries.
+    std::optional<Error> fileError = std::nullopt;
 };
 
 enum class LegacyFormat { Sti, Ssti, Psti, Fsti };

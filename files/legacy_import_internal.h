@@ -27,8 +27,11 @@ private:
     bool ended_ = false;
 };
 
-// The file's text; nothing when it cannot be read.
-std::optional<std::string> ReadSource(const std::string& path);
+// The file's text. The reason it cannot be read is also kept for the
+// import's failure box.
+Result<std::string> ReadSource(CImportContext& context, const std::string& path);
+// True when a write succeeded; a failure's reason is kept for the import's failure box.
+bool Written(CImportContext& context, const Result<void>& write);
 
 // The fields of a text separated by blanks and tabs.
 std::vector<std::string_view> SplitBlanks(std::string_view text);

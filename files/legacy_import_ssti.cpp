@@ -159,7 +159,7 @@ void CSstiRecords::Write(CConversionRun& run) const {
 }  // namespace
 
 bool ImportSsti(CImportContext& context, const std::string& path, size_t suffixAt) {
-    auto text = ReadSource(path);
+    auto text = ReadSource(context, path);
     if (!text) {
         Box(context, FillIn(kErrOpeningList, path), MsgIcon::Exclamation, true);
         return false;

@@ -92,7 +92,7 @@ bool LoadScenario(CModule& module, const std::string& requested, const AsynchSec
     const std::string path = AbsolutePath(requested);
     auto text = ReadWholeFile(path);
     if (!text) {
-        ShowMessage(module, kErrLoading, MsgIcon::Error);
+        ShowFileError(module, kErrLoading, text.error());
         return false;
     }
     CLineReader in(std::move(*text));

@@ -212,8 +212,8 @@ bool SaveWorkbook(CModule& module, const std::string& requested) {
         if (IStimPage* page = module.Page(id)) page->SaveSection(out);
     SaveAdvancedSection(module, out);
 
-    if (!WriteFileAtomic(path, out.Text())) {
-        ShowMessage(module, kErrSaving, MsgIcon::Error);
+    if (const Result<void> written = WriteFileAtomic(path, out.Text()); !written) {
+        ShowFileError(module, kErrSaving, written.error());
         return false;
     }
     if (module.services) module.services->FilesWritten();
@@ -262,7 +262,7 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
             if ((text = ReadWholeFileBlock(*alt))) path = *alt;
     }
     if (!text) {
-        ShowMessage(module, kErrLoading, MsgIcon::Error);
+        ShowFileError(module, kErrLoading, text.error());
         return false;
     }
     CLineReader in(std::move(*text));

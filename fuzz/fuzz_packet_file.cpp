@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> expected = ModelLines(bytes);
 
-    auto file = CPacketFile::Open(path);
-    if (!file) fuzz::Broken("a regular file does not open");
+    auto opened = CPacketFile::Open(path);
+    if (!opened) fuzz::Broken("a regular file does not open: " + opened.error().message);
+    CPacketFile* file = opened->get();
     std::vector<std::string> lines;
     std::string line;
     while (lines.size() <= expected.size() && file->ReadLine(line)) lines.push_back(line);

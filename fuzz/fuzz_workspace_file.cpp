@@ -12,18 +12,17 @@ using namespace pulsebook;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    const auto streams = DecodeWorkspaceFile(bytes, error);
+    const auto streams = DecodeWorkspaceFile(bytes);
     if (!streams) {
-        if (error.empty()) fuzz::Broken("a container refused without a reason");
+        if (streams.error().message.empty()) fuzz::Broken("a container refused without a reason");
         return 0;
     }
     if (streams->size() > kMaxWorkspaceStreams) fuzz::Broken("more streams than the limit");
     for (const auto& [name, stream] : *streams)
         if (stream.size() > size) fuzz::Broken("a stream longer than the input");
-    const auto again = EncodeWorkspaceFile(*streams, error);
-    if (!again) fuzz::Broken("accepted streams the writer refuses: " + error);
-    const auto back = DecodeWorkspaceFile(*again, error);
+    const auto again = EncodeWorkspaceFile(*streams);
+    if (!again) fuzz::Broken("accepted streams the writer refuses: " + again.error().message);
+    const auto back = DecodeWorkspaceFile(*again);
     if (!back || *back != *streams) fuzz::Broken("written streams do not read back the same");
     return 0;
 }

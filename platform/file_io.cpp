@@ -3,7 +3,8 @@
 // without being touched. Writes resolve symbolic links to the real target,
 // check it may be replaced, write a temporary file created exclusively in the
 // target's folder and rename it over the target; every failure path removes
-// the temporary file. The reason of the last failure is kept per thread.
+// the temporary file. Each failure returns its reason: the path and the
+// system's words for the errno value.
 #include "platform/file_io.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace pulsebook {
 
 namespace {
 
-thread_local std::string lastError;
 constexpr size_t kReadChunk = 64 * 1024;
 
 FileFaultHook& Hook() {
@@ -41,17 +41,11 @@ int InjectedFault(FileStep step) {
     return hook ? hook(step) : 0;
 }
 
-bool Fail(const std::string& path, const std::string& reason) {
-    lastError = (path.empty() ? std::string("\"\"") : path) + ": " + reason;
-    return false;
+Unexpected<Error> Fail(const std::string& path, const std::string& reason) {
+    return MakeError((path.empty() ? std::string("\"\"") : path) + ": " + reason);
 }
 
-bool FailErrno(const std::string& path, int err) { return Fail(path, std::strerror(err)); }
-
-bool Succeed() {
-    lastError.clear();
-    return true;
-}
+Unexpected<Error> FailErrno(const std::string& path, int err) { return Fail(path, std::strerror(err)); }
 
 const char* KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
@@ -62,12 +56,12 @@ const char* KindOf(mode_t mode) {
     return "a special file";
 }
 
-bool FailNotRegular(const std::string& path, mode_t mode) {
+Unexpected<Error> FailNotRegular(const std::string& path, mode_t mode) {
     if (S_ISDIR(mode)) return FailErrno(path, EISDIR);
     return Fail(path, std::string("is ") + KindOf(mode) + ", not a regular file");
 }
 
-bool FailTooLarge(const std::string& path) {
+Unexpected<Error> FailTooLarge(const std::string& path) {
     return Fail(path, std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(kMaxFileBytes >> 20) +
                           " MiB)");
 }
@@ -90,19 +84,18 @@ private:
     int fd_;
 };
 
-// Opens `path` for reading when it names a regular file; -1 otherwise, with
-// the reason noted. `st` describes what was opened.
-int OpenRegular(const std::string& path, struct stat& st) {
-    const auto refuse = [](bool) { return -1; };
-    if (path.empty()) return refuse(FailErrno(path, ENOENT));
+// The descriptor of `path` opened for reading when it names a regular file.
+// `st` describes what was opened.
+Result<int> OpenRegular(const std::string& path, struct stat& st) {
+    if (path.empty()) return FailErrno(path, ENOENT);
     // Looking first keeps a device from being opened at all (opening some has effects).
-    if (::stat(path.c_str(), &st) != 0) return refuse(FailErrno(path, errno));
-    if (!S_ISREG(st.st_mode)) return refuse(FailNotRegular(path, st.st_mode));
+    if (::stat(path.c_str(), &st) != 0) return FailErrno(path, errno);
+    if (!S_ISREG(st.st_mode)) return FailNotRegular(path, st.st_mode);
     // Non-blocking: should the name have become a FIFO since, opening it does not wait for a writer.
     CFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return refuse(FailErrno(path, errno));
-    if (::fstat(fd.Get(), &st) != 0) return refuse(FailErrno(path, errno));
-    if (!S_ISREG(st.st_mode)) return refuse(FailNotRegular(path, st.st_mode));
+    if (!fd) return FailErrno(path, errno);
+    if (::fstat(fd.Get(), &st) != 0) return FailErrno(path, errno);
+    if (!S_ISREG(st.st_mode)) return FailNotRegular(path, st.st_mode);
     // Back to blocking reads, which a regular file never waits on anyway.
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     return fd.Release();
@@ -172,9 +165,6 @@ std::string TemporaryName() {
 
 }  // namespace
 
-const std::string& LastFileError() { return lastError; }
-void ClearFileError() { lastError.clear(); }
-
 const char* FileStepName(FileStep step) {
     switch (step) {
         case FileStep::Open: return "open";
@@ -212,14 +202,12 @@ ssize_t ReadRange(int fd, char* to, size_t size, off_t at) {
 
 }  // namespace
 
-std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path) {
+Result<CByteBlock> ReadWholeFileBlock(const std::string& path) {
     struct stat st {};
-    CFd fd(OpenRegular(path, st));
-    if (!fd) return std::nullopt;
-    if (st.st_size > static_cast<off_t>(kMaxFileBytes)) {
-        FailTooLarge(path);
-        return std::nullopt;
-    }
+    Result<int> opened = OpenRegular(path, st);
+    if (!opened) return Unexpected(std::move(opened).error());
+    CFd fd(*opened);
+    if (st.st_size > static_cast<off_t>(kMaxFileBytes)) return FailTooLarge(path);
     // The size comes from the file: too much for this process's memory is a
     // file it cannot read, not a failure of the caller.
     try {
@@ -238,17 +226,11 @@ std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path) {
             });
             // What was read without a gap; a file that shrank meanwhile ends there.
             for (size_t r = 0; r < ranges; ++r) {
-                if (read[r] < 0) {
-                    FailErrno(path, static_cast<int>(-read[r]));
-                    return std::nullopt;
-                }
+                if (read[r] < 0) return FailErrno(path, static_cast<int>(-read[r]));
                 got += static_cast<size_t>(read[r]);
                 if (static_cast<size_t>(read[r]) < std::min(kReadRange, hint - r * kReadRange)) break;
             }
-            if (::lseek(fd.Get(), static_cast<off_t>(got), SEEK_SET) < 0) {
-                FailErrno(path, errno);
-                return std::nullopt;
-            }
+            if (::lseek(fd.Get(), static_cast<off_t>(got), SEEK_SET) < 0) return FailErrno(path, errno);
         }
         // Past the promised size through a chunk of its own, so that a file
         // of the size it said costs no growing of its block.
@@ -258,15 +240,9 @@ std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path) {
             char* const into = inPlace ? bytes.Data() + got : chunk;
             const ssize_t n = ::read(fd.Get(), into, inPlace ? bytes.Size() - got : sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                FailErrno(path, errno);
-                return std::nullopt;
-            }
+            if (n < 0) return FailErrno(path, errno);
             if (n == 0) break;
-            if (got + static_cast<size_t>(n) > kMaxFileBytes) {
-                FailTooLarge(path);
-                return std::nullopt;
-            }
+            if (got + static_cast<size_t>(n) > kMaxFileBytes) return FailTooLarge(path);
             if (!inPlace) {
                 bytes.Resize(got + static_cast<size_t>(n));
                 std::memcpy(bytes.Data() + got, chunk, static_cast<size_t>(n));
@@ -274,40 +250,34 @@ std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path) {
             got += static_cast<size_t>(n);
         }
         bytes.Resize(got);
-        Succeed();
         return bytes;
     } catch (const std::bad_alloc&) {
-        FailErrno(path, ENOMEM);
-        return std::nullopt;
+        return FailErrno(path, ENOMEM);
     }
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    auto block = ReadWholeFileBlock(path);
-    if (!block) return std::nullopt;
+Result<std::string> ReadWholeFile(const std::string& path) {
+    Result<CByteBlock> block = ReadWholeFileBlock(path);
+    if (!block) return Unexpected(std::move(block).error());
     try {
         return std::string(block->View());
     } catch (const std::bad_alloc&) {
-        FailErrno(path, ENOMEM);
-        return std::nullopt;
+        return FailErrno(path, ENOMEM);
     }
 }
 
-std::FILE* OpenRegularFile(const std::string& path) {
+Result<std::FILE*> OpenRegularFile(const std::string& path) {
     struct stat st {};
-    CFd fd(OpenRegular(path, st));
-    if (!fd) return nullptr;
+    Result<int> opened = OpenRegular(path, st);
+    if (!opened) return Unexpected(std::move(opened).error());
+    CFd fd(*opened);
     std::FILE* file = ::fdopen(fd.Get(), "rb");
-    if (!file) {
-        FailErrno(path, errno);
-        return nullptr;
-    }
+    if (!file) return FailErrno(path, errno);
     fd.Release();
-    Succeed();
     return file;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty()) return FailErrno(path, ENOENT);
     std::string target;
     bool exists = false;
@@ -344,7 +314,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     }
     if (!fd) return FailErrno(path, errno);
 
-    const auto abandon = [&](int err) {
+    const auto abandon = [&](int err) -> Result<void> {
         fd.Reset();
         ::unlinkat(dir.Get(), temp.c_str(), 0);
         return FailErrno(path, err);
@@ -382,7 +352,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     // The rename itself reaches the disk with the folder; the new file is in
     // place either way, so this can only fail to make it durable sooner.
     ::fsync(dir.Get());
-    return Succeed();
+    return {};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

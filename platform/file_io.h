@@ -7,17 +7,18 @@
 // step: the new text goes to a fresh file beside it, which is renamed over
 // the old one, so any failure leaves the old file as it was.
 //
-// A failure tells why through LastFileError: the file's name and the
-// system's reason, as a command line prints it.
+// A failure tells why in the result it returns: the file's name and the
+// system's reason, as a command line prints it ("/w/a.sbs: Permission
+// denied"). The reason belongs to that call alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/memory.h"
+#include "platform/result.h"
 
 namespace pulsebook {
 
@@ -25,23 +26,16 @@ namespace pulsebook {
 // a packet file stops growing there.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;  // 256 MiB
 
-// Why the latest failed file operation of this thread failed, e.g.
-// "/w/a.sbs: Permission denied"; empty after one that succeeded, and after
-// ClearFileError. Callers that only learn yes or no (a load, a save) take the
-// reason from here.
-const std::string& LastFileError();
-void ClearFileError();
-
-// The bytes of a regular file of at most kMaxFileBytes; nothing otherwise.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// The bytes of a regular file of at most kMaxFileBytes.
+Result<std::string> ReadWholeFile(const std::string& path);
 // The same bytes in a block of their own, read without being copied again:
 // a big file is read in ranges side by side.
-std::optional<CByteBlock> ReadWholeFileBlock(const std::string& path);
-// A regular file opened for reading at its start, or null. The caller closes it.
-std::FILE* OpenRegularFile(const std::string& path);
+Result<CByteBlock> ReadWholeFileBlock(const std::string& path);
+// A regular file opened for reading at its start (never null). The caller closes it.
+Result<std::FILE*> OpenRegularFile(const std::string& path);
 
-// Replaces the file at `path` with `bytes`; false on any failure, the old file
-// then byte-identical and nothing left beside it.
+// Replaces the file at `path` with `bytes`. On any failure the old file is
+// byte-identical and nothing is left beside it.
 // - A symbolic link is written through: its final target is replaced, the
 //   link stays.
 // - The new file keeps the old one's mode, and its owner where the system
@@ -53,7 +47,7 @@ std::FILE* OpenRegularFile(const std::string& path);
 //   failed half-way, so the user is told instead.
 // - A write past the file-size limit fails (SIGXFSZ is ignored from the first
 //   write on, unless the process handles it itself).
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 // The steps of WriteFileAtomic, as the fault seam below sees them: creating
 // the temporary file, each write of at most kWriteChunk bytes, giving it the

@@ -1,6 +1,9 @@
 #pragma once
 // Status codes returned across the component boundary. Inside the component,
-// operations return bool; only the host-facing interfaces speak in statuses.
+// an operation that fails with a reason for someone else to tell returns a
+// Result (platform/result.h); one that has told the user itself, or whose
+// failure needs no words, returns bool. Only the host-facing interfaces speak
+// in statuses.
 namespace pulsebook {
 
 enum class Status {

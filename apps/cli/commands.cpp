@@ -17,13 +17,12 @@ namespace pulsebook::cli {
 namespace {
 
 // The component's own error messages stay as they are ("Error loading
-// Stimulus Workbook."); the reason the file layer gave comes after them, once.
+// Stimulus Workbook."); the reason the file layer gave comes after the box
+// that carries it, and after no other.
 void TellFileReasons(CSession& session, std::ostream& err) {
     session.Ui().onMessageBox = [shown = session.Ui().onMessageBox, &err](const RecordedMessageBox& box) {
         if (shown) shown(box);
-        if (box.icon != MsgIcon::Error || LastFileError().empty()) return;
-        err << "pulsebook: " << OneLine(LastFileError()) << "\n";
-        ClearFileError();
+        if (!box.reason.empty()) err << "pulsebook: " << OneLine(box.reason) << "\n";
     };
 }
 

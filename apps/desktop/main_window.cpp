@@ -297,17 +297,16 @@ void CMainWindow::OpenWorkspace() {
 }
 
 void CMainWindow::OpenWorkspaceFile(const QString& path) {
-    std::string error;
-    std::optional<WorkspaceStreams> streams = ReadWorkspaceFile(path.toStdString(), error);
+    Result<WorkspaceStreams> streams = ReadWorkspaceFile(path.toStdString());
     if (!streams) {
-        ui_->MessageBox(nullptr, error, "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        ui_->MessageBox(nullptr, streams.error().message, "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;
     }
     // The component there goes as when the window closes: it may offer to save its workbook first.
     if (!bench_->QueryClose()) return;
     DestroyPanel();
     bench_->Release();
-    ShowPanel(std::move(streams));
+    ShowPanel(std::move(streams).value());
     workspaceFile_ = QFileInfo(path).absoluteFilePath();
     RememberWorkbook();
     statusBar()->showMessage(tr("Workspace %1 opened.").arg(workspaceFile_), 5000);
@@ -326,9 +325,8 @@ void CMainWindow::SaveWorkspace() {
     if (!chosen) return;
     // The component saves into its storage (it may offer to save an untitled workbook); the file holds the storage.
     const WorkspaceStreams streams = bench_->SaveWorkspace();
-    std::string error;
-    if (!WriteWorkspaceFile(*chosen, streams, error)) {
-        ui_->MessageBox(nullptr, error, "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+    if (const Result<void> written = WriteWorkspaceFile(*chosen, streams); !written) {
+        ui_->MessageBox(nullptr, written.error().message, "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;
     }
     workspaceFile_ = QFileInfo(Q(*chosen)).absoluteFilePath();

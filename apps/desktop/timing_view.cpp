@@ -525,7 +525,7 @@ void CTimingView::ImportVcd() {
     if (!path) return;
     lastDump_ = Q(*path);
 
-    const std::optional<std::string> text = ReadWholeFile(*path);
+    const Result<std::string> text = ReadWholeFile(*path);
     if (!text) {
         ui_.MessageBox(nullptr, *path + ": cannot read the file.", "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;

@@ -246,7 +246,10 @@ std::optional<uint64_t> ParseCycleTime(const std::string& text) {
     return std::nullopt;
 }
 
-CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
+namespace {
+
+// The text as a JSON object, each key at most once in its object.
+json ParseObject(const std::string& text, const std::string& source) {
     json root;
     try {
         root = json::parse(text);
@@ -264,92 +267,123 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     CDuplicateKeyFinder duplicates;
     json::sax_parse(text, &duplicates);
     if (duplicates.duplicate) throw CDeviceFileError(source + ": key \"" + *duplicates.duplicate + "\": given twice");
-    CReader r(source);
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
+    return root;
+}
+
+std::map<unsigned, unsigned> ReadProperties(const CReader& r, const json& root) {
+    std::map<unsigned, unsigned> properties;
+    if (!root.contains("properties")) return properties;
+    const json& p = r.Object(root["properties"], "properties");
+    r.OnlyKeys(p, "properties", {"dataWordWidth", "programLow", "programHigh", "dataLow", "dataHigh"});
+    static const std::pair<const char*, unsigned> ids[] = {
+        {"dataWordWidth", kPropDataWordWidth}, {"programLow", kPropProgramLow}, {"programHigh", kPropProgramHigh},
+        {"dataLow", kPropDataLow},             {"dataHigh", kPropDataHigh}};
+    for (auto [key, id] : ids)
+        if (p.contains(key)) properties[id] = r.Number(p[key], std::string("properties.") + key);
+    return properties;
+}
+
+std::map<unsigned, std::vector<std::string>> ReadStimNames(const CReader& r, const json& root) {
+    std::map<unsigned, std::vector<std::string>> names;
+    if (!root.contains("stimNames")) return names;
+    const json& s = r.Object(root["stimNames"], "stimNames");
+    for (auto it = s.begin(); it != s.end(); ++it) {
+        const std::string key = "stimNames." + it.key();
+        const std::string& code = it.key();
+        if (code.empty() || code.size() > 9 || code.find_first_not_of("0123456789") != std::string::npos)
+            r.Fail(key, "the key must be a signal-kind code in decimal");
+        const auto kind = static_cast<unsigned>(std::stoul(code));
+        if (names.count(kind)) r.Fail(key, "signal-kind code " + std::to_string(kind) + " is given twice");
+        names[kind] = r.Strings(it.value(), key);
+    }
+    return names;
+}
+
+// The registers ("sfrs", with addresses) or their fields ("fields", without).
+std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const char* key, bool withAddress) {
+    std::vector<CSfrEntry> entries;
+    if (!root.contains(key)) return entries;
+    const json& a = root[key];
+    if (!a.is_array()) r.Fail(key, std::string("expected an array, found ") + a.type_name());
+    for (size_t i = 0; i < a.size(); ++i)
+        entries.push_back(r.Register(a[i], std::string(key) + "[" + std::to_string(i) + "]", withAddress));
+    return entries;
+}
+
+std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root) {
+    std::vector<CSymbolEntry> symbols;
+    if (!root.contains("symbols")) return symbols;
+    const json& a = root["symbols"];
+    if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string key = "symbols[" + std::to_string(i) + "]";
+        r.Object(a[i], key);
+        r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
+        CSymbolEntry e;
+        if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
+        e.name = r.String(a[i]["name"], key + ".name");
+        if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
+        e.kind = r.Integer(a[i]["kind"], key + ".kind");
+        if (a[i].contains("flags")) {
+            e.flags = r.Number(a[i]["flags"], key + ".flags");
+            if (e.flags > 0xFF) r.Fail(key + ".flags", "the type flags are one byte (0 to 255)");
+        }
+        symbols.push_back(e);
+    }
+    return symbols;
+}
+
+// The host operations the file makes fail.
+std::set<std::string> ReadFailing(const CReader& r, const json& root) {
+    std::set<std::string> failing;
+    if (!root.contains("failing")) return failing;
+    const auto names = r.Strings(root["failing"], "failing");
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!FailableOperations().count(names[i]))
+            r.Fail("failing[" + std::to_string(i) + "]", "\"" + names[i] + "\" is not a host operation that can fail");
+        failing.insert(names[i]);
+    }
+    return failing;
+}
+
+std::optional<uint64_t> ReadInstructionCycle(const CReader& r, const json& root) {
+    if (!root.contains("instructionCycle")) return std::nullopt;
+    const std::string text = r.String(root["instructionCycle"], "instructionCycle");
+    const auto ps = ParseCycleTime(text);
+    if (!ps)
+        r.Fail("instructionCycle", "\"" + text +
+                                       "\" is not a time such as \"250 ns\" (a number above zero and a unit: "
+                                       "ps, ns, us, ms or s; at most picosecond precision)");
+    return ps;
+}
+
+}  // namespace
+
+// Each part of the description is read by a function of its own, in the
+// order of the keys; a check across parts goes after the last of them.
+CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
+    const json root = ParseObject(text, source);
+    const CReader r(source);
     r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
                          "instructionCycle"});
-
     CDeviceDescription d;
     if (!root.contains("name")) r.Fail("name", "missing (the device name is required)");
     d.name = r.String(root["name"], "name");
-
-    if (root.contains("properties")) {
-        const json& p = r.Object(root["properties"], "properties");
-        r.OnlyKeys(p, "properties", {"dataWordWidth", "programLow", "programHigh", "dataLow", "dataHigh"});
-        static const std::pair<const char*, unsigned> ids[] = {
-            {"dataWordWidth", kPropDataWordWidth}, {"programLow", kPropProgramLow}, {"programHigh", kPropProgramHigh},
-            {"dataLow", kPropDataLow},             {"dataHigh", kPropDataHigh}};
-        for (auto [key, id] : ids)
-            if (p.contains(key)) d.properties[id] = r.Number(p[key], std::string("properties.") + key);
-    }
-
-    if (root.contains("stimNames")) {
-        const json& s = r.Object(root["stimNames"], "stimNames");
-        for (auto it = s.begin(); it != s.end(); ++it) {
-            const std::string key = "stimNames." + it.key();
-            const std::string& code = it.key();
-            if (code.empty() || code.size() > 9 || code.find_first_not_of("0123456789") != std::string::npos)
-                r.Fail(key, "the key must be a signal-kind code in decimal");
-            const auto kind = static_cast<unsigned>(std::stoul(code));
-            if (d.stimNames.count(kind)) r.Fail(key, "signal-kind code " + std::to_string(kind) + " is given twice");
-            d.stimNames[kind] = r.Strings(it.value(), key);
-        }
-    }
-
-    auto registers = [&](const char* key, bool withAddress, std::vector<CSfrEntry>& out) {
-        if (!root.contains(key)) return;
-        const json& a = root[key];
-        if (!a.is_array()) r.Fail(key, std::string("expected an array, found ") + a.type_name());
-        for (size_t i = 0; i < a.size(); ++i)
-            out.push_back(r.Register(a[i], std::string(key) + "[" + std::to_string(i) + "]", withAddress));
-    };
-    registers("sfrs", true, d.sfrs);
-    registers("fields", false, d.fields);
-
-    if (root.contains("symbols")) {
-        const json& a = root["symbols"];
-        if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
-        for (size_t i = 0; i < a.size(); ++i) {
-            const std::string key = "symbols[" + std::to_string(i) + "]";
-            r.Object(a[i], key);
-            r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
-            CSymbolEntry e;
-            if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
-            e.name = r.String(a[i]["name"], key + ".name");
-            if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
-            e.kind = r.Integer(a[i]["kind"], key + ".kind");
-            if (a[i].contains("flags")) {
-                e.flags = r.Number(a[i]["flags"], key + ".flags");
-                if (e.flags > 0xFF) r.Fail(key + ".flags", "the type flags are one byte (0 to 255)");
-            }
-            d.symbols.push_back(e);
-        }
-    }
-
+    d.properties = ReadProperties(r, root);
+    d.stimNames = ReadStimNames(r, root);
+    d.sfrs = ReadRegisters(r, root, "sfrs", true);
+    d.fields = ReadRegisters(r, root, "fields", false);
+    d.symbols = ReadSymbols(r, root);
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
-
-    if (root.contains("failing")) {
-        auto names = r.Strings(root["failing"], "failing");
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (!FailableOperations().count(names[i]))
-                r.Fail("failing[" + std::to_string(i) + "]", "\"" + names[i] + "\" is not a host operation that can fail");
-            d.failing.insert(names[i]);
-        }
-    }
-    if (root.contains("instructionCycle")) {
-        const std::string text = r.String(root["instructionCycle"], "instructionCycle");
-        d.instructionCyclePs = ParseCycleTime(text);
-        if (!d.instructionCyclePs)
-            r.Fail("instructionCycle", "\"" + text +
-                                           "\" is not a time such as \"250 ns\" (a number above zero and a unit: "
-                                           "ps, ns, us, ms or s; at most picosecond precision)");
-    }
+    d.failing = ReadFailing(r, root);
+    d.instructionCyclePs = ReadInstructionCycle(r, root);
     return d;
 }
 
 CDeviceDescription LoadDeviceFile(const std::string& path) {
-    auto text = ReadWholeFile(path);
-    if (!text) throw CDeviceFileError(LastFileError());  // names the file and the system's reason
+    Result<std::string> text = ReadWholeFile(path);
+    if (!text) throw CDeviceFileError(text.error().message);  // names the file and the system's reason
     return ParseDeviceDescription(*text, path);
 }
 

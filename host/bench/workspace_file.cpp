@@ -5,6 +5,7 @@
 #include "host/bench/workspace_file.h"
 
 #include <charconv>
+#include <optional>
 
 #include "platform/file_io.h"
 #include "platform/text.h"
@@ -67,11 +68,9 @@ std::optional<std::size_t> ParseLength(std::string_view digits) {
 
 }  // namespace
 
-std::optional<std::string> EncodeWorkspaceFile(const WorkspaceStreams& streams, std::string& error) {
-    if (streams.size() > kMaxWorkspaceStreams) {
-        error = "more than " + std::to_string(kMaxWorkspaceStreams) + " streams";
-        return std::nullopt;
-    }
+Result<std::string> EncodeWorkspaceFile(const WorkspaceStreams& streams) {
+    if (streams.size() > kMaxWorkspaceStreams)
+        return MakeError("more than " + std::to_string(kMaxWorkspaceStreams) + " streams");
     std::string out = kWorkspaceFileHeader;
     out += '\n';
     for (const auto& [wide, bytes] : streams) {
@@ -79,10 +78,7 @@ std::optional<std::string> EncodeWorkspaceFile(const WorkspaceStreams& streams, 
         std::string problem = NameProblem(name);
         // A name that is no text (a lone surrogate) would come back as another name.
         if (problem.empty() && Widen(name) != wide) problem = "a stream name that is not UTF-16 text";
-        if (!problem.empty()) {
-            error = std::move(problem);
-            return std::nullopt;
-        }
+        if (!problem.empty()) return MakeError(std::move(problem));
         out.append(kStreamTag).append(std::to_string(bytes.size())).append(" ").append(name).append("\n");
         out.append(bytes).append("\n");
     }
@@ -90,13 +86,10 @@ std::optional<std::string> EncodeWorkspaceFile(const WorkspaceStreams& streams, 
     return out;
 }
 
-std::optional<WorkspaceStreams> DecodeWorkspaceFile(std::string_view bytes, std::string& error) {
+Result<WorkspaceStreams> DecodeWorkspaceFile(std::string_view bytes) {
     CCursor in(bytes);
     WorkspaceStreams streams;
-    auto fail = [&](const std::string& why) -> std::optional<WorkspaceStreams> {
-        error = why;
-        return std::nullopt;
-    };
+    auto fail = [](std::string why) -> Result<WorkspaceStreams> { return MakeError(std::move(why)); };
     const auto header = in.Line();
     if (!header || *header != kWorkspaceFileHeader) return fail("not a Pulsebook workspace file");
     for (;;) {
@@ -125,28 +118,18 @@ std::optional<WorkspaceStreams> DecodeWorkspaceFile(std::string_view bytes, std:
     return streams;
 }
 
-std::optional<WorkspaceStreams> ReadWorkspaceFile(const std::string& path, std::string& error) {
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) {
-        error = LastFileError();
-        return std::nullopt;
-    }
-    std::string why;
-    auto streams = DecodeWorkspaceFile(*bytes, why);
-    if (!streams) error = path + ": " + why;
+Result<WorkspaceStreams> ReadWorkspaceFile(const std::string& path) {
+    const Result<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) return Unexpected(bytes.error());
+    Result<WorkspaceStreams> streams = DecodeWorkspaceFile(*bytes);
+    if (!streams) return MakeError(path + ": " + streams.error().message);
     return streams;
 }
 
-bool WriteWorkspaceFile(const std::string& path, const WorkspaceStreams& streams, std::string& error) {
-    std::string why;
-    const std::optional<std::string> bytes = EncodeWorkspaceFile(streams, why);
-    if (!bytes) {
-        error = path + ": " + why;
-        return false;
-    }
-    if (WriteFileAtomic(path, *bytes)) return true;
-    error = LastFileError();
-    return false;
+Result<void> WriteWorkspaceFile(const std::string& path, const WorkspaceStreams& streams) {
+    const Result<std::string> bytes = EncodeWorkspaceFile(streams);
+    if (!bytes) return MakeError(path + ": " + bytes.error().message);
+    return WriteFileAtomic(path, *bytes);
 }
 
 }  // namespace pulsebook

@@ -21,9 +21,10 @@
 // changes nothing, and it says why.
 #include <cstddef>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace pulsebook {
 
@@ -33,17 +34,16 @@ inline constexpr const char* kWorkspaceFileHeader = "PULSEBOOK WORKSPACE 1";
 inline constexpr std::size_t kMaxWorkspaceStreams = 256;
 inline constexpr std::size_t kMaxStreamNameBytes = 255;
 
-// The container of `streams`; nothing, with the reason in `error`, when a name
-// cannot be written (see above) or there are more than kMaxWorkspaceStreams.
-std::optional<std::string> EncodeWorkspaceFile(const WorkspaceStreams& streams, std::string& error);
+// The container of `streams`; the reason it cannot be made when a name cannot
+// be written (see above) or there are more than kMaxWorkspaceStreams.
+Result<std::string> EncodeWorkspaceFile(const WorkspaceStreams& streams);
 
-// The streams of a whole container; nothing, with the reason in `error`, for
-// anything else.
-std::optional<WorkspaceStreams> DecodeWorkspaceFile(std::string_view bytes, std::string& error);
+// The streams of a whole container; the reason for anything else.
+Result<WorkspaceStreams> DecodeWorkspaceFile(std::string_view bytes);
 
 // The container read from a file (a regular file of bounded size, platform/file_io.h),
 // or written to one in one step; the reason of a failure starts with the path.
-std::optional<WorkspaceStreams> ReadWorkspaceFile(const std::string& path, std::string& error);
-bool WriteWorkspaceFile(const std::string& path, const WorkspaceStreams& streams, std::string& error);
+Result<WorkspaceStreams> ReadWorkspaceFile(const std::string& path);
+Result<void> WriteWorkspaceFile(const std::string& path, const WorkspaceStreams& streams);
 
 }  // namespace pulsebook

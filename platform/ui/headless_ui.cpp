@@ -59,15 +59,20 @@ MsgAnswer CHeadlessUi::TaskModalMessageBox(const std::string& text, const std::s
     return Box(nullptr, text, title, icon, buttons, true);
 }
 
+MsgAnswer CHeadlessUi::FileErrorBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                                   const std::string& reason) {
+    return Box(owner, text, title, MsgIcon::Error, MsgButtons::Ok, false, reason);
+}
+
 MsgAnswer CHeadlessUi::Box(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
-                           MsgButtons buttons, bool taskModal) {
+                           MsgButtons buttons, bool taskModal, const std::string& reason) {
     MsgAnswer a = defaultAnswer_.value_or(MsgAnswer::Yes);
     if (!boxAnswers_.empty()) {
         a = boxAnswers_.front();
         boxAnswers_.pop_front();
     }
     a = Fit(a, buttons);
-    boxes_.push_back({text, title, icon, buttons, a, taskModal, owner});
+    boxes_.push_back({text, title, icon, buttons, a, taskModal, owner, reason});
     if (onMessageBox) onMessageBox(boxes_.back());
     return a;
 }

@@ -20,6 +20,7 @@ struct RecordedMessageBox {
     MsgAnswer answer;
     bool taskModal = false;  // shown task-modal, without an owner window
     const CDialogModel* owner = nullptr;
+    std::string reason;  // what a file error box carries besides its text; empty for any other box
 };
 
 struct RecordedFileDialog {
@@ -76,6 +77,8 @@ public:
                          MsgButtons buttons) override;
     MsgAnswer TaskModalMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                   MsgButtons buttons) override;
+    MsgAnswer FileErrorBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                           const std::string& reason) override;
     std::optional<std::string> FileDialog(const FileDialogRequest& request) override;
     std::string GetClipboardText() override { return clipboard_; }
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
@@ -91,7 +94,7 @@ public:
 
 private:
     MsgAnswer Box(const CDialogModel* owner, const std::string& text, const std::string& title, MsgIcon icon,
-                  MsgButtons buttons, bool taskModal);
+                  MsgButtons buttons, bool taskModal, const std::string& reason = {});
     struct Timer {
         int interval;
         int64_t due;

@@ -51,6 +51,16 @@ public:
     // the component (the application's own boxes).
     virtual MsgAnswer MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,
                                  MsgIcon icon, MsgButtons buttons) = 0;
+    // An error box that tells a file operation failed: the component's own
+    // `text`, and `reason`, the file and the system's words for what went
+    // wrong ("/w/a.sbs: Permission denied"). The reason belongs to this box
+    // alone; a window system that has no place for it shows the box as any
+    // other.
+    virtual MsgAnswer FileErrorBox(const CDialogModel* owner, const std::string& text, const std::string& title,
+                                   const std::string& reason) {
+        (void)reason;
+        return MessageBox(owner, text, title, MsgIcon::Error, MsgButtons::Ok);
+    }
     // A box with no owner window that holds every window of the task until it
     // is answered (the importers' warnings, shown while no dialog may go on).
     // A window system without that distinction shows an ordinary box.

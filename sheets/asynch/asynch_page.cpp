@@ -181,10 +181,10 @@ bool CAsynchPage::SetRowKind(int row, long kind, const std::string& fileName) {
         ok = false;
         if (!fileName.empty() && fileName != kPacketFileHint) {
             if (auto file = CPacketFile::Open(fileName)) {
-                grid.SetCellObject(row, kColComment, PacketFilePtr(std::move(file)));
+                grid.SetCellObject(row, kColComment, PacketFilePtr(std::move(file).value()));
                 ok = true;
             } else {
-                Message(OpenFileError(fileName), MsgIcon::Error);
+                ShowFileError(services_, OpenFileError(fileName), file.error());
             }
         }
         if (!ok) kind = kAsynchNotReady;

@@ -14,12 +14,12 @@ constexpr size_t kChunk = 64 * 1024;
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 }  // namespace
 
-std::unique_ptr<CPacketFile> CPacketFile::Open(const std::string& path) {
+Result<std::unique_ptr<CPacketFile>> CPacketFile::Open(const std::string& path) {
     // A folder, a FIFO or a device is no packet file: one never reads, one
     // waits for a writer, one never ends.
-    std::FILE* f = OpenRegularFile(path);
-    if (!f) return nullptr;
-    return std::unique_ptr<CPacketFile>(new CPacketFile(path, f));
+    Result<std::FILE*> f = OpenRegularFile(path);
+    if (!f) return Unexpected(std::move(f).error());
+    return std::unique_ptr<CPacketFile>(new CPacketFile(path, *f));
 }
 
 CPacketFile::CPacketFile(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}

@@ -17,15 +17,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace pulsebook {
 
 class CPacketFile {
 public:
     static constexpr size_t kMaxRead = 1024;
 
-    // The file opened for reading at its start, or null when it cannot be
-    // opened or is not a regular file (LastFileError says why).
-    static std::unique_ptr<CPacketFile> Open(const std::string& path);
+    // The file opened for reading at its start; the file layer's reason when
+    // it cannot be opened or is not a regular file.
+    static Result<std::unique_ptr<CPacketFile>> Open(const std::string& path);
 
     CPacketFile(const CPacketFile&) = delete;
     CPacketFile& operator=(const CPacketFile&) = delete;

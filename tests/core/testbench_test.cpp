@@ -175,7 +175,7 @@ TEST(ConversionWriter, AnUnreadableMergeTargetIsNeverReplaced) {
     CConversionWriter writer;
     writer.WriteConverted(module, "/src/x", ".sti", "    process p is\n", 2);
     writer.WriteConverted(module, "/src/x", ".sti", "", 1);
-    EXPECT_FALSE(writer.LastWriteSucceeded());
+    EXPECT_EQ(test::Why(writer.LastWrite()), dir.File("sub") + ": Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("sub")));
 }
 
@@ -257,10 +257,10 @@ TEST_F(Frame, HeldRunsReachTheFileOnlyOnCommit) {
         writer.WriteConverted(module, "/src/a", ".ssti", "", kFinishConversion);
         writer.WriteConverted(module, "/src/b", ".ssti", "    b;\n", kAppendText);
         writer.WriteConverted(module, "/src/b", ".ssti", "", kFinishConversion);
-        EXPECT_TRUE(writer.LastWriteSucceeded());
+        EXPECT_TRUE(writer.LastWrite());
         EXPECT_EQ(dir.Read("att.kdx"), original);
         if (commit) {
-            EXPECT_TRUE(writer.Commit());
+            EXPECT_EQ(test::Why(writer.Commit()), "");
             EXPECT_EQ(dir.Read("att.kdx"),
                       "testbench for \"demo8_x\" is\r\nbegin\r\n    old;\r\n"
                       "\r\n//Merged data from /src/a\r\n    a;\r\n"

@@ -166,7 +166,9 @@ std::optional<std::string> LoadAndSave(const CProject& project, const std::strin
     }
     BuildTestbenchText(s.Module());
     if (!SaveWorkbook(s.Module(), savedPath)) failure = "cannot save what was loaded";
-    return ReadWholeFile(savedPath);
+    Result<std::string> saved = ReadWholeFile(savedPath);
+    if (!saved) return std::nullopt;
+    return std::move(saved).value();
 }
 
 // The saved text of `input` after one load, and the saved text after that

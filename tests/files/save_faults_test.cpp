@@ -51,7 +51,8 @@ TEST(SaveFaults, EveryFailingStepKeepsTheOldWorkbookAndKdxFile) {
                 << "no temporary file stays";
             ASSERT_EQ(f.ui.Boxes().size(), boxes + 1);
             EXPECT_EQ(f.ui.Boxes().back().text, w.message);
-            EXPECT_EQ(LastFileError(), dir.File(w.file) + ": " + std::strerror(EIO));
+            EXPECT_EQ(f.ui.Boxes().back().icon, MsgIcon::Error);
+            EXPECT_EQ(f.ui.Boxes().back().reason, dir.File(w.file) + ": " + std::strerror(EIO));
         }
         EXPECT_EQ(failed, (std::set<FileStep>{FileStep::Open, FileStep::Write, FileStep::Chmod, FileStep::Sync,
                                               FileStep::Close, FileStep::Rename}));

@@ -22,39 +22,34 @@ WorkspaceStreams SampleStreams() {
     };
 }
 
-std::optional<WorkspaceStreams> Decode(std::string_view bytes, std::string& error) {
-    return DecodeWorkspaceFile(bytes, error);
-}
+using test::Why;
 
 TEST(WorkspaceFile, TheContainerIsItsHeaderTheStreamsByNameAndEnd) {
-    std::string error;
-    const auto bytes = EncodeWorkspaceFile({{u"b", "12\n"}, {u"a name", ""}}, error);
-    ASSERT_TRUE(bytes) << error;
+    const auto bytes = EncodeWorkspaceFile({{u"b", "12\n"}, {u"a name", ""}});
+    ASSERT_TRUE(bytes) << Why(bytes);
     EXPECT_EQ(*bytes, "PULSEBOOK WORKSPACE 1\nSTREAM 0 a name\n\nSTREAM 3 b\n12\n\nEND\n");
-    EXPECT_EQ(EncodeWorkspaceFile({}, error), "PULSEBOOK WORKSPACE 1\nEND\n");
+    EXPECT_EQ(EncodeWorkspaceFile({}), "PULSEBOOK WORKSPACE 1\nEND\n");
 }
 
 TEST(WorkspaceFile, StreamsOfAnyBytesComeBackUnchanged) {
-    std::string error;
-    const auto bytes = EncodeWorkspaceFile(SampleStreams(), error);
-    ASSERT_TRUE(bytes) << error;
-    const auto streams = Decode(*bytes, error);
-    ASSERT_TRUE(streams) << error;
+    const auto bytes = EncodeWorkspaceFile(SampleStreams());
+    ASSERT_TRUE(bytes) << Why(bytes);
+    const auto streams = DecodeWorkspaceFile(*bytes);
+    ASSERT_TRUE(streams) << Why(streams);
     EXPECT_EQ(*streams, SampleStreams());
 
     // Header and STREAM lines written with "\r\n" read the same.
-    const auto crlf = Decode("PULSEBOOK WORKSPACE 1\r\nSTREAM 2 s\r\n\r\n\nEND\r\n", error);
-    ASSERT_TRUE(crlf) << error;
+    const auto crlf = DecodeWorkspaceFile("PULSEBOOK WORKSPACE 1\r\nSTREAM 2 s\r\n\r\n\nEND\r\n");
+    ASSERT_TRUE(crlf) << Why(crlf);
     EXPECT_EQ(*crlf, (WorkspaceStreams{{u"s", "\r\n"}}));
 }
 
 TEST(WorkspaceFile, EveryCutOfAContainerIsRefused) {
-    std::string error;
-    const std::string whole = *EncodeWorkspaceFile(SampleStreams(), error);
+    const std::string whole = *EncodeWorkspaceFile(SampleStreams());
     for (size_t size = 0; size < whole.size(); ++size) {
-        error.clear();
-        EXPECT_FALSE(Decode(std::string_view(whole).substr(0, size), error)) << "cut at " << size;
-        EXPECT_FALSE(error.empty()) << "cut at " << size;
+        const auto cut = DecodeWorkspaceFile(std::string_view(whole).substr(0, size));
+        ASSERT_FALSE(cut) << "cut at " << size;
+        EXPECT_FALSE(cut.error().message.empty()) << "cut at " << size;
     }
 }
 
@@ -91,28 +86,25 @@ TEST(WorkspaceFile, HostileContainersAreRefusedWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_FALSE(Decode(c.bytes, error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        const auto refused = DecodeWorkspaceFile(c.bytes);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(Why(refused).find(c.reason), std::string::npos) << Why(refused);
     }
 }
 
 TEST(WorkspaceFile, AtMostSoManyStreams) {
     WorkspaceStreams many;
     for (size_t i = 0; i < kMaxWorkspaceStreams; ++i) many[Widen("s" + std::to_string(i))] = "";
-    std::string error;
-    const auto bytes = EncodeWorkspaceFile(many, error);
-    ASSERT_TRUE(bytes) << error;
-    ASSERT_TRUE(Decode(*bytes, error));
+    const auto bytes = EncodeWorkspaceFile(many);
+    ASSERT_TRUE(bytes) << Why(bytes);
+    ASSERT_TRUE(DecodeWorkspaceFile(*bytes));
 
     // One more: the writer refuses it, and the reader refuses a file that has it.
     std::string more = *bytes;
     more.insert(more.size() - 4, "STREAM 0 zz\n\n");
-    EXPECT_FALSE(Decode(more, error));
-    EXPECT_EQ(error, "more than 256 streams");
+    EXPECT_EQ(Why(DecodeWorkspaceFile(more)), "more than 256 streams");
     many[u"zz"] = "";
-    EXPECT_FALSE(EncodeWorkspaceFile(many, error));
-    EXPECT_EQ(error, "more than 256 streams");
+    EXPECT_EQ(Why(EncodeWorkspaceFile(many)), "more than 256 streams");
 }
 
 TEST(WorkspaceFile, NamesTheContainerCannotHoldAreNotWritten) {
@@ -125,31 +117,29 @@ TEST(WorkspaceFile, NamesTheContainerCannotHoldAreNotWritten) {
         {{std::u16string(1, char16_t(0xD800)), "x"}},  // a lone surrogate is no text
     };
     for (const WorkspaceStreams& streams : cases) {
-        std::string error;
-        EXPECT_FALSE(EncodeWorkspaceFile(streams, error)) << Narrow(streams.begin()->first);
-        EXPECT_FALSE(error.empty());
+        const auto refused = EncodeWorkspaceFile(streams);
+        ASSERT_FALSE(refused) << Narrow(streams.begin()->first);
+        EXPECT_FALSE(refused.error().message.empty());
     }
 }
 
 TEST(WorkspaceFile, FilesAreWrittenInOneStepAndReadBack) {
     test::CScratchDir dir;
     const std::string path = dir.File("w.pbw");
-    std::string error;
-    ASSERT_TRUE(WriteWorkspaceFile(path, SampleStreams(), error)) << error;
-    const auto streams = ReadWorkspaceFile(path, error);
-    ASSERT_TRUE(streams) << error;
+    const auto written = WriteWorkspaceFile(path, SampleStreams());
+    ASSERT_TRUE(written) << Why(written);
+    const auto streams = ReadWorkspaceFile(path);
+    ASSERT_TRUE(streams) << Why(streams);
     EXPECT_EQ(*streams, SampleStreams());
 
     // A refused container says which file it was; a refused write leaves the old file.
     dir.Write("junk.pbw", "PULSEBOOK WORKSPACE 1\nSTREAM 9 a\n");
-    EXPECT_FALSE(ReadWorkspaceFile(dir.File("junk.pbw"), error));
-    EXPECT_EQ(error, dir.File("junk.pbw") + ": stream \"a\" runs past the end of the file");
-    EXPECT_FALSE(ReadWorkspaceFile(dir.File("missing.pbw"), error));
-    EXPECT_EQ(error.rfind(dir.File("missing.pbw"), 0), 0u) << error;
-    EXPECT_FALSE(WriteWorkspaceFile(path, {{u"", "x"}}, error));
-    EXPECT_EQ(error, path + ": a stream without a name");
-    EXPECT_EQ(ReadWorkspaceFile(path, error), SampleStreams());
-    EXPECT_FALSE(ReadWorkspaceFile(dir.Path().string(), error));  // a folder is no file
+    EXPECT_EQ(Why(ReadWorkspaceFile(dir.File("junk.pbw"))),
+              dir.File("junk.pbw") + ": stream \"a\" runs past the end of the file");
+    EXPECT_EQ(Why(ReadWorkspaceFile(dir.File("missing.pbw"))), dir.File("missing.pbw") + ": No such file or directory");
+    EXPECT_EQ(Why(WriteWorkspaceFile(path, {{u"", "x"}})), path + ": a stream without a name");
+    EXPECT_EQ(ReadWorkspaceFile(path), SampleStreams());
+    EXPECT_EQ(Why(ReadWorkspaceFile(dir.Path().string())), dir.Path().string() + ": Is a directory");
 }
 
 }  // namespace

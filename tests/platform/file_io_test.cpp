@@ -21,6 +21,7 @@ namespace pulsebook {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Why;
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
@@ -48,7 +49,6 @@ TEST(FileRead, RegularFilesAreReadWholeAndAnythingElseIsRefusedWithItsReason) {
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
     for (const auto& name : {"f.txt", "link"}) {
         EXPECT_EQ(ReadWholeFile(dir.File(name)), bytes) << name;
-        EXPECT_EQ(LastFileError(), "");
     }
     dir.Write("empty", "");
     EXPECT_EQ(ReadWholeFile(dir.File("empty")), "");
@@ -69,21 +69,30 @@ TEST(FileRead, RegularFilesAreReadWholeAndAnythingElseIsRefusedWithItsReason) {
         EXPECT_EXIT(
             {
                 ::alarm(10);
-                const bool refused = !ReadWholeFile(c.path) && LastFileError() == c.path + ": " + c.reason;
-                std::FILE* f = OpenRegularFile(c.path);
-                const bool openRefused = !f && LastFileError() == c.path + ": " + c.reason;
+                const bool refused = Why(ReadWholeFile(c.path)) == c.path + ": " + c.reason;
+                const bool openRefused = Why(OpenRegularFile(c.path)) == c.path + ": " + c.reason;
                 std::_Exit(refused && openRefused ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << c.path;
         if (HasFailure()) continue;  // the read may hang here: the child said enough
-        EXPECT_FALSE(ReadWholeFile(c.path)) << c.path;
-        EXPECT_EQ(LastFileError(), c.path + ": " + c.reason);
+        EXPECT_EQ(Why(ReadWholeFile(c.path)), c.path + ": " + c.reason);
+        EXPECT_EQ(Why(ReadWholeFileBlock(c.path)), c.path + ": " + c.reason);
     }
-    EXPECT_FALSE(ReadWholeFile(""));
-    EXPECT_EQ(LastFileError(), "\"\": No such file or directory");
-    ClearFileError();
-    EXPECT_EQ(LastFileError(), "");
+    EXPECT_EQ(Why(ReadWholeFile("")), "\"\": No such file or directory");
+}
+
+// Each call answers for itself: a failure before is not told again by a
+// success after it, nor a reason of one file by a failure of another.
+TEST(FileRead, EachReasonBelongsToTheCallThatFailed) {
+    test::CScratchDir dir;
+    dir.Write("here", "x");
+    const auto missing = ReadWholeFile(dir.File("missing"));
+    const auto here = ReadWholeFile(dir.File("here"));
+    const auto folder = WriteFileAtomic(dir.Path().string(), "x");
+    EXPECT_EQ(Why(missing), dir.File("missing") + ": No such file or directory");
+    EXPECT_EQ(Why(here), "");
+    EXPECT_EQ(Why(folder), dir.Path().string() + ": Is a directory");
 }
 
 TEST(FileRead, AFileLargerThanTheLimitIsRefusedBeforeAnyOfItIsRead) {
@@ -91,8 +100,7 @@ TEST(FileRead, AFileLargerThanTheLimitIsRefusedBeforeAnyOfItIsRead) {
     const std::string big = dir.File("big");
     dir.Write("big", "");
     fs::resize_file(big, kMaxFileBytes + 1);  // sparse: no disk, and no memory unless read
-    EXPECT_FALSE(ReadWholeFile(big));
-    EXPECT_EQ(LastFileError(), big + ": File too large (more than 256 MiB)");
+    EXPECT_EQ(Why(ReadWholeFile(big)), big + ": File too large (more than 256 MiB)");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -126,7 +134,7 @@ TEST(FileRead, AFileTooBigForTheMemoryLeftIsRefused) {
             ::getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64u << 20);
             ::setrlimit(RLIMIT_AS, &limit);
-            const bool refused = !ReadWholeFile(big) && LastFileError() == big + ": Cannot allocate memory";
+            const bool refused = Why(ReadWholeFile(big)) == big + ": Cannot allocate memory";
             std::_Exit(refused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -150,14 +158,15 @@ TEST(FileRead, BigFilesComeBackByteForByte) {
         const auto text = ReadWholeFile(dir.File("big"));
         ASSERT_TRUE(text) << size;
         EXPECT_TRUE(*text == bytes) << size;
-        EXPECT_EQ(LastFileError(), "");
     }
 }
 
 TEST(FileRead, OpenRegularFileReadsFromTheStart) {
     test::CScratchDir dir;
     dir.Write("p.txt", "41 54\n");
-    std::FILE* f = OpenRegularFile(dir.File("p.txt"));
+    const Result<std::FILE*> opened = OpenRegularFile(dir.File("p.txt"));
+    ASSERT_TRUE(opened) << Why(opened);
+    std::FILE* f = *opened;
     ASSERT_NE(f, nullptr);
     char buffer[16] = {};
     EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, f), 6u);
@@ -184,7 +193,8 @@ TEST(FileWrite, ALinkIsWrittenThroughToItsFinalTargetAndStaysALink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         const std::string text = std::string("through ") + c.link;
-        ASSERT_TRUE(WriteFileAtomic(dir.File(c.link), text)) << LastFileError();
+        const auto written = WriteFileAtomic(dir.File(c.link), text);
+        ASSERT_TRUE(written) << Why(written);
         EXPECT_TRUE(IsLink(dir.File(c.link)));
         EXPECT_EQ(dir.Read(c.target), text);
         EXPECT_FALSE(IsLink(dir.File(c.target)));
@@ -193,8 +203,7 @@ TEST(FileWrite, ALinkIsWrittenThroughToItsFinalTargetAndStaysALink) {
 
     ASSERT_EQ(::symlink("loop2", dir.File("loop1").c_str()), 0);
     ASSERT_EQ(::symlink("loop1", dir.File("loop2").c_str()), 0);
-    EXPECT_FALSE(WriteFileAtomic(dir.File("loop1"), "x"));
-    EXPECT_EQ(LastFileError(), dir.File("loop1") + ": " + std::strerror(ELOOP));
+    EXPECT_EQ(Why(WriteFileAtomic(dir.File("loop1"), "x")), dir.File("loop1") + ": " + std::strerror(ELOOP));
 }
 
 TEST(FileWrite, TheOldModeIsKeptAndANewFileGetsTheUmasks) {
@@ -203,7 +212,8 @@ TEST(FileWrite, TheOldModeIsKeptAndANewFileGetsTheUmasks) {
         SCOPED_TRACE(mode);
         dir.Write("f", "old");
         ASSERT_EQ(::chmod(dir.File("f").c_str(), mode), 0);
-        ASSERT_TRUE(WriteFileAtomic(dir.File("f"), "new")) << LastFileError();
+        const auto written = WriteFileAtomic(dir.File("f"), "new");
+        ASSERT_TRUE(written) << Why(written);
         EXPECT_EQ(ModeOf(dir.File("f")), mode);
         EXPECT_EQ(dir.Read("f"), "new");
     }
@@ -252,8 +262,7 @@ TEST(FileWrite, WhatMayNotBeReplacedIsRefusedAndLeftAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(WriteFileAtomic(dir.File(c.name), "new"));
-        EXPECT_EQ(LastFileError(), dir.File(c.name) + ": " + c.reason);
+        EXPECT_EQ(Why(WriteFileAtomic(dir.File(c.name), "new")), dir.File(c.name) + ": " + c.reason);
     }
     EXPECT_EQ(Names(dir), before);
     EXPECT_EQ(dir.Read("readonly"), "old");
@@ -263,7 +272,7 @@ TEST(FileWrite, WhatMayNotBeReplacedIsRefusedAndLeftAsItWas) {
     EXPECT_TRUE(fs::is_fifo(dir.File("fifo")));
     EXPECT_TRUE(IsLink(dir.File("null")));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_FALSE(WriteFileAtomic("", "new"));
+    EXPECT_EQ(Why(WriteFileAtomic("", "new")), "\"\": No such file or directory");
 }
 
 TEST(FileWrite, APlantedLinkAtATemporaryNameIsNeverWrittenThrough) {
@@ -273,7 +282,8 @@ TEST(FileWrite, APlantedLinkAtATemporaryNameIsNeverWrittenThrough) {
     // The names a write beside w.sbs could once be predicted to use.
     for (const std::string& suffix : {".pbtmp" + std::to_string(::getpid()), std::string(".tmp"), std::string("~")})
         ASSERT_EQ(::symlink(dir.File("victim").c_str(), (dir.File("w.sbs") + suffix).c_str()), 0);
-    ASSERT_TRUE(WriteFileAtomic(dir.File("w.sbs"), "new")) << LastFileError();
+    const auto written = WriteFileAtomic(dir.File("w.sbs"), "new");
+    ASSERT_TRUE(written) << Why(written);
     EXPECT_EQ(dir.Read("w.sbs"), "new");
     EXPECT_FALSE(IsLink(dir.File("w.sbs")));
     EXPECT_EQ(dir.Read("victim"), "keep");
@@ -286,8 +296,8 @@ TEST(FileWrite, TargetNamesUpToTheLongestAllowedAreWritten) {
     ASSERT_GE(nameMax, 255);
     for (size_t length = 240; length <= 255; ++length) {
         const std::string name(length, 'n');
-        ASSERT_TRUE(WriteFileAtomic(dir.File(name), "first")) << length << ": " << LastFileError();
-        ASSERT_TRUE(WriteFileAtomic(dir.File(name), "second")) << length << ": " << LastFileError();
+        EXPECT_EQ(Why(WriteFileAtomic(dir.File(name), "first")), "") << length;
+        ASSERT_EQ(Why(WriteFileAtomic(dir.File(name), "second")), "") << length;
         EXPECT_EQ(dir.Read(name), "second");
     }
     EXPECT_EQ(Names(dir).size(), 16u);
@@ -306,9 +316,9 @@ TEST(FileWrite, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 1000;
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const bool written = WriteFileAtomic(dir.File("w.sbs"), std::string(5000, 'x'));
-            const bool told = LastFileError() == dir.File("w.sbs") + ": File too large";
-            std::_Exit(!written && told ? 0 : 1);
+            const bool told = Why(WriteFileAtomic(dir.File("w.sbs"), std::string(5000, 'x'))) ==
+                              dir.File("w.sbs") + ": File too large";
+            std::_Exit(told ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(dir.Read("w.sbs"), "old");
@@ -326,18 +336,17 @@ TEST(FileWrite, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
         dir.Write("w.sbs", old);
         ASSERT_EQ(::chmod(dir.File("w.sbs").c_str(), 0640), 0);
         test::CFailNthStep fault(n);
-        const bool written = WriteFileAtomic(dir.File("w.sbs"), text);
+        const Result<void> written = WriteFileAtomic(dir.File("w.sbs"), text);
         if (!fault.Fired(n)) {
             // Past the last step: the write went through.
-            EXPECT_TRUE(written) << LastFileError();
+            EXPECT_TRUE(written) << Why(written);
             EXPECT_EQ(dir.Read("w.sbs"), text);
             break;
         }
         const FileStep step = fault.seen.back();
         SCOPED_TRACE(std::string("step ") + std::to_string(n) + ": " + FileStepName(step));
         ++failed[step];
-        EXPECT_FALSE(written);
-        EXPECT_EQ(LastFileError(), dir.File("w.sbs") + ": " + std::strerror(EIO));
+        EXPECT_EQ(Why(written), dir.File("w.sbs") + ": " + std::strerror(EIO));
         EXPECT_EQ(dir.Read("w.sbs"), old);
         EXPECT_EQ(ModeOf(dir.File("w.sbs")), 0640u);
         EXPECT_EQ(Names(dir), std::vector<std::string>{"w.sbs"});

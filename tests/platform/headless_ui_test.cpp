@@ -70,5 +70,31 @@ TEST(HeadlessUi, HelpAndBoxesAreToldAsTheyAreShown) {
     EXPECT_EQ(ui.HelpTopics(), (std::vector<int>{1301}));
 }
 
+// A file error box carries its reason, and only it does; a window system with
+// no place for the reason shows the box as any other error box.
+TEST(HeadlessUi, AFileErrorBoxCarriesItsReasonAndNoOtherBoxDoes) {
+    CHeadlessUi ui;
+    ui.FileErrorBox(nullptr, "Error saving Stimulus Workbook.", "Stimulus", "/w/a.sbs: Permission denied");
+    ui.MessageBox(nullptr, "Width cannot be 0.", "Stimulus", MsgIcon::Error, MsgButtons::Ok);
+    ui.IUiServices::FileErrorBox(nullptr, "Error loading Stimulus Workbook.", "Stimulus", "/w/b.sbs: Is a directory");
+    const auto& boxes = ui.Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    struct Expected {
+        const char* text;
+        const char* reason;
+    } expected[] = {
+        {"Error saving Stimulus Workbook.", "/w/a.sbs: Permission denied"},
+        {"Width cannot be 0.", ""},
+        {"Error loading Stimulus Workbook.", ""},
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(boxes[i].text, expected[i].text);
+        EXPECT_EQ(boxes[i].icon, MsgIcon::Error);
+        EXPECT_EQ(boxes[i].buttons, MsgButtons::Ok);
+        EXPECT_EQ(boxes[i].reason, expected[i].reason);
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/bench/device_file.h"
+#include "platform/result.h"
 
 namespace pulsebook::test {
 
@@ -41,5 +42,11 @@ private:
     unsigned long long oldSoft_ = 0;
     void (*oldHandler_)(int) = nullptr;
 };
+
+// The reason a result gives; "" for a success.
+template <class T>
+std::string Why(const Result<T>& result) {
+    return result ? std::string() : result.error().message;
+}
 
 }  // namespace pulsebook::test

@@ -364,9 +364,8 @@ void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
     window_->SaveWorkspace();
     QVERIFY(saving);
     QCOMPARE(filters, (QStringList{"Pulsebook Workspace Files (*.pbw)", "All Files (*)"}));
-    std::string error;
-    const auto saved = ReadWorkspaceFile(workspace.toStdString(), error);
-    QVERIFY2(saved, error.c_str());
+    const auto saved = ReadWorkspaceFile(workspace.toStdString());
+    QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
     QCOMPARE(saved->size(), size_t(3));
     QCOMPARE(Q(DecodeWorkspaceStream(saved->at(kWorkbookStreamName))), workbook);
     QCOMPARE(saved->at(u"Other"), other);

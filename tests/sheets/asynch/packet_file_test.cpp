@@ -14,9 +14,9 @@ std::vector<Packet> Walk(const std::string& bytes, int fires) {
     test::CScratchDir dir;
     dir.Write("p.txt", bytes);
     auto file = CPacketFile::Open(dir.File("p.txt"));
-    EXPECT_NE(file, nullptr);
+    EXPECT_TRUE(file) << test::Why(file);
     std::vector<Packet> out;
-    for (int i = 0; file && i < fires; ++i) out.push_back(file->NextPacket());
+    for (int i = 0; file && i < fires; ++i) out.push_back((*file)->NextPacket());
     return out;
 }
 
@@ -54,9 +54,10 @@ TEST(PacketFile, WalksPacketsInOrderAndWrapsToTheFirst) {
 
 TEST(PacketFile, OpensOnlyReadableFiles) {
     test::CScratchDir dir;
-    EXPECT_EQ(CPacketFile::Open(dir.File("missing.txt")), nullptr);
-    EXPECT_EQ(CPacketFile::Open(dir.Path().string()), nullptr);
-    EXPECT_EQ(CPacketFile::Open(""), nullptr);
+    EXPECT_EQ(test::Why(CPacketFile::Open(dir.File("missing.txt"))),
+              dir.File("missing.txt") + ": No such file or directory");
+    EXPECT_EQ(test::Why(CPacketFile::Open(dir.Path().string())), dir.Path().string() + ": Is a directory");
+    EXPECT_EQ(test::Why(CPacketFile::Open("")), "\"\": No such file or directory");
 }
 
 }  // namespace
