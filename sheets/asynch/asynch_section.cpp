@@ -6,9 +6,10 @@
 // after them goes back to the loop: normally the record's "--", skipped as
 // such; when the record lacks it, the next record's first line or the
 // section's "&", read as what they are. A width line is its width and its
-// units, whatever blanks stand around them.
+// units, whatever blanks stand around them; only a number is a width.
 #include "sheets/asynch/asynch_section.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/notation.h"
@@ -24,15 +25,25 @@ int UnitPosition(const std::string& units) {
     return -1;
 }
 
+bool IsNumber(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The width is the first word of the line, the units the rest; blanks around
 // either are not part of them. A save writes "width units", but a line that
 // another tool or a hand edit left with more blanks must still give the row
 // its width: read as an empty width, the pulse would fire nothing and save as
-// no width at all.
+// no width at all. A line of one word is a width only when the word is a
+// number: a unit without a width (the line of " us") stays the unit, or the
+// row would show the unit as its width and save it as one.
 void SplitWidthLine(std::string_view line, CAsynchRecord& record) {
     constexpr std::string_view kBlanks = " \t";
     line = TrimBlanks(line);
     const size_t blank = line.find_first_of(kBlanks);
+    if (blank == std::string_view::npos && !IsNumber(line)) {
+        record.units = std::string(line);
+        return;
+    }
     record.width = std::string(line.substr(0, blank));
     if (blank != std::string_view::npos) record.units = std::string(TrimBlanks(line.substr(blank)));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "component/pulsebook_dlg.h"
+#include "core/notation.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_host.h"
 #include "platform/file_io.h"
@@ -754,6 +755,31 @@ TEST(AsynchPage, APulseWidthLineLoadsAsTheWidthAndUnitItHolds) {
             fired = f.LastAppended();
             section = f.Saved();
         }
+    }
+}
+
+// A width line that holds only a unit: the unit goes to Units and Width stays
+// empty, so the pulse is not ready and a save writes the unit's position, not
+// the unit as a width.
+TEST(AsynchPage, AUnitWithoutAWidthStaysTheUnit) {
+    struct Case {
+        const char* action;
+        const char* line;
+        long kind;
+        const char* saved;  // the record's width line and unit position
+    } cases[] = {
+        {"Pulse High", " us", kAsynchNotReady, "\n\n2\n"},
+        {"Pulse Low", "sec", kAsynchNotReady, "\n\n4\n"},
+        {"Set High", " ms", kAsynchPinAction, "\n\n-1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " \"" + c.line + "\"");
+        CAsynchFixture f;
+        ASSERT_TRUE(f.Load(std::string("## ASYNCH\nPin\nRB3\n") + c.action + "\n" + c.line + "\n\n-1\n--\n&\n"));
+        EXPECT_EQ(f.Text(1, P::kColWidth), "");
+        EXPECT_EQ(f.Text(1, P::kColUnits), TrimBlanks(c.line));
+        EXPECT_EQ(f.page->RowKind(1), c.kind);
+        EXPECT_EQ(f.Saved(), std::string("## ASYNCH\nPin\nRB3\n") + c.action + "\n" + c.saved + "--\n&\n");
     }
 }
 

@@ -83,6 +83,9 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
         "Pin\nRB2\nPulse High\n \n\n0\n--\n"          // a blank line is a width line
         "Pin\nRB3\nPulse High\n 5  us \n\n2\n--\n"     // blanks around the width and units
         "Pin\nRB4\nPulse Low\n\t9\tns\n\n1\n--\n"        // tabs are blanks too
+        "Pin\nRB5\nPulse High\n us\n\n2\n--\n"           // a unit without a width
+        "Pin\nRB6\nPulse Low\nms \n\n3\n--\n"            // a unit word is never the width
+        "Pin\nRB7\nPulse Low\n12\n\n3\n--\n"             // a number alone is the width
         "&\n"
         "## ADVANCEDKDX\n",
         &next);
@@ -92,7 +95,10 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
                             {"RB1", kPulseHigh, "7", "a b", "", true},
                             {"RB2", kPulseHigh, "", "", "", true},
                             {"RB3", kPulseHigh, "5", "us", "", true},
-                            {"RB4", kPulseLow, "9", "ns", "", true}});
+                            {"RB4", kPulseLow, "9", "ns", "", true},
+                            {"RB5", kPulseHigh, "", "us", "", true},
+                            {"RB6", kPulseLow, "", "ms", "", true},
+                            {"RB7", kPulseLow, "12", "", "", true}});
     EXPECT_EQ(next, "## ADVANCEDKDX") << "the reader stops after the section's end";
 }
 
