@@ -151,19 +151,16 @@ void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address)
     if (IsCodeSymbol(module, address)) return;
     const CDeviceData& d = module.device;
     const std::string_view trimmed = TrimBlanks(address);
-    uint32_t value = ReadHexAddress(trimmed);
-    // A cleared cell that needs no raising stays clear: rows whose trigger
-    // takes no PC keep that cell empty, and "0000" would read as an address.
-    if (trimmed.empty() && value >= d.programLow) {
-        address.clear();
-        return;
-    }
-    if (value < d.programLow) value = d.programLow;
-    if (value > d.programHigh) value = d.programHigh;
-    // The number read, not the text typed: trailing junk such as "12zz"
-    // would otherwise shift the digits ("1200") instead of being dropped.
-    std::string text = UpperHex(value);
-    NormalizeHexDigits(text, d.programDigits);
+    const uint32_t value = ReadHexAddress(trimmed);
+    // Only an address outside the range is replaced by the number; inside it
+    // the typed text keeps its places, so "1g" is 0010 and a symbol that the
+    // program lost is read as the hex digits it holds. A cleared cell that
+    // needs no raising stays clear: rows whose trigger takes no PC keep that
+    // cell empty, and "0000" would read as an address.
+    std::string text = value < d.programLow    ? UpperHex(d.programLow)
+                       : value > d.programHigh ? UpperHex(d.programHigh)
+                                               : std::string(trimmed);
+    PlaceHexDigits(text, d.programDigits);
     address = std::move(text);
 }
 

@@ -62,9 +62,11 @@ bool MatchesDataSymbol(const CSignalCatalog& module, std::string_view name);
 
 // Brings a typed "PC" value into canonical form: a code symbol stays as
 // typed; anything else is read as a hex address (blanks trimmed, digits up
-// to the first non-hex character), kept within the device's program range
-// and written with the range's digit count in upper-case hex. An empty (or
-// blank) text stays empty unless the range starts above 0.
+// to the first non-hex character). Below or above the device's program range
+// it becomes the range's end; within it the trimmed text stays. The result is
+// written with the range's digit count, right-aligned, each hex digit in its
+// place in upper case and any other character as "0" ("1g" gives 0010). An
+// empty (or blank) text stays empty unless the range starts above 0.
 void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address);
 
 // Brings a typed register entry of a register sheet into canonical form: an
