@@ -14,6 +14,7 @@
 #include "core/module.h"
 #include "core/notation.h"
 #include "host/interfaces.h"
+#include "host/port_register.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 
@@ -186,25 +187,6 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
     return SfrNameAt(module, ReadHexAddress(address), name);
 }
 
-bool PortRegisterField(std::string_view s, std::string& field) {
-    const size_t n = s.size();
-    if (n == 5 && s.starts_with("PORT"))
-        field = "PORT" + std::string(1, s[4]) + ".R" + s[4];
-    else if (n == 5 && s.starts_with("TRIS"))
-        field = "TRIS" + std::string(1, s[4]) + ".TRIS" + s[4];
-    else if (n == 4 && s.starts_with("LAT"))
-        field = "LAT" + std::string(1, s[3]) + ".LAT" + s[3];
-    else if (s == "GPIO")
-        field = "GPIO.GP";
-    else if (s == "TRIS")
-        field = "TRIS.TRISIO";
-    else if (s == "TRISIO")
-        field = "TRISIO.TRISIO";
-    else
-        return false;
-    return true;
-}
-
 void AppendPortRegisterBits(std::string& out, std::string_view value) {
     const uint32_t bits = ReadHexValue(value);
     for (int i = 15; i >= 0; --i) out += bits & (1u << i) ? '1' : '0';
@@ -218,6 +200,17 @@ bool RewritePortRegister(std::string& name, std::string& value) {
     name = std::move(field);
     value = std::move(binary);
     return true;
+}
+
+std::optional<CNarrowPortField> NarrowPortField(const CSignalCatalog& module, std::string_view name) {
+    std::string field;
+    if (!PortRegisterField(name, field)) return std::nullopt;
+    const auto registerType = LookupSignal(module, name);
+    const auto fieldType = LookupSignal(module, field);
+    // A width the host does not give (0) is no width to compare.
+    if (!registerType || !fieldType || fieldType->width == 0 || fieldType->width >= registerType->width)
+        return std::nullopt;
+    return CNarrowPortField{std::move(field), fieldType->width, registerType->width};
 }
 
 std::string KindLabel(int kind, int bitCount) {

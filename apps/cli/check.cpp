@@ -20,6 +20,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "apps/cli/discovery.h"
+#include "core/labels.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
 #include "sheet/sheet_texts.h"
@@ -120,10 +121,12 @@ public:
 
     void PinReg(CPinRegActionsPage& page) {
         const std::string section = SectionName(PageId::PinReg);
-        for (const CPinRegSignal& s : page.SignalFacts())
+        for (const CPinRegSignal& s : page.SignalFacts()) {
             if (!s.type)
                 Add(section, "column", std::string(s.name), "unknown-signal",
                     "the device has no signal " + std::string(s.name) + ": the testbench gets none of its values");
+            NarrowPort(section, s.name);
+        }
         const CPinRegTable table = page.Table();
         for (size_t r = 0; r < table.Rows(); ++r) {
             if (!TrimBlanks(table.Time(r)).empty()) continue;
@@ -140,11 +143,13 @@ public:
     void Advanced(CAdvPinRegPage& page) {
         const std::string section = SectionName(PageId::Advanced);
         const CAdvancedSnapshot s = page.Snapshot(true);
-        for (size_t c = 0; c < s.signalNames.size(); ++c)
+        for (size_t c = 0; c < s.signalNames.size(); ++c) {
             if (!s.signalFacts[c].type)
                 Add(section, "column", std::string(s.signalNames[c]), "unknown-signal",
                     "the device has no signal " + std::string(s.signalNames[c]) +
                         ": its values are written into the testbench as they stand");
+            NarrowPort(section, s.signalNames[c]);
+        }
 
         std::map<std::string_view, size_t> conditionRow;  // the first row of a name counts
         for (size_t i = 0; i < s.conditions.size(); ++i) {
@@ -261,6 +266,17 @@ public:
 private:
     static bool IsMessage(const CInjectionRow& row) { return row.trigger == "Message"; }
     static bool IsMessage(const CTraceRow&) { return false; }
+
+    // A column of a whole port register is written through the port's field.
+    void NarrowPort(const std::string& section, std::string_view name) {
+        const auto narrow = NarrowPortField(module_, name);
+        if (!narrow) return;
+        const std::string bits = std::to_string(narrow->registerWidth - narrow->fieldWidth);
+        Add(section, "column", std::string(name), "narrow-port-field",
+            "the testbench writes the values of " + std::string(name) + " (" + std::to_string(narrow->registerWidth) +
+                " bits) into its field " + narrow->field + ", which has " + std::to_string(narrow->fieldWidth) +
+                ": they lose their upper " + bits + " bits");
+    }
 
     void Add(std::string section, std::string place, size_t row, std::string kind, std::string message) {
         Add(std::move(section), std::move(place), std::to_string(row), std::move(kind), std::move(message));

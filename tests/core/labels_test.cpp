@@ -312,6 +312,23 @@ TEST(PortRegister, WholeRegistersBecomeFieldsWithSixteenBits) {
     }
 }
 
+TEST_F(LabelsTest, APortFieldNarrowerThanItsRegisterIsTold) {
+    CDeviceDescription d = SmallDevice();
+    d.sfrs.push_back({"LATB", 0x07, 120, 8});
+    d.sfrs.push_back({"TRISB", 0x08, 120, 8});
+    d.fields = {{"PORTB.RB", std::nullopt, 101, 6}, {"LATB.LATB", std::nullopt, 101, 8},
+                {"TRISB.TRISB", std::nullopt, 101, 9}, {"STATUS.C", std::nullopt, 100, 1}};
+    Use(d);
+    const auto narrow = NarrowPortField(module, "PORTB");
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->field, "PORTB.RB");
+    EXPECT_EQ(narrow->fieldWidth, 6u);
+    EXPECT_EQ(narrow->registerWidth, 8u);
+    // As wide or wider, no port register, a field or a register the host does not know: nothing.
+    for (const char* name : {"LATB", "TRISB", "STATUS", "STATUS.C", "PORTB.RB", "RA0", "PORTA", ""})
+        EXPECT_FALSE(NarrowPortField(module, name)) << name;
+}
+
 TEST(KindLabel, NamesThePickedKinds) {
     EXPECT_EQ(KindLabel(0, 8), "Integer");
     EXPECT_EQ(KindLabel(1, 0), "Bit Field");

@@ -240,9 +240,9 @@ TEST(AdvancedPage, TheTypeDecidesSignalComparisonAndValue) {
     f.Type(c, 1, P::kCondValue, "3f");
     EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "SFR", "TMR0", ">=", "3F", "", "", ""}));
     f.Condition(1, "Bit", "", "");
-    EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "Bit", "PORTA.RA", "=", "000000", "", "", ""}));
+    EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "Bit", "PORTA.RA", "=", "00000000", "", "", ""}));
     f.Type(c, 1, P::kCondValue, "11");
-    EXPECT_EQ(c.Text(1, P::kCondValue), "000011");
+    EXPECT_EQ(c.Text(1, P::kCondValue), "00000011");
     // A typed type is read as the list spells it; anything else is Any.
     f.Type(c, 1, P::kCondType, "pin");
     EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "Pin", "RA0", "=", "0", "", "", ""}));
