@@ -98,6 +98,20 @@ show cells
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "queued.sbs"));
 }
 
+// The applied line of a workbook saved applied: a load sets the flag (Remove
+// follows it) and a save writes it back.
+TEST(ScriptWorkbook, AWorkbookSavedAppliedLoadsApplied) {
+    CScratchDir dir;
+    const auto made = RunScript(kTimetable + "button Apply\nsave w.sbs\n", dir.Path().string());
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NE(dir.Read("w.sbs").find("## ADVANCEDKDX\r\n\r\n1\r\n&\r\n"), std::string::npos);
+    const auto run = RunScript("load w.sbs\nshow state\nsave again.sbs\n", dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Only("state"), Lines({"state: applied 1", "state: attached none",
+                                        "state: enabled Advanced...|Apply|Remove|Delete Row|Save|Exit|Help"}));
+    EXPECT_EQ(dir.Read("again.sbs"), dir.Read("w.sbs"));
+}
+
 TEST(ScriptWorkbook, HostModesOpenAGivenWorkbookStartANewOneAndExit) {
     CScratchDir dir;
     const auto made = RunScript(kTimetable + "save w.sbs\n", dir.Path().string());
