@@ -112,6 +112,19 @@ TEST(ScriptWorkbook, AWorkbookSavedAppliedLoadsApplied) {
     EXPECT_EQ(dir.Read("again.sbs"), dir.Read("w.sbs"));
 }
 
+// A name typed without a suffix gets the save dialog's default suffix, as in
+// the desktop's dialog.
+TEST(ScriptWorkbook, ASaveDialogAddsItsDefaultSuffix) {
+    CScratchDir dir;
+    const auto run = RunScript(kTimetable + "file out\nbutton Save\n", dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string saved = (dir.Path() / "out.sbs").string();
+    EXPECT_EQ(run.Only("file-dialog"),
+              Lines({"file-dialog: save: Stimulus Workbook Files (*.sbs)|All Files (*.*) -> " + saved}));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
+}
+
 TEST(ScriptWorkbook, HostModesOpenAGivenWorkbookStartANewOneAndExit) {
     CScratchDir dir;
     const auto made = RunScript(kTimetable + "save w.sbs\n", dir.Path().string());
