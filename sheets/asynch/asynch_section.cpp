@@ -48,6 +48,15 @@ void SplitWidthLine(std::string_view line, CAsynchRecord& record) {
     if (blank != std::string_view::npos) record.units = std::string(TrimBlanks(line.substr(blank)));
 }
 
+// "width units"; no width, no line. A pulse whose width is empty keeps its
+// unit (" us"): an empty line would load as the action's width and unit, so
+// the row would not load again as it was saved.
+std::string WidthLine(const CAsynchRow& row) {
+    if (!row.width.empty()) return row.width + " " + row.units;
+    if (asynch::IsPulse(row.action) && !row.units.empty()) return " " + row.units;
+    return {};
+}
+
 }  // namespace
 
 void WriteAsynchSection(CTextWriter& out, const std::vector<CAsynchRow>& rows) {
@@ -56,7 +65,7 @@ void WriteAsynchSection(CTextWriter& out, const std::vector<CAsynchRow>& rows) {
         out.Line("Pin");
         out.Line(row.pin);
         out.Line(row.action);
-        out.Line(row.width.empty() ? std::string() : row.width + " " + row.units);
+        out.Line(WidthLine(row));
         out.Line(row.comment);
         out.Line(std::to_string(asynch::IsPulse(row.action) ? UnitPosition(row.units) : -1));
         out.Line("--");

@@ -759,8 +759,8 @@ TEST(AsynchPage, APulseWidthLineLoadsAsTheWidthAndUnitItHolds) {
 }
 
 // A width line that holds only a unit: the unit goes to Units and Width stays
-// empty, so the pulse is not ready and a save writes the unit's position, not
-// the unit as a width.
+// empty, so the pulse is not ready; a save writes the unit back, not as a
+// width, and the row loads again as it was.
 TEST(AsynchPage, AUnitWithoutAWidthStaysTheUnit) {
     struct Case {
         const char* action;
@@ -768,9 +768,9 @@ TEST(AsynchPage, AUnitWithoutAWidthStaysTheUnit) {
         long kind;
         const char* saved;  // the record's width line and unit position
     } cases[] = {
-        {"Pulse High", " us", kAsynchNotReady, "\n\n2\n"},
-        {"Pulse Low", "sec", kAsynchNotReady, "\n\n4\n"},
-        {"Set High", " ms", kAsynchPinAction, "\n\n-1\n"},
+        {"Pulse High", " us", kAsynchNotReady, " us\n\n2\n"},
+        {"Pulse Low", "sec", kAsynchNotReady, " sec\n\n4\n"},
+        {"Set High", " ms", kAsynchPinAction, "\n\n-1\n"},  // no pulse: neither width nor unit is saved
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " \"" + c.line + "\"");
@@ -779,7 +779,11 @@ TEST(AsynchPage, AUnitWithoutAWidthStaysTheUnit) {
         EXPECT_EQ(f.Text(1, P::kColWidth), "");
         EXPECT_EQ(f.Text(1, P::kColUnits), TrimBlanks(c.line));
         EXPECT_EQ(f.page->RowKind(1), c.kind);
-        EXPECT_EQ(f.Saved(), std::string("## ASYNCH\nPin\nRB3\n") + c.action + "\n" + c.saved + "--\n&\n");
+        const std::string saved = std::string("## ASYNCH\nPin\nRB3\n") + c.action + "\n" + c.saved + "--\n&\n";
+        EXPECT_EQ(f.Saved(), saved);
+        CAsynchFixture again;
+        ASSERT_TRUE(again.Load(saved));
+        EXPECT_EQ(again.Saved(), saved) << "saved again as it was";
     }
 }
 

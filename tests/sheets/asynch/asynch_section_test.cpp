@@ -55,6 +55,7 @@ TEST(AsynchSection, WritesOneRecordPerRow) {
     CStringWriter out;
     WriteAsynchSection(out, {Row("RA0", kPulseLow, "10", "ms", "slow"), Row("RA1", kPulseHigh, "3", "cyc"),
                              Row("RA2", kPulseHigh, "4", "ns"), Row("RA3", kSetHigh, "", "us"),
+                             Row("RA4", kPulseLow, "", "us"),
                              Row("RCREG", kDirectMessage, "", "", kDirectMessageHint),
                              Row("SSPBUF", kFileMessage, "", "", "pk.txt")});
     EXPECT_EQ(out.Text(),
@@ -63,6 +64,7 @@ TEST(AsynchSection, WritesOneRecordPerRow) {
               "Pin\nRA1\nPulse High\n3 cyc\n\n-1\n--\n"  // "cyc" is no KDX unit word
               "Pin\nRA2\nPulse High\n4 ns\n\n1\n--\n"
               "Pin\nRA3\nSet High\n\n\n-1\n--\n"  // no width, no units line
+              "Pin\nRA4\nPulse Low\n us\n\n2\n--\n"  // a pulse keeps its unit without a width
               "Pin\nRCREG\nDirect Message\n\n(Type here: e.g. \"a string\" or 1FF 8E)\n-1\n--\n"
               "Pin\nSSPBUF\nFile Message\n\npk.txt\n-1\n--\n"
               "&\n");
