@@ -206,6 +206,24 @@ TEST(ScriptWorkbook, EveryTabIsChosenByItsCaptionAndItsGridsAreNumberedInTabOrde
     }
 }
 
+// A device file's warnings go into the transcript, for the first device and
+// for one switched to.
+TEST(ScriptWorkbook, ADeviceFilesWarningsAreInTheTranscript) {
+    CScratchDir dir;
+    std::string device = dir.Read(DevicePath("demo8"));
+    const std::string wide = "\"name\": \"PORTB.RB\",\n      \"type\": 101,\n      \"width\": 8";
+    ASSERT_NE(device.find(wide), std::string::npos);
+    device.replace(device.find(wide), wide.size(), "\"name\": \"PORTB.RB\", \"type\": 101, \"width\": 4");
+    dir.Write("narrow.json", device);
+    const auto run = RunScript("switch-device " + dir.File("narrow.json") + "\n", dir.Path().string(),
+                               dir.File("narrow.json"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = "warning: " + dir.File("narrow.json") + ": key \"fields[3].width\": the field PORTB.RB " +
+                             "has 4 bits, fewer than the 8 of its register PORTB: the register's values lose their " +
+                             "upper bits";
+    EXPECT_EQ(run.Only("warning"), Lines({line, line}));
+}
+
 TEST(ScriptWorkbook, ADeviceSwitchWithStimulusAsksToSaveAndClears) {
     const auto run = RunScript(kTimetable + R"(answer no
 switch-device )" + DevicePath("demo16") + R"(
