@@ -61,7 +61,7 @@ struct CWorkbookState {
     std::string path;              // empty: untitled
     std::string kdxPath;           // default file of Generate KDX file
     std::string attachedKdxPath;   // a KDX file attached in place of the workbook
-    bool applied = false;          // a testbench from Apply is attached, or the workbook was loaded so
+    bool applied = false;          // a testbench from Apply is attached, or the workbook read was saved so
     std::string formatVersion;     // of the file read last
 };
 
