@@ -50,6 +50,10 @@ Status CPulsebookDlg::Load(const std::shared_ptr<IWorkspaceStorage>& storage) {
         } else if (!path.empty() && LoadWorkbook(module_, path)) {
             // The file actually read: it may have been found in the project directory.
             SetPanelTitleFromPath(module_.workbook.path);
+            // A restored workbook saved applied is applied again, as one
+            // restored before the pages exist is (Initialize).
+            if (module_.workbook.applied) dialog_.ApplyCommand();
+            dialog_.FollowAppliedFlag();
         } else {
             SetPanelTitleFromPath("");
             result = Status::Fail;

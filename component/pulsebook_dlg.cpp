@@ -66,7 +66,7 @@ Status CPulsebookDlg::Initialize(const ObjectPtr&, const std::shared_ptr<IStimCt
         const bool loaded = !restored_.workbookPath.empty() && LoadWorkbook(module_, restored_.workbookPath);
         if (!loaded) module_.workbook.path.clear();
         // A workbook saved while applied is applied again once it is restored.
-        if (loaded && module_.workbook.appliedInFile) restored_.applied = true;
+        if (loaded && module_.workbook.applied) restored_.applied = true;
         SetPanelTitleFromPath(module_.workbook.path);
         restored_.reloadWorkbook = false;
         restored_.workbookPath.clear();
@@ -77,6 +77,7 @@ Status CPulsebookDlg::Initialize(const ObjectPtr&, const std::shared_ptr<IStimCt
         restored_.applied = false;
         dialog_.ApplyCommand();
     }
+    dialog_.FollowAppliedFlag();
     return Status::Ok;
 }
 
@@ -112,6 +113,7 @@ Status CPulsebookDlg::SetWorkbookModeParam(unsigned mode, const ObjectPtr& param
             // The workbook's name is the file actually read (it may have been
             // found in the project directory instead).
             if (LoadWorkbook(module_, Narrow(name))) SetPanelTitleFromPath(module_.workbook.path);
+            dialog_.FollowAppliedFlag();
             break;
         }
         case kWorkbookExit: dialog_.ExitCommand(); break;

@@ -138,6 +138,10 @@ void CWorkbookDlg::ShowCurrentPage() {
         if (CDialogModel* w = tabs_[static_cast<size_t>(i)]->Window()) w->Show(i == currentTab_);
 }
 
+void CWorkbookDlg::FollowAppliedFlag() {
+    window_.Get<CButton>(IDC_REMOVE).Enable(module_.workbook.applied && module_.workbook.attachedKdxPath.empty());
+}
+
 void CWorkbookDlg::SetApplied(bool applied) {
     module_.workbook.applied = applied;
     window_.Get<CButton>(IDC_REMOVE).Enable(applied);
@@ -315,6 +319,7 @@ bool CWorkbookDlg::LoadCommand() {
     if (last3 == "sbs") {
         ok = LoadWorkbook(module_, file);
         if (ok) SetPanelTitleFromWorkbook();
+        FollowAppliedFlag();
     } else if (last3 == "stc" && loadScenario_) {
         ok = loadScenario_(file);
         if (ok) owner_.SetPanelTitleFromPath(file);

@@ -69,6 +69,11 @@ public:
     // Runs the command of a button or menu id; false for an unknown id.
     bool Command(int id);
 
+    // "Remove" after a workbook was read: a workbook saved applied loads
+    // applied, and Remove is on exactly when the flag is (and no KDX file
+    // runs in place of the workbook).
+    void FollowAppliedFlag();
+
     // Attaching a KDX file in place of the workbook, and detaching it.
     bool AttachKdxFile(const std::string& path);
     bool DetachKdxFile();

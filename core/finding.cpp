@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "core/labels.h"
+
 namespace pulsebook {
 
 const char* FindingPlaceName(FindingPlace place) {
@@ -41,6 +43,21 @@ std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names)
                                        held->second + ": two processes of one name"});
     }
     return findings;
+}
+
+std::optional<CFinding> NarrowPortFinding(const CSignalCatalog& catalog, const std::string& section,
+                                          std::string_view name) {
+    const auto narrow = NarrowPortField(catalog, name);
+    if (!narrow) return std::nullopt;
+    const std::string bits = std::to_string(narrow->registerWidth - narrow->fieldWidth);
+    return CFinding{.section = section,
+                    .place = FindingPlace::Column,
+                    .column = std::string(name),
+                    .kind = finding_kind::kNarrowPortField,
+                    .message = "the testbench writes the values of " + std::string(name) + " (" +
+                               std::to_string(narrow->registerWidth) + " bits) into its field " + narrow->field +
+                               ", which has " + std::to_string(narrow->fieldWidth) + ": they lose their upper " +
+                               bits + " bits"};
 }
 
 }  // namespace pulsebook

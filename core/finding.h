@@ -9,7 +9,9 @@
 // A new rule is one more finding a page returns: a kind below, a place, a
 // message. A new place is one more FindingPlace, named in FindingPlaceName.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pulsebook {
@@ -31,6 +33,7 @@ inline constexpr const char* kNotReady = "not-ready";
 inline constexpr const char* kLoopWithoutTime = "loop-without-time";
 inline constexpr const char* kFileNotFound = "file-not-found";
 inline constexpr const char* kLabelCollision = "label-collision";
+inline constexpr const char* kNarrowPortField = "narrow-port-field";
 }  // namespace finding_kind
 
 // The section of the findings about the workbook file as a whole.
@@ -60,6 +63,12 @@ struct CProcessName {
     bool madeUp = false;  // the name the testbench gives a clock without a label
     bool operator==(const CProcessName&) const = default;
 };
+
+class CSignalCatalog;
+// A signal column whose port register the testbench writes through a field
+// narrower than the register: nothing when `name` is no such column.
+std::optional<CFinding> NarrowPortFinding(const CSignalCatalog& catalog, const std::string& section,
+                                          std::string_view name);
 
 // Two processes of one name: a finding at each holder after the first, in
 // the order given.

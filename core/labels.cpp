@@ -14,6 +14,7 @@
 #include "core/module.h"
 #include "core/notation.h"
 #include "host/interfaces.h"
+#include "host/port_register.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 
@@ -151,19 +152,16 @@ void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address)
     if (IsCodeSymbol(module, address)) return;
     const CDeviceData& d = module.device;
     const std::string_view trimmed = TrimBlanks(address);
-    uint32_t value = ReadHexAddress(trimmed);
-    // A cleared cell that needs no raising stays clear: rows whose trigger
-    // takes no PC keep that cell empty, and "0000" would read as an address.
-    if (trimmed.empty() && value >= d.programLow) {
-        address.clear();
-        return;
-    }
-    if (value < d.programLow) value = d.programLow;
-    if (value > d.programHigh) value = d.programHigh;
-    // The number read, not the text typed: trailing junk such as "12zz"
-    // would otherwise shift the digits ("1200") instead of being dropped.
-    std::string text = UpperHex(value);
-    NormalizeHexDigits(text, d.programDigits);
+    const uint32_t value = ReadHexAddress(trimmed);
+    // Only an address outside the range is replaced by the number; inside it
+    // the typed text keeps its places, so "1g" is 0010 and a symbol that the
+    // program lost is read as the hex digits it holds. A cleared cell that
+    // needs no raising stays clear: rows whose trigger takes no PC keep that
+    // cell empty, and "0000" would read as an address.
+    std::string text = value < d.programLow    ? UpperHex(d.programLow)
+                       : value > d.programHigh ? UpperHex(d.programHigh)
+                                               : std::string(trimmed);
+    PlaceHexDigits(text, d.programDigits);
     address = std::move(text);
 }
 
@@ -189,25 +187,6 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
     return SfrNameAt(module, ReadHexAddress(address), name);
 }
 
-bool PortRegisterField(std::string_view s, std::string& field) {
-    const size_t n = s.size();
-    if (n == 5 && s.starts_with("PORT"))
-        field = "PORT" + std::string(1, s[4]) + ".R" + s[4];
-    else if (n == 5 && s.starts_with("TRIS"))
-        field = "TRIS" + std::string(1, s[4]) + ".TRIS" + s[4];
-    else if (n == 4 && s.starts_with("LAT"))
-        field = "LAT" + std::string(1, s[3]) + ".LAT" + s[3];
-    else if (s == "GPIO")
-        field = "GPIO.GP";
-    else if (s == "TRIS")
-        field = "TRIS.TRISIO";
-    else if (s == "TRISIO")
-        field = "TRISIO.TRISIO";
-    else
-        return false;
-    return true;
-}
-
 void AppendPortRegisterBits(std::string& out, std::string_view value) {
     const uint32_t bits = ReadHexValue(value);
     for (int i = 15; i >= 0; --i) out += bits & (1u << i) ? '1' : '0';
@@ -221,6 +200,17 @@ bool RewritePortRegister(std::string& name, std::string& value) {
     name = std::move(field);
     value = std::move(binary);
     return true;
+}
+
+std::optional<CNarrowPortField> NarrowPortField(const CSignalCatalog& module, std::string_view name) {
+    std::string field;
+    if (!PortRegisterField(name, field)) return std::nullopt;
+    const auto registerType = LookupSignal(module, name);
+    const auto fieldType = LookupSignal(module, field);
+    // A width the host does not give (0) is no width to compare.
+    if (!registerType || !fieldType || fieldType->width == 0 || fieldType->width >= registerType->width)
+        return std::nullopt;
+    return CNarrowPortField{std::move(field), fieldType->width, registerType->width};
 }
 
 std::string KindLabel(int kind, int bitCount) {

@@ -12,6 +12,7 @@
 //
 // Host questions go to module.stimCtrl; without one, no word is reserved and
 // no address has an SFR name. Functions taking `std::string&` rewrite it.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,9 +63,11 @@ bool MatchesDataSymbol(const CSignalCatalog& module, std::string_view name);
 
 // Brings a typed "PC" value into canonical form: a code symbol stays as
 // typed; anything else is read as a hex address (blanks trimmed, digits up
-// to the first non-hex character), kept within the device's program range
-// and written with the range's digit count in upper-case hex. An empty (or
-// blank) text stays empty unless the range starts above 0.
+// to the first non-hex character). Below or above the device's program range
+// it becomes the range's end; within it the trimmed text stays. The result is
+// written with the range's digit count, right-aligned, each hex digit in its
+// place in upper case and any other character as "0" ("1g" gives 0010). An
+// empty (or blank) text stays empty unless the range starts above 0.
 void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address);
 
 // Brings a typed register entry of a register sheet into canonical form: an
@@ -86,11 +89,22 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
 // its hex value into the 16 binary digits of its low 16 bits. True when it
 // rewrote; any other name leaves both untouched.
 bool RewritePortRegister(std::string& name, std::string& value);
-// The two halves of that rewrite, for generators that rewrite a column's name
-// once and each of its values: the field of a whole port, latch or direction
-// register (false for any other name), and the 16 binary digits of a value.
-bool PortRegisterField(std::string_view name, std::string& field);
+// The second half of that rewrite, for generators that rewrite a column's
+// name once (PortRegisterField, host/port_register.h) and each of its values:
+// the 16 binary digits of a value.
 void AppendPortRegisterBits(std::string& out, std::string_view value);
+
+// A whole port, latch or direction register whose field, as the host knows
+// both, has fewer bits than the register: the register's values written
+// through the field lose their upper bits.
+struct CNarrowPortField {
+    std::string field;
+    unsigned fieldWidth = 0;
+    unsigned registerWidth = 0;
+};
+// Nothing for any other name, or when the host does not know the register,
+// the field or the field's width.
+std::optional<CNarrowPortField> NarrowPortField(const CSignalCatalog& module, std::string_view name);
 
 // The column kinds a signal picker adds.
 inline constexpr int kPickedRegister = 0;

@@ -62,8 +62,7 @@ struct CWorkbookState {
     std::string path;              // empty: untitled
     std::string kdxPath;           // default file of Generate KDX file
     std::string attachedKdxPath;   // a KDX file attached in place of the workbook
-    bool applied = false;          // a testbench from Apply is attached
-    bool appliedInFile = false;    // the workbook read last was saved applied (restores apply it again)
+    bool applied = false;          // a testbench from Apply is attached, or the workbook read was saved so
     std::string formatVersion;     // of the file read last
 };
 

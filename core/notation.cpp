@@ -281,6 +281,11 @@ void NormalizeHexDigits(std::string& value, unsigned digits) {
         value.assign(1, 'X');
         return;
     }
+    PlaceHexDigits(value, digits);
+}
+
+void PlaceHexDigits(std::string& value, unsigned digits) {
+    if (value.empty()) return;
     std::string hex(digits, '0');
     for (size_t i = 0; i < value.size() && i < digits; ++i) {
         char c = value[value.size() - 1 - i];

@@ -123,6 +123,9 @@ bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, s
 // its right end (other characters give "0"); empty stays empty, a lone x
 // becomes "X".
 void NormalizeHexDigits(std::string& value, unsigned digits);
+// The digit rule of NormalizeHexDigits alone, for texts where "X" means no
+// value (an address): every character but a hex digit gives "0".
+void PlaceHexDigits(std::string& value, unsigned digits);
 
 // The KDX literal of a value: '0' / '1' for one bit, B"bits" of `width` bits
 // for a bit string, 16#value# for a register. The caller skips "X" and empty

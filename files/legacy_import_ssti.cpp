@@ -127,10 +127,14 @@ bool CSstiRecords::Read(std::string_view line) {
 void CSstiRecords::AddPin(long long cycle, CPinEntry entry) {
     auto it = groupOf_.find(cycle);
     if (it == groupOf_.end()) {
-        if (groups_.size() >= kMaxCycles) return;  // dropped: the cycles are full
+        // Dropped: the cycles are full. Only a dropped entry is a truncation;
+        // a file of exactly as many cycles as fit loses nothing.
+        if (groups_.size() >= kMaxCycles) {
+            truncated_ = true;
+            return;
+        }
         it = groupOf_.emplace(cycle, groups_.size()).first;
         groups_.push_back(CCycleGroup{cycle, {}});
-        truncated_ = groups_.size() >= kMaxCycles;
     }
     groups_[it->second].entries.push_back(std::move(entry));
 }

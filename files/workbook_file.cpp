@@ -271,7 +271,6 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
     if (!ReadWorkbookHeader(module, in)) return false;
     module.workbook.path = path;
     module.workbook.kdxPath = WithoutSuffix(path) + ".kdx";
-    module.workbook.appliedInFile = false;
     const std::string version = module.workbook.formatVersion;
 
     for (FileSection section : kLoadOrder) {
@@ -299,10 +298,11 @@ void LoadAdvancedSection(CModule& module, CLineReader& in, OwnLayout layout) {
     }
     std::string attached;
     if (!in.ReadLine(attached)) return;
-    // The applied line asks for the testbench to be applied again when the
-    // workbook is restored; the live applied flag always says what the
-    // simulator has, so it is not taken from the file.
-    if (layout == OwnLayout::AdvancedKdxCurrent && in.ReadLine(line)) module.workbook.appliedInFile = line == "1";
+    // A workbook saved applied loads applied, so that a save writes it back
+    // and a restored workbook is applied again. A load never clears the flag:
+    // nothing here detaches a testbench the simulator already holds, and that
+    // one must stay removable.
+    if (layout == OwnLayout::AdvancedKdxCurrent && in.ReadLine(line) && line == "1") module.workbook.applied = true;
 
     // The file names the attachment the workbook has: one attached before
     // goes first (when the simulator refuses, it stays as it was).

@@ -225,17 +225,24 @@ void CheckLabelsAndAddresses(CModule& module, const std::string& text, int kind,
         if (!text.empty() && IsLabelUsedElsewhere(module, text, caller))
             fuzz::Broken("a label is used on an empty page");
 
-    // A program address is a code symbol, empty, or the range's digits within the range.
+    // A program address is a code symbol, empty, or the range's digit count of hex digits.
     std::string address = text;
     NormalizeProgramAddress(module, address);
     const CDeviceData& d = module.device;
-    const bool inProgram = IsUpperHex(address, d.programDigits) && std::stoul(address, nullptr, 16) >= d.programLow &&
-                           std::stoul(address, nullptr, 16) <= d.programHigh;
-    if (!(IsCodeSymbol(module, text) ? address == text : address.empty() ? TrimBlanks(text).empty() : inProgram))
+    const auto inProgram = [&d](const std::string& a) {
+        return IsUpperHex(a, d.programDigits) && std::stoul(a, nullptr, 16) >= d.programLow &&
+               std::stoul(a, nullptr, 16) <= d.programHigh;
+    };
+    const bool isHex = IsUpperHex(address, d.programDigits);
+    if (!(IsCodeSymbol(module, text) ? address == text : address.empty() ? TrimBlanks(text).empty() : isHex))
         fuzz::Broken("NormalizeProgramAddress(\"" + text + "\") is \"" + address + "\"");
+    // Written again, an address in the range stays; digits that the typed text
+    // kept in their places past the range's end ("9zzz" as 9000) are brought into it.
     std::string again = address;
     NormalizeProgramAddress(module, again);
-    if (again != address) fuzz::Broken("NormalizeProgramAddress: \"" + address + "\" then \"" + again + "\"");
+    if (isHex && !IsCodeSymbol(module, address) ? (inProgram(address) ? again != address : !inProgram(again))
+                                                : again != address)
+        fuzz::Broken("NormalizeProgramAddress: \"" + address + "\" then \"" + again + "\"");
 
     // A register entry is an item of the sheet's list, one of its registers, or an address in the data range.
     const CSignalList& registers = module.Signals(kKindInjection);

@@ -280,6 +280,7 @@ void CScriptRunner::Device(const CScriptLine& line) {
         Fail(e.what());
     }
     InstallHooks();
+    TellDeviceWarnings(embedding_->Host().Device());
     embedding_->Embed();
 }
 
@@ -363,7 +364,12 @@ void CScriptRunner::SwitchDevice(const CScriptLine& line) {
     } catch (const CDeviceFileError& e) {
         Fail(e.what());
     }
+    TellDeviceWarnings(device);
     embedding_->Host().ChangeDevice(std::move(device));
+}
+
+void CScriptRunner::TellDeviceWarnings(const CDeviceDescription& device) {
+    for (const std::string& warning : device.warnings) Print("warning: " + OneLine(warning));
 }
 
 }  // namespace pulsebook::cli

@@ -36,6 +36,7 @@ class CDialogModel;
 class CGrid;
 class IKDXBuilderDlg;
 class CPulsebookDlg;
+struct CDeviceDescription;
 struct CStimCall;
 }  // namespace pulsebook
 
@@ -125,6 +126,7 @@ private:
     void Clipboard(const CScriptLine& line);
     void Event(const CScriptLine& line);
     void SwitchDevice(const CScriptLine& line);
+    void TellDeviceWarnings(const CDeviceDescription& device);
     void Show(const CScriptLine& line);
 
     // ---- what `show` prints

@@ -20,6 +20,8 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err)
     Host().onCall = [&err, quiet](const CStimCall& call) {
         if (call.method == "WriteSimMessage" && !quiet) err << "output: " << OneLine(call.text) << "\n";
     };
+    // Before anything the component says: what follows may be what the warning foretold.
+    for (const std::string& warning : Host().Device().warnings) err << "warning: " << OneLine(warning) << "\n";
     embedding_.Embed();
 }
 

@@ -115,6 +115,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     deviceLabel_->setObjectName("deviceLabel");
     statusBar()->addPermanentWidget(deviceLabel_);
     ShowDeviceName();
+    TellDeviceWarnings();
     BuildMenus();
     ShowPanel();
     if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
@@ -355,6 +356,13 @@ void CMainWindow::ChangeDevice(const QString& path) {
     deviceFile_ = QFileInfo(path).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
     ShowDeviceName();
+    TellDeviceWarnings();
+}
+
+void CMainWindow::TellDeviceWarnings() {
+    const std::vector<std::string>& warnings = bench_->Host().Device().warnings;
+    for (const std::string& warning : warnings) output_->appendPlainText("warning: " + Q(warning));
+    if (!warnings.empty()) outputDock_->raise();
 }
 
 void CMainWindow::ReloadSymbols() {

@@ -86,6 +86,8 @@ private:
     void FillRecent(QMenu* menu, const char* key, bool workbooks);
     void RememberWorkbook();
     void ShowDeviceName();
+    // The device file's warnings, in the output pane, brought to the front.
+    void TellDeviceWarnings();
     QString WorkspaceFolder() const;
 
     std::unique_ptr<CQtUi> ui_;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/interfaces.h"
+#include "host/port_register.h"
 #include "platform/file_io.h"
 
 namespace pulsebook {
@@ -199,6 +200,27 @@ std::string Where(const std::string& text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// A whole port, latch or direction register takes its values through its
+// field: a field with fewer bits than the register cuts every value written
+// to the register. Widths the file does not give are not compared.
+void WarnOfNarrowPortFields(CDeviceDescription& d, const std::string& source) {
+    for (const CSfrEntry& reg : d.sfrs) {
+        std::string field;
+        if (!PortRegisterField(reg.name, field)) continue;
+        // The host answers for a name with its first entry.
+        for (size_t i = 0; i < d.fields.size(); ++i) {
+            const CSfrEntry& f = d.fields[i];
+            if (f.name != field) continue;
+            if (f.width != 0 && f.width < reg.width)
+                d.warnings.push_back(source + ": key \"fields[" + std::to_string(i) + "].width\": the field " +
+                                     f.name + " has " + std::to_string(f.width) + " bits, fewer than the " +
+                                     std::to_string(reg.width) + " of its register " + reg.name +
+                                     ": the register's values lose their upper bits");
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<uint64_t> ParseCycleTime(const std::string& text) {
@@ -378,6 +400,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
     d.failing = ReadFailing(r, root);
     d.instructionCyclePs = ReadInstructionCycle(r, root);
+    WarnOfNarrowPortFields(d, source);
     return d;
 }
 

@@ -39,6 +39,10 @@ struct CDeviceDescription {
     // The time of one instruction cycle in picoseconds, when the file gives it
     // ("instructionCycle": "250 ns"): what turns real-time stimulus into cycles.
     std::optional<uint64_t> instructionCyclePs;
+    // What the file holds that reads but will not work as meant, one line
+    // each, naming the file and the key (a port field narrower than its
+    // register). Front ends show them; nothing else depends on them.
+    std::vector<std::string> warnings;
 };
 
 class CDeviceFileError : public std::runtime_error {
@@ -46,7 +50,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Both throw CDeviceFileError; `source` names the file in messages.
+// Both throw CDeviceFileError; `source` names the file in messages and warnings.
 CDeviceDescription ParseDeviceDescription(const std::string& json, const std::string& source);
 CDeviceDescription LoadDeviceFile(const std::string& path);
 

@@ -2,6 +2,7 @@
 #include "platform/ui/headless_ui.h"
 
 #include <ctime>
+#include <string_view>
 
 namespace pulsebook {
 
@@ -77,12 +78,27 @@ MsgAnswer CHeadlessUi::Box(const CDialogModel* owner, const std::string& text, c
     return a;
 }
 
+namespace {
+
+// What a save dialog hands back for a typed name: a file name without a
+// suffix (no "." in it) gets the dialog's default suffix, as the window
+// system's dialog adds it, so that a script and a user save the same file.
+std::string WithDefaultSuffix(std::string path, const std::string& suffix) {
+    const size_t slash = path.find_last_of('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (!suffix.empty() && !name.empty() && name.find('.') == std::string_view::npos) path += "." + suffix;
+    return path;
+}
+
+}  // namespace
+
 std::optional<std::string> CHeadlessUi::FileDialog(const FileDialogRequest& request) {
     std::optional<std::string> a;
     if (!fileAnswers_.empty()) {
         a = fileAnswers_.front();
         fileAnswers_.pop_front();
     }
+    if (a && request.save) a = WithDefaultSuffix(std::move(*a), request.defaultSuffix);
     fileDialogs_.push_back({request, a});
     if (onFileDialog) onFileDialog(fileDialogs_.back());
     return a;

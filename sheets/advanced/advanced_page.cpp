@@ -666,7 +666,7 @@ std::vector<CFinding> CAdvPinRegPage::Findings() const {
     auto add = [&](FindingPlace place, size_t number, const char* kind, std::string message) {
         findings.push_back({.section = section, .place = place, .number = number, .kind = kind, .message = std::move(message)});
     };
-    for (size_t c = 0; c < s.signalNames.size(); ++c)
+    for (size_t c = 0; c < s.signalNames.size(); ++c) {
         if (!s.signalFacts[c].type)
             findings.push_back({.section = section,
                                 .place = FindingPlace::Column,
@@ -674,6 +674,8 @@ std::vector<CFinding> CAdvPinRegPage::Findings() const {
                                 .kind = finding_kind::kUnknownSignal,
                                 .message = "the device has no signal " + std::string(s.signalNames[c]) +
                                            ": its values are written into the testbench as they stand"});
+        if (auto narrow = NarrowPortFinding(catalog_, section, s.signalNames[c])) findings.push_back(std::move(*narrow));
+    }
 
     std::map<std::string_view, size_t> conditionRow;  // the first row of a name counts
     for (size_t i = 0; i < s.conditions.size(); ++i) {

@@ -634,13 +634,14 @@ void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const char*& act
     } else if (action == kSetHigh || action == kSetLow || action == kToggle) {
         kind = kAsynchPinAction;
     }
-    // A width line without a width leaves the cells to the action, as a missing
-    // line does: a pulse whose width were emptied would fire nothing, and its
-    // save (no width line) would load as a pulse of one cycle.
-    if (record.hasWidth && !record.width.empty()) {
+    // A blank width line leaves the cells to the action, as a missing line
+    // does: a pulse whose width were emptied would fire nothing, and its save
+    // (no width line) would load as a pulse of one cycle. A line with a unit
+    // alone gives the row that unit and no width.
+    if (record.hasWidth && (!record.width.empty() || !record.units.empty())) {
         width = record.width;
         units = record.units;
-        if (IsPulse(action)) kind = units.empty() ? kAsynchNotReady : kAsynchPinAction;
+        if (IsPulse(action)) kind = width.empty() || units.empty() ? kAsynchNotReady : kAsynchPinAction;
     }
     bool openFile = false;
     if (action == kDirectMessage) {

@@ -6,9 +6,10 @@
 // after them goes back to the loop: normally the record's "--", skipped as
 // such; when the record lacks it, the next record's first line or the
 // section's "&", read as what they are. A width line is its width and its
-// units, whatever blanks stand around them.
+// units, whatever blanks stand around them; only a number is a width.
 #include "sheets/asynch/asynch_section.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/notation.h"
@@ -24,17 +25,36 @@ int UnitPosition(const std::string& units) {
     return -1;
 }
 
+bool IsNumber(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The width is the first word of the line, the units the rest; blanks around
 // either are not part of them. A save writes "width units", but a line that
 // another tool or a hand edit left with more blanks must still give the row
 // its width: read as an empty width, the pulse would fire nothing and save as
-// no width at all.
+// no width at all. A line of one word is a width only when the word is a
+// number: a unit without a width (the line of " us") stays the unit, or the
+// row would show the unit as its width and save it as one.
 void SplitWidthLine(std::string_view line, CAsynchRecord& record) {
     constexpr std::string_view kBlanks = " \t";
     line = TrimBlanks(line);
     const size_t blank = line.find_first_of(kBlanks);
+    if (blank == std::string_view::npos && !IsNumber(line)) {
+        record.units = std::string(line);
+        return;
+    }
     record.width = std::string(line.substr(0, blank));
     if (blank != std::string_view::npos) record.units = std::string(TrimBlanks(line.substr(blank)));
+}
+
+// "width units"; no width, no line. A pulse whose width is empty keeps its
+// unit (" us"): an empty line would load as the action's width and unit, so
+// the row would not load again as it was saved.
+std::string WidthLine(const CAsynchRow& row) {
+    if (!row.width.empty()) return row.width + " " + row.units;
+    if (asynch::IsPulse(row.action) && !row.units.empty()) return " " + row.units;
+    return {};
 }
 
 }  // namespace
@@ -45,7 +65,7 @@ void WriteAsynchSection(CTextWriter& out, const std::vector<CAsynchRow>& rows) {
         out.Line("Pin");
         out.Line(row.pin);
         out.Line(row.action);
-        out.Line(row.width.empty() ? std::string() : row.width + " " + row.units);
+        out.Line(WidthLine(row));
         out.Line(row.comment);
         out.Line(std::to_string(asynch::IsPulse(row.action) ? UnitPosition(row.units) : -1));
         out.Line("--");

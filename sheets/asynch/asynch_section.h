@@ -20,7 +20,8 @@ struct CAsynchRecord {
     std::string pin;
     std::string action;
     // The record had a width line: width is its first word, units the rest,
-    // both without the blanks around them. Without one, both cells are left alone.
+    // both without the blanks around them; a line of one word that is not a
+    // number is all units. Without one, both cells are left alone.
     bool hasWidth = false;
     std::string width;
     std::string units;

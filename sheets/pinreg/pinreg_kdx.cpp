@@ -18,6 +18,7 @@
 
 #include "core/labels.h"
 #include "core/text_parts.h"
+#include "host/port_register.h"
 #include "platform/parallel.h"
 
 namespace pulsebook {

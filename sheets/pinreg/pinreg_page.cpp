@@ -445,7 +445,7 @@ bool CPinRegActionsPage::GenerateKDX(CTextWriter& out, int level) {
 std::vector<CFinding> CPinRegActionsPage::Findings() const {
     const std::string section = SectionName(PageId::PinReg);
     std::vector<CFinding> findings;
-    for (const CPinRegSignal& s : SignalFacts())
+    for (const CPinRegSignal& s : SignalFacts()) {
         if (!s.type)
             findings.push_back({.section = section,
                                 .place = FindingPlace::Column,
@@ -453,6 +453,8 @@ std::vector<CFinding> CPinRegActionsPage::Findings() const {
                                 .kind = finding_kind::kUnknownSignal,
                                 .message = "the device has no signal " + std::string(s.name) +
                                            ": the testbench gets none of its values"});
+        if (auto narrow = NarrowPortFinding(catalog_, section, s.name)) findings.push_back(std::move(*narrow));
+    }
     const CPinRegTable table = Table();
     for (size_t r = 0; r < table.Rows(); ++r) {
         if (!TrimBlanks(table.Time(r)).empty()) continue;

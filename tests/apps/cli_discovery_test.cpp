@@ -269,6 +269,45 @@ TEST(CliCheck, SectionsThisBuildDoesNotReadByFormat) {
     }
 }
 
+// A port register column is written through the port's field: on a device
+// whose field is narrower than the register the values lose their upper
+// bits, which the device file's reader warns of and check reports where a
+// column writes such a register.
+TEST(CliCheck, APortColumnWhoseFieldIsNarrowerThanItsRegister) {
+    test::CScratchDir dir;
+    nlohmann::json device = nlohmann::json::parse(test::Slurp(test::DevicePath("demo16")));
+    size_t index = 0;
+    for (auto& field : device["fields"]) {
+        if (field["name"] == "PORTC.RC") {
+            field["width"] = 8;
+            break;
+        }
+        ++index;
+    }
+    ASSERT_LT(index, device["fields"].size());
+    dir.Write("narrow.json", device.dump(2));
+    dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
+                       "## DEVICE:  DEMO16\n\n"
+                       "## PINREGACTIONS\ncyc\nNo Repeat\nRB0\nPORTC\nLATB\n--\n0\n1\nBEEF\n1234\n--\n&\n"
+                       "## ADVPINREGACTIONS\nPORTC\nTMR1L\n--\n1\nCOND1\n1x\n0\ncyc\nBEEF\n1\n--\n&\n--\n"
+                       "COND1\nAny\n\n\n\n\n\n\n--\n&\n");
+    const auto r = RunCli({"check", dir.File("w.sbs"), "--device", dir.File("narrow.json"), "-q"});
+    EXPECT_EQ(r.status, 1);
+    const std::string finding = "column PORTC: the testbench writes the values of PORTC (16 bits) into its field "
+                                "PORTC.RC, which has 8: they lose their upper 8 bits";
+    EXPECT_EQ(LinesOf(r.out), (std::vector<std::string>{"PINREGACTIONS " + finding, "ADVPINREGACTIONS " + finding}));
+    EXPECT_EQ(r.err, "warning: " + dir.File("narrow.json") + ": key \"fields[" + std::to_string(index) +
+                         "].width\": the field PORTC.RC has 8 bits, fewer than the 16 of its register PORTC: the "
+                         "register's values lose their upper bits\n");
+    const auto json = RunCli({"check", dir.File("w.sbs"), "--device", dir.File("narrow.json"), "--format", "json", "-q"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["findings"][0]["kind"], "narrow-port-field");
+
+    // The example device's ports are as wide as their fields.
+    const auto wide = RunCli({"check", dir.File("w.sbs"), "--device", test::DevicePath("demo16"), "-q"});
+    EXPECT_EQ(wide.status, 0) << wide.out;
+    EXPECT_EQ(wide.err, "");
+}
+
 TEST(CliCheck, AWorkbookThatDoesNotLoadIsAFindingAndUsageErrorsAreStatusTwo) {
     test::CScratchDir dir;
     dir.Write("other.sbs", "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"

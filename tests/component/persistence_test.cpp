@@ -136,6 +136,14 @@ TEST(Workspace, ARestoredWorkbookIsReloadedAndAppliedAgain) {
     EXPECT_EQ(again.host->CallsOf("AttachKDXBuf").size(), 1u);
     EXPECT_TRUE(again.Module().workbook.applied);
     EXPECT_FALSE(again.component->Restored().reloadWorkbook);
+
+    // Opened after Initialize: loaded at once, and applied again as well.
+    CComponentFixture late;
+    ASSERT_EQ(late.component->Load(f.host), Status::Ok);
+    EXPECT_EQ(late.Page(PageId::PinReg).rows, std::vector<std::string>{"RB0 <= '1'"});
+    EXPECT_EQ(late.host->CallsOf("AttachKDXBuf").size(), 1u);
+    EXPECT_TRUE(late.Module().workbook.applied);
+    EXPECT_TRUE(late.Dialog().IsRemoveEnabled());
 }
 
 TEST(Workspace, OpenedAfterInitializeTheWorkbookLoadsAtOnce) {

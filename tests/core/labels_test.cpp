@@ -198,17 +198,27 @@ TEST_F(LabelsTest, ProgramAddressesAreCodeSymbolsOrClampedHex) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2abc", "1FFF"}, {"12", "0012"}, {" 12 ", "0012"}, {"main", "main"}, {"1fff", "1FFF"},
         {"zz", "0000"},   {"", ""},       {"  ", ""},  // a cleared cell stays clear
-        {"12zz", "0012"},  // the number read, not shifted junk
         {"100000000", "1FFF"},  // past 32 bits is still above the range
-        {"main ", "0000"},
+        // Within the range the typed text keeps its places: each hex digit
+        // stays where it stands, any other character is a 0 there.
+        {"1g", "0010"},   {"x1", "0001"}, {"12zz", "1200"}, {"x", "0000"}, {" 1g ", "0010"},
+        {"main ", "0A00"},  // not the symbol: the text as an address
+        {"9zzz", "9000"},   // the range decides on the number read (9), not on the digits written
     };
     for (const auto& [typed, expected] : cases) {
         std::string text = typed;
         NormalizeProgramAddress(module, text);
         EXPECT_EQ(text, expected) << "typed \"" << typed << "\"";
     }
+    // A symbol the program no longer has is an address like any other text.
+    module.codeSymbols.Clear();
+    module.codeSymbols.Append("isr");
+    std::string vanished = "main";
+    NormalizeProgramAddress(module, vanished);
+    EXPECT_EQ(vanished, "0A00");
+
     module.device.programLow = 0x100;
-    for (const char* typed : {"5", ""}) {
+    for (const char* typed : {"5", "", "x1", "main"}) {
         std::string text = typed;
         NormalizeProgramAddress(module, text);
         EXPECT_EQ(text, "0100") << "typed \"" << typed << "\"";
@@ -300,6 +310,23 @@ TEST(PortRegister, WholeRegistersBecomeFieldsWithSixteenBits) {
         EXPECT_EQ(name, c.newName);
         EXPECT_EQ(value, c.newValue) << c.name << " " << c.value;
     }
+}
+
+TEST_F(LabelsTest, APortFieldNarrowerThanItsRegisterIsTold) {
+    CDeviceDescription d = SmallDevice();
+    d.sfrs.push_back({"LATB", 0x07, 120, 8});
+    d.sfrs.push_back({"TRISB", 0x08, 120, 8});
+    d.fields = {{"PORTB.RB", std::nullopt, 101, 6}, {"LATB.LATB", std::nullopt, 101, 8},
+                {"TRISB.TRISB", std::nullopt, 101, 9}, {"STATUS.C", std::nullopt, 100, 1}};
+    Use(d);
+    const auto narrow = NarrowPortField(module, "PORTB");
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->field, "PORTB.RB");
+    EXPECT_EQ(narrow->fieldWidth, 6u);
+    EXPECT_EQ(narrow->registerWidth, 8u);
+    // As wide or wider, no port register, a field or a register the host does not know: nothing.
+    for (const char* name : {"LATB", "TRISB", "STATUS", "STATUS.C", "PORTB.RB", "RA0", "PORTA", ""})
+        EXPECT_FALSE(NarrowPortField(module, name)) << name;
 }
 
 TEST(KindLabel, NamesThePickedKinds) {

@@ -219,6 +219,33 @@ TEST_F(Frame, FirstCallOfARunStartsItWhateverItsPhase) {
     }
 }
 
+// The header's second line names the source: the new file's path cut at its
+// first ".kdx", and the source's suffix.
+TEST_F(Frame, TheConversionHeaderNamesTheSourceCutAtTheFirstKdx) {
+    struct Case {
+        const char* name;    // of the source without its suffix
+        const char* suffix;
+        const char* from;    // the name the second line gives
+    } cases[] = {
+        {"old", ".sti", "old.sti"},
+        {"x.kdx", ".sti", "x.sti"},
+        {"a.kdx.b", ".psti", "a.psti"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CScratchDir dir;
+        module.workbook.attachedKdxPath.clear();
+        const std::string source = dir.File(c.name);
+        CConversionWriter writer;
+        writer.WriteConverted(module, source, c.suffix, "    process a is\n    end process a;\n", kFinishConversion);
+        writer.WriteConverted(module, source, c.suffix, "", kFinishConversion);
+        const std::string text = dir.Read(std::string(c.name) + ".kdx");
+        const size_t line = text.find("\r\n") + 2;
+        EXPECT_EQ(text.substr(line, text.find("\r\n", line) - line),
+                  "//  Converted Stimulus file from " + dir.File(c.from));
+    }
+}
+
 TEST_F(Frame, AConversionStartedByAFinishingCallWritesItsTextIntoTheNewFile) {
     ui.SetNow({2009, 7, 3, 9, 5, 3});
     test::CScratchDir dir;

@@ -223,13 +223,17 @@ TEST(ImportSsti, AMalformedRecordWritesNothing) {
 TEST(ImportSsti, AtMostTenThousandCycles) {
     struct Case {
         size_t cycles;
+        bool again;  // one more entry, at a cycle that is kept
         bool truncated;
-    } cases[] = {{9999, false}, {10000, true}, {10003, true}};
+    } cases[] = {{9999, false, false}, {10000, false, false}, {10000, true, false}, {10001, false, true},
+                 {10003, true, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.cycles);
         CImportFixture f;
         std::string file;
         // Descending in the file: the kept cycles are the first ones read, written ascending.
         for (size_t i = c.cycles; i >= 1; --i) file += "1;Cycles;" + std::to_string(i + 1) + ";-;RB0;1\n";
+        if (c.again) file += "1;Cycles;" + std::to_string(c.cycles + 1) + ";-;RB1;0\n";
         f.dir.Write("s.ssti", file);
         EXPECT_TRUE(f.Import("s.ssti"));
         const std::string processes = f.Processes("s.kdx");

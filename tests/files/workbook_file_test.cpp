@@ -125,15 +125,28 @@ TEST(WorkbookFile, AdvancedSectionAppliedLineByVersion) {
         dir.Write("w.sbs", Header("v2.00.00") + section);
         ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
         EXPECT_EQ(f.Module().workbook.attachedKdxPath, dir.File("a.kdx"));
-        EXPECT_FALSE(f.Module().workbook.appliedInFile);
+        EXPECT_FALSE(f.Module().workbook.applied);  // the format has no applied line
         EXPECT_EQ(f.host->AttachedFile(), dir.File("a.kdx"));
     }
-    {
+    for (const char* line : {"1", "0", "yes"}) {
+        SCOPED_TRACE(line);
         CComponentFixture f;
-        dir.Write("w.sbs", Header("v2.00.01") + section);
+        dir.Write("w.sbs", Header("v2.00.01") + "## ADVANCEDKDX\r\n\r\n" + line + "\r\n&\r\n");
         ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
-        EXPECT_TRUE(f.Module().workbook.appliedInFile);
-        EXPECT_FALSE(f.Module().workbook.applied);  // the live flag says what the simulator has
+        EXPECT_EQ(f.Module().workbook.applied, std::string(line) == "1");
+        // Saved again, the line is as read, and so the file.
+        CStringWriter out;
+        SaveAdvancedSection(f.Module(), out);
+        EXPECT_EQ(out.Text(), std::string("## ADVANCEDKDX\n\n") + (std::string(line) == "1" ? "1" : "0") + "\n&\n");
+    }
+    {
+        // A load never clears the flag of a testbench the simulator holds:
+        // nothing in it detaches that testbench, which must stay removable.
+        CComponentFixture f;
+        f.Module().workbook.applied = true;
+        dir.Write("w.sbs", Header("v2.00.01") + "## ADVANCEDKDX\r\n\r\n0\r\n&\r\n");
+        ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
+        EXPECT_TRUE(f.Module().workbook.applied);
     }
     {
         CComponentFixture f;  // an attachment that fails is dropped

@@ -103,6 +103,47 @@ TEST(DeviceFile, MissingFileIsAnError) {
     EXPECT_THROW(LoadDeviceFile("/nonexistent/dev.json"), CDeviceFileError);
 }
 
+// A whole port, latch or direction register is written through its field, so
+// a field with fewer bits than its register cuts the register's values: the
+// file is read, with a warning that names the file and the field's width key.
+TEST(DeviceFile, WarnsOfAPortFieldNarrowerThanItsRegister) {
+    struct Case {
+        const char* reg;
+        unsigned regWidth;
+        const char* field;
+        const char* fieldWidth;  // JSON text of the key, or null: no width key
+        bool warned;
+    } cases[] = {
+        {"PORTC", 16, "PORTC.RC", "8", true},  {"LATC", 16, "LATC.LATC", "8", true},
+        {"TRISB", 8, "TRISB.TRISB", "7", true}, {"GPIO", 8, "GPIO.GP", "6", true},
+        {"TRISIO", 8, "TRISIO.TRISIO", "6", true},
+        {"PORTC", 16, "PORTC.RC", "16", false},  // as wide as its register
+        {"PORTC", 8, "PORTC.RC", "16", false},   // wider: nothing is cut
+        {"STATUS", 16, "STATUS.C", "1", false},  // a bit of a register, not a port's field
+        {"PORTC", 16, "PORTC.RC0", "1", false},  // not the field of the whole port
+        {"PORTC", 16, "PORTC.RC", nullptr, false},  // the host gives no width
+        {"PORTCC", 16, "PORTCC.RC", "8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reg) + " " + c.field);
+        const std::string json = std::string(R"({"name": "D", "sfrs": [{"name": ")") + c.reg +
+                                 R"(", "address": 6, "type": 120, "width": )" + std::to_string(c.regWidth) +
+                                 R"(}], "fields": [{"name": "STATUS.Z", "width": 1}, {"name": ")" + c.field +
+                                 R"(", "type": 101)" + (c.fieldWidth ? std::string(", \"width\": ") + c.fieldWidth : "") +
+                                 "}]}";
+        const auto d = ParseDeviceDescription(json, "x.json");
+        if (!c.warned) {
+            EXPECT_TRUE(d.warnings.empty()) << d.warnings.front();
+            continue;
+        }
+        ASSERT_EQ(d.warnings.size(), 1u);
+        EXPECT_EQ(d.warnings[0], std::string("x.json: key \"fields[1].width\": the field ") + c.field + " has " +
+                                     c.fieldWidth + " bits, fewer than the " + std::to_string(c.regWidth) +
+                                     " of its register " + c.reg + ": the register's values lose their upper bits");
+    }
+    EXPECT_TRUE(ParseDeviceDescription(R"({"name": "D"})", "x.json").warnings.empty());
+}
+
 TEST(DeviceFile, DemoDevicesAreConsistent) {
     for (const char* name : {"demo8", "demo16"}) {
         SCOPED_TRACE(name);
@@ -122,6 +163,7 @@ TEST(DeviceFile, DemoDevicesAreConsistent) {
             for (const auto& e : d.fields) found = found || e.name == f;
             EXPECT_TRUE(found) << f;
         }
+        EXPECT_EQ(d.warnings, std::vector<std::string>{});
     }
     EXPECT_EQ(test::DemoDevice("demo8").properties.at(93), 1u);
     EXPECT_EQ(test::DemoDevice("demo16").properties.at(93), 2u);

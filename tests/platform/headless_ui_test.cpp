@@ -40,6 +40,43 @@ TEST(HeadlessUi, AFirstFileAnswerGoesAheadOfTheQueueAndCanBeWithdrawn) {
     EXPECT_EQ(ui.FileDialogs().size(), 4u);
 }
 
+// As a real save dialog does, a name without a suffix gets the dialog's
+// default suffix; an open dialog gives the file chosen as it is.
+TEST(HeadlessUi, ASaveDialogAddsItsDefaultSuffixToANameWithoutOne) {
+    struct Case {
+        bool save;
+        const char* suffix;
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {true, "sbs", "out", "out.sbs"},
+        {true, "sbs", "/w/dir/out", "/w/dir/out.sbs"},
+        {true, "kdx", "a.b/out", "a.b/out.kdx"},  // a dot in a folder is no suffix
+        {true, "sbs", "out.txt", "out.txt"},
+        {true, "sbs", "out.sbs", "out.sbs"},
+        {true, "sbs", ".hidden", ".hidden"},
+        {true, "sbs", "dir/", "dir/"},  // a folder, no file name
+        {true, "", "out", "out"},
+        {false, "sbs", "out", "out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.save ? "save " : "open ") + c.typed);
+        CHeadlessUi ui;
+        ui.ChooseFileNext(c.typed);
+        FileDialogRequest request;
+        request.save = c.save;
+        request.defaultSuffix = c.suffix;
+        EXPECT_EQ(ui.FileDialog(request), c.chosen);
+        EXPECT_EQ(ui.FileDialogs().back().answer, c.chosen) << "recorded as the dialog gave it";
+    }
+    CHeadlessUi ui;
+    ui.CancelNextFileDialog();
+    FileDialogRequest request;
+    request.save = true;
+    request.defaultSuffix = "sbs";
+    EXPECT_EQ(ui.FileDialog(request), std::nullopt);
+}
+
 TEST(HeadlessUi, QueuedModalScriptsComeFirstThenTheModalHookWorksTheDialog) {
     CHeadlessUi ui;
     CDialogModel dialog(1210, "Picker");

@@ -28,7 +28,7 @@ choose 1 1 COND3
 )");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.Only("cell 1,"), Lines({"cell 1,0: COND1", "cell 1,1: Bit", "cell 1,2: PORTA.RA", "cell 1,3: =",
-                                          "cell 1,4: 000000"}));
+                                          "cell 1,4: 00000000"}));
     EXPECT_EQ(run.Only("focus"), Lines({
                                      // The first move into a new row is refused: "Advanced..." has the focus.
                                      "focus: 559",

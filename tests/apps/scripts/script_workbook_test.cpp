@@ -98,6 +98,33 @@ show cells
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "queued.sbs"));
 }
 
+// The applied line of a workbook saved applied: a load sets the flag (Remove
+// follows it) and a save writes it back.
+TEST(ScriptWorkbook, AWorkbookSavedAppliedLoadsApplied) {
+    CScratchDir dir;
+    const auto made = RunScript(kTimetable + "button Apply\nsave w.sbs\n", dir.Path().string());
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_NE(dir.Read("w.sbs").find("## ADVANCEDKDX\r\n\r\n1\r\n&\r\n"), std::string::npos);
+    const auto run = RunScript("load w.sbs\nshow state\nsave again.sbs\n", dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Only("state"), Lines({"state: applied 1", "state: attached none",
+                                        "state: enabled Advanced...|Apply|Remove|Delete Row|Save|Exit|Help"}));
+    EXPECT_EQ(dir.Read("again.sbs"), dir.Read("w.sbs"));
+}
+
+// A name typed without a suffix gets the save dialog's default suffix, as in
+// the desktop's dialog.
+TEST(ScriptWorkbook, ASaveDialogAddsItsDefaultSuffix) {
+    CScratchDir dir;
+    const auto run = RunScript(kTimetable + "file out\nbutton Save\n", dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string saved = (dir.Path() / "out.sbs").string();
+    EXPECT_EQ(run.Only("file-dialog"),
+              Lines({"file-dialog: save: Stimulus Workbook Files (*.sbs)|All Files (*.*) -> " + saved}));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
+}
+
 TEST(ScriptWorkbook, HostModesOpenAGivenWorkbookStartANewOneAndExit) {
     CScratchDir dir;
     const auto made = RunScript(kTimetable + "save w.sbs\n", dir.Path().string());
@@ -177,6 +204,24 @@ TEST(ScriptWorkbook, EveryTabIsChosenByItsCaptionAndItsGridsAreNumberedInTabOrde
         EXPECT_EQ(run.err, "error: " + std::to_string(4 + 2 * count) + ": grid: \"" + c.caption + "\" has no grid " +
                                std::to_string(count) + " (it has " + std::to_string(count) + ")\n");
     }
+}
+
+// A device file's warnings go into the transcript, for the first device and
+// for one switched to.
+TEST(ScriptWorkbook, ADeviceFilesWarningsAreInTheTranscript) {
+    CScratchDir dir;
+    std::string device = dir.Read(DevicePath("demo8"));
+    const std::string wide = "\"name\": \"PORTB.RB\",\n      \"type\": 101,\n      \"width\": 8";
+    ASSERT_NE(device.find(wide), std::string::npos);
+    device.replace(device.find(wide), wide.size(), "\"name\": \"PORTB.RB\", \"type\": 101, \"width\": 4");
+    dir.Write("narrow.json", device);
+    const auto run = RunScript("switch-device " + dir.File("narrow.json") + "\n", dir.Path().string(),
+                               dir.File("narrow.json"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string line = "warning: " + dir.File("narrow.json") + ": key \"fields[3].width\": the field PORTB.RB " +
+                             "has 4 bits, fewer than the 8 of its register PORTB: the register's values lose their " +
+                             "upper bits";
+    EXPECT_EQ(run.Only("warning"), Lines({line, line}));
 }
 
 TEST(ScriptWorkbook, ADeviceSwitchWithStimulusAsksToSaveAndClears) {

@@ -240,9 +240,9 @@ TEST(AdvancedPage, TheTypeDecidesSignalComparisonAndValue) {
     f.Type(c, 1, P::kCondValue, "3f");
     EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "SFR", "TMR0", ">=", "3F", "", "", ""}));
     f.Condition(1, "Bit", "", "");
-    EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "Bit", "PORTA.RA", "=", "000000", "", "", ""}));
+    EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "Bit", "PORTA.RA", "=", "00000000", "", "", ""}));
     f.Type(c, 1, P::kCondValue, "11");
-    EXPECT_EQ(c.Text(1, P::kCondValue), "000011");
+    EXPECT_EQ(c.Text(1, P::kCondValue), "00000011");
     // A typed type is read as the list spells it; anything else is Any.
     f.Type(c, 1, P::kCondType, "pin");
     EXPECT_EQ(f.ConditionRow(1), (Cells{"COND1", "Pin", "RA0", "=", "0", "", "", ""}));
@@ -553,6 +553,11 @@ TEST(AdvancedPage, ProgramCounterConditionsFollowTheProgramsSymbols) {
     f.Condition(4, "Pin", "", "1");
     EXPECT_EQ(f.Row(c, 1, P::kCondValue, P::kCondValue), (Cells{"main"}));
     EXPECT_EQ(f.Row(c, 2, P::kCondValue, P::kCondValue), (Cells{"1FFF"}));
+    // Within the range a typed address keeps its places: any other character is a 0 there.
+    for (const auto& [typed, shown] : {std::pair{"1g", "0010"}, {"x1", "0001"}, {"2abc", "1FFF"}}) {
+        f.Type(c, 2, P::kCondValue, typed);
+        EXPECT_EQ(c.Text(2, P::kCondValue), shown) << typed;
+    }
     f.Trigger(1, "COND1", "1x");
     EXPECT_EQ(f.Generate(0), Lines({"COND1: process is", "begin", "    wait until PC == main;", "    wait;",
                                     "end process COND1;", ""}));

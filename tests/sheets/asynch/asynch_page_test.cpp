@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "component/pulsebook_dlg.h"
+#include "core/notation.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_host.h"
 #include "platform/file_io.h"
@@ -754,6 +755,35 @@ TEST(AsynchPage, APulseWidthLineLoadsAsTheWidthAndUnitItHolds) {
             fired = f.LastAppended();
             section = f.Saved();
         }
+    }
+}
+
+// A width line that holds only a unit: the unit goes to Units and Width stays
+// empty, so the pulse is not ready; a save writes the unit back, not as a
+// width, and the row loads again as it was.
+TEST(AsynchPage, AUnitWithoutAWidthStaysTheUnit) {
+    struct Case {
+        const char* action;
+        const char* line;
+        long kind;
+        const char* saved;  // the record's width line and unit position
+    } cases[] = {
+        {"Pulse High", " us", kAsynchNotReady, " us\n\n2\n"},
+        {"Pulse Low", "sec", kAsynchNotReady, " sec\n\n4\n"},
+        {"Set High", " ms", kAsynchPinAction, "\n\n-1\n"},  // no pulse: neither width nor unit is saved
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " \"" + c.line + "\"");
+        CAsynchFixture f;
+        ASSERT_TRUE(f.Load(std::string("## ASYNCH\nPin\nRB3\n") + c.action + "\n" + c.line + "\n\n-1\n--\n&\n"));
+        EXPECT_EQ(f.Text(1, P::kColWidth), "");
+        EXPECT_EQ(f.Text(1, P::kColUnits), TrimBlanks(c.line));
+        EXPECT_EQ(f.page->RowKind(1), c.kind);
+        const std::string saved = std::string("## ASYNCH\nPin\nRB3\n") + c.action + "\n" + c.saved + "--\n&\n";
+        EXPECT_EQ(f.Saved(), saved);
+        CAsynchFixture again;
+        ASSERT_TRUE(again.Load(saved));
+        EXPECT_EQ(again.Saved(), saved) << "saved again as it was";
     }
 }
 

@@ -55,6 +55,7 @@ TEST(AsynchSection, WritesOneRecordPerRow) {
     CStringWriter out;
     WriteAsynchSection(out, {Row("RA0", kPulseLow, "10", "ms", "slow"), Row("RA1", kPulseHigh, "3", "cyc"),
                              Row("RA2", kPulseHigh, "4", "ns"), Row("RA3", kSetHigh, "", "us"),
+                             Row("RA4", kPulseLow, "", "us"),
                              Row("RCREG", kDirectMessage, "", "", kDirectMessageHint),
                              Row("SSPBUF", kFileMessage, "", "", "pk.txt")});
     EXPECT_EQ(out.Text(),
@@ -63,6 +64,7 @@ TEST(AsynchSection, WritesOneRecordPerRow) {
               "Pin\nRA1\nPulse High\n3 cyc\n\n-1\n--\n"  // "cyc" is no KDX unit word
               "Pin\nRA2\nPulse High\n4 ns\n\n1\n--\n"
               "Pin\nRA3\nSet High\n\n\n-1\n--\n"  // no width, no units line
+              "Pin\nRA4\nPulse Low\n us\n\n2\n--\n"  // a pulse keeps its unit without a width
               "Pin\nRCREG\nDirect Message\n\n(Type here: e.g. \"a string\" or 1FF 8E)\n-1\n--\n"
               "Pin\nSSPBUF\nFile Message\n\npk.txt\n-1\n--\n"
               "&\n");
@@ -83,6 +85,9 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
         "Pin\nRB2\nPulse High\n \n\n0\n--\n"          // a blank line is a width line
         "Pin\nRB3\nPulse High\n 5  us \n\n2\n--\n"     // blanks around the width and units
         "Pin\nRB4\nPulse Low\n\t9\tns\n\n1\n--\n"        // tabs are blanks too
+        "Pin\nRB5\nPulse High\n us\n\n2\n--\n"           // a unit without a width
+        "Pin\nRB6\nPulse Low\nms \n\n3\n--\n"            // a unit word is never the width
+        "Pin\nRB7\nPulse Low\n12\n\n3\n--\n"             // a number alone is the width
         "&\n"
         "## ADVANCEDKDX\n",
         &next);
@@ -92,7 +97,10 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
                             {"RB1", kPulseHigh, "7", "a b", "", true},
                             {"RB2", kPulseHigh, "", "", "", true},
                             {"RB3", kPulseHigh, "5", "us", "", true},
-                            {"RB4", kPulseLow, "9", "ns", "", true}});
+                            {"RB4", kPulseLow, "9", "ns", "", true},
+                            {"RB5", kPulseHigh, "", "us", "", true},
+                            {"RB6", kPulseLow, "", "ms", "", true},
+                            {"RB7", kPulseLow, "12", "", "", true}});
     EXPECT_EQ(next, "## ADVANCEDKDX") << "the reader stops after the section's end";
 }
 

@@ -177,6 +177,11 @@ TEST(ClockGroups, EachOptionWritesItsConditionIntoTheRowShown) {
     f.TypePc(1, E, " 1f4 ");
     EXPECT_EQ(f.Text(1, E), "PC = 01F4");
     EXPECT_EQ(f.Combo(IDC_END_PC_VALUE).Text(), "01F4");
+    f.TypePc(1, E, "1g");
+    EXPECT_EQ(f.Text(1, E), "PC = 0010");
+    EXPECT_EQ(f.Combo(IDC_END_PC_VALUE).Text(), "0010");
+    f.TypePc(1, E, "x1");
+    EXPECT_EQ(f.Text(1, E), "PC = 0001");
     f.TypePc(1, E, "2abc");
     EXPECT_EQ(f.Text(1, E), "PC = 1FFF");
     ASSERT_TRUE(f.Radio(IDC_END_NEVER).Click());

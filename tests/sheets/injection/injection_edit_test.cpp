@@ -285,8 +285,8 @@ TEST(InjectionSheet, PcValuesAreCodeLabelsOrAddressesInTheProgramRange) {
         const char* typed;
         const char* cell;
     };
-    const Case cases[] = {{"1a", "001A"}, {"2abc", "1FFF"}, {"main", "main"}, {" 12 ", "0012"},
-                          {"", ""},       {"12zz", "0012"}, {"Main", "0000"}};
+    const Case cases[] = {{"1a", "001A"}, {"2abc", "1FFF"}, {"main", "main"}, {" 12 ", "0012"}, {"", ""},
+                          {"12zz", "1200"}, {"1g", "0010"},   {"x1", "0001"},   {"Main", "0A00"}};
     CInjectionFixture f;
     const int row = f.AddRow("PORTB", "PC = ", "a.txt");
     EXPECT_EQ(f.EditorItems(row, P::kColPcValue), (std::vector<std::string>{"main", "isr", "read_adc", "uart_rx"}));
@@ -501,7 +501,8 @@ TEST(InjectionSheet, NewProgramSymbolsRefreshPcValuesAndTheRegisterList) {
     const int row = f.AddRow("PORTB", "PC = ", "a.txt", "main");
     f.host->SetSymbols({{"loop", 6, 0}, {"total", 1, 0}});
     f.host->RaiseHostEvent(4);
-    EXPECT_EQ(f.Text(row, P::kColPcValue), "0000");  // "main" is no code label any more
+    // "main" is no code label any more: it is read as an address, its one hex digit in its place.
+    EXPECT_EQ(f.Text(row, P::kColPcValue), "0A00");
     EXPECT_EQ(f.Grid().ColumnList(P::kColRegister), "RCREG|ADRESH|ADRESL|PORTB|TMR1L|SSPBUF|---------|total|");
     EXPECT_EQ(f.EditorItems(row, P::kColPcValue), std::vector<std::string>{"loop"});
 }

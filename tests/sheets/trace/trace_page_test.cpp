@@ -235,7 +235,7 @@ TEST(TraceSheet, NewProgramSymbolsRefreshPcValuesAndTheRegisterList) {
     const int row = f.AddRow("PORTC", "PC = ", "a.txt", "isr");
     f.host->SetSymbols({{"loop", 6, 0}});
     f.host->RaiseHostEvent(6);
-    EXPECT_EQ(f.Text(row, P::kColPcValue), "0000");
+    EXPECT_EQ(f.Text(row, P::kColPcValue), "0000");  // "isr" holds no hex digit
     EXPECT_EQ(f.Grid().ColumnList(P::kColRegister), "TXREG|PORTB|PORTC|LATB|CCPR1L");
     LabelSet labels, symbols;
     f.page->CollectCodeLabels(labels);
