@@ -482,7 +482,7 @@ private:
     // Fires one event; false when the grid was destroyed by the handler.
     template <class F>
     bool Fire(F&& call);
-    bool StoreText(int row, int col, std::string text);
+    bool StoreText(int row, int col, const std::string& text);
     bool BeginEditAt(int row, int col);
     bool CommitEdit();
     bool MoveBy(int dRow, int dCol, bool wrap);

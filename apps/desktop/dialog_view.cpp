@@ -131,7 +131,7 @@ CDialogView::~CDialogView() {
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) (*it)->control->onChanged = (*it)->oldChanged;
 }
 
-void CDialogView::SetAfterUserAction(std::function<void()> run) {
+void CDialogView::SetAfterUserAction(const std::function<void()>& run) {
     afterUserAction_ = run;
     for (CDialogView* child : children_) child->SetAfterUserAction(run);
     for (CGridView* grid : grids_) grid->afterUserAction = run;

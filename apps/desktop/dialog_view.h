@@ -34,7 +34,7 @@ public:
     QWidget* WidgetOf(const CControl* control) const;
     CGridView* GridViewOf(const CControl* grid) const;
     // Runs after every user action this view forwarded, nested views included.
-    void SetAfterUserAction(std::function<void()> run);
+    void SetAfterUserAction(const std::function<void()>& run);
     // Gives Qt's focus to the widget of the control that has the model's focus.
     void SyncFocus();
 
