@@ -56,7 +56,15 @@ private:
         std::function<void()> refresh;
     };
     void Build();
+    // The widget of a control, bound to it; one maker per kind that needs more than a line.
     QWidget* Make(CControl& control);
+    QWidget* MakeLabel(CControl& label);
+    QWidget* MakeButton(CButton& button);
+    template <class Widget, class Checkable>
+    QWidget* MakeCheckable(Checkable& box);
+    QWidget* MakeEdit(CEditBox& edit);
+    QWidget* MakeComboBox(CComboBox& combo);
+    QWidget* MakeTabBar(CTabControl& tabs);
     void Bind(CControl& control, QWidget* widget, std::function<void()> refresh);
     void AfterAction();
 
