@@ -13,10 +13,14 @@ if [ ! -f "$BUILD/compile_commands.json" ]; then
   exit 1
 fi
 # The database holds the command lines of GCC: clang does not know all of
-# its warning options. Generated sources (Qt's moc) are not ours.
+# its warning options. Generated sources (Qt's moc) are not ours. The fuzz
+# targets are only in the fuzz build's database, checked when it is there.
 log="$BUILD/tidy.log"
-if run-clang-tidy -p "$BUILD" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option \
-     "^$ROOT/(apps|bench|component|core|files|fuzz|host|platform|resources|sheet|sheets|tests)/" >"$log" 2>&1; then
+tidy() {
+  run-clang-tidy -p "$1" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option "$2"
+}
+if { tidy "$BUILD" "^$ROOT/(apps|bench|component|core|files|host|platform|resources|sheet|sheets|tests)/" &&
+     { [ ! -f "$BUILD-fuzz/compile_commands.json" ] || tidy "$BUILD-fuzz" "^$ROOT/fuzz/"; }; } >"$log" 2>&1; then
   echo "clang-tidy: no findings" >&2
 else
   # A header's finding comes once for each file that includes it.
