@@ -26,7 +26,7 @@ namespace {
 enum Spread : int64_t { kSharedCycles = 0, kDistinctCycles = 1 };
 
 std::string WriteSstiFile(const std::filesystem::path& folder, int64_t records, int64_t spread) {
-    const std::string path = (folder / "bench.ssti").string();
+    std::string path = (folder / "bench.ssti").string();
     std::ofstream out(path, std::ios::binary);
     for (int64_t i = 0; i < records; ++i) {
         // 7919 is prime to 10,000: the shared cycles come in a scattered order.

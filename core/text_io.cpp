@@ -249,7 +249,7 @@ void CWideTextWriter::WriteParts(size_t parts, const PartWriter& part) {
         CUtf8Pieces<decltype(count)> pieces(count);
         CFunctionWriter measure([&](std::string_view text) { pieces.Write(text); });
         part(i, measure);
-        clean[i] = pieces.Clean();
+        clean[i] = static_cast<char>(pieces.Clean());
         pieces.Finish();
         sizes[i] = units;
     });

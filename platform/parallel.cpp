@@ -27,6 +27,7 @@ constexpr size_t kMaxWorkers = 16;
 constexpr size_t kStackBytes = 2u << 20;
 
 thread_local bool insideTask = false;
+thread_local int serialScopes = 0;
 
 size_t ConfiguredWorkers() {
     if (const char* given = std::getenv("PULSEBOOK_THREADS"); given && *given) {
@@ -149,19 +150,24 @@ CPool& Pool() {
 
 size_t WorkerCount() { return Pool().Workers(); }
 
-void ParallelFor(size_t count, const std::function<void(size_t)>& task) {
+void ParallelFor(size_t count, const std::function<void(size_t)>& task, Execution how) {
     if (count == 0) return;
     CPool& pool = Pool();
-    if (count > 1 && !insideTask && pool.Workers() > 1 && pool.OwnedHere() && pool.Run(count, task)) return;
+    const bool parallel = how == Execution::kParallel && serialScopes == 0;
+    if (parallel && count > 1 && !insideTask && pool.Workers() > 1 && pool.OwnedHere() && pool.Run(count, task))
+        return;
     for (size_t i = 0; i < count; ++i) task(i);
 }
 
-void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t, size_t)>& task) {
+void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t, size_t)>& task, Execution how) {
     if (total == 0) return;
     const size_t wanted = WorkerCount() * 4;
     const size_t size = std::max<size_t>({grain, 1, (total + wanted - 1) / wanted});
     const size_t parts = (total + size - 1) / size;
-    ParallelFor(parts, [&](size_t p) { task(p * size, std::min(total, (p + 1) * size)); });
+    ParallelFor(parts, [&](size_t p) { task(p * size, std::min(total, (p + 1) * size)); }, how);
 }
+
+CSerialScope::CSerialScope() { ++serialScopes; }
+CSerialScope::~CSerialScope() { --serialScopes; }
 
 }  // namespace pulsebook

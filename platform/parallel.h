@@ -13,18 +13,41 @@
 // own thread. The first exception a task throws is thrown again by
 // ParallelFor once every task started has finished; tasks not yet started
 // are skipped.
+//
+// A task runs beside others of its call: it may read what they read, and
+// call only what says it may run on the pool. Of a CGrid that is TextView
+// and the other const reads that fill no cache; Text() is const but makes
+// the string it hands out on first demand, so a task never calls it.
 #include <cstddef>
 #include <functional>
 
 namespace pulsebook {
 
+// How one call runs its tasks. Serial runs the same tasks, over the same
+// parts (WorkerCount() is the same either way), one after another on the
+// calling thread in index order: what a parallel run must give too, so that
+// a test can run one piece of work both ways and compare.
+enum class Execution { kParallel, kSerial };
+
 // The threads a ParallelFor uses, the calling one included.
 size_t WorkerCount();
 
-void ParallelFor(size_t count, const std::function<void(size_t)>& task);
+void ParallelFor(size_t count, const std::function<void(size_t)>& task, Execution how = Execution::kParallel);
 
 // Splits [0, total) into parts of at least `grain` items, about four per
 // worker so that uneven parts even out, and runs task(begin, end) for each.
-void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t, size_t)>& task);
+void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t, size_t)>& task,
+                    Execution how = Execution::kParallel);
+
+// While one lives, every ParallelFor and ParallelRanges its thread calls runs
+// serially, however it was called: a whole load or generation, whose calls
+// lie deep inside it, runs serially this way. Scopes nest.
+class CSerialScope {
+public:
+    CSerialScope();
+    ~CSerialScope();
+    CSerialScope(const CSerialScope&) = delete;
+    CSerialScope& operator=(const CSerialScope&) = delete;
+};
 
 }  // namespace pulsebook

@@ -1,6 +1,6 @@
 #pragma once
-// The component's numbered string table. Texts are the system's own, exactly
-// as users and stored files see them.
+// The component's numbered string table: its own wording, exactly as users and
+// stored files see it.
 #include <string>
 
 namespace pulsebook {

@@ -7,6 +7,7 @@
 // and the store is compacted when more than half of it is unreachable.
 #include "sheet/cell_column.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pulsebook {
@@ -29,10 +30,7 @@ void CCellColumn::Drop(Word w) {
 bool CCellColumn::Set(uint32_t slot, std::string_view text) {
     // A short text for the next slot of a column filled row after row (a load).
     if (slot == words_.size() && text.size() <= kInlineMax && shown_.empty()) {
-        Word w{};
-        if (!text.empty()) w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
-        for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
-        words_.push_back(w);
+        words_.push_back(InlineWord(text));
         return true;
     }
     if (!shown_.empty())
@@ -58,18 +56,18 @@ bool CCellColumn::Set(uint32_t slot, std::string_view text) {
     }
     if (text.size() > kInlineMax) return Store(w, text);
     Drop(w);
-    w = Word{};
-    if (text.empty()) return true;
-    w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
-    for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
+    w = InlineWord(text);
     return true;
 }
 
 CCellColumn::Word CCellColumn::InlineWord(std::string_view text) {
     Word w{};
-    if (text.empty()) return w;
-    w.b[0] = static_cast<unsigned char>(kInline | text.size() << 2);
-    for (size_t k = 0; k < text.size(); ++k) w.b[1 + k] = static_cast<unsigned char>(text[k]);
+    // Callers pass short texts only; the bound, written here, lets the
+    // optimiser see that the copy stays inside the word.
+    const size_t size = std::min(text.size(), kInlineMax);
+    if (size == 0) return w;
+    w.b[0] = static_cast<unsigned char>(kInline | size << 2);
+    std::memcpy(&w.b[1], text.data(), size);
     return w;
 }
 

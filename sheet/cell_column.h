@@ -5,7 +5,10 @@
 //
 // Text() views stay valid until the column is next written. Shown() gives
 // the text as a std::string for CGrid::Text(): made on first demand, written
-// along with the cell from then on, and released with it.
+// along with the cell from then on, and released with it. Text() and
+// IsEmpty() write nothing and may be called from threads side by side;
+// Shown() is const but fills the column's cache, so only one thread at a
+// time may call it, and none while another reads or writes the column.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -275,6 +275,10 @@ public:
     // cell are the control's caption.) For a cell that holds a text, the string
     // Text() gives stays that cell's until its row or column goes: later writes
     // of the cell show in it.
+    //
+    // Text() is const but not for the worker pool: it makes the string on
+    // first demand, in a cache all callers share. TextView writes nothing, so
+    // tasks of one ParallelFor may read cells side by side with it.
     using CControl::SetText;
     using CControl::Text;
     const std::string& Text(int row, int col) const;
@@ -482,7 +486,7 @@ private:
     // Fires one event; false when the grid was destroyed by the handler.
     template <class F>
     bool Fire(F&& call);
-    bool StoreText(int row, int col, std::string text);
+    bool StoreText(int row, int col, const std::string& text);
     bool BeginEditAt(int row, int col);
     bool CommitEdit();
     bool MoveBy(int dRow, int dCol, bool wrap);

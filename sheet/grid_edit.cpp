@@ -62,7 +62,7 @@ bool CGrid::CommitEdit() {
     editor_ = Editor{};
     Notify({CGridChange::Kind::Editor});
     if (!IsCell(e.row, e.col)) return true;
-    if (!StoreText(e.row, e.col, std::move(e.text))) return false;
+    if (!StoreText(e.row, e.col, e.text)) return false;
     if (!IsCell(e.row, e.col)) return true;
     return Fire([&](IGridEvents& ev) { ev.AfterEdit(*this, e.row, e.col); });
 }

@@ -314,9 +314,10 @@ const std::string& CGrid::Text(int row, int col) const {
 
 
 
-void CGrid::SetText(int row, int col, std::string text) {
+// By value, as the pages' calls hand their strings over (std::move).
+void CGrid::SetText(int row, int col, std::string text) {  // NOLINT(performance-unnecessary-value-param)
     CheckCell("SetText", row, col);
-    StoreText(row, col, std::move(text));
+    StoreText(row, col, text);
 }
 
 void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> texts) {
@@ -366,7 +367,7 @@ void CGrid::SetBlockTexts(int row, int col, int rows, std::span<const std::strin
     NotifyCells(row, col, row + rows - 1, col + static_cast<int>(width) - 1);
 }
 
-bool CGrid::StoreText(int row, int col, std::string text) {
+bool CGrid::StoreText(int row, int col, const std::string& text) {
     if (editor_.open && editor_.row == row && editor_.col == col && editor_.text != text) {
         editor_.text = text;
         Notify({CGridChange::Kind::Editor});

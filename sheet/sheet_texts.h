@@ -1,6 +1,7 @@
 #pragma once
-// Texts the sheets share. They are the system's own: users see them in cells,
-// and the workbook file stores the placeholders as they stand.
+// Texts the sheets share, in the component's own wording, exactly as written:
+// users see them in cells, and the workbook file stores the placeholders as
+// they stand.
 //
 // The separator item of the name lists is kSeparatorItem (core/module.h); the
 // unit lists are kUnitListWithHms and kUnitListWithoutHms (core/notation.h).

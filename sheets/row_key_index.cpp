@@ -58,7 +58,7 @@ void CRowKeyIndex::GridChanged(const CGrid& grid, const CGridChange& change) {
         case K::RowsInserted:
             if (first <= keys_.size()) {
                 const auto at = keys_.begin() + static_cast<std::ptrdiff_t>(first);
-                keys_.insert(at, static_cast<size_t>(change.last - change.first + 1), std::nullopt);
+                keys_.insert(at, static_cast<size_t>(change.last - change.first) + 1, std::nullopt);
                 Rekey(grid, change.first, change.last);  // an inserted row may come with a text
             }
             break;

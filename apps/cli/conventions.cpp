@@ -96,7 +96,7 @@ CLI::Validator ExistingFolderArgument() {
 
 CLI::Validator OneOf(std::vector<std::string> words) {
     return CLI::Validator(
-        [words](std::string& text) -> std::string {
+        [words = std::move(words)](std::string& text) -> std::string {
             for (const auto& w : words)
                 if (text == w) return {};
             std::string spoken;

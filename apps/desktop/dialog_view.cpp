@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <type_traits>
 
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/layout_hints.h"
@@ -131,7 +132,7 @@ CDialogView::~CDialogView() {
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) (*it)->control->onChanged = (*it)->oldChanged;
 }
 
-void CDialogView::SetAfterUserAction(std::function<void()> run) {
+void CDialogView::SetAfterUserAction(const std::function<void()>& run) {
     afterUserAction_ = run;
     for (CDialogView* child : children_) child->SetAfterUserAction(run);
     for (CGridView* grid : grids_) grid->afterUserAction = run;
@@ -206,132 +207,19 @@ void CDialogView::Bind(CControl& control, QWidget* widget, std::function<void()>
 
 QWidget* CDialogView::Make(CControl& c) {
     switch (c.Kind()) {
-        case ControlKind::Label: {
-            auto* w = new QLabel(this);
-            Bind(c, w, [w, &c] { w->setText(Q(c.Text())); });
-            return w;
-        }
-        case ControlKind::Button: {
-            auto& button = static_cast<CButton&>(c);
-            auto* w = new QPushButton(this);
-            w->setAutoDefault(false);
-            connect(w, &QPushButton::clicked, this, [this, &button] {
-                button.Click();
-                AfterAction();
-            });
-            Bind(c, w, [w, &c] { w->setText(Q(c.Text())); });
-            return w;
-        }
-        case ControlKind::CheckBox: {
-            auto& box = static_cast<CCheckBox&>(c);
-            auto* w = new QCheckBox(this);
-            auto refresh = [w, &box] {
-                w->setText(Q(box.Text()));
-                const QSignalBlocker block(w);
-                w->setChecked(box.IsChecked());
-            };
-            connect(w, &QCheckBox::clicked, this, [this, &box, refresh] {
-                box.Click();  // the model flips the box; the view shows what it holds
-                refresh();
-                AfterAction();
-            });
-            Bind(c, w, refresh);
-            return w;
-        }
-        case ControlKind::RadioButton: {
-            auto& radio = static_cast<CRadioButton&>(c);
-            auto* w = new QRadioButton(this);
-            w->setAutoExclusive(false);  // the group model decides which one is checked
-            auto refresh = [w, &radio] {
-                w->setText(Q(radio.Text()));
-                const QSignalBlocker block(w);
-                w->setChecked(radio.IsChecked());
-            };
-            connect(w, &QRadioButton::clicked, this, [this, &radio, refresh] {
-                radio.Click();
-                refresh();
-                AfterAction();
-            });
-            Bind(c, w, refresh);
-            return w;
-        }
-        case ControlKind::Edit: {
-            auto& edit = static_cast<CEditBox&>(c);
-            auto* w = new QLineEdit(this);
-            connect(w, &QLineEdit::textEdited, this, [this, &edit, w](const QString& text) {
-                edit.UserType(text.toStdString());
-                if (Q(edit.Text()) != text) w->setText(Q(edit.Text()));  // cut to the limit
-                AfterAction();
-            });
-            Bind(c, w, [w, &edit] {
-                w->setReadOnly(edit.IsReadOnly());
-                if (w->text() != Q(edit.Text())) w->setText(Q(edit.Text()));
-            });
-            w->setMinimumWidth(w->fontMetrics().horizontalAdvance("00000000"));
-            w->setMaximumWidth(w->fontMetrics().horizontalAdvance("0") * 12);
-            return w;
-        }
-        case ControlKind::ComboBox: {
-            auto& combo = static_cast<CComboBox&>(c);
-            auto* w = new QComboBox(this);
-            w->setEditable(combo.Style() == ComboStyle::DropDown);
-            w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-            w->setMinimumContentsLength(6);
-            connect(w, &QComboBox::activated, this, [this, &combo](int index) {
-                combo.UserChoose(index);
-                AfterAction();
-            });
-            if (QLineEdit* line = w->lineEdit()) {
-                line->installEventFilter(this);
-                connect(line, &QLineEdit::textEdited, this, [this, &combo](const QString& text) {
-                    combo.UserType(text.toStdString());
-                    AfterAction();
-                });
-            }
-            Bind(c, w, [w, &combo] {
-                const QSignalBlocker block(w);
-                bool same = w->count() == combo.Count();
-                for (int i = 0; same && i < w->count(); ++i) same = w->itemText(i) == Q(combo.ItemText(i));
-                if (!same) {
-                    w->clear();
-                    for (const CListEntry& e : combo.Items()) w->addItem(Q(e.text));
-                }
-                w->setCurrentIndex(combo.CurSel());
-                if (w->isEditable() && w->currentText() != Q(combo.Text())) w->setEditText(Q(combo.Text()));
-            });
-            return w;
-        }
+        case ControlKind::Label: return MakeLabel(c);
+        case ControlKind::Button: return MakeButton(static_cast<CButton&>(c));
+        case ControlKind::CheckBox: return MakeCheckable<QCheckBox>(static_cast<CCheckBox&>(c));
+        case ControlKind::RadioButton: return MakeCheckable<QRadioButton>(static_cast<CRadioButton&>(c));
+        case ControlKind::Edit: return MakeEdit(static_cast<CEditBox&>(c));
+        case ControlKind::ComboBox: return MakeComboBox(static_cast<CComboBox&>(c));
         case ControlKind::ListBox: {
-            auto& list = static_cast<CListBox&>(c);
             auto* w = new CListView(
-                list, [this] { AfterAction(); }, this);
+                static_cast<CListBox&>(c), [this] { AfterAction(); }, this);
             Bind(c, w, [w] { w->Refresh(); });
             return w;
         }
-        case ControlKind::TabControl: {
-            auto& tabs = static_cast<CTabControl&>(c);
-            auto* w = new QTabBar(this);
-            w->setExpanding(false);
-            w->setDrawBase(false);
-            auto refresh = [w, &tabs] {
-                const QSignalBlocker block(w);
-                while (w->count() > tabs.Count()) w->removeTab(w->count() - 1);
-                for (int i = 0; i < tabs.Count(); ++i) {
-                    if (i < w->count())
-                        w->setTabText(i, Q(tabs.ItemText(i)));
-                    else
-                        w->addTab(Q(tabs.ItemText(i)));
-                }
-                w->setCurrentIndex(tabs.CurSel());
-            };
-            connect(w, &QTabBar::currentChanged, this, [this, &tabs, refresh](int index) {
-                if (index != tabs.CurSel()) tabs.UserSelect(index);
-                refresh();  // back to the model's tab when it refused
-                AfterAction();
-            });
-            Bind(c, w, refresh);
-            return w;
-        }
+        case ControlKind::TabControl: return MakeTabBar(static_cast<CTabControl&>(c));
         case ControlKind::Grid: {
             auto& grid = static_cast<CGrid&>(c);
             auto* w = new CGridView(grid, dynamic_cast<CStimSheet*>(grid.Events()), this);
@@ -347,6 +235,114 @@ QWidget* CDialogView::Make(CControl& c) {
         }
     }
     return nullptr;
+}
+
+QWidget* CDialogView::MakeLabel(CControl& c) {
+    auto* w = new QLabel(this);
+    Bind(c, w, [w, &c] { w->setText(Q(c.Text())); });
+    return w;
+}
+
+QWidget* CDialogView::MakeButton(CButton& button) {
+    auto* w = new QPushButton(this);
+    w->setAutoDefault(false);
+    connect(w, &QPushButton::clicked, this, [this, &button] {
+        button.Click();
+        AfterAction();
+    });
+    Bind(button, w, [w, &button] { w->setText(Q(button.Text())); });
+    return w;
+}
+
+// A check box or a radio button: the model flips or picks it on a click, and
+// the view shows what the model holds (a radio button's group decides which
+// one is checked, so Qt's own exclusivity is off).
+template <class Widget, class Checkable>
+QWidget* CDialogView::MakeCheckable(Checkable& box) {
+    auto* w = new Widget(this);
+    if constexpr (std::is_same_v<Widget, QRadioButton>) w->setAutoExclusive(false);
+    auto refresh = [w, &box] {
+        w->setText(Q(box.Text()));
+        const QSignalBlocker block(w);
+        w->setChecked(box.IsChecked());
+    };
+    connect(w, &Widget::clicked, this, [this, &box, refresh] {
+        box.Click();
+        refresh();
+        AfterAction();
+    });
+    Bind(box, w, refresh);
+    return w;
+}
+
+QWidget* CDialogView::MakeEdit(CEditBox& edit) {
+    auto* w = new QLineEdit(this);
+    connect(w, &QLineEdit::textEdited, this, [this, &edit, w](const QString& text) {
+        edit.UserType(text.toStdString());
+        if (Q(edit.Text()) != text) w->setText(Q(edit.Text()));  // cut to the limit
+        AfterAction();
+    });
+    Bind(edit, w, [w, &edit] {
+        w->setReadOnly(edit.IsReadOnly());
+        if (w->text() != Q(edit.Text())) w->setText(Q(edit.Text()));
+    });
+    w->setMinimumWidth(w->fontMetrics().horizontalAdvance("00000000"));
+    w->setMaximumWidth(w->fontMetrics().horizontalAdvance("0") * 12);
+    return w;
+}
+
+QWidget* CDialogView::MakeComboBox(CComboBox& combo) {
+    auto* w = new QComboBox(this);
+    w->setEditable(combo.Style() == ComboStyle::DropDown);
+    w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    w->setMinimumContentsLength(6);
+    connect(w, &QComboBox::activated, this, [this, &combo](int index) {
+        combo.UserChoose(index);
+        AfterAction();
+    });
+    if (QLineEdit* line = w->lineEdit()) {
+        line->installEventFilter(this);
+        connect(line, &QLineEdit::textEdited, this, [this, &combo](const QString& text) {
+            combo.UserType(text.toStdString());
+            AfterAction();
+        });
+    }
+    Bind(combo, w, [w, &combo] {
+        const QSignalBlocker block(w);
+        bool same = w->count() == combo.Count();
+        for (int i = 0; same && i < w->count(); ++i) same = w->itemText(i) == Q(combo.ItemText(i));
+        if (!same) {
+            w->clear();
+            for (const CListEntry& e : combo.Items()) w->addItem(Q(e.text));
+        }
+        w->setCurrentIndex(combo.CurSel());
+        if (w->isEditable() && w->currentText() != Q(combo.Text())) w->setEditText(Q(combo.Text()));
+    });
+    return w;
+}
+
+QWidget* CDialogView::MakeTabBar(CTabControl& tabs) {
+    auto* w = new QTabBar(this);
+    w->setExpanding(false);
+    w->setDrawBase(false);
+    auto refresh = [w, &tabs] {
+        const QSignalBlocker block(w);
+        while (w->count() > tabs.Count()) w->removeTab(w->count() - 1);
+        for (int i = 0; i < tabs.Count(); ++i) {
+            if (i < w->count())
+                w->setTabText(i, Q(tabs.ItemText(i)));
+            else
+                w->addTab(Q(tabs.ItemText(i)));
+        }
+        w->setCurrentIndex(tabs.CurSel());
+    };
+    connect(w, &QTabBar::currentChanged, this, [this, &tabs, refresh](int index) {
+        if (index != tabs.CurSel()) tabs.UserSelect(index);
+        refresh();  // back to the model's tab when it refused
+        AfterAction();
+    });
+    Bind(tabs, w, refresh);
+    return w;
 }
 
 void CDialogView::Build() {

@@ -34,7 +34,7 @@ public:
     QWidget* WidgetOf(const CControl* control) const;
     CGridView* GridViewOf(const CControl* grid) const;
     // Runs after every user action this view forwarded, nested views included.
-    void SetAfterUserAction(std::function<void()> run);
+    void SetAfterUserAction(const std::function<void()>& run);
     // Gives Qt's focus to the widget of the control that has the model's focus.
     void SyncFocus();
 
@@ -56,7 +56,15 @@ private:
         std::function<void()> refresh;
     };
     void Build();
+    // The widget of a control, bound to it; one maker per kind that needs more than a line.
     QWidget* Make(CControl& control);
+    QWidget* MakeLabel(CControl& label);
+    QWidget* MakeButton(CButton& button);
+    template <class Widget, class Checkable>
+    QWidget* MakeCheckable(Checkable& box);
+    QWidget* MakeEdit(CEditBox& edit);
+    QWidget* MakeComboBox(CComboBox& combo);
+    QWidget* MakeTabBar(CTabControl& tabs);
     void Bind(CControl& control, QWidget* widget, std::function<void()> refresh);
     void AfterAction();
 

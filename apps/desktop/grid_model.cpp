@@ -47,7 +47,8 @@ QColor CGridTableModel::ColorOf(CColor color, QPalette::ColorRole fallback) cons
             if (color.value == kSysColorGrayText) return palette_.color(QPalette::Disabled, QPalette::Text);
             return palette_.color(RoleOfSystemColor(color.value));
         case CColor::Kind::Rgb:
-            return QColor((color.value >> 16) & 0xFF, (color.value >> 8) & 0xFF, color.value & 0xFF);
+            return QColor(static_cast<int>((color.value >> 16) & 0xFF), static_cast<int>((color.value >> 8) & 0xFF),
+                          static_cast<int>(color.value & 0xFF));
     }
     return {};
 }

@@ -191,8 +191,8 @@ void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
     p.drawText(QRect(0, 0, labelWidth_ - 10, base), Qt::AlignRight | Qt::AlignBottom, tr("cycle"));
     p.drawLine(labelWidth_, base, end, base);
     const uint64_t major = TickStep(pixelsPerCycle_, 70);
-    const uint64_t minor = major % 5 == 0 && static_cast<double>(major / 5) * pixelsPerCycle_ >= 6 ? major / 5
-                           : major % 2 == 0 && static_cast<double>(major / 2) * pixelsPerCycle_ >= 6 ? major / 2
+    const uint64_t minor = major % 5 == 0 && static_cast<double>(major) / 5 * pixelsPerCycle_ >= 6 ? major / 5
+                           : major % 2 == 0 && static_cast<double>(major) / 2 * pixelsPerCycle_ >= 6 ? major / 2
                                                                                                      : major;
     const uint64_t from = CycleAtX(exposed.left() - 60) / minor * minor;
     const uint64_t to = std::min(model_.cycles, CycleAtX(exposed.right() + 60) + 1);

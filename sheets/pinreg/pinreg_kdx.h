@@ -54,7 +54,9 @@ struct CPinRegTable {
     void Reserve(size_t rows, size_t textBytes);
     // Appends `rows` rows at once, taken side by side: cells(row, texts)
     // writes the Width() texts of row `row` (from 0) into `texts`, the same
-    // each time it is asked.
+    // each time it is asked. It is called from the worker pool's threads at
+    // once, so it reads what it reads without writing (a grid's TextView,
+    // never its Text()).
     using RowSource = std::function<void(size_t row, std::string_view* texts)>;
     void AddRows(size_t rows, const RowSource& cells);
 

@@ -65,7 +65,7 @@ void CPinRegRestartTimes::GridChanged(const CGrid& grid, const CGridChange& chan
         case K::RowsInserted:
             if (first <= rowTimes_.size())
                 rowTimes_.insert(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
-                                 static_cast<size_t>(change.last - change.first + 1), kNoTime);
+                                 static_cast<size_t>(change.last - change.first) + 1, kNoTime);
             break;
         case K::RowsRemoved:
             if (static_cast<size_t>(change.last) < rowTimes_.size()) {

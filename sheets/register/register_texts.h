@@ -1,7 +1,7 @@
 #pragma once
 // Texts and codes the two register pages (Register Injection and Register
-// Trace) share. They are the system's own: cells show them and workbook files
-// store them as they stand.
+// Trace) share, in the component's own wording, exactly as written: cells show
+// them and workbook files store them as they stand.
 namespace pulsebook::regsheet {
 
 // The triggers of a row, as its Trigger cell holds them.

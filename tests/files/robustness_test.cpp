@@ -98,8 +98,11 @@ private:
                 text.resize(At(text));
                 break;
             case 1:  // flipped bytes
-                for (int i = Below(8) + 1; i > 0 && !text.empty(); --i)
-                    text[static_cast<size_t>(Below(text.size()))] ^= static_cast<char>(Below(255) + 1);
+                for (int i = Below(8) + 1; i > 0 && !text.empty(); --i) {
+                    const auto flip = static_cast<char>(Below(255) + 1);
+                    char& c = text[static_cast<size_t>(Below(text.size()))];
+                    c = static_cast<char>(c ^ flip);
+                }
                 break;
             case 2: {  // a number replaced by a huge one
                 const size_t digit = text.find_first_of("0123456789", At(text));

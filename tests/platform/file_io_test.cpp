@@ -103,22 +103,23 @@ TEST(FileRead, AFileLargerThanTheLimitIsRefusedBeforeAnyOfItIsRead) {
     EXPECT_EQ(Why(ReadWholeFile(big)), big + ": File too large (more than 256 MiB)");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// The address and thread sanitizers both map a shadow of the address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerShadow = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerShadow = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerShadow = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kSanitizerShadow = false;
 #endif
 
 // A file within the size limit but beyond what the process may allocate is a
 // file that cannot be read, not an exception for the caller.
 TEST(FileRead, AFileTooBigForTheMemoryLeftIsRefused) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+    if (kSanitizerShadow) GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
     test::CScratchDir dir;
     const std::string big = dir.File("big");
     dir.Write("big", "");

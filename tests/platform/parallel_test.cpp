@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -82,6 +86,78 @@ TEST(ParallelRanges, CoversTheRangeInPartsOfAtLeastTheGrain) {
         for (size_t i = 0; i < total; ++i) ASSERT_EQ(seen[i].load(), 1) << total << " at " << i;
         EXPECT_GE(smallest.load(), std::min<size_t>(100, total));
     }
+}
+
+// Which thread ran each index, and in which order the indexes came, for a
+// call run one way or the other.
+struct CRunOrder {
+    std::vector<size_t> order;  // by the calling thread only
+    std::atomic<int> elsewhere{0};
+};
+
+TEST(Execution, SerialRunsTheSamePartsInOrderOnTheCallingThread) {
+    const auto caller = std::this_thread::get_id();
+    struct Case {
+        const char* name;
+        std::function<void(CRunOrder&)> run;
+    };
+    auto record = [caller](CRunOrder& seen, size_t i) {
+        if (std::this_thread::get_id() == caller)
+            seen.order.push_back(i);
+        else
+            ++seen.elsewhere;
+    };
+    const Case cases[] = {
+        {"ParallelFor, serial", [&](CRunOrder& seen) { ParallelFor(200, [&](size_t i) { record(seen, i); }, Execution::kSerial); }},
+        {"ParallelRanges, serial",
+         [&](CRunOrder& seen) {
+             ParallelRanges(20000, 100, [&](size_t begin, size_t) { record(seen, begin); }, Execution::kSerial);
+         }},
+        {"in a serial scope",
+         [&](CRunOrder& seen) {
+             CSerialScope serial;
+             ParallelFor(200, [&](size_t i) { record(seen, i); });
+         }},
+        {"in a scope within a scope",
+         [&](CRunOrder& seen) {
+             CSerialScope outer;
+             { CSerialScope inner; }
+             ParallelFor(200, [&](size_t i) { record(seen, i); });
+         }},
+    };
+    for (const Case& c : cases) {
+        CRunOrder seen;
+        c.run(seen);
+        EXPECT_EQ(seen.elsewhere.load(), 0) << c.name;
+        ASSERT_FALSE(seen.order.empty()) << c.name;
+        EXPECT_TRUE(std::is_sorted(seen.order.begin(), seen.order.end())) << c.name;
+        EXPECT_EQ(std::adjacent_find(seen.order.begin(), seen.order.end()), seen.order.end()) << c.name;
+    }
+    // The same parts either way: a serial ParallelRanges splits as a parallel one does.
+    std::vector<size_t> serialBegins, parallelBegins;
+    ParallelRanges(20000, 100, [&](size_t begin, size_t) { serialBegins.push_back(begin); }, Execution::kSerial);
+    std::mutex mutex;
+    ParallelRanges(20000, 100, [&](size_t begin, size_t) {
+        std::lock_guard lock(mutex);
+        parallelBegins.push_back(begin);
+    });
+    std::sort(parallelBegins.begin(), parallelBegins.end());
+    EXPECT_EQ(serialBegins, parallelBegins);
+}
+
+TEST(Execution, AScopeEndsWithItsThreadsCalls) {
+    if (WorkerCount() < 2) GTEST_SKIP() << "one worker: every call runs on its own thread";
+    { CSerialScope serial; }
+    // Two tasks that wait for each other meet only when they run side by side.
+    std::atomic<int> arrived{0};
+    std::atomic<bool> met[2] = {false, false};
+    ParallelFor(2, [&](size_t i) {
+        ++arrived;
+        for (int waited = 0; arrived.load() < 2 && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        met[i] = arrived.load() == 2;
+    });
+    EXPECT_TRUE(met[0] && met[1]);
 }
 
 }  // namespace

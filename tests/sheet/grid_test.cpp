@@ -733,7 +733,7 @@ TEST(GridBlockTexts, ABlockHoldsWhatItsCellsWrittenOneByOneHold) {
 
         block.SetBlockTexts(2, 1, k.rows, texts);
         for (int c = 0; c < k.cols; ++c)
-            for (int r = 0; r < k.rows; ++r) single.SetText(2 + r, 1 + c, storage[static_cast<size_t>(c * k.rows + r)]);
+            for (int r = 0; r < k.rows; ++r) single.SetText(2 + r, 1 + c, storage[static_cast<size_t>(c) * static_cast<size_t>(k.rows) + static_cast<size_t>(r)]);
 
         for (int r = 0; r < gridRows; ++r)
             for (int c = 0; c < gridCols; ++c) {

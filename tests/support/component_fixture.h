@@ -23,7 +23,7 @@ public:
                                                          PageId::Clock, PageId::Injection, PageId::Trace},
                                bool embed = true)
         : CEmbeddingFixture({.device = std::move(device)},
-                            [this, pages](PageId id, CModule&) -> std::unique_ptr<IStimPage> {
+                            [this, pages = std::move(pages)](PageId id, CModule&) -> std::unique_ptr<IStimPage> {
                                 if (!pages.count(id)) return nullptr;
                                 auto page = std::make_unique<CTestPage>(id, KeywordOf(id));
                                 this->pages[id] = page.get();
