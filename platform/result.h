@@ -90,10 +90,12 @@ public:
     Result()
         requires std::is_default_constructible_v<T>
         : state_(std::in_place_index<0>) {}
-    // A value, from anything a T is made of (`return text;`).
+    // A value, from anything a T is made of (`return text;`). The constraint
+    // keeps Result itself out, so copies and moves are never taken here.
     template <class U = T>
         requires(std::is_constructible_v<T, U &&> && !result_detail::kIsUnexpected<std::remove_cvref_t<U>> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Result>)
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the constraint above
     explicit(!std::is_convertible_v<U&&, T>) Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     template <class G>
         requires std::is_constructible_v<E, G &&>

@@ -332,7 +332,7 @@ TEST(CliCheck, AWorkbookThatDoesNotLoadIsAFindingAndUsageErrorsAreStatusTwo) {
 TEST(CliCheck, ClockNamesAreTheOnesTheTestbenchGives) {
     test::CScratchDir dir;
     const std::string demo = test::Slurp(kExamples + "/demo.sbs");
-    auto variant = [&](const std::string& name, std::vector<std::pair<std::string, std::string>> edits) {
+    auto variant = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) {
         std::string text = demo;
         for (const auto& [from, to] : edits) {
             const size_t at = text.find(from);
