@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
     ASSERT_GE(books.size(), 10u);
     std::map<std::string, int> loaded;  // workbook -> devices it loaded on
     int texts = 0, fired = 0;
+    std::set<std::string> kinds;  // the kinds of fired processes seen, by the names they declare
     for (const fs::path& book : books) {
         const std::string rel = fs::relative(book, kRoot).generic_string();
         const auto fault = kExpectedFaults.find(rel);
@@ -119,6 +121,8 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
                                                   expectedFault, expected))
                                 all.push_back(f);
                             ++fired;
+                            for (const char* kind : {"async__md_", "async__mf_", "<= not ", "wait for "})
+                                if (text.find(kind) != std::string::npos) kinds.insert(kind);
                         }
                     }
             }
@@ -130,6 +134,8 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
     }
     for (const auto& [book, count] : loaded) EXPECT_GT(count, 0) << book << " loaded on neither device";
     EXPECT_GT(fired, 0);
+    // Direct and file messages, a toggle and a pulse were among them.
+    EXPECT_EQ(kinds.size(), 4u);
     EXPECT_GT(texts, 20);
 }
 
