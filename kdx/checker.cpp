@@ -3,6 +3,7 @@
 // and not again by each expression around it.
 #include "kdx/checker.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -137,8 +138,15 @@ private:
         CheckBody(proc.body.first, proc.body.end);
     }
 
+    // A tree cut short by a fault may hold a body that ends past the
+    // statements; the walk stays inside them.
     void CheckBody(uint32_t first, uint32_t end) {
-        for (uint32_t s = first; s < end; s = p_.Next(s)) CheckStmt(s);
+        const uint32_t last = std::min<uint32_t>(end, static_cast<uint32_t>(p_.stmts.size()));
+        for (uint32_t s = first; s < last;) {
+            CheckStmt(s);
+            const uint32_t next = p_.Next(s);
+            s = next > s ? next : s + 1;
+        }
     }
 
     void CheckStmt(uint32_t s) {
@@ -167,15 +175,16 @@ private:
                 RequireCondition(st.a, "\"if\"");
                 uint32_t branchEnd = st.b;
                 // The "then" branch ends at the first marker of this If.
+                branchEnd = std::min<uint32_t>(branchEnd, static_cast<uint32_t>(p_.stmts.size()));
                 uint32_t i = s + 1;
-                while (i < st.b && p_.stmts[i].kind != EStmtKind::Elsif && p_.stmts[i].kind != EStmtKind::Else)
-                    i = p_.Next(i);
+                while (i < branchEnd && p_.stmts[i].kind != EStmtKind::Elsif && p_.stmts[i].kind != EStmtKind::Else)
+                    i = std::max(p_.Next(i), i + 1);
                 CheckBody(s + 1, i);
                 while (i < branchEnd) {
                     CStmt& marker = p_.stmts[i];
                     if (marker.kind == EStmtKind::Elsif) RequireCondition(marker.a, "\"elsif\"");
                     CheckBody(i + 1, marker.b);
-                    i = marker.b;
+                    i = std::max(marker.b, i + 1);
                 }
                 return;
             }

@@ -837,6 +837,7 @@ private:
     }
 
     void ParseLoopBody(uint32_t s, uint32_t at) {
+        p_.stmts[s].b = static_cast<uint32_t>(p_.stmts.size());  // an empty body, should the nesting stop here
         if (!Nest(at)) return;
         ParseBody(kBodyLoop);
         --depth_;

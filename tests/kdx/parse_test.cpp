@@ -272,11 +272,13 @@ TEST(KdxHostile, DeepNestingIsBoundedAndReported) {
         ASSERT_FALSE(got.empty());
         EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
     }
-    std::string ifs;
-    for (int i = 0; i < 20000; ++i) ifs += "if true then\n";
-    const std::vector<std::string> got = Diagnostics(Process("", ifs));
-    ASSERT_FALSE(got.empty());
-    EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
+    for (const char* opening : {"if true then\n", "loop\n", "while true loop\n", "if true then\nelse\n"}) {
+        std::string nested;
+        for (int i = 0; i < 20000; ++i) nested += opening;
+        const std::vector<std::string> got = Diagnostics(Process("", nested));
+        ASSERT_FALSE(got.empty()) << opening;
+        EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
+    }
 }
 
 TEST(KdxHostile, GarbageLongLinesAndBinaryNeverCrash) {
