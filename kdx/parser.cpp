@@ -142,9 +142,11 @@ private:
             lines += c == '\n';
             semicolons += c == ';';
         }
+        // No statement is shorter than 5 bytes ("wait;"), whatever the count of ';' says.
+        const size_t statements = std::min(semicolons, text_.size() / 5) + 16;
         p_.lineStarts.reserve(lines + 1);
-        p_.stmts.reserve(semicolons + 16);
-        p_.exprs.reserve(semicolons + semicolons / 2 + 16);
+        p_.stmts.reserve(statements);
+        p_.exprs.reserve(statements + statements / 2);
     }
 
     // ---- diagnostics ----------------------------------------------------
