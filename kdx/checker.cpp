@@ -25,6 +25,7 @@ std::string Lower(std::string_view s) {
 
 bool IsNumber(EType t) { return t == EType::Integer || t == EType::Value; }
 bool IsTime(EType t) { return t == EType::Time || t == EType::Cycle; }
+bool IsText(EType t) { return t == EType::String || t == EType::Line; }
 
 // A typed expression: its type and, for bits, its width (0 when unknown).
 struct CTyped {
@@ -562,6 +563,13 @@ private:
                 return {};
             case EOp::Eq:
             case EOp::Ne:
+                if (IsText(a.type) || IsText(b.type)) {
+                    const bool left = IsText(a.type);
+                    Error(p_.exprs[left ? l : r].offset, std::string("expected no string or line beside \"") + OpText(x.Op()) +
+                                                             "\" (a line is tested with match), found " +
+                                                             Describe(left ? a : b, left ? l : r));
+                    return {EType::Boolean, 0};
+                }
                 if (Comparable(a, b, false)) return {EType::Boolean, 0};
                 fail("a value of the same kind");
                 return {EType::Boolean, 0};
@@ -581,8 +589,7 @@ private:
         const auto pcLike = [](EType t) { return t == EType::Label || IsNumber(t); };
         if (pcLike(a.type) && pcLike(b.type) && (a.type == EType::Label || b.type == EType::Label)) return true;
         if (ordered) return false;
-        return a.type == b.type &&
-               (a.type == EType::Boolean || a.type == EType::String || a.type == EType::FileOpenStatus);
+        return a.type == b.type && (a.type == EType::Boolean || a.type == EType::FileOpenStatus);
     }
 
     CTyped ResolveName(uint32_t e) {

@@ -99,6 +99,8 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
          {{"5:18", "found \"n\" again"}}},
         {"a second configuration", "configuration for \"demo8\" is\nend configuration;\nconfiguration for \"demo8\" is\nend configuration;\n",
          {{"3:1", "expected one configuration unit, found a second one"}}},
+        {"strings compared", Process("        variable s : string;\n", "        wait until s == \"x\";\n"),
+         {{"6:20", "expected no string or line beside \"==\" (a line is tested with match), found string variable \"s\""}}},
         {"a time limit that is no time", Process("", "        wait until RA0 == '1' for 5;\n"),
          {{"5:35", "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found an integer"}}},
         {"a process named as a signal", "testbench for \"demo8\" is\nbegin\n    RB0: process is\n    begin\n        wait;\n"
