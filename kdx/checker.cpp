@@ -255,7 +255,8 @@ private:
         if (!Assignable(target.type, target.width, value))
             Error(p_.exprs[st.a].offset, "expected a value for " + Quoted(name) + " (" + Describe(target) + "), found " +
                                              Describe(value));
-        else if (target.type == EType::Value && value.type != EType::Unknown && target.width > 0 && target.width < 64 &&
+        else if ((target.type == EType::Value || target.type == EType::Bits) && value.type != EType::Unknown &&
+                 target.width > 0 && target.width < 64 &&
                  IsLiteral(st.a) && (p_.Value(st.a) >> target.width) != 0)
             Error(p_.exprs[st.a].offset, "expected a value that fits the " + std::to_string(target.width) + " bits of " +
                                              Quoted(name) + ", found " + std::to_string(p_.Value(st.a)));
