@@ -536,7 +536,7 @@ private:
 
     bool AtProcessStart() {
         if (IsKeyword(kwProcess)) return true;
-        if (!IsPlainName()) return false;
+        if (tok_.kind != ETok::Name) return false;
         // NAME ':' "process": look ahead without consuming.
         size_t at = pos_;
         while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
@@ -573,7 +573,11 @@ private:
     void ParseProcess() {
         CProcess proc;
         proc.offset = tok_.offset;
-        if (IsPlainName()) {
+        if (tok_.kind == ETok::Name && !IsKeyword(kwProcess)) {
+            // A reserved word is refused as a label but read as one, so that
+            // the process is still parsed.
+            if (!IsPlainName())
+                Error(tok_.offset, "expected a process label, found the reserved word " + Shown(text_, tok_));
             proc.label = tok_.id;
             Advance();
             Expect(ETok::Colon, "\":\"");
@@ -599,7 +603,7 @@ private:
         proc.endOffset = tok_.offset;
         if (AcceptKeyword(kwEnd)) {
             if (ExpectKeyword(kwProcess)) {
-                if (IsPlainName()) {
+                if (tok_.kind == ETok::Name) {
                     const uint32_t endLabel = tok_.id;
                     const uint32_t at = tok_.offset;
                     Advance();

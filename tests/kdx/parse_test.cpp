@@ -84,8 +84,8 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
         {"a testbench for another device", "testbench for \"pic99\" is\nbegin\nend testbench;\n",
          {{"1:1", "expected a unit for the device \"demo8\", found one for \"pic99\""}}},
         {"a reserved word as a label", "testbench for \"demo8\" is\nbegin\n    wait: process is\n    begin\n"
-                                       "    end process;\nend testbench;\n",
-         {{"3:5", "expected a process or \"end testbench;\", found \"wait\""}}},
+                                       "        RB0 <= '1';\n        wait;\n    end process wait;\nend testbench;\n",
+         {{"3:5", "expected a process label, found the reserved word \"wait\""}}},
         {"a packet to a register that takes none", Process("", "        packetin(\"x\", ADRESH, false);\n"
                                                               "        wait until ADRESH_packet_done;\n"),
          {{"5:23", "a register of the device that takes packets"}, {"6:20", "(\"ADRESH\" takes none)"}}},
