@@ -102,9 +102,10 @@ private:
     uint32_t Line(uint32_t offset) const { return t_.Position(offset).line; }
 
     void Notice(const std::string& what) {
-        const std::string text = proc_->name + " (line " + std::to_string(line_) + "): " + what;
-        if (std::find(out_.notices.begin(), out_.notices.end(), text) == out_.notices.end())
-            out_.notices.push_back(text);
+        const auto process = static_cast<uint32_t>(out_.processes.size() - 1);
+        for (const CProgram::CNote& n : out_.notices)
+            if (n.process == process && n.line == line_ && n.text == what) return;
+        out_.notices.push_back({process, line_, what});
     }
 
     uint32_t Emit(EInstr op, uint32_t a = 0, uint32_t b = 0, uint16_t x = 0) {

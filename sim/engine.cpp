@@ -118,6 +118,9 @@ struct CEngine::CImpl : ITargetListener {
     std::unordered_multimap<uint32_t, uint32_t> pcTriggers;      // address -> trigger
     std::unordered_multimap<uint32_t, uint32_t> accessTriggers;  // address -> trigger
     std::vector<std::string> notices;
+    std::vector<CNotice> noticeDetails;
+    std::vector<uint8_t> driven;  // by signal: the stimulus has written it
+    std::vector<std::vector<uint32_t>> aliases;  // by signal: the signals at its place, itself included
     uint64_t cycle = 0;
     bool stopped = false;
     std::function<void(const CReport&)> onReport;
@@ -147,12 +150,21 @@ struct CEngine::CImpl : ITargetListener {
     void GrowTables() {
         waiters.resize(signals.Size());
         packetDone.resize(signals.Size(), 0);
-        for (uint32_t i = 0; i < signals.Size(); ++i)
+        driven.resize(signals.Size(), 0);
+        std::map<uint32_t, std::vector<uint32_t>> byAddress;
+        for (uint32_t i = 0; i < signals.Size(); ++i) {
             if (signals[i].kind == CSignal::EKind::ProgramCounter) pcSignal = i;
+            if (signals[i].kind == CSignal::EKind::Data && signals[i].data.field < 0)
+                byAddress[signals[i].data.address].push_back(i);
+        }
+        aliases.assign(signals.Size(), {});
+        for (const auto& [address, group] : byAddress)
+            if (group.size() > 1)
+                for (uint32_t i : group) aliases[i] = group;
     }
 
     void StartProgram(const std::shared_ptr<const CProgram>& program) {
-        for (const std::string& n : program->notices) Notice(n);
+        for (const CProgram::CNote& n : program->notices) Notice(program->processes[n.process].name, n.line, n.text);
         for (const CProcessCode& code : program->processes) {
             CProc p;
             p.program = program;
@@ -186,11 +198,15 @@ struct CEngine::CImpl : ITargetListener {
         pcTriggers.clear();
         accessTriggers.clear();
         std::fill(packetDone.begin(), packetDone.end(), 0);
+        std::fill(driven.begin(), driven.end(), 0);
         stopped = false;
     }
 
-    void Notice(const std::string& text) {
-        if (std::find(notices.begin(), notices.end(), text) == notices.end()) notices.push_back(text);
+    void Notice(const std::string& process, uint32_t line, const std::string& text) {
+        const std::string whole = process + " (line " + std::to_string(line) + "): " + text;
+        if (std::find(notices.begin(), notices.end(), whole) != notices.end()) return;
+        notices.push_back(whole);
+        noticeDetails.push_back({process, line, text});
     }
 
     // --- signals --------------------------------------------------------
@@ -206,7 +222,17 @@ struct CEngine::CImpl : ITargetListener {
         return 0;
     }
 
+    // A change wakes the waiters of every signal at the same place: a
+    // register and the field as wide as it are one.
     void Changed(uint32_t s) {
+        if (s < aliases.size() && !aliases[s].empty()) {
+            for (uint32_t a : aliases[s]) ChangedOne(a);
+            return;
+        }
+        ChangedOne(s);
+    }
+
+    void ChangedOne(uint32_t s) {
         auto& list = waiters[s];
         size_t keep = 0;
         for (size_t i = 0; i < list.size(); ++i) {
@@ -226,13 +252,22 @@ struct CEngine::CImpl : ITargetListener {
         const CSignal& sig = signals[s];
         value &= Mask(sig.width);
         const uint64_t old = static_cast<uint64_t>(ReadSignal(s));
-        if (old == value) return;
+        if (old == value) {
+            // The first write is told even when it changes nothing, so a view
+            // knows the signal is driven from then on.
+            if (!driven[s] && sig.kind != CSignal::EKind::PacketDone) {
+                driven[s] = 1;
+                if (onSignal) onSignal({cycle, sig.name, value, sig.width});
+            }
+            return;
+        }
         switch (sig.kind) {
             case CSignal::EKind::Pin: target.WritePin(sig.pin, value != 0); break;
             case CSignal::EKind::Data: target.WriteData(sig.data, value); break;
             case CSignal::EKind::PacketDone: packetDone[s] = static_cast<uint8_t>(value); break;
             case CSignal::EKind::ProgramCounter: return;
         }
+        driven[s] = 1;
         if (onSignal && sig.kind != CSignal::EKind::PacketDone) onSignal({cycle, sig.name, value, sig.width});
         Changed(s);
     }
@@ -403,9 +438,7 @@ struct CEngine::CImpl : ITargetListener {
             p.turns = 0;
         }
         if (++p.turns >= options.zeroTimeStepLimit) {
-            Fail(p, line,
-                 p.code->name + " went round " + std::to_string(options.zeroTimeStepLimit) + " times at cycle " +
-                     std::to_string(cycle) + " without time passing");
+            Fail(p, line, "went round " + std::to_string(options.zeroTimeStepLimit) + " times without time passing");
             return false;
         }
         return true;
@@ -531,8 +564,7 @@ struct CEngine::CImpl : ITargetListener {
                 std::optional<std::string> bytes = ReadWholeFile(path);
                 if (!bytes) {
                     p.scalars[arg[0]] = 1;  // name_error
-                    Notice(p.code->name + " (line " + std::to_string(in.line) + "): cannot open " + name + ": " +
-                           LastFileError());
+                    Notice(p.code->name, in.line, "cannot open " + name + ": " + LastFileError());
                     f = COpenFile();
                     return true;
                 }
@@ -766,9 +798,9 @@ struct CEngine::CImpl : ITargetListener {
                     } else {
                         if (!t.exhaustedTold) {
                             t.exhaustedTold = true;
-                            Notice(p.code->name + " (line " + std::to_string(t.line) + "): " + t.statement +
-                                   " injected every value of its file by cycle " + std::to_string(cycle) +
-                                   " and injects nothing more");
+                            Notice(p.code->name, t.line,
+                                   t.statement + " injected every value of its file by cycle " +
+                                       std::to_string(cycle) + " and injects nothing more");
                         }
                         return;
                     }
@@ -843,6 +875,8 @@ CLoadResult CEngine::Load(std::string_view text, std::string fileName) {
     CLoadResult r = impl_->Compile(text, std::move(fileName), program);
     if (!r.ok) return r;
     impl_->ClearRun();
+    impl_->notices.clear();
+    impl_->noticeDetails.clear();
     impl_->GrowTables();
     impl_->testbench = program;
     impl_->programs = {program};
@@ -862,6 +896,8 @@ CLoadResult CEngine::Append(std::string_view text, std::string fileName) {
 
 void CEngine::Unload() {
     impl_->ClearRun();
+    impl_->notices.clear();
+    impl_->noticeDetails.clear();
     impl_->testbench.reset();
     impl_->programs.clear();
 }
@@ -894,6 +930,7 @@ void CEngine::Reset() {
     e.target.Reset();
     e.cycle = 0;
     e.notices.clear();
+    e.noticeDetails.clear();
     std::shared_ptr<const CProgram> testbench = e.testbench;
     e.programs.clear();
     if (testbench) {
@@ -909,5 +946,6 @@ void CEngine::OnReport(std::function<void(const CReport&)> observer) { impl_->on
 void CEngine::OnSignalChange(std::function<void(const CSignalChange&)> observer) { impl_->onSignal = std::move(observer); }
 void CEngine::OnError(std::function<void(const CRunError&)> observer) { impl_->onError = std::move(observer); }
 const std::vector<std::string>& CEngine::Notices() const { return impl_->notices; }
+const std::vector<CNotice>& CEngine::NoticeDetails() const { return impl_->noticeDetails; }
 
 }  // namespace pulsebook::sim

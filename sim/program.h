@@ -4,6 +4,7 @@
 // the signals as numbers into the engine's signal table. The engine runs
 // this form only; it never looks at the text or the syntax tree again.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,12 @@ struct CProgram {
     std::vector<CWaitUntil> waits;
     std::vector<uint32_t> aux;
     std::vector<CProcessCode> processes;
-    std::vector<std::string> notices;  // what compiling found the run cannot do
+    struct CNote {
+        uint32_t process;  // into processes
+        uint32_t line;
+        std::string text;
+    };
+    std::vector<CNote> notices;  // what compiling found the run cannot do
 
     std::string_view String(uint32_t i) const {
         return std::string_view(stringArena).substr(strings[i].first, strings[i].second);
