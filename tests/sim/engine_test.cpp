@@ -158,12 +158,6 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "      wait for 3 ic;\n    end if;\n    exit when now() >= clk_2_end;\n  end loop;\n  P0 <= '0';\n  wait;\n"
          "end process clk_2;\n",
          kNever, ERunEnd::Finished, {"10 P0=1", "10 P0=0"}},
-        {"a clock that stops on a pin: wait until with a time limit",
-         "clk: process is\nbegin\n  loop\n    P0 <= '1';\n    wait until RA1 == '1' for 4 ic;\n"
-         "    exit when RA1 == '1';\n    P0 <= '0';\n    wait until RA1 == '1' for 4 ic;\n    exit when RA1 == '1';\n"
-         "  end loop;\n  P0 <= '0';\n  wait;\nend process clk;\n\nprocess is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n"
-         "  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"0 P0=1", "4 P0=0", "8 P0=1", "10 RA1=1", "10 P0=0"}},
         {"processes of one cycle run in text order; a waiter runs in the round after the change",
          "process is\nbegin\n  wait for 3 ic;\n  R1 <= 16#01#;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until R1 == 16#02#;\n  P0 <= '1';\n  wait;\nend process COND1;\n\nprocess is\nbegin\n  wait for 3 ic;\n"
@@ -201,6 +195,22 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
         EXPECT_EQ(run.engine.RunToEnd(c.until), c.end) << c.name;
         EXPECT_EQ(run.log, c.log) << c.name;
     }
+}
+
+// The Clock page's end condition on a pin: each half period waits for the
+// pin with a time limit.
+TEST(Engine, ClockStoppedByAPinWaitsWithATimeLimit) {
+    const CCase c = 
+        {"a clock that stops on a pin: wait until with a time limit",
+         "clk: process is\nbegin\n  loop\n    P0 <= '1';\n    wait until RA1 == '1' for 4 ic;\n"
+         "    exit when RA1 == '1';\n    P0 <= '0';\n    wait until RA1 == '1' for 4 ic;\n    exit when RA1 == '1';\n"
+         "  end loop;\n  P0 <= '0';\n  wait;\nend process clk;\n\nprocess is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n"
+         "  wait;\nend process;\n",
+         kNever, ERunEnd::Finished, {"0 P0=1", "4 P0=0", "8 P0=1", "10 RA1=1", "10 P0=0"}};
+    CRun run(Bench(c.body));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(c.until), c.end);
+    EXPECT_EQ(run.log, c.log);
 }
 
 TEST(Engine, RunUntilStopsAtTheCycleAndGoesOnFromThere) {
