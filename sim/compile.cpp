@@ -74,6 +74,11 @@ public:
 
     void Run() {
         out_.fileName = t_.file;
+        // Most statements are one instruction: reserving that much spares the
+        // copies of a growing array, which would double the peak.
+        const size_t expected = t_.stmts.size() + 2 * t_.processes.size() + 16;
+        out_.code.reserve(expected);
+        out_.lines.Reserve(expected);
         slot_.assign(t_.decls.size(), 0);
         for (uint32_t unit = 0; unit < t_.units.size(); ++unit) {
             const kd::CUnit& u = t_.units[unit];
@@ -109,16 +114,31 @@ private:
         out_.notices.push_back({process, line_, what});
     }
 
+    // Emits an instruction; `a` is a jump's target and `x` a builtin's id,
+    // packed into the eight bytes as CInstr says.
     uint32_t Emit(EInstr op, uint32_t a = 0, uint32_t b = 0, uint16_t x = 0) {
+        uint32_t headA = a, second = b;
+        switch (op) {
+            case EInstr::Jump:
+            case EInstr::LoopBack: headA = 0, second = a; break;
+            case EInstr::JumpIfNot: headA = b, second = a; break;
+            case EInstr::Builtin: headA = x, second = a; break;
+            default: break;
+        }
+        if (headA > CInstr::kMaxA && !tooLarge_) {
+            tooLarge_ = true;
+            errors.push_back(t_.file + ":" + std::to_string(line_) + ": the testbench is too large to run (more than " +
+                             std::to_string(CInstr::kMaxA) + " signals, variables or expression steps)");
+        }
         CInstr in;
-        in.op = op;
-        in.a = a;
-        in.b = b;
-        in.x = x;
-        in.line = line_;
+        in.head = static_cast<uint32_t>(op) | (headA << 8);
+        in.b = second;
         out_.code.push_back(in);
+        out_.lines.Push(line_);
         return static_cast<uint32_t>(out_.code.size() - 1);
     }
+    void Target(uint32_t jump, uint32_t to) { out_.code[jump].b = to; }
+    bool tooLarge_ = false;
     uint32_t Here() const { return static_cast<uint32_t>(out_.code.size()); }
     uint32_t Const(int64_t v) {
         out_.consts.push_back(v);
@@ -342,7 +362,7 @@ private:
                             return;
                         }
                         Op(EExpr::Match, slot_[t_.exprs[args[0]].a]);
-                        Op(EExpr::Imm, out_.AddString(t_.String(pattern.a)));
+                        Op(EExpr::Imm, pattern.a);
                         return;
                     }
                     default: break;
@@ -450,7 +470,7 @@ private:
             if (decl.init != kNone) {
                 const kd::CExpr& init = t_.exprs[decl.init];
                 if (init.kind == kd::EExprKind::String)
-                    proc_->stringInit.emplace_back(slot_[d], out_.AddString(t_.String(init.a)));
+                    proc_->stringInit.emplace_back(slot_[d], init.a);
                 else
                     Error(init.offset, "a string variable starts from a string literal only");
             }
@@ -497,7 +517,9 @@ private:
             case kd::EStmtKind::Wait: Emit(EInstr::WaitForever); return;
             case kd::EStmtKind::WaitFor: {
                 const std::optional<int64_t> v = ConstantValue(s.a);
-                if (v)
+                if (v && *v >= 0 && *v <= 0xFFFFFFFF)
+                    Emit(EInstr::WaitForImm, 0, static_cast<uint32_t>(*v));
+                else if (v)
                     Emit(EInstr::WaitForConst, 0, Const(*v));
                 else
                     Emit(EInstr::WaitFor, 0, Expression(s.a));
@@ -536,8 +558,8 @@ private:
                 line_ = Line(s.offset);
                 Emit(EInstr::LoopBack, top);
                 const uint32_t end = Here();
-                if (test != kNone) out_.code[test].a = end;
-                for (uint32_t j : exits_.back()) out_.code[j].a = end;
+                if (test != kNone) Target(test, end);
+                for (uint32_t j : exits_.back()) Target(j, end);
                 exits_.pop_back();
                 return;
             }
@@ -551,14 +573,14 @@ private:
                 } else {
                     const uint32_t skip = Emit(EInstr::JumpIfNot, 0, Expression(s.a));
                     exits_.back().push_back(Emit(EInstr::Jump));
-                    out_.code[skip].a = Here();
+                    Target(skip, Here());
                 }
                 return;
             }
             case kd::EStmtKind::Report: {
                 const kd::CExpr& x = t_.exprs[s.a];
                 if (x.kind == kd::EExprKind::String) {
-                    Emit(EInstr::ReportConst, 0, out_.AddString(t_.String(x.a)));
+                    Emit(EInstr::ReportConst, 0, x.a);
                 } else if (x.kind == kd::EExprKind::Name && x.Ref() == kd::ERef::Variable &&
                            (x.type == kd::EType::String || x.type == kd::EType::Line)) {
                     Emit(EInstr::Builtin, Args({slot_[x.a]}), 0, kReportVar);
@@ -623,7 +645,7 @@ private:
                 Error(x.offset, "a string variable takes a string literal");
                 return;
             }
-            Emit(EInstr::SetString, slot_[s.b], out_.AddString(t_.String(x.a)));
+            Emit(EInstr::SetString, slot_[s.b], x.a);
             return;
         }
         Emit(EInstr::SetVar, slot_[s.b], Expression(s.a));
@@ -643,7 +665,7 @@ private:
         while (k < s.b) {
             const kd::CStmt& m = t_.stmts[k];
             toEnd.push_back(Emit(EInstr::Jump));
-            if (test != kNone) out_.code[test].a = Here();
+            if (test != kNone) Target(test, Here());
             test = kNone;
             line_ = Line(m.offset);
             if (m.kind == kd::EStmtKind::Elsif) test = Emit(EInstr::JumpIfNot, 0, Expression(m.a));
@@ -651,8 +673,8 @@ private:
             if (m.b <= k) break;  // a marker that does not move on: the tree is not what it should be
             k = m.b;
         }
-        if (test != kNone) out_.code[test].a = Here();
-        for (uint32_t j : toEnd) out_.code[j].a = Here();
+        if (test != kNone) Target(test, Here());
+        for (uint32_t j : toEnd) Target(j, Here());
     }
 
     uint32_t Slot(uint32_t argExpr) const { return slot_[t_.exprs[argExpr].a]; }
@@ -663,7 +685,7 @@ private:
             Error(x.offset, "a file name is written as a string literal");
             return 0;
         }
-        return out_.AddString(t_.String(x.a));
+        return x.a;
     }
 
     uint32_t ModeArg(uint32_t argExpr) {
@@ -727,7 +749,7 @@ private:
                 const kd::CExpr& text = t_.exprs[a[0]];
                 uint32_t kind = 2, index = 0;
                 if (text.kind == kd::EExprKind::String) {
-                    index = out_.AddString(t_.String(text.a));
+                    index = text.a;
                 } else if (text.kind == kd::EExprKind::Name && text.Ref() == kd::ERef::Variable) {
                     kind = text.type == kd::EType::Line ? 1 : 0;
                     index = slot_[text.a];
@@ -823,11 +845,16 @@ CCompileResult CompileTestbench(std::string_view text, const std::string& fileNa
     auto program = std::make_unique<CProgram>();
     CLowering lowering(*checked.program, facts, cyclePs, abilities, signals, *program);
     lowering.Run();
+    // The strings are the tree's own, by the same numbers: taken over, not
+    // copied, so a big testbench's reports are held once.
+    program->stringArena = std::move(checked.program->stringPool);
+    program->strings.reserve(checked.program->strings.size());
+    for (const kd::CRange& r : checked.program->strings) program->strings.emplace_back(r.first, r.Size());
+    checked.program.reset();
     if (!lowering.errors.empty()) {
         result.errors = std::move(lowering.errors);
         return result;
     }
-    program->code.shrink_to_fit();
     result.program = std::move(program);
     return result;
 }
