@@ -253,7 +253,33 @@ private:
         }
     }
 
+    // An expression the engine takes: at most kMaxNodes nodes (counted
+    // without recursion), so walking it recursively stays shallow.
+    static constexpr uint32_t kMaxNodes = 4096;
+    bool Bounded(uint32_t e) const {
+        uint32_t stack[kMaxNodes + 2];
+        uint32_t sp = 0, nodes = 0;
+        stack[sp++] = e;
+        while (sp > 0) {
+            const uint32_t i = stack[--sp];
+            if (++nodes > kMaxNodes) return false;
+            const kd::CExpr& x = t_.exprs[i];
+            if (x.kind == kd::EExprKind::Unary) stack[sp++] = i - 1;
+            if (x.kind == kd::EExprKind::Binary) {
+                stack[sp++] = x.a;
+                stack[sp++] = i - 1;
+            }
+            if (sp > kMaxNodes) return false;
+        }
+        return true;
+    }
+
     uint32_t Expression(uint32_t e) {
+        if (!Bounded(e)) {
+            Error(t_.exprs[e].offset, "this expression has more than " + std::to_string(kMaxNodes) +
+                                          " terms; the engine does not run one that long");
+            return kNoExpr;
+        }
         if (ExprDepth(e) > 60) {
             Error(t_.exprs[e].offset, "this expression is nested too deeply to run");
             return kNoExpr;
@@ -353,7 +379,7 @@ private:
                 const uint32_t* args = t_.args.data() + x.a;
                 switch (x.Builtin()) {
                     case kd::EBuiltin::Now: Op(EExpr::Now); return;
-                    case kd::EBuiltin::Endfile: Op(EExpr::EndFile, slot_[t_.exprs[args[0]].a]); return;
+                    case kd::EBuiltin::Endfile: Op(EExpr::EndFile, Slot(args[0])); return;
                     case kd::EBuiltin::Match: {
                         const kd::CExpr& pattern = t_.exprs[args[1]];
                         if (pattern.kind != kd::EExprKind::String) {
@@ -361,7 +387,7 @@ private:
                             Op(EExpr::Imm, 0);
                             return;
                         }
-                        Op(EExpr::Match, slot_[t_.exprs[args[0]].a]);
+                        Op(EExpr::Match, Slot(args[0]));
                         Op(EExpr::Imm, pattern.a);
                         return;
                     }
@@ -496,12 +522,15 @@ private:
             case kd::EExprKind::TimeLiteral: return TimeCycles(e);
             case kd::EExprKind::True: return 1;
             case kd::EExprKind::False: return 0;
-            case kd::EExprKind::Unary:
-                if (x.Op() == kd::EOp::Negate) {
+            case kd::EExprKind::Unary: {
+                // Only a negated literal: no walk down a long chain.
+                const kd::EExprKind operand = t_.exprs[e - 1].kind;
+                if (x.Op() == kd::EOp::Negate && operand != kd::EExprKind::Unary && operand != kd::EExprKind::Binary) {
                     const std::optional<int64_t> v = ConstantValue(e - 1);
                     if (v) return -*v;
                 }
                 return std::nullopt;
+            }
             default: return std::nullopt;
         }
     }
@@ -530,6 +559,7 @@ private:
                 w.condition = Expression(s.a);
                 if (s.b != kNone) w.timeout = Expression(s.b);
                 std::vector<uint32_t> sens;
+                if (w.condition == kNoExpr) return;
                 Sensitivity(s.a, sens);
                 w.firstSignal = static_cast<uint32_t>(out_.aux.size());
                 w.signalCount = static_cast<uint32_t>(sens.size());
@@ -677,7 +707,15 @@ private:
         for (uint32_t j : toEnd) Target(j, Here());
     }
 
-    uint32_t Slot(uint32_t argExpr) const { return slot_[t_.exprs[argExpr].a]; }
+    // The slot of a process variable an argument names.
+    uint32_t Slot(uint32_t argExpr) {
+        const kd::CExpr& x = t_.exprs[argExpr];
+        if (x.kind != kd::EExprKind::Name || x.Ref() != kd::ERef::Variable || x.a >= slot_.size()) {
+            Error(x.offset, "expected a variable of the process");
+            return 0;
+        }
+        return slot_[x.a];
+    }
 
     uint32_t StringArg(uint32_t argExpr) {
         const kd::CExpr& x = t_.exprs[argExpr];

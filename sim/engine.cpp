@@ -98,6 +98,9 @@ struct CEngine::CImpl : ITargetListener {
         target.SetListener(this);
     }
     ~CImpl() override {
+        // Rows are only added while running, and every run flushes them:
+        // nothing is left to tell here.
+        onError = nullptr;
         FlushTraces();
         target.SetListener(nullptr);
     }

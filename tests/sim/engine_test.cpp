@@ -180,6 +180,10 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "  wait for 1 ic;\n  R1.F <= not R1.F;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until PORTC == 16#A5#;\n  P0 <= '1';\n  wait;\nend process COND1;\n",
          kNever, ERunEnd::Finished, {"1 PORTC.RC=165", "1 R1.F=6", "1 R1=15", "1 P0=1", "2 R1.F=9"}},
+        {"a report of a string variable, and the value a variable starts from",
+         "process is\n  variable msg : string := \"hello\";\n  variable t : time := 3 ic;\nbegin\n  wait for t;\n"
+         "  report msg;\n  msg := \"again\";\n  report msg;\n  wait;\nend process;\n",
+         kNever, ERunEnd::Finished, {"3 report hello", "3 report again"}},
         {"a wait for a trillion cycles",
          "process is\nbegin\n  wait for 1000000000000 ic;\n  P0 <= '1';\n  wait;\nend process;\n", kNever,
          ERunEnd::Finished, {"1000000000000 P0=1"}},
@@ -265,6 +269,17 @@ TEST(Engine, RealUnitsOnADeviceWithoutCycleTimeDoNotLoad) {
     CRun run(Bench("process is\nbegin\n  wait for 50 us;\n  wait;\nend process;\n"), {}, Device(false));
     EXPECT_EQ(run.errors, (std::vector<std::string>{"t.kdx:8:12: the device has no instruction cycle time, so 50 us "
                                                     "cannot be turned into cycles; write the time in ic"}));
+}
+
+// A condition of 2^depth comparisons joined by `or`, nested evenly.
+std::string Balanced(int depth) { return depth == 0 ? "P0 == '1'" : "(" + Balanced(depth - 1) + " or " + Balanced(depth - 1) + ")"; }
+
+TEST(Engine, AnExpressionTooLongToRunIsRefusedWithItsPlace) {
+    const std::string condition = Balanced(11);
+    CRun run(Bench("process is\nbegin\n  wait until " + condition + ";\n  wait;\nend process;\n"));
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].rfind("t.kdx:8:", 0), 0u) << run.errors[0];
+    EXPECT_NE(run.errors[0].find("more than 4096 terms"), std::string::npos) << run.errors[0];
 }
 
 TEST(Engine, CompileErrorsComeBackAndTheRunIsUnchanged) {
