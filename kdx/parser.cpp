@@ -110,7 +110,7 @@ public:
             Error(0, "expected a text below 4 GiB, found " + std::to_string(text_.size()) + " bytes");
             return;
         }
-        text_ = text_.substr(0, text_.size());
+        Reserve();
         Advance();
         while (tok_.kind != ETok::End && !stop_) {
             if (IsKeyword(kwConfiguration)) {
@@ -131,6 +131,22 @@ public:
     }
 
 private:
+    // The arrays at the sizes the text promises, counted by a fast pass over
+    // it: one line start per line, about one statement per ';' and as many
+    // expressions. Capacity that is never used is never touched, so costs no
+    // memory; growing by doubling instead would hold the old and the new
+    // array at once, half again the tree at its peak.
+    void Reserve() {
+        size_t lines = 1, semicolons = 0;
+        for (char c : text_) {
+            lines += c == '\n';
+            semicolons += c == ';';
+        }
+        p_.lineStarts.reserve(lines + 1);
+        p_.stmts.reserve(semicolons + 16);
+        p_.exprs.reserve(semicolons + semicolons / 2 + 16);
+    }
+
     // ---- diagnostics ----------------------------------------------------
 
     void Error(uint32_t offset, std::string message) {

@@ -17,7 +17,7 @@
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "tests/sim/device_facts_of.h"
+#include "tests/kdx/facts_of.h"
 
 namespace pulsebook::sim {
 namespace {
