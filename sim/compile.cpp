@@ -105,7 +105,23 @@ private:
         const kd::CPosition at = t_.Position(offset);
         errors.push_back(t_.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message);
     }
-    uint32_t Line(uint32_t offset) const { return t_.Position(offset).line; }
+    // Statements come in source order, so the line is found by walking on
+    // from the last one; a step back searches.
+    uint32_t Line(uint32_t offset) {
+        const std::vector<uint32_t>& starts = t_.lineStarts;
+        if (starts.empty()) return 1;
+        if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset) return lineCursor_ = 0, t_.Position(offset).line;
+        size_t steps = 0;
+        while (lineCursor_ + 1 < starts.size() && starts[lineCursor_ + 1] <= offset) {
+            ++lineCursor_;
+            if (++steps > 64) {
+                lineCursor_ = t_.Position(offset).line - 1;
+                break;
+            }
+        }
+        return static_cast<uint32_t>(lineCursor_ + 1);
+    }
+    size_t lineCursor_ = 0;
 
     void Notice(const std::string& what) {
         const auto process = static_cast<uint32_t>(out_.processes.size() - 1);
@@ -153,7 +169,17 @@ private:
         return nullptr;
     }
 
+    std::vector<uint32_t> factSignal_;  // device signal -> its number in the table, once interned
+
     uint32_t DeviceSignal(uint32_t index) {
+        if (index < factSignal_.size() && factSignal_[index] != kNone) return factSignal_[index];
+        const uint32_t id = InternDeviceSignal(index);
+        if (factSignal_.size() <= index) factSignal_.resize(facts_.signals.size(), kNone);
+        factSignal_[index] = id;
+        return id;
+    }
+
+    uint32_t InternDeviceSignal(uint32_t index) {
         const kd::CSignalFact& f = facts_.signals[index];
         CSignal s;
         s.name = f.name;
