@@ -106,7 +106,7 @@ struct CEngine::CImpl : ITargetListener {
     }
 
     ITarget& target;
-    const kdx::CDeviceFacts& facts;
+    const kdx::CDeviceFacts facts;  // a copy: the caller's may be a temporary
     CEngineOptions options;
     CSignalTable signals;
     std::vector<std::shared_ptr<const CProgram>> programs;  // [0] the run's testbench (may be null), then appended

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
 #include "platform/file_io.h"
+#include "sheets/timing/timing_model.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
 #include "tests/kdx/facts_of.h"
@@ -51,14 +53,74 @@ struct CDemoFolder {
     fs::path path;
 };
 
-std::string AppliedText(const std::string& devicePath, const CDemoFolder& folder) {
+// The testbench Apply hands over, and the timing model of the same pages
+// over `window` cycles.
+std::string AppliedText(const std::string& devicePath, const CDemoFolder& folder, CTimingModel* model = nullptr,
+                        uint64_t window = 0) {
     CBenchEmbedding embedding({.device = devicePath, .projectFolder = folder.path.string()},
                               [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); });
     CPulsebookDlg& component = *embedding.As<CPulsebookDlg>();
     EXPECT_TRUE(LoadWorkbook(component.Module(), (folder.path / "demo.sbs").string()));
+    if (model) {
+        CTimingOptions options;
+        options.cycles = window;
+        options.cyclePs = LoadDeviceFile(devicePath).instructionCyclePs;
+        *model = BuildTimingModel(component.Module(), options);
+    }
     component.Dialog().ApplyCommand();
     const std::string* text = embedding.Host().AttachedBuffer();
     return text ? *text : std::string();
+}
+
+}  // namespace
+}  // namespace pulsebook::sim
+
+namespace pulsebook {
+void PrintTo(const CTimingChange& c, std::ostream* out) { *out << c.cycle << ":" << c.bits; }
+}  // namespace pulsebook
+
+namespace pulsebook::sim {
+namespace {
+
+std::string Bits(uint64_t value, unsigned width) {
+    std::string bits;
+    for (unsigned i = width; i-- > 0;) bits += (value >> i & 1) ? '1' : '0';
+    return bits;
+}
+
+// The run's waveform of the timetable and the clocks is the one the timing
+// model computes from the pages: every signal the model has, change for
+// change, over the model's window.
+TEST(DemoRun, WaveformOfTimetableAndClocksIsTheTimingModels) {
+    const std::string devicePath = kSource + "/examples/devices/demo8.json";
+    const CDemoFolder folder("DEMO8", {});
+    constexpr uint64_t kWindow = 1200;  // four passes of the repeating timetable
+    CTimingModel model;
+    const std::string text = AppliedText(devicePath, folder, &model, kWindow);
+    ASSERT_EQ(model.error, "");
+    ASSERT_FALSE(model.signals.empty());
+    CSignalTarget target;
+    CEngine engine(target, test::FactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
+    std::map<std::string, std::vector<CTimingChange>> run;
+    engine.OnSignalChange([&](const CSignalChange& c) {
+        std::vector<CTimingChange>& list = run[std::string(c.signal)];
+        const CTimingChange change{c.cycle, Bits(c.value, c.width)};
+        // Within one cycle the last write is the one the cycle ends with.
+        if (!list.empty() && list.back().cycle == c.cycle) list.pop_back();
+        if (list.empty() || list.back().bits != change.bits) list.push_back(change);
+    });
+    const CLoadResult loaded = engine.Load(text, "demo.kdx");
+    ASSERT_TRUE(loaded.ok) << (loaded.errors.empty() ? "" : loaded.errors[0]);
+    EXPECT_EQ(engine.RunUntil(kWindow - 1), ERunEnd::Reached);
+    for (const CTimingSignal& signal : model.signals) {
+        // The model names a whole port by its column (PORTC); the testbench
+        // writes it as the port's field (PORTC.RC), the same place.
+        std::string name = signal.name;
+        if (!run.count(name))
+            for (const auto& [driven, changes] : run)
+                if (driven.rfind(signal.name + ".", 0) == 0) name = driven;
+        EXPECT_EQ(run[name], signal.changes) << signal.name << " as " << name;
+    }
 }
 
 TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
