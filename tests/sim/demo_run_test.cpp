@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/big_workbook.h"
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
@@ -121,6 +122,50 @@ TEST(DemoRun, WaveformOfTimetableAndClocksIsTheTimingModels) {
                 if (driven.rfind(signal.name + ".", 0) == 0) name = driven;
         EXPECT_EQ(run[name], signal.changes) << signal.name << " as " << name;
     }
+}
+
+// The same for a harder table: shuffled equal times, "X" and empty cells,
+// repeat from the fourth time with a delay, and clocks that begin and end at
+// absolute cycles or a count after their start.
+TEST(DemoRun, WaveformOfABigTableAndBoundedClocksIsTheTimingModels) {
+    const std::string devicePath = kSource + "/examples/devices/demo8.json";
+    const CDemoFolder folder("DEMO8", {});
+    std::string book = BigPinRegWorkbook(300);
+    const std::string clocks =
+        "## CLOCK\r\n"
+        "fast\r\nRB6\r\n10 cyc\r\n95 cyc\r\nHigh\r\n3\r\n4\r\n\r\n--\r\n"
+        "\r\nRB7\r\nAlways\r\n40 cyc+\r\nLow\r\n2\r\n5\r\n\r\n--\r\n"
+        "slow\r\nRC2\r\n7 cyc\r\nNever\r\nLow\r\n11\r\n13\r\n\r\n--\r\n&\r\n";
+    const size_t at = book.find("## CLOCK\r\n&\r\n");
+    ASSERT_NE(at, std::string::npos);
+    book.replace(at, std::string("## CLOCK\r\n&\r\n").size(), clocks);
+    WriteFileAtomic((folder.path / "demo.sbs").string(), book);
+    constexpr uint64_t kWindow = 4000;  // the table's 1490 cycles twice and more
+    CTimingModel model;
+    const std::string text = AppliedText(devicePath, folder, &model, kWindow);
+    ASSERT_EQ(model.error, "");
+    CSignalTarget target;
+    CEngine engine(target, test::FactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
+    std::map<std::string, std::vector<CTimingChange>> run;
+    engine.OnSignalChange([&](const CSignalChange& c) {
+        std::vector<CTimingChange>& list = run[std::string(c.signal)];
+        const CTimingChange change{c.cycle, Bits(c.value, c.width)};
+        if (!list.empty() && list.back().cycle == c.cycle) list.pop_back();
+        if (list.empty() || list.back().bits != change.bits) list.push_back(change);
+    });
+    const CLoadResult loaded = engine.Load(text, "big.kdx");
+    ASSERT_TRUE(loaded.ok) << (loaded.errors.empty() ? "" : loaded.errors[0]);
+    EXPECT_EQ(engine.RunUntil(kWindow - 1), ERunEnd::Reached);
+    size_t compared = 0;
+    for (const CTimingSignal& signal : model.signals) {
+        std::string name = signal.name;
+        if (!run.count(name))
+            for (const auto& [driven, changes] : run)
+                if (driven.rfind(signal.name + ".", 0) == 0) name = driven;
+        EXPECT_EQ(run[name], signal.changes) << signal.name << " as " << name;
+        compared += signal.changes.size();
+    }
+    EXPECT_GT(compared, 1000u);
 }
 
 TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
