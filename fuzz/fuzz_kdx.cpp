@@ -45,6 +45,7 @@ void CheckTree(const kdx::CProgram& p) {
             case EStmtKind::Call: Require(s.a + s.b <= p.args.size()); break;
             case EStmtKind::SignalAssign: Require(s.b < Facts().signals.size()); break;
             case EStmtKind::VarAssign: Require(s.b < p.decls.size()); break;
+            case EStmtKind::WaitUntil: Require(s.b == kNone || s.b < p.exprs.size()); break;
             default: break;
         }
         if (s.kind != EStmtKind::Wait && s.kind != EStmtKind::Else && s.kind != EStmtKind::Loop &&

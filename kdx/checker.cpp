@@ -152,7 +152,15 @@ private:
                                                      Describe(t, st.a));
                 return;
             }
-            case EStmtKind::WaitUntil: RequireCondition(st.a, "\"wait until\""); return;
+            case EStmtKind::WaitUntil:
+                RequireCondition(st.a, "\"wait until\"");
+                if (st.b != kNone) {
+                    const CTyped t = CheckExpr(st.b);
+                    if (t.type != EType::Unknown && !IsTime(t.type))
+                        Error(p_.exprs[st.b].offset, "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found " +
+                                                         Describe(t, st.b));
+                }
+                return;
             case EStmtKind::SignalAssign: CheckSignalAssign(st); return;
             case EStmtKind::VarAssign: CheckVarAssign(st); return;
             case EStmtKind::If: {

@@ -663,7 +663,10 @@ private:
         if (Accept(ETok::Assign)) {
             depth_ = 0;
             init = ParseExpression();
-            if (isFile) Error(p_.exprs[init].offset, "expected \";\" after a file's type, found an initial value");
+            if (isFile) {
+                Error(p_.exprs[init].offset, "expected \";\" after a file's type, found an initial value");
+                init = kNone;  // reported once, not checked again
+            }
         }
         for (auto [id, at] : declared) {
             CDecl d;
@@ -748,8 +751,11 @@ private:
                 }
                 depth_expr_ = 0;
                 const uint32_t e = ParseExpression();
+                uint32_t limit = kNone;
+                if (kind == EStmtKind::WaitUntil && AcceptKeyword(kwFor)) limit = ParseExpression();
                 const uint32_t s = AddStmt(kind, at);
                 p_.stmts[s].a = e;
+                p_.stmts[s].b = limit;
                 ExpectSemicolon();
                 return;
             }

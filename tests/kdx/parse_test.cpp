@@ -91,6 +91,19 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
          {{"5:23", "a register of the device that takes packets"}, {"6:20", "(\"ADRESH\" takes none)"}}},
         {"a number too big", Process("", "        ADRESH <= 99999999999999999999999;\n"),
          {{"5:19", "expected a number below 2^64"}}},
+        {"two comparisons in a row", Process("", "        wait until 1 < 2 < 3;\n"), {{"5:26", "expected \";\", found \"<\""}}},
+        {"a file with an initial value, a variable of type text",
+         Process("        file f : text := 1;\n        variable t : text;\n", "        wait;\n"),
+         {{"4:26", "found an initial value"}, {"5:22", "found \"text\" (a file is declared with \"file\")"}}},
+        {"a name declared twice", Process("        variable n : integer;\n        variable n : time;\n", "        wait;\n"),
+         {{"5:18", "found \"n\" again"}}},
+        {"a second configuration", "configuration for \"demo8\" is\nend configuration;\nconfiguration for \"demo8\" is\nend configuration;\n",
+         {{"3:1", "expected one configuration unit, found a second one"}}},
+        {"a time limit that is no time", Process("", "        wait until RA0 == '1' for 5;\n"),
+         {{"5:35", "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found an integer"}}},
+        {"a process named as a signal", "testbench for \"demo8\" is\nbegin\n    RB0: process is\n    begin\n        wait;\n"
+                                        "    end process RB0;\nend testbench;\n",
+         {{"3:5", "expected a process label, found the device's signal \"RB0\""}}},
     };
     for (const CFaultCase& c : cases) {
         const std::vector<std::string> got = Diagnostics(c.text);
@@ -165,6 +178,13 @@ TEST(KdxLanguage, ConstructsTheGeneratorsNeverWriteCheckClean) {
          "        n := -5 + 2;\n        report s;\n"},
         {"a register read into a bit string", "", "        PORTC.RC <= not PORTC.RC;\n"},
         {"a PC condition on an address", "", "        wait until PC == 16#0100#;\n"},
+        {"less-or-equal in a condition", "", "        wait until ADRESH <= 16#05# for 10 us;\n"},
+        {"a unit glued to its count and a lower-case bit string", "", "        wait for 10us;\n        PORTC.RC <= b\"00000001\";\n"},
+        {"demand rows with a width and a data address", "",
+         "        accessin(\"in.txt\", binary_mode, 16#20#, true, 8);\n        accessout(\"out.txt\", formatted_mode, 16#21#, 8);\n"},
+        {"a line kept in a string, read into a cycle and a boolean", "        variable s : string;\n        variable l : line;\n"
+                                                                    "        variable c : cycle;\n        variable b : boolean;\n",
+         "        s := l;\n        read(l, c);\n        read(l, b);\n        wait until match(l, \"x\") != b;\n"},
     };
     for (const CCase& c : cases) {
         const std::vector<std::string> got = Diagnostics(Process(c.decls, c.body));
