@@ -363,7 +363,17 @@ private:
                 switch (x.Ref()) {
                     case kd::ERef::Signal: Op(EExpr::Signal, DeviceSignal(x.a)); return;
                     case kd::ERef::ProgramCounter: Op(EExpr::Signal, PcSignal()); return;
-                    case kd::ERef::Variable: Op(EExpr::Var, slot_[x.a]); return;
+                    case kd::ERef::Variable: {
+                        const kd::EType type = t_.decls[x.a].type;
+                        if (type == kd::EType::String || type == kd::EType::Line || type == kd::EType::Text ||
+                            t_.decls[x.a].kind == kd::EDeclKind::File) {
+                            Error(x.offset, "the engine compares no strings, lines or files; only a statement takes one");
+                            Op(EExpr::Imm, 0);
+                            return;
+                        }
+                        Op(EExpr::Var, slot_[x.a]);
+                        return;
+                    }
                     case kd::ERef::SharedVariable:
                         Op(EExpr::Signal, DataSignal(x, 8 * std::max<uint32_t>(facts_.dataWordWidth, 1)));
                         return;

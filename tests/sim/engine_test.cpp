@@ -282,6 +282,13 @@ TEST(Engine, AnExpressionTooLongToRunIsRefusedWithItsPlace) {
     EXPECT_NE(run.errors[0].find("more than 4096 terms"), std::string::npos) << run.errors[0];
 }
 
+TEST(Engine, StringComparisonsAreRefusedWithTheirPlace) {
+    CRun run(Bench("process is\n  variable s : string := \"a\";\nbegin\n  if s == \"a\" then\n    P0 <= '1';\n"
+                   "  end if;\n  wait;\nend process;\n"));
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors[0].rfind("t.kdx:9:6: ", 0), 0u) << run.errors[0];
+}
+
 TEST(Engine, CompileErrorsComeBackAndTheRunIsUnchanged) {
     CRun run(Bench("process is\nbegin\n  P0 <= '1';\n  wait;\nend process;\n"));
     const CLoadResult bad = run.engine.Load(Bench("process is\nbegin\n  NOPE <= '1';\n  wait;\nend process;\n"), "bad.kdx");
