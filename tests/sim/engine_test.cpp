@@ -323,7 +323,9 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     const std::string text = Bench(
         "process is\nbegin\n  accessin(\"in.txt\", dec_mode, R1, true);\n  wait;\nend process;\n\n"
         "tx_log: process is\nbegin\n  accessout(\"tx.txt\", hex_mode, PORTC);\n  wait;\nend process tx_log;\n\n"
-        "process is\nbegin\n  triggerout(\"r1.txt\", formatted_mode, R1, main);\n  wait;\nend process;\n",
+        "process is\nbegin\n  triggerout(\"r1.txt\", formatted_mode, R1, main);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  accessout(\"both.txt\", dec_mode, PORTC);\n  triggerout(\"both.txt\", dec_mode, R1, main);\n"
+        "  wait;\nend process;\n",
         "    shared label main;\n");
     CRun run(text, Trace("3 0 R 10\n4 0 W 7 2A\n6 100 R 10\n7 0 R 10\n8 0 W 7 2B\n9 100\n"), Device(), folder.path);
     ASSERT_EQ(run.errors, std::vector<std::string>{});
@@ -333,6 +335,8 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     // At cycle 6 the program reaches main before it reads R1: the row has
     // the value from before that read's injection.
     EXPECT_EQ(folder.Read("r1.txt"), "16#01#  // 6 ic\r\n16#01#  // 9 ic\r\n");
+    // Two rows into one file: their rows in the order they were made.
+    EXPECT_EQ(folder.Read("both.txt"), "42\r\n1\r\n43\r\n1\r\n");
 }
 
 TEST(Engine, TraceFilesGoToTheOutputFolder) {
