@@ -353,6 +353,7 @@ private:
         const std::string_view name = t_.Name(t_.decls[declIndex].name);
         for (const kd::CSymbolFact& s : facts_.codeSymbols)
             if (s.name == name && s.address) return static_cast<uint32_t>(*s.address);
+        if (const auto it = abilities_.codeAddresses.find(name); it != abilities_.codeAddresses.end()) return it->second;
         return std::nullopt;
     }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -184,14 +186,17 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
         const std::string text = AppliedText(devicePath, folder);
         ASSERT_NE(text.find("testbench for"), std::string::npos) << d.device;
         const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(devicePath));
-        // Without a trace, and with one where the program runs through its
-        // labels' addresses (none are known, so only the PC moves) and reads
-        // and writes registers at their addresses.
+        // Without a trace, and with one that gives the labels addresses and in
+        // which the program runs through them and reads and writes registers.
+        const char* labels[] = {"main", "read_adc", "isr"};
+        if (std::string(d.device) == "demo16") labels[1] = "filter_step", labels[2] = "_T1Interrupt";
         for (bool traced : {false, true}) {
             CProgramTrace trace;
             if (traced) {
-                const CTraceReadResult r = ParseProgramTrace(
-                    "10 100\n20 104 R 1E\n30 108 W 19 41\n40 10C R 1A\n50 100 W 7 A5\n60 104 R 1E\n", "trace.txt");
+                const std::string text = std::string("label ") + labels[0] + " 100\nlabel " + labels[1] + " 104\nlabel " +
+                                         labels[2] + " 108\n10 100\n20 104 R 1E\n30 108 W 19 41\n40 10C R 1A\n"
+                                         "50 100 W 7 A5\n60 104 R 1E\n";
+                const CTraceReadResult r = ParseProgramTrace(text, "trace.txt");
                 ASSERT_TRUE(r.trace) << r.error;
                 trace = *r.trace;
             }
@@ -199,14 +204,21 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
             CEngine engine(target, facts, {folder.path, folder.path / "out", 100000, {}});
             fs::create_directories(folder.path / "out");
             std::vector<std::string> errors, reports;
+            std::set<std::string> driven;
             engine.OnError([&](const CRunError& e) { errors.push_back(e.Text()); });
             engine.OnReport([&](const CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
+            engine.OnSignalChange([&](const CSignalChange& c) { driven.insert(std::string(c.signal)); });
             const CLoadResult loaded = engine.Load(text, "demo.kdx");
             ASSERT_TRUE(loaded.ok) << d.device << ": " << (loaded.errors.empty() ? "" : loaded.errors[0]);
             EXPECT_EQ(engine.RunUntil(2000000), ERunEnd::Reached) << d.device;
             EXPECT_EQ(errors, std::vector<std::string>{}) << d.device;
             EXPECT_FALSE(reports.empty()) << d.device;
-            EXPECT_FALSE(engine.Notices().empty()) << d.device;  // the labels have no addresses here
+            // The SPI clock starts when the program reaches main: only with the trace.
+            EXPECT_EQ(driven.count("RC3"), traced ? 1u : 0u) << d.device;
+            const bool clockNoticed = std::any_of(engine.Notices().begin(), engine.Notices().end(), [](const std::string& n) {
+                return n.rfind("clk_1 ", 0) == 0 && n.find("never moves") != std::string::npos;
+            });
+            EXPECT_EQ(clockNoticed, !traced) << d.device;
         }
     }
 }

@@ -317,6 +317,16 @@ TEST(Engine, PcTriggeredInjectionAndWaitFollowTheTrace) {
                                         "and injects nothing more"}));
 }
 
+TEST(Engine, ALabelTheTraceNamesIsWhereThePcStops) {
+    CRun run(Bench("process is\nbegin\n  wait until PC == isr;\n  P0 <= '1';\n  wait;\nend process;\n",
+                   "    shared label isr;\n"),
+             Trace("label isr 4\n2 1\n5 4\n"));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.Notices(), std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"5 P0=1"}));
+}
+
 TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     CFolder folder;
     folder.Write("in.txt", "1 2\n");
