@@ -580,7 +580,7 @@ struct CEngine::CImpl : ITargetListener {
                 std::optional<std::string> bytes = ReadWholeFile(path);
                 if (!bytes) {
                     p.scalars[arg[0]] = 1;  // name_error
-                    Notice(p.code->name, LineAt(p, at), "cannot open " + name + ": " + LastFileError());
+                    Notice(p.code->name, LineAt(p, at), "cannot open " + LastFileError());
                     f = COpenFile();
                     return true;
                 }
@@ -772,7 +772,7 @@ struct CEngine::CImpl : ITargetListener {
             const std::string path = InFolder(options.dataFolder, name).string();
             const std::optional<std::string> bytes = ReadWholeFile(path);
             if (!bytes) {
-                Fail(p, LineAt(p, at), "cannot open data file " + name + ": " + LastFileError());
+                Fail(p, LineAt(p, at), "cannot open data file " + LastFileError());
                 return false;
             }
             CDataValues values = ParseDataFile(*bytes, t.mode, sig.width, name);
@@ -786,7 +786,7 @@ struct CEngine::CImpl : ITargetListener {
             t.path = InFolder(options.outputFolder, name).string();
             if (!traceFiles.count(t.path)) {
                 if (!WriteFileAtomic(t.path, "")) {
-                    Fail(p, LineAt(p, at), "cannot write trace file " + name + ": " + LastFileError());
+                    Fail(p, LineAt(p, at), "cannot write trace file " + LastFileError());
                     return false;
                 }
                 traceFiles[t.path].trigger = static_cast<uint32_t>(triggers.size());
@@ -844,7 +844,7 @@ struct CEngine::CImpl : ITargetListener {
             file.dirty = false;
             if (WriteFileAtomic(path, file.rows) || stopped || file.trigger >= triggers.size()) continue;
             const CTrigger& t = triggers[file.trigger];
-            if (t.proc < procs.size()) Fail(procs[t.proc], t.line, "cannot write trace file " + path + ": " + LastFileError());
+            if (t.proc < procs.size()) Fail(procs[t.proc], t.line, "cannot write trace file " + LastFileError());
         }
     }
 

@@ -366,16 +366,18 @@ TEST(Engine, TraceFilesGoToTheOutputFolder) {
 
 TEST(Engine, FilesThatCannotBeOpenedAreTheirErrors) {
     CFolder folder;
+    // The file's reason comes as the file system gives it: its path, then why.
+    const std::string in = (folder.path / "").string();
     struct {
         std::string body;
         std::string prefix;
     } const cases[] = {
         {"inj: process is\nbegin\n  wait for 4 ic;\n  accessin(\"missing.txt\", hex_mode, R1, true);\n  wait;\nend process inj;\n",
-         "t.kdx:9: cycle 4: inj: cannot open data file missing.txt: "},
+         "t.kdx:9: cycle 4: inj: cannot open data file " + in + "missing.txt: "},
         {"process is\nbegin\n  accessin(\"bad.txt\", hex_mode, R1, true);\n  wait;\nend process;\n",
          "t.kdx:8: cycle 0: process at line 6: bad.txt:2: expected a hexadecimal value, found \"XYZ\""},
         {"process is\nbegin\n  accessout(\"no/such/folder/out.txt\", hex_mode, R1);\n  wait;\nend process;\n",
-         "t.kdx:8: cycle 0: process at line 6: cannot write trace file no/such/folder/out.txt: "},
+         "t.kdx:8: cycle 0: process at line 6: cannot write trace file " + in + "no/such/folder/out.txt: "},
     };
     folder.Write("bad.txt", "01\nXYZ\n");
     for (const auto& c : cases) {
@@ -493,7 +495,7 @@ TEST(Engine, MessageProcessWithoutItsFileStopsAndSaysSo) {
     EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
     ASSERT_EQ(run.engine.NoticeDetails().size(), 1u);
     EXPECT_EQ(run.engine.NoticeDetails()[0].process, "uart_in");
-    EXPECT_EQ(run.engine.NoticeDetails()[0].text.rfind("cannot open none.txt: ", 0), 0u);
+    EXPECT_EQ(run.engine.NoticeDetails()[0].text, "cannot open " + (folder.path / "none.txt").string() + ": No such file or directory");
 }
 
 TEST(Engine, PacketFileReadErrorsNameWhatTheyFound) {
