@@ -69,8 +69,8 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
          {{"5:13", "expected a token, found a NUL byte"}}},
         {"assignment of the wrong kind", Process("", "        RB0 <= 16#3F#;\n        PORTC.RC <= B\"101\";\n"),
          {{"5:16", "expected a value for \"RB0\""}, {"6:21", "of 8 bits"}}},
-        {"a value wider than its register", Process("", "        ADRESH <= 16#1FF#;\n"),
-         {{"5:19", "fits the 8 bits of \"ADRESH\""}}},
+        {"a value wider than its register or field", Process("", "        ADRESH <= 16#1FF#;\n        ADCON0.CHS <= 8;\n"),
+         {{"5:19", "fits the 8 bits of \"ADRESH\""}, {"6:23", "fits the 3 bits of \"ADCON0.CHS\", found 8"}}},
         {"a variable assigned with <=", Process("        variable n : integer;\n", "        n <= 1;\n"),
          {{"6:9", "found the variable \"n\" (a variable takes \":=\")"}}},
         {"undeclared label and wrong arguments", Process("", "        triggerin(\"a.txt\", read_mode, RB0, nowhere, 1);\n"),
@@ -84,8 +84,8 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
         {"a testbench for another device", "testbench for \"pic99\" is\nbegin\nend testbench;\n",
          {{"1:1", "expected a unit for the device \"demo8\", found one for \"pic99\""}}},
         {"a reserved word as a label", "testbench for \"demo8\" is\nbegin\n    wait: process is\n    begin\n"
-                                       "    end process;\nend testbench;\n",
-         {{"3:5", "expected a process or \"end testbench;\", found \"wait\""}}},
+                                       "        RB0 <= '1';\n        wait;\n    end process wait;\nend testbench;\n",
+         {{"3:5", "expected a process label, found the reserved word \"wait\""}}},
         {"a packet to a register that takes none", Process("", "        packetin(\"x\", ADRESH, false);\n"
                                                               "        wait until ADRESH_packet_done;\n"),
          {{"5:23", "a register of the device that takes packets"}, {"6:20", "(\"ADRESH\" takes none)"}}},
@@ -99,6 +99,8 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
          {{"5:18", "found \"n\" again"}}},
         {"a second configuration", "configuration for \"demo8\" is\nend configuration;\nconfiguration for \"demo8\" is\nend configuration;\n",
          {{"3:1", "expected one configuration unit, found a second one"}}},
+        {"strings compared", Process("        variable s : string;\n", "        wait until s == \"x\";\n"),
+         {{"6:20", "expected no string or line beside \"==\" (a line is tested with match), found string variable \"s\""}}},
         {"a time limit that is no time", Process("", "        wait until RA0 == '1' for 5;\n"),
          {{"5:35", "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found an integer"}}},
         {"a process named as a signal", "testbench for \"demo8\" is\nbegin\n    RB0: process is\n    begin\n        wait;\n"
@@ -272,11 +274,13 @@ TEST(KdxHostile, DeepNestingIsBoundedAndReported) {
         ASSERT_FALSE(got.empty());
         EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
     }
-    std::string ifs;
-    for (int i = 0; i < 20000; ++i) ifs += "if true then\n";
-    const std::vector<std::string> got = Diagnostics(Process("", ifs));
-    ASSERT_FALSE(got.empty());
-    EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
+    for (const char* opening : {"if true then\n", "loop\n", "while true loop\n", "if true then\nelse\n"}) {
+        std::string nested;
+        for (int i = 0; i < 20000; ++i) nested += opening;
+        const std::vector<std::string> got = Diagnostics(Process("", nested));
+        ASSERT_FALSE(got.empty()) << opening;
+        EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
+    }
 }
 
 TEST(KdxHostile, GarbageLongLinesAndBinaryNeverCrash) {
