@@ -180,6 +180,12 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "  wait for 1 ic;\n  R1.F <= not R1.F;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until PORTC == 16#A5#;\n  P0 <= '1';\n  wait;\nend process COND1;\n",
          kNever, ERunEnd::Finished, {"1 PORTC.RC=165", "1 R1.F=6", "1 R1=15", "1 P0=1", "2 R1.F=9"}},
+        {"exit without a condition, and and / or / != / < / > in conditions",
+         "process is\n  variable n : integer := 0;\nbegin\n  loop\n    n := n + 1;\n"
+         "    if n > 2 and n != 4 then\n      P0 <= not P0;\n    end if;\n    if n < 2 or n == 5 then\n"
+         "      P1 <= not P1;\n    end if;\n    if n == 6 then\n      exit;\n    end if;\n    wait for 1 ic;\n"
+         "  end loop;\n  R1 <= 16#66#;\n  wait;\nend process;\n",
+         kNever, ERunEnd::Finished, {"0 P1=1", "2 P0=1", "4 P0=0", "4 P1=0", "5 P0=1", "5 R1=102"}},
         {"a report of a string variable, and the value a variable starts from",
          "process is\n  variable msg : string := \"hello\";\n  variable t : time := 3 ic;\nbegin\n  wait for t;\n"
          "  report msg;\n  msg := \"again\";\n  report msg;\n  wait;\nend process;\n",
@@ -347,6 +353,22 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     EXPECT_EQ(folder.Read("r1.txt"), "16#01#  // 6 ic\r\n16#01#  // 9 ic\r\n");
     // Two rows into one file: their rows in the order they were made.
     EXPECT_EQ(folder.Read("both.txt"), "42\r\n1\r\n43\r\n1\r\n");
+}
+
+TEST(Engine, DataAddressesWithWidthsAndTheRawMode) {
+    CFolder folder;
+    folder.Write("in.raw", std::string("\x34\x12\xCD\xAB", 4));
+    const std::string text = Bench(
+        "process is\nbegin\n  accessin(\"in.raw\", binary_mode, 16#20#, false, 16);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  triggerout_gpr(\"out.raw\", binary_mode, 16#20#, 16#100#, 16);\n  wait;\nend process;\n");
+    CRun run(text, Trace("2 0 R 20\n3 100\n4 0 R 20\n5 0\n6 100\n7 0 R 20\n"), Device(), folder.path);
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"2 16#20#=4660", "4 16#20#=43981"}));
+    EXPECT_EQ(folder.Read("out.raw"), std::string("\x34\x12\xCD\xAB", 4));
+    EXPECT_EQ(run.engine.Notices(),
+              (std::vector<std::string>{"process at line 6 (line 8): accessin injected every value of its file by "
+                                        "cycle 7 and injects nothing more"}));
 }
 
 TEST(Engine, TraceFilesGoToTheOutputFolder) {
