@@ -9,6 +9,7 @@
 //    target 3), compile_MBps, and the compile's parts: check_ms (parse and
 //    check) and lower_ms (the engine's lowering).
 //   pulsebook_bench --benchmark_filter=Sim
+#include <stdexcept>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,7 +60,7 @@ struct CBigTestbench {
                                              ("pulsebook-bench-sim-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::string book = (folder / "big.sbs").string();
-        WriteFileAtomic(book, BigPinRegWorkbook(rows));
+        if (!WriteFileAtomic(book, BigPinRegWorkbook(rows))) throw std::runtime_error("cannot write " + book);
         generateSeconds = 1e9;
         for (int i = 0; i < 3; ++i) {
             const auto start = Clock::now();

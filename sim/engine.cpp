@@ -577,10 +577,10 @@ struct CEngine::CImpl : ITargetListener {
                 const std::string name(prog.String(arg[2]));
                 COpenFile& f = p.files[arg[1]];
                 const std::string path = InFolder(options.dataFolder, name).string();
-                std::optional<std::string> bytes = ReadWholeFile(path);
+                Result<std::string> bytes = ReadWholeFile(path);
                 if (!bytes) {
                     p.scalars[arg[0]] = 1;  // name_error
-                    Notice(p.code->name, LineAt(p, at), "cannot open " + LastFileError());
+                    Notice(p.code->name, LineAt(p, at), "cannot open " + bytes.error().message);
                     f = COpenFile();
                     return true;
                 }
@@ -770,9 +770,9 @@ struct CEngine::CImpl : ITargetListener {
             t.kind = kind == EBuiltin::InjectPc ? CTrigger::EKind::InjectPc : CTrigger::EKind::InjectAccess;
             t.wrap = Eval(p, kind == EBuiltin::InjectPc ? arg[4] : arg[3]) != 0;
             const std::string path = InFolder(options.dataFolder, name).string();
-            const std::optional<std::string> bytes = ReadWholeFile(path);
+            const Result<std::string> bytes = ReadWholeFile(path);
             if (!bytes) {
-                Fail(p, LineAt(p, at), "cannot open data file " + LastFileError());
+                Fail(p, LineAt(p, at), "cannot open data file " + bytes.error().message);
                 return false;
             }
             CDataValues values = ParseDataFile(*bytes, t.mode, sig.width, name);
@@ -785,8 +785,8 @@ struct CEngine::CImpl : ITargetListener {
             t.kind = kind == EBuiltin::TracePc ? CTrigger::EKind::TracePc : CTrigger::EKind::TraceAccess;
             t.path = InFolder(options.outputFolder, name).string();
             if (!traceFiles.count(t.path)) {
-                if (!WriteFileAtomic(t.path, "")) {
-                    Fail(p, LineAt(p, at), "cannot write trace file " + LastFileError());
+                if (const Result<void> w = WriteFileAtomic(t.path, ""); !w) {
+                    Fail(p, LineAt(p, at), "cannot write trace file " + w.error().message);
                     return false;
                 }
                 traceFiles[t.path].trigger = static_cast<uint32_t>(triggers.size());
@@ -842,9 +842,10 @@ struct CEngine::CImpl : ITargetListener {
         for (auto& [path, file] : traceFiles) {
             if (!file.dirty) continue;
             file.dirty = false;
-            if (WriteFileAtomic(path, file.rows) || stopped || file.trigger >= triggers.size()) continue;
+            const Result<void> w = WriteFileAtomic(path, file.rows);
+            if (w || stopped || file.trigger >= triggers.size()) continue;
             const CTrigger& t = triggers[file.trigger];
-            if (t.proc < procs.size()) Fail(procs[t.proc], t.line, "cannot write trace file " + LastFileError());
+            if (t.proc < procs.size()) Fail(procs[t.proc], t.line, "cannot write trace file " + w.error().message);
         }
     }
 

@@ -47,7 +47,7 @@ struct CDemoFolder {
         for (const auto& [from, to] : renames)
             for (size_t p = 0; (p = book.find("\n" + from + "\r", p)) != std::string::npos; p += to.size())
                 book.replace(p + 1, from.size(), to);
-        WriteFileAtomic((path / "demo.sbs").string(), book);
+        EXPECT_TRUE(WriteFileAtomic((path / "demo.sbs").string(), book));
     }
     ~CDemoFolder() {
         std::error_code ec;
@@ -141,7 +141,7 @@ TEST(DemoRun, WaveformOfABigTableAndBoundedClocksIsTheTimingModels) {
     const size_t at = book.find("## CLOCK\r\n&\r\n");
     ASSERT_NE(at, std::string::npos);
     book.replace(at, std::string("## CLOCK\r\n&\r\n").size(), clocks);
-    WriteFileAtomic((folder.path / "demo.sbs").string(), book);
+    ASSERT_TRUE(WriteFileAtomic((folder.path / "demo.sbs").string(), book));
     constexpr uint64_t kWindow = 4000;  // the table's 1490 cycles twice and more
     CTimingModel model;
     const std::string text = AppliedText(devicePath, folder, &model, kWindow);
