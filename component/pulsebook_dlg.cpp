@@ -100,10 +100,10 @@ bool CPulsebookDlg::OfferAndClear() {
 
 Status CPulsebookDlg::SetWorkbookModeParam(unsigned mode, const ObjectPtr& param) {
     switch (mode) {
-        case 1:
+        case kWorkbookOpen:
             if (OfferAndClear()) dialog_.LoadCommand();
             break;
-        case 2: {
+        case kWorkbookOpenPath: {
             if (!OfferAndClear()) break;
             auto source = Query<IWorkbookFileSource>(param);
             if (!source) break;
@@ -114,9 +114,9 @@ Status CPulsebookDlg::SetWorkbookModeParam(unsigned mode, const ObjectPtr& param
             if (LoadWorkbook(module_, Narrow(name))) SetPanelTitleFromPath(module_.workbook.path);
             break;
         }
-        case 3: dialog_.ExitCommand(); break;
-        case 4: dialog_.SaveCommand(false); break;
-        case 5: dialog_.SaveCommand(true); break;
+        case kWorkbookExit: dialog_.ExitCommand(); break;
+        case kWorkbookSave: dialog_.SaveCommand(false); break;
+        case kWorkbookSaveAs: dialog_.SaveCommand(true); break;
         default:
             if (!dialog_.HasContent() || dialog_.OfferToSave(true) != kOfferCancel) dialog_.NewCommand();
             break;
