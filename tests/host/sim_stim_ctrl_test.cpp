@@ -199,14 +199,20 @@ std::string Crlf(std::initializer_list<const char*> lines) {
     return text;
 }
 
-struct CRunFixture : test::CEmbeddingFixture {
+// Made before the embedding, whose controller writes into it.
+struct CScratch {
+    test::CScratchDir dir;
+};
+
+struct CRunFixture : CScratch, test::CEmbeddingFixture {
     explicit CRunFixture(CDeviceDescription device = test::DemoDevice(),
                          std::optional<std::string> project = std::nullopt)
         : CEmbeddingFixture({.device = std::move(device),
                              .projectFolder = std::move(project),
+                             // What the stimulus writes goes to the scratch folder, never the project's.
                              .stimCtrl =
-                                 [](const std::shared_ptr<CBenchHost>& h) {
-                                     return std::make_shared<CSimStimCtrl>(h, CSimRunOptions{});
+                                 [out = dir.Path().string()](const std::shared_ptr<CBenchHost>& h) {
+                                     return std::make_shared<CSimStimCtrl>(h, CSimRunOptions{.outputFolder = out});
                                  }},
                             CreateStandardPage) {
         ctrl = dynamic_cast<CSimStimCtrl*>(embedding.StimCtrl().get());
@@ -223,7 +229,6 @@ struct CRunFixture : test::CEmbeddingFixture {
         return out;
     }
 
-    test::CScratchDir dir;
     CSimStimCtrl* ctrl = nullptr;
     CSeen seen;
 };
