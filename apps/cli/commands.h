@@ -67,6 +67,7 @@ std::unique_ptr<CCommand> NewCommand();
 std::unique_ptr<CCommand> CheckCommand();
 std::unique_ptr<CCommand> VcdCommand();
 std::unique_ptr<CCommand> VcdImportCommand();
+std::unique_ptr<CCommand> RunCommand();
 
 // An output that names `input` (by any path or link) would be overwritten by
 // what is made from it: true, and said on `err`, before anything is read.
