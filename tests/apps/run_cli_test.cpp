@@ -84,5 +84,50 @@ TEST(CliRun, AFiredRowStartsAtItsCycle) {
     EXPECT_NE(vcd.find("#7\n1!\n#17\n0!\n#40\n1!\n#50\n0!\n#100\n"), std::string::npos) << vcd;
 }
 
+// A workbook whose ADVANCEDKDX section attaches `kdx`.
+std::string Attaching(const std::string& kdx) {
+    return "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+           "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" + kdx + "\r\n0\r\n&\r\n";
+}
+
+TEST(CliRun, AProgramCounterTraceStartsWhatWaitsForThePc) {
+    test::CScratchDir dir;
+    dir.Write("pc.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n"
+                        "        wait until PC == 16#0040#;\n        report \"at 40\";\n        wait;\n"
+                        "    end process;\nend testbench;\n");
+    dir.Write("w.sbs", Attaching(dir.File("pc.kdx")));
+    dir.Write("pc.txt", "// cycle address\n0 0000\n12 0040\n30 0041\n");
+    const auto traced = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--pc-trace", dir.File("pc.txt"), "-q"});
+    EXPECT_EQ(traced.status, 0) << traced.err;
+    EXPECT_EQ(traced.out, "12 12 us: at 40\n");
+    EXPECT_EQ(traced.err, "");
+
+    const auto untraced = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "-q"});
+    EXPECT_EQ(untraced.status, 0) << untraced.err;
+    EXPECT_EQ(untraced.out, "");
+    EXPECT_EQ(untraced.err, "note: process at line 3 (line 5): waits for the program counter, which never moves on "
+                            "this target: it never runs past that wait\n");
+
+    dir.Write("bad.txt", "12 0040 R\n");
+    const auto bad = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--pc-trace", dir.File("bad.txt")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("pulsebook: " + dir.File("bad.txt") + ":1: ", 0), 0u) << bad.err;
+}
+
+TEST(CliRun, AProcessLoopingInZeroTimeStopsTheRunWithItsErrorAndTheDumpUpToThere) {
+    test::CScratchDir dir;
+    dir.Write("spin.kdx", "testbench for \"demo8\" is\nbegin\n    spin: process is\n    begin\n        wait for 3 ic;\n"
+                          "        loop\n            RB0 <= '1';\n        end loop;\n    end process spin;\nend testbench;\n");
+    dir.Write("w.sbs", Attaching(dir.File("spin.kdx")));
+    const auto r = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "-q", "--vcd", dir.File("o.vcd")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pulsebook: " + dir.File("spin.kdx") +
+                         ":6: cycle 3: spin: went round 100000 times without time passing\n");
+    const std::string vcd = dir.Read("o.vcd");
+    EXPECT_TRUE(vcd.ends_with("$dumpvars\nx!\n$end\n#3\n1!\n#4\n")) << vcd;
+}
+
 }  // namespace
 }  // namespace pulsebook
