@@ -167,8 +167,13 @@ TEST(SimStimCtrl, FilesResolveInTheAttachedFilesFolderOrTheProjectNeverTheCurren
     host->SetProjectFolder(dir.File("project"));
     ASSERT_EQ(ctrl.AttachKDXBuf(Widen(reader)), Status::Ok);
     ctrl.Engine().RunToEnd(10);
-    EXPECT_EQ(seen.reports, (Lines{"0 beside", "0 data", "0 project"}));
-    EXPECT_EQ(CurrentDirectory(), before);
+    // A project folder named relatively is taken from the data folder, wherever the process has moved to since.
+    host->SetProjectFolder("project");
+    ASSERT_TRUE(SetCurrentDirectory(dir.File("kdx")));
+    ASSERT_EQ(ctrl.AttachKDXBuf(Widen(reader)), Status::Ok);
+    ctrl.Engine().RunToEnd(10);
+    ASSERT_TRUE(SetCurrentDirectory(before));
+    EXPECT_EQ(seen.reports, (Lines{"0 beside", "0 data", "0 project", "0 project"}));
 
     EXPECT_EQ(ctrl.AttachKDX(Widen(dir.File("kdx/gone.kdx"))), Status::Fail);
     ASSERT_EQ(host->SimMessages().size(), 1u);
