@@ -204,7 +204,8 @@ int CRunCommand::Run(CCommandContext& context) {
     if (!time_.empty()) {
         std::string error;
         length = CyclesOf(time_, cyclePs, error);
-        if (!length) {
+        if (length == 0u) error = "--time must be more than 0";
+        if (!length || *length == 0) {
             err << "pulsebook run: " << error << "; see pulsebook run --help\n";
             return kExitUsage;
         }
@@ -262,7 +263,8 @@ int CRunCommand::Run(CCommandContext& context) {
         if (engine.RunUntil(f.cycle) == sim::ERunEnd::Error || !asynch->PressFire(f.row))
             return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
     }
-    const sim::ERunEnd end = length ? engine.RunUntil(limit) : engine.RunToEnd(limit);
+    // The run is cycles 0 to limit - 1, and what happens in the last of them.
+    const sim::ERunEnd end = length ? engine.RunUntil(limit - 1) : engine.RunToEnd(limit - 1);
     if (end == sim::ERunEnd::Error) return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
     if (!length && end != sim::ERunEnd::Finished)
         err << "note: the stimulus runs on without end: stopped at cycle " << limit

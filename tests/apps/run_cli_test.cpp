@@ -30,6 +30,7 @@ TEST(CliRun, UsageErrorsNameWhatWasNotUnderstood) {
         {{"--time", "3 furlongs"},
          "pulsebook run: --time must be a number of cycles (500, 500 ic) or a time (2 ms, 62.5 ns), not \"3 furlongs\""},
         {{"--cycles", "5", "--time", "5"}, "pulsebook run: --cycles excludes --time"},
+        {{"--time", "0 ms"}, "pulsebook run: --time must be more than 0"},
         {{"--trace-dir", "/nowhere/at/all"},
          "pulsebook run: --trace-dir must name a folder that exists, not \"/nowhere/at/all\""},
         {{"--bogus"}, "pulsebook run: unknown option \"--bogus\""},
