@@ -71,6 +71,9 @@ std::optional<uint64_t> CyclesOf(std::string text, std::optional<uint64_t> cycle
     std::string real = text;
     if (real.size() > 3 && real.compare(real.size() - 3, 3, "sec") == 0) real.replace(real.size() - 3, 3, "s");
     const auto ps = ParseCycleTime(real);
+    // A time of nothing, in any unit, is 0 cycles (the reader takes no time of zero).
+    const size_t digits = text.find_first_not_of("0.");
+    if (!ps && digits != 0 && digits != std::string::npos && ParseCycleTime("1" + real.substr(digits))) return 0;
     if (!ps) {
         error = "--time must be a number of cycles (500, 500 ic) or a time (2 ms, 62.5 ns), not " + Quoted(text);
         return std::nullopt;
