@@ -36,9 +36,8 @@ private:
 int CImportCommand::Run(CCommandContext& context) {
     // The simulator compiles what is attached, and refuses a file that is no
     // testbench for the device, each error on its output window.
-    CSession& session = context.Session([](const std::shared_ptr<CBenchHost>& host) {
-        return std::make_shared<CSimStimCtrl>(host, CSimRunOptions{});
-    });
+    CSimStimCtrl* ctrl = nullptr;
+    CSession& session = context.EngineSession({}, ctrl);
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     // Attaching moves the current directory: every name is taken from where the command started.

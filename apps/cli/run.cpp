@@ -196,11 +196,11 @@ int CRunCommand::Run(CCommandContext& context) {
     run.outputFolder = AbsolutePath(!traceDir_.empty() ? traceDir_ : project ? *project : run.dataFolder);
     vcdPath_ = AbsolutePath(vcd_);
     CSimStimCtrl* ctrl = nullptr;
-    CSession& session = context.Session([&](const std::shared_ptr<CBenchHost>& host) {
-        auto made = std::make_shared<CSimStimCtrl>(host, run);
-        ctrl = made.get();
-        return made;
-    });
+    CSession& session = context.EngineSession(run, ctrl);
+    if (!ctrl) {
+        err << "pulsebook: the simulation host is not there\n";
+        return kExitFailed;
+    }
     const std::optional<uint64_t> cyclePs = session.Host().Device().instructionCyclePs;
 
     std::optional<uint64_t> length = cycles_;

@@ -50,6 +50,7 @@ CSimStimCtrl::CRun CSimStimCtrl::NewRun(const std::string& dataFolder) {
 
 void CSimStimCtrl::Tell(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) facts_->WriteSimMessage(Widen(line));
+    if (onRefused) onRefused(lines);
 }
 
 // A relative name is taken from where the controller was made: the current

@@ -84,6 +84,9 @@ public:
     std::function<void(const sim::CReport&)> onReport;
     std::function<void(const sim::CSignalChange&)> onChange;
     std::function<void(const sim::CRunError&)> onError;
+    // A testbench was refused: its errors, as they go to the output window
+    // (a front end that leaves out the output window still shows them).
+    std::function<void(const std::vector<std::string>& errors)> onRefused;
 
 private:
     // A run's device facts, target and engine, in the order they must outlive each other.

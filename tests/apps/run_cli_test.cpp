@@ -72,6 +72,13 @@ TEST(CliRun, ARefusedTestbenchIsTheComponentsFailureWithEveryErrorOnTheOutputWin
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("output: " + dir.File("bad.kdx") + ":5:9: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("output: " + dir.File("bad.kdx") + ":7:5: "), std::string::npos) << r.err;
+
+    // Without the output window the errors are still told.
+    const auto quiet = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--quiet"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err.find("output: "), std::string::npos) << quiet.err;
+    EXPECT_NE(quiet.err.find("pulsebook: " + dir.File("bad.kdx") + ":5:9: "), std::string::npos) << quiet.err;
+    EXPECT_NE(quiet.err.find("pulsebook: " + dir.File("bad.kdx") + ":7:5: "), std::string::npos) << quiet.err;
 }
 
 TEST(CliRun, AFiredRowStartsAtItsCycle) {
