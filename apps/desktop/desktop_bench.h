@@ -33,8 +33,9 @@ struct CDesktopHooks {
 class CDesktopBench {
 public:
     // `ui` outlives the bench.
+    // `outputFolder`: where the files a run writes go (empty: where it reads them).
     CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                  CDesktopHooks hooks);
+                  CDesktopHooks hooks, std::string outputFolder = {});
     ~CDesktopBench();
     CDesktopBench(const CDesktopBench&) = delete;
     CDesktopBench& operator=(const CDesktopBench&) = delete;

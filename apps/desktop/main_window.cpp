@@ -84,7 +84,9 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
             });
         }
     };
-    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
+    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks,
+                                             options.traceDir.value_or(std::string()));
+    simulator_->AttachRun(bench_->Simulator(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
 
