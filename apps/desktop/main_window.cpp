@@ -74,6 +74,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
         if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
+        // Recorded once the simulator took it: a new testbench is a new run.
+        if (call.method == "AttachKDXBuf" || call.method == "AttachKDX") simulator_->RunRestarted();
         // The simulator records a call before it carries it out: what it holds
         // is read once the call is over.
         if (!simulatorRefreshQueued_) {
@@ -109,6 +111,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     timingDock_->setObjectName("timingDock");
     timingDock_->setWidget(timing_);
     tabifyDockWidget(simulatorDock_, timingDock_);
+    timing_->ShowRunFrom([this] { return simulator_->RunModel(); });
+    connect(simulator_, &CSimulatorView::runChanged, timing_, &CTimingView::RunChanged);
     simulatorDock_->raise();
     resizeDocks({panelDock_, outputDock_}, {520, 240}, Qt::Vertical);
     resizeDocks({outputDock_, simulatorDock_}, {420, 780}, Qt::Horizontal);

@@ -126,6 +126,12 @@ void CSimulatorView::AttachRun(CSimStimCtrl& simulator, std::optional<uint64_t> 
         reports_->addItem(QString::number(r.cycle) + (time.isEmpty() ? "" : " " + time) + ": " +
                           QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size())));
     };
+    simulator.onChange = [this](const sim::CSignalChange& c) {
+        std::string bits(c.width, '0');
+        for (unsigned b = 0; b < c.width && b < 64; ++b)
+            if ((c.value >> b) & 1) bits[c.width - 1 - b] = '1';
+        waveforms_.Change(c.cycle, std::string(c.signal), c.width, c.width > 1, bits);
+    };
     simulator.onError = [this](const sim::CRunError& e) {
         reports_->addItem(tr("error: ") + QString::fromStdString(e.Text()));
         timer_->stop();
@@ -154,6 +160,7 @@ void CSimulatorView::StepClicked() {
     if (!simulator_) return;
     simulator_->Engine().Step();
     ShowCycle();
+    Q_EMIT runChanged();
 }
 
 void CSimulatorView::ResetClicked() {
@@ -161,7 +168,23 @@ void CSimulatorView::ResetClicked() {
     PauseClicked();
     simulator_->Engine().Reset();
     reports_->clear();
+    waveforms_ = {};
     ShowCycle();
+    Q_EMIT runChanged();
+}
+
+void CSimulatorView::RunRestarted() {
+    PauseClicked();
+    reports_->clear();
+    waveforms_ = {};
+    ShowCycle();
+    Q_EMIT runChanged();
+}
+
+CTimingModel CSimulatorView::RunModel() const {
+    CTimingModel model = waveforms_.Model(simulator_ ? simulator_->Engine().Cycle() + 1 : 1);
+    if (model.signals.empty()) model.error = "the run has driven no signal yet: Step or Run it in the Simulator dock";
+    return model;
 }
 
 void CSimulatorView::RunSome() {
@@ -169,6 +192,7 @@ void CSimulatorView::RunSome() {
     const sim::ERunEnd end = engine.RunFor(kCyclesPerSlice);
     if (end != sim::ERunEnd::Reached) PauseClicked();
     ShowCycle();
+    Q_EMIT runChanged();
 }
 
 void CSimulatorView::ShowCycle() {

@@ -6,6 +6,8 @@
 // with their cycles.
 #include <QDateTime>
 #include <QWidget>
+
+#include "component/vcd_waveforms.h"
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -55,6 +57,16 @@ public:
     QPushButton* StepButton() const { return step_; }
     QPushButton* ResetButton() const { return reset_; }
     bool Running() const;
+    // A new testbench was attached: the run starts again, its reports and waveforms with it.
+    void RunRestarted();
+    // What the run drove so far, up to the current cycle, as a timing model.
+    CTimingModel RunModel() const;
+
+Q_SIGNALS:
+    // The run moved on, or started again.
+    void runChanged();
+
+public:
 
 private:
     QTabWidget* tabs_;
@@ -74,6 +86,7 @@ private:
     QLabel* cycle_;
     QPushButton *run_, *pause_, *step_, *reset_;
     QTimer* timer_;
+    CRunWaveforms waveforms_;
 };
 
 }  // namespace pulsebook::desktop

@@ -328,8 +328,16 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     zoomIn_->setText("+");
     zoomIn_->setToolTip(tr("Zoom in (Ctrl+wheel)"));
     zoomText_ = new QLabel(this);
+    showRun_ = new QToolButton(this);
+    showRun_->setObjectName("timingShowRun");
+    showRun_->setText(tr("Run"));
+    showRun_->setCheckable(true);
+    showRun_->setEnabled(false);
+    showRun_->setToolTip(tr("Draw what the simulator drove, in place of the timetable and the clocks"));
+    connect(showRun_, &QToolButton::toggled, this, [this] { Rebuild(); });
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 0);
+    bar->addWidget(showRun_);
     bar->addWidget(zoomOut_);
     bar->addWidget(zoomIn_);
     bar->addWidget(zoomText_, 1);
@@ -425,7 +433,9 @@ void CTimingView::Rebuild() {
     ++rebuilds_;
     CTimingModel model;
     CPulsebookDlg* component = panel_ ? bench_.Component() : nullptr;
-    if (component) {
+    if (runModel_ && showRun_->isChecked()) {
+        model = runModel_();
+    } else if (component) {
         CTimingOptions options;
         options.cyclePs = bench_.Host().Device().instructionCyclePs;
         try {
@@ -440,6 +450,15 @@ void CTimingView::Rebuild() {
     diagram_->SetModel(std::move(model));
     ShowNotes();
     ShowZoom();
+}
+
+void CTimingView::ShowRunFrom(std::function<CTimingModel()> runModel) {
+    runModel_ = std::move(runModel);
+    showRun_->setEnabled(static_cast<bool>(runModel_));
+}
+
+void CTimingView::RunChanged() {
+    if (runModel_ && showRun_->isChecked()) Rebuild();
 }
 
 void CTimingView::ShowNotes() {

@@ -1,7 +1,8 @@
 #pragma once
 // The Timing dock: the timing model (sheets/timing) of the Pin / Register
-// Actions timetable and the absolute clocks, drawn as a timing diagram, and
-// the Waveforms menu's commands, the component's VCD export and import.
+// Actions timetable and the absolute clocks, drawn as a timing diagram, or,
+// with its Run button down, what the simulator's run drove; and the
+// Waveforms menu's commands, the component's VCD export and import.
 //
 // CTimingDiagram draws one model: a cycle axis, then one lane per signal,
 // a one-bit signal as a high / low trace and a vector as bus segments with
@@ -112,6 +113,11 @@ public:
 
     // Builds the model of the stimulus now (the timer's job, or after an import).
     void Rebuild();
+    // Where the run's model comes from; the "Run" button then draws it in
+    // place of the pages' model, again each time RunChanged says so.
+    void ShowRunFrom(std::function<CTimingModel()> runModel);
+    void RunChanged();
+    QToolButton* ShowRunButton() const { return showRun_; }
     CTimingDiagram* Diagram() const { return diagram_; }
     QLabel* Notes() const { return notes_; }
     QScrollArea* ScrollArea() const { return scroll_; }
@@ -135,6 +141,8 @@ private:
     QTimer timer_;
     int rebuilds_ = 0;
     QString lastDump_;
+    std::function<CTimingModel()> runModel_;
+    QToolButton* showRun_;
     CTimingDiagram* diagram_;
     QScrollArea* scroll_;
     QLabel* notes_;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
+#include "apps/desktop/timing_view.h"
 #include "host/sim/sim_stim_ctrl.h"
 #include "component/pulsebook_dlg.h"
 #include "sheets/clock/clock_page.h"
@@ -310,6 +312,27 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
     QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
     QVERIFY(!view->Running());
     QVERIFY(view->ReportList()->count() > 10);
+
+    // The Timing dock draws the run in place of the pages' model: the
+    // timetable's pin as the run drove it, and the fired RB4.
+    CTimingView* timing = window_->Timing();
+    QVERIFY(timing->ShowRunButton()->isEnabled());
+    timing->ShowRunButton()->click();
+    const CTimingModel& drawn = timing->Diagram()->Model();
+    QCOMPARE(drawn.cycles, engine.Cycle() + 1);
+    const auto signal = [&](const std::string& name) -> const CTimingSignal* {
+        for (const CTimingSignal& s : drawn.signals)
+            if (s.name == name) return &s;
+        return nullptr;
+    };
+    QVERIFY(signal("RB4"));
+    QCOMPARE(signal("RB4")->changes.front().cycle, uint64_t(50));
+    QVERIFY(signal("RB0"));
+    QCOMPARE(signal("RB0")->changes.at(1), (CTimingChange{50, "0"}));
+    timing->ShowRunButton()->click();  // back to the pages' model, which no Fire is part of
+    QVERIFY(signal("RB0"));
+    QVERIFY(!signal("RB4"));
+
     QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
     QCOMPARE(view->ReportList()->count(), 0);
     QCOMPARE(view->CycleLabel()->text(), QString("Cycle 0 (0 us)"));
