@@ -356,6 +356,8 @@ void CMainWindow::ChangeDevice(const QString& path) {
     try {
         CDeviceDescription device = LoadDeviceFile(path.toStdString());
         bench_->ChangeDevice(std::move(device));
+        // The run's times follow the device's cycle time.
+        simulator_->AttachRun(bench_->Simulator(), bench_->Host().Device().instructionCyclePs);
     } catch (const CDeviceFileError& e) {
         ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;
