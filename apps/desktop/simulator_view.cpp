@@ -184,6 +184,9 @@ void CSimulatorView::RunRestarted() {
 CTimingModel CSimulatorView::RunModel() const {
     CTimingModel model = waveforms_.Model(simulator_ ? simulator_->Engine().Cycle() + 1 : 1);
     if (model.signals.empty()) model.error = "the run has driven no signal yet: Step or Run it in the Simulator dock";
+    // What the run could not start or fire, named, as the command line says it.
+    if (simulator_)
+        for (const std::string& notice : simulator_->Engine().Notices()) model.notes.push_back(notice);
     return model;
 }
 

@@ -182,6 +182,17 @@ void CTimingDiagram::paintEvent(QPaintEvent* e) {
         const QRect r = LaneRect(lane).adjusted(-labelWidth_, -kLaneGap / 2, kRightMargin, kLaneGap / 2);
         if (r.intersects(exposed)) PaintLane(p, lane, exposed);
     }
+    if (cursor_) {
+        const int x = XOfCycle(*cursor_);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawLine(x, 0, x, height() - kBottomMargin);
+    }
+}
+
+void CTimingDiagram::SetCursor(std::optional<uint64_t> cycle) {
+    if (cursor_ == cycle) return;
+    cursor_ = cycle;
+    update();
 }
 
 void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
@@ -433,7 +444,8 @@ void CTimingView::Rebuild() {
     ++rebuilds_;
     CTimingModel model;
     CPulsebookDlg* component = panel_ ? bench_.Component() : nullptr;
-    if (runModel_ && showRun_->isChecked()) {
+    const bool showingRun = runModel_ && showRun_->isChecked();
+    if (showingRun) {
         model = runModel_();
     } else if (component) {
         CTimingOptions options;
@@ -447,6 +459,8 @@ void CTimingView::Rebuild() {
     } else {
         model.error = "the Stimulus panel is closed";
     }
+    // The run is drawn up to its current cycle, where the cursor stands.
+    diagram_->SetCursor(showingRun && model.cycles > 0 ? std::optional<uint64_t>(model.cycles - 1) : std::nullopt);
     diagram_->SetModel(std::move(model));
     ShowNotes();
     ShowZoom();

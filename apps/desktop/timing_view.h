@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "sheet/grid.h"
@@ -51,6 +52,10 @@ public:
     const CTimingModel& Model() const { return model_; }
     // Every value change of every signal shown.
     size_t ChangeCount() const;
+
+    // A line at this cycle across every lane (the run's current cycle); none when unset.
+    void SetCursor(std::optional<uint64_t> cycle);
+    std::optional<uint64_t> Cursor() const { return cursor_; }
 
     double PixelsPerCycle() const { return pixelsPerCycle_; }
     void SetPixelsPerCycle(double ppc);
@@ -87,6 +92,7 @@ private:
     uint64_t CycleAtX(int x) const;
 
     CTimingModel model_;
+    std::optional<uint64_t> cursor_;
     double pixelsPerCycle_ = 8;
     int labelWidth_ = 80;
 };

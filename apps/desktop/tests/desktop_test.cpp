@@ -329,9 +329,13 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
     QCOMPARE(signal("RB4")->changes.front().cycle, uint64_t(50));
     QVERIFY(signal("RB0"));
     QCOMPARE(signal("RB0")->changes.at(1), (CTimingChange{50, "0"}));
+    QCOMPARE(timing->Diagram()->Cursor(), std::optional<uint64_t>(engine.Cycle()));
+    // What the run never started is named: the SPI clock waits for the program counter.
+    QVERIFY2(timing->Notes()->text().contains("clk_1"), qPrintable(timing->Notes()->text()));
     timing->ShowRunButton()->click();  // back to the pages' model, which no Fire is part of
     QVERIFY(signal("RB0"));
     QVERIFY(!signal("RB4"));
+    QCOMPARE(timing->Diagram()->Cursor(), std::nullopt);
 
     QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
     QCOMPARE(view->ReportList()->count(), 0);
