@@ -6,6 +6,7 @@
 #include "component/signal_picker.h"
 #include "files/workbook_file.h"
 #include "host/signal_walk.h"
+#include "host/symbol_kinds.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
@@ -23,12 +24,6 @@ unsigned HexDigitCount(unsigned v) {
     for (; v != 0; v >>= 4) ++n;
     return n;
 }
-
-bool IsCodeSymbolType(uint8_t flags, int kind) {
-    return (flags & 0xE0) == 0x40 || (flags & 0x1F) == 0x16 || kind == 6 || kind == 7;
-}
-
-bool IsDataSymbolKind(int kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 14; }
 
 }  // namespace
 

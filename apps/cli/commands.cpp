@@ -28,12 +28,31 @@ void TellFileReasons(CSession& session, std::ostream& err) {
 
 }  // namespace
 
-CSession& CCommandContext::Session() {
+CSession& CCommandContext::Session() { return Session(nullptr); }
+
+CSession& CCommandContext::Session(const StimCtrlFactory& stimCtrl) {
     if (!session_) {
-        session_.emplace(options_, err_);
+        CSessionOptions options = options_;
+        options.stimCtrl = stimCtrl;
+        session_.emplace(options, err_);
         TellFileReasons(*session_, err_);
     }
     return *session_;
+}
+
+CSession& CCommandContext::EngineSession(const CSimRunOptions& options, CSimStimCtrl*& controller) {
+    CSimStimCtrl* made = nullptr;
+    CSession& session = Session([&](const std::shared_ptr<CBenchHost>& host) {
+        auto ctrl = std::make_shared<CSimStimCtrl>(host, options);
+        made = ctrl.get();
+        return ctrl;
+    });
+    controller = made ? made : dynamic_cast<CSimStimCtrl*>(session.StimCtrl().get());
+    if (controller && options_.quiet)
+        controller->onRefused = [this](const std::vector<std::string>& errors) {
+            for (const std::string& e : errors) err_ << "pulsebook: " << OneLine(e) << "\n";
+        };
+    return session;
 }
 
 bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what, std::ostream& err) {

@@ -6,6 +6,7 @@
 #include "apps/cli/commands.h"
 #include "component/advanced_ops.h"
 #include "files/workbook_file.h"
+#include "host/sim/sim_stim_ctrl.h"
 #include "platform/file_io.h"
 
 namespace pulsebook::cli {
@@ -33,7 +34,10 @@ private:
 };
 
 int CImportCommand::Run(CCommandContext& context) {
-    CSession& session = context.Session();
+    // The simulator compiles what is attached, and refuses a file that is no
+    // testbench for the device, each error on its output window.
+    CSimStimCtrl* ctrl = nullptr;
+    CSession& session = context.EngineSession({}, ctrl);
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     // Attaching moves the current directory: every name is taken from where the command started.

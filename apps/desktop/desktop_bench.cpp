@@ -101,9 +101,11 @@ private:
 }  // namespace
 
 CDesktopBench::CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                             CDesktopHooks hooks)
+                             CDesktopHooks hooks, std::string outputFolder)
     : ui_(ui), hooks_(std::move(hooks)), host_(CBenchHost::Create(std::move(device))) {
     host_->SetProjectFolder(std::move(projectDir));
+    simulator_ = std::make_shared<CSimStimCtrl>(
+        host_, CSimRunOptions{.outputFolder = std::move(outputFolder), .recordOnBench = true});
     host_->onCall = [this](const CStimCall& call) {
         if (hooks_.stimCall) hooks_.stimCall(call);
     };
@@ -150,7 +152,7 @@ bool CDesktopBench::BringUp(bool restore) {
         ++closeCallbacks_;
         if (hooks_.closeCallback) hooks_.closeCallback();
     }));
-    if (Failed(component_->Initialize(nullptr, host_->StimCtrl()))) {
+    if (Failed(component_->Initialize(nullptr, simulator_))) {
         Release();
         return false;
     }

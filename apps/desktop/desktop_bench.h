@@ -1,8 +1,8 @@
 #pragma once
 // CDesktopBench: the component on the bench host, embedded the way the desktop
 // window hosts it. The bench host answers for the device, the program's
-// symbols, the project and the simulator, and records what the component
-// hands the simulator; the window owns the panel framework: its panel manager
+// symbols and the project; the simulation host compiles and runs what the
+// component hands the simulator, and the bench host records it; the window owns the panel framework: its panel manager
 // closes the panel, its event source carries the host events, and the panel
 // title and the close callback reach the window through the hooks.
 //
@@ -16,6 +16,7 @@
 #include "component/pulsebook_dlg.h"
 #include "host/bench/bench_host.h"
 #include "host/bench/workspace_file.h"
+#include "host/sim/sim_stim_ctrl.h"
 #include "platform/ui/ui_services.h"
 
 namespace pulsebook::desktop {
@@ -32,8 +33,9 @@ struct CDesktopHooks {
 class CDesktopBench {
 public:
     // `ui` outlives the bench.
+    // `outputFolder`: where the files a run writes go (empty: where it reads them).
     CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                  CDesktopHooks hooks);
+                  CDesktopHooks hooks, std::string outputFolder = {});
     ~CDesktopBench();
     CDesktopBench(const CDesktopBench&) = delete;
     CDesktopBench& operator=(const CDesktopBench&) = delete;
@@ -57,6 +59,9 @@ public:
     void Release();
 
     CBenchHost& Host() { return *host_; }
+    // The simulator the component hands its testbenches to: it compiles and
+    // runs them, and lets the bench host record them too.
+    CSimStimCtrl& Simulator() { return *simulator_; }
     // Null while no component is embedded.
     CPulsebookDlg* Component() { return component_.get(); }
     int CloseCallbackCount() const { return closeCallbacks_; }
@@ -81,6 +86,7 @@ private:
     IUiServices& ui_;
     CDesktopHooks hooks_;
     std::shared_ptr<CBenchHost> host_;
+    std::shared_ptr<CSimStimCtrl> simulator_;
     std::shared_ptr<CDesktopShell> shell_;
     std::shared_ptr<CPulsebookDlg> component_;
     int closeCallbacks_ = 0;

@@ -74,6 +74,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
         if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
+        // Recorded once the simulator took it: a new testbench is a new run.
+        if (call.method == "AttachKDXBuf" || call.method == "AttachKDX") simulator_->RunRestarted();
         // The simulator records a call before it carries it out: what it holds
         // is read once the call is over.
         if (!simulatorRefreshQueued_) {
@@ -84,7 +86,9 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
             });
         }
     };
-    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
+    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks,
+                                             options.traceDir.value_or(std::string()));
+    simulator_->AttachRun(bench_->Simulator(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
 
@@ -107,6 +111,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     timingDock_->setObjectName("timingDock");
     timingDock_->setWidget(timing_);
     tabifyDockWidget(simulatorDock_, timingDock_);
+    timing_->ShowRunFrom([this] { return simulator_->RunModel(); });
+    connect(simulator_, &CSimulatorView::runChanged, timing_, &CTimingView::RunChanged);
     simulatorDock_->raise();
     resizeDocks({panelDock_, outputDock_}, {520, 240}, Qt::Vertical);
     resizeDocks({outputDock_, simulatorDock_}, {420, 780}, Qt::Horizontal);
@@ -349,6 +355,8 @@ void CMainWindow::ChangeDevice(const QString& path) {
     try {
         CDeviceDescription device = LoadDeviceFile(path.toStdString());
         bench_->ChangeDevice(std::move(device));
+        // The run's times follow the device's cycle time.
+        simulator_->AttachRun(bench_->Simulator(), bench_->Host().Device().instructionCyclePs);
     } catch (const CDeviceFileError& e) {
         ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;

@@ -34,6 +34,8 @@ struct CDesktopOptions {
     std::optional<std::string> workbook;
     std::optional<std::string> projectDir;
     std::string helpFolder;
+    // Where the files a run's Register Trace rows write go; the project folder when unset.
+    std::optional<std::string> traceDir = std::nullopt;
 };
 
 class CMainWindow : public QMainWindow {

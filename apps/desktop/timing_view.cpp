@@ -182,6 +182,17 @@ void CTimingDiagram::paintEvent(QPaintEvent* e) {
         const QRect r = LaneRect(lane).adjusted(-labelWidth_, -kLaneGap / 2, kRightMargin, kLaneGap / 2);
         if (r.intersects(exposed)) PaintLane(p, lane, exposed);
     }
+    if (cursor_) {
+        const int x = XOfCycle(*cursor_);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawLine(x, 0, x, height() - kBottomMargin);
+    }
+}
+
+void CTimingDiagram::SetCursor(std::optional<uint64_t> cycle) {
+    if (cursor_ == cycle) return;
+    cursor_ = cycle;
+    update();
 }
 
 void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
@@ -328,8 +339,16 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     zoomIn_->setText("+");
     zoomIn_->setToolTip(tr("Zoom in (Ctrl+wheel)"));
     zoomText_ = new QLabel(this);
+    showRun_ = new QToolButton(this);
+    showRun_->setObjectName("timingShowRun");
+    showRun_->setText(tr("Run"));
+    showRun_->setCheckable(true);
+    showRun_->setEnabled(false);
+    showRun_->setToolTip(tr("Draw what the simulator drove, in place of the timetable and the clocks"));
+    connect(showRun_, &QToolButton::toggled, this, [this] { Rebuild(); });
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 0);
+    bar->addWidget(showRun_);
     bar->addWidget(zoomOut_);
     bar->addWidget(zoomIn_);
     bar->addWidget(zoomText_, 1);
@@ -425,7 +444,10 @@ void CTimingView::Rebuild() {
     ++rebuilds_;
     CTimingModel model;
     CPulsebookDlg* component = panel_ ? bench_.Component() : nullptr;
-    if (component) {
+    const bool showingRun = runModel_ && showRun_->isChecked();
+    if (showingRun) {
+        model = runModel_();
+    } else if (component) {
         CTimingOptions options;
         options.cyclePs = bench_.Host().Device().instructionCyclePs;
         try {
@@ -437,9 +459,20 @@ void CTimingView::Rebuild() {
     } else {
         model.error = "the Stimulus panel is closed";
     }
+    // The run is drawn up to its current cycle, where the cursor stands.
+    diagram_->SetCursor(showingRun && model.cycles > 0 ? std::optional<uint64_t>(model.cycles - 1) : std::nullopt);
     diagram_->SetModel(std::move(model));
     ShowNotes();
     ShowZoom();
+}
+
+void CTimingView::ShowRunFrom(std::function<CTimingModel()> runModel) {
+    runModel_ = std::move(runModel);
+    showRun_->setEnabled(static_cast<bool>(runModel_));
+}
+
+void CTimingView::RunChanged() {
+    if (runModel_ && showRun_->isChecked()) Rebuild();
 }
 
 void CTimingView::ShowNotes() {

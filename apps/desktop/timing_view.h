@@ -1,7 +1,8 @@
 #pragma once
 // The Timing dock: the timing model (sheets/timing) of the Pin / Register
-// Actions timetable and the absolute clocks, drawn as a timing diagram, and
-// the Waveforms menu's commands, the component's VCD export and import.
+// Actions timetable and the absolute clocks, drawn as a timing diagram, or,
+// with its Run button down, what the simulator's run drove; and the
+// Waveforms menu's commands, the component's VCD export and import.
 //
 // CTimingDiagram draws one model: a cycle axis, then one lane per signal,
 // a one-bit signal as a high / low trace and a vector as bus segments with
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "sheet/grid.h"
@@ -50,6 +52,10 @@ public:
     const CTimingModel& Model() const { return model_; }
     // Every value change of every signal shown.
     size_t ChangeCount() const;
+
+    // A line at this cycle across every lane (the run's current cycle); none when unset.
+    void SetCursor(std::optional<uint64_t> cycle);
+    std::optional<uint64_t> Cursor() const { return cursor_; }
 
     double PixelsPerCycle() const { return pixelsPerCycle_; }
     void SetPixelsPerCycle(double ppc);
@@ -86,6 +92,7 @@ private:
     uint64_t CycleAtX(int x) const;
 
     CTimingModel model_;
+    std::optional<uint64_t> cursor_;
     double pixelsPerCycle_ = 8;
     int labelWidth_ = 80;
 };
@@ -112,6 +119,11 @@ public:
 
     // Builds the model of the stimulus now (the timer's job, or after an import).
     void Rebuild();
+    // Where the run's model comes from; the "Run" button then draws it in
+    // place of the pages' model, again each time RunChanged says so.
+    void ShowRunFrom(std::function<CTimingModel()> runModel);
+    void RunChanged();
+    QToolButton* ShowRunButton() const { return showRun_; }
     CTimingDiagram* Diagram() const { return diagram_; }
     QLabel* Notes() const { return notes_; }
     QScrollArea* ScrollArea() const { return scroll_; }
@@ -135,6 +147,8 @@ private:
     QTimer timer_;
     int rebuilds_ = 0;
     QString lastDump_;
+    std::function<CTimingModel()> runModel_;
+    QToolButton* showRun_;
     CTimingDiagram* diagram_;
     QScrollArea* scroll_;
     QLabel* notes_;

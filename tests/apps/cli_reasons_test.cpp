@@ -14,26 +14,31 @@ namespace {
 
 const std::string kDemo8 = test::DevicePath("demo8");
 
-// The merge target cannot be read, so the merge fails; before it fails, the
-// import shows an error box of its own that has nothing to do with the file.
-// The reason goes with the failed merge, not with the box shown first.
+// The merge target is attached, but it cannot be written, so the merge
+// fails; before it fails, the import shows an error box of its own that has
+// nothing to do with the file. The reason goes with the failed merge, not
+// with the box shown first.
 TEST(CliReasons, AReasonFollowsItsOwnFailureAndNotTheErrorBoxBeforeIt) {
     test::CScratchDir dir;
-    dir.Write("big.kdx", "");
-    std::filesystem::resize_file(dir.File("big.kdx"), kMaxFileBytes + 1);  // sparse: no disk
+    const std::string target = "configuration for \"demo8\" is\nend configuration;\n\ntestbench for \"demo8\" is\n"
+                               "begin\nend testbench;\n";
+    dir.Write("run.kdx", target);
+    std::filesystem::permissions(dir.File("run.kdx"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
     // More distinct cycles than the format keeps: the import says so in an error box.
     std::string records;
     for (int cycle = 1; cycle <= 10001; ++cycle) records += "1;Cycles;" + std::to_string(cycle) + ";-;RA0;1\n";
     dir.Write("many.ssti", records);
 
-    const auto r = test::RunCli({"import", dir.File("many.ssti"), "--into", dir.File("big.kdx"), "--device", kDemo8});
+    const auto r = test::RunCli({"import", dir.File("many.ssti"), "--into", dir.File("run.kdx"), "--device", kDemo8});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, dir.File("big.kdx") + "\n");
+    EXPECT_EQ(r.out, dir.File("run.kdx") + "\n");
     EXPECT_EQ(r.err, "message: Stimulus: error: To many Pin Stimulus entries, data truncated, after 10000 records.\n"
                      "message: Stimulus: error: Failed to Import stimulus file " +
-                         dir.File("many.ssti") + "\npulsebook: " + dir.File("big.kdx") +
-                         ": File too large (more than 256 MiB)\n");
-    EXPECT_EQ(std::filesystem::file_size(dir.File("big.kdx")), kMaxFileBytes + 1);
+                         dir.File("many.ssti") + "\npulsebook: " + dir.File("run.kdx") +
+                         ": Permission denied (the file is read-only)\n");
+    EXPECT_EQ(test::Slurp(dir.File("run.kdx")), target);
 }
 
 // An entry of a list that cannot be read fails the list: the reason goes up

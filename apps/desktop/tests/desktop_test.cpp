@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,8 @@
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
+#include "apps/desktop/timing_view.h"
+#include "host/sim/sim_stim_ctrl.h"
 #include "component/pulsebook_dlg.h"
 #include "sheets/clock/clock_page.h"
 #include "files/workspace_stream.h"
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void aSignalPickedInThePickerBecomesAColumn();
     void thePickersF1AsksForItsHelpAndEscapeCancels();
     void applyShowsTheTestbenchInTheSimulatorDock();
+    void theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle();
     void fireOnAnAsynchRowAppendsItsTestbench();
     void saveAndLoadRoundTripThroughTheFileDialog();
     void aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams();
@@ -96,6 +100,7 @@ void CDesktopTest::init() {
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
     options.projectDir = (kSource + "/examples/workbooks").toStdString();
     options.helpFolder = (kSource + "/docs/help").toStdString();
+    options.traceDir = scratch_->path().toStdString();  // what a run writes stays out of the examples
     window_ = std::make_unique<CMainWindow>(options);
     window_->show();
     window_->activateWindow();
@@ -274,6 +279,67 @@ void CDesktopTest::applyShowsTheTestbenchInTheSimulatorDock() {
     QTest::mouseClick(Button("Remove"), Qt::LeftButton);
     QTRY_VERIFY(window_->Simulator()->AppliedText()->toPlainText().isEmpty());
     QVERIFY(!Button("Remove")->isEnabled());
+}
+
+void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() {
+    CSimulatorView* view = window_->Simulator();
+    QCOMPARE(view->CycleLabel()->text(), QString("Cycle 0 (0 us)"));
+    QTest::mouseClick(Button("Apply"), Qt::LeftButton);
+    QVERIFY(window_->Bench().Simulator().Attached() == CSimStimCtrl::Source::Text);
+
+    // Step runs the next cycle at which anything happens: the first is cycle 0.
+    QTest::mouseClick(view->StepButton(), Qt::LeftButton);
+    QVERIFY(view->ReportList()->count() >= 1);
+    QCOMPARE(view->ReportList()->item(0)->text(), QString("0 0 us: Stimulus actions after 0 us"));
+    const sim::CEngine& engine = window_->Bench().Simulator().Engine();
+    for (int steps = 0; engine.Cycle() < 50 && steps < 100; ++steps)
+        QTest::mouseClick(view->StepButton(), Qt::LeftButton);
+    QCOMPARE(view->CycleLabel()->text(), QString("Cycle 50 (50 us)"));
+    QCOMPARE(view->ReportList()->item(view->ReportList()->count() - 1)->text(),
+             QString("50 50 us: Stimulus actions after 50 us"));
+
+    // Fire at cycle 50: its process starts there and reports on the next step.
+    ClickCell(GridOf(PageId::Asynch), 2, 0);  // RB4, Toggle
+    QTest::mouseClick(view->StepButton(), Qt::LeftButton);
+    QStringList lines;
+    for (int i = 0; i < view->ReportList()->count(); ++i) lines << view->ReportList()->item(i)->text();
+    QVERIFY2(lines.contains("50 50 us: Asynchronous Stimulus RB4: door switch fired."), qPrintable(lines.join("\n")));
+
+    // Run goes on in slices until Pause; Reset starts again from cycle 0.
+    QTest::mouseClick(view->RunButton(), Qt::LeftButton);
+    QVERIFY(view->Running());
+    QTRY_VERIFY(window_->Bench().Simulator().Engine().Cycle() > 2000);
+    QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
+    QVERIFY(!view->Running());
+    QVERIFY(view->ReportList()->count() > 10);
+
+    // The Timing dock draws the run in place of the pages' model: the
+    // timetable's pin as the run drove it, and the fired RB4.
+    CTimingView* timing = window_->Timing();
+    QVERIFY(timing->ShowRunButton()->isEnabled());
+    timing->ShowRunButton()->click();
+    const CTimingModel& drawn = timing->Diagram()->Model();
+    QCOMPARE(drawn.cycles, engine.Cycle() + 1);
+    const auto signal = [&](const std::string& name) -> const CTimingSignal* {
+        for (const CTimingSignal& s : drawn.signals)
+            if (s.name == name) return &s;
+        return nullptr;
+    };
+    QVERIFY(signal("RB4"));
+    QCOMPARE(signal("RB4")->changes.front().cycle, uint64_t(50));
+    QVERIFY(signal("RB0"));
+    QCOMPARE(signal("RB0")->changes.at(1), (CTimingChange{50, "0"}));
+    QCOMPARE(timing->Diagram()->Cursor(), std::optional<uint64_t>(engine.Cycle()));
+    // What the run never started is named: the SPI clock waits for the program counter.
+    QVERIFY2(timing->Notes()->text().contains("clk_1"), qPrintable(timing->Notes()->text()));
+    timing->ShowRunButton()->click();  // back to the pages' model, which no Fire is part of
+    QVERIFY(signal("RB0"));
+    QVERIFY(!signal("RB4"));
+    QCOMPARE(timing->Diagram()->Cursor(), std::nullopt);
+
+    QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
+    QCOMPARE(view->ReportList()->count(), 0);
+    QCOMPARE(view->CycleLabel()->text(), QString("Cycle 0 (0 us)"));
 }
 
 void CDesktopTest::fireOnAnAsynchRowAppendsItsTestbench() {
