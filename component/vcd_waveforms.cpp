@@ -63,6 +63,10 @@ std::string PicosecondsText(uint64_t ps) {
 
 // ---------------------------------------------------------------- export
 
+std::string DumpScope(const CModule& module) {
+    return module.device.name.empty() ? "device" : Blankless(module.device.name);
+}
+
 // The variables in the order of the signals, so that an import makes the
 // columns in the same order; fields of one register that follow each other
 // share one opening of its scope.
@@ -203,36 +207,72 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
     CTimingOptions timing;
     timing.cycles = options.cycles;
     timing.cyclePs = options.cyclePs;
-    const CTimingModel model = BuildTimingModel(module, timing);
+    CTimingModel model = BuildTimingModel(module, timing);
     if (!model.error.empty()) {
         error = model.error;
         return false;
     }
-    const std::string scope = module.device.name.empty() ? "device" : Blankless(module.device.name);
+    model.notes.insert(model.notes.begin(),
+                       "Conditions that depend on the running program (program counter, pin levels) are not "
+                       "simulated: clocks that begin or end on them are left out.");
+    WriteWaveformsVcd(module, model, options.cyclePs,
+                      "the Pin / Register Actions timetable and the clocks on " + DumpScope(module) +
+                          ", as their processes drive them",
+                      out);
+    return true;
+}
 
+void WriteWaveformsVcd(const CModule& module, const CTimingModel& model, std::optional<uint64_t> cyclePs,
+                       const std::string& what, CTextWriter& out) {
+    const std::string scope = DumpScope(module);
     CVcdDump dump;
     dump.date = FormatHeaderTime(HeaderTime(module.ui), " ");
     dump.version = "Pulsebook " + ComponentVersionText();
     dump.comments.push_back(kVcdCycleComment);
-    dump.comments.push_back("The first " + std::to_string(model.cycles) +
-                            " instruction cycles of the Pin / Register Actions timetable and the clocks on " + scope +
-                            ", as their processes drive them.");
-    const auto cycleScale = CycleTimescale(options.cyclePs);
+    dump.comments.push_back("The first " + std::to_string(model.cycles) + " instruction cycles of " + what + ".");
+    const auto cycleScale = CycleTimescale(cyclePs);
     dump.timescale = cycleScale.value_or(kNominalTimescale);
-    if (!options.cyclePs)
+    if (!cyclePs)
         dump.comments.push_back("The device gives no instruction-cycle time: the timescale is nominal.");
     else if (!cycleScale)
-        dump.comments.push_back("An instruction cycle is " + PicosecondsText(*options.cyclePs) +
+        dump.comments.push_back("An instruction cycle is " + PicosecondsText(*cyclePs) +
                                 ", which no timescale states: the timescale is nominal.");
-    dump.comments.push_back("Conditions that depend on the running program (program counter, pin levels) are not "
-                            "simulated: clocks that begin or end on them are left out.");
     for (const std::string& note : model.notes) dump.comments.push_back(note);
 
     AddVariables(model, scope, dump);
     AddChanges(model, dump);
     dump.endTime = model.cycles;
     WriteVcd(dump, out);
-    return true;
+}
+
+void CRunWaveforms::Change(uint64_t cycle, const std::string& signal, unsigned width, bool vector,
+                           const std::string& bits) {
+    auto [it, added] = index_.emplace(signal, model_.signals.size());
+    if (added) {
+        CTimingSignal s;
+        s.name = signal;
+        s.width = width;
+        s.vector = vector;
+        model_.signals.push_back(std::move(s));
+    }
+    std::vector<CTimingChange>& changes = model_.signals[it->second].changes;
+    if (!changes.empty() && changes.back().cycle == cycle) {
+        changes.back().bits = bits;
+        if (changes.size() >= 2 && changes[changes.size() - 2].bits == bits) changes.pop_back();
+    } else if (changes.empty() || changes.back().bits != bits) {
+        changes.push_back({cycle, bits});
+    }
+}
+
+CTimingModel CRunWaveforms::Model(uint64_t cycles) const {
+    CTimingModel model = model_;
+    model.cycles = cycles;
+    for (CTimingSignal& s : model.signals) {
+        auto past = std::find_if(s.changes.begin(), s.changes.end(),
+                                 [&](const CTimingChange& c) { return c.cycle >= cycles; });
+        s.changes.erase(past, s.changes.end());
+    }
+    return model;
 }
 
 bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& options, CVcdImportReport& report) {

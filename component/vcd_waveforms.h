@@ -16,6 +16,7 @@
 // turned into cycles with the device's instruction-cycle time, or else kept
 // in the page's real-time unit nearest to its timescale.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 
 #include "core/module.h"
 #include "core/text_io.h"
+#include "sheets/timing/timing_model.h"
 
 namespace pulsebook {
 
@@ -37,6 +39,27 @@ struct CVcdExportOptions {
 // Writes the dump; false, with the reason in `error` and nothing written,
 // when the stimulus cannot be modelled.
 bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWriter& out, std::string& error);
+
+// The value changes of a simulation run as a timing model, for the same
+// dump and the same drawing: signals in the order they first change, each
+// change a real one; several writes in one cycle leave the last.
+class CRunWaveforms {
+public:
+    // `vector`: a register or a field of several bits, rather than a pin.
+    void Change(uint64_t cycle, const std::string& signal, unsigned width, bool vector, const std::string& bits);
+    // The model of cycles 0 to `cycles` - 1 (changes from `cycles` on are left out).
+    CTimingModel Model(uint64_t cycles) const;
+    bool Empty() const { return model_.signals.empty(); }
+
+private:
+    CTimingModel model_;
+    std::map<std::string, size_t> index_;
+};
+
+// Writes `model` as the export writes the timing model, `what` saying in its
+// comment what the dump holds and `notes` after it.
+void WriteWaveformsVcd(const CModule& module, const CTimingModel& model, std::optional<uint64_t> cyclePs,
+                       const std::string& what, CTextWriter& out);
 
 struct CVcdImportOptions {
     std::vector<std::string> signals = {};  // the device's names, in column order; empty: every one the dump has

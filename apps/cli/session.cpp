@@ -10,7 +10,8 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err)
                   .projectFolder = options.projectDir,
                   .answer = options.answer,
                   .systemClock = true,  // file headers carry the real time (or SOURCE_DATE_EPOCH)
-                  .embed = false},      // embedded below, once what it shows is printed
+                  .embed = false,       // embedded below, once what it shows is printed
+                  .stimCtrl = options.stimCtrl},
                  [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {
     const bool quiet = options.quiet;
     Ui().onMessageBox = [&err, quiet](const RecordedMessageBox& box) {

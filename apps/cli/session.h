@@ -18,6 +18,7 @@ struct CSessionOptions {
     std::optional<std::string> projectDir;
     std::optional<MsgAnswer> answer;  // for every question box; default OK / Yes
     bool quiet = false;               // information boxes and output-window lines are not printed
+    StimCtrlFactory stimCtrl = nullptr;  // the controller to embed with; the bench host's recording one when unset
 };
 
 class CSession {
@@ -28,6 +29,7 @@ public:
     CHeadlessUi& Ui() { return embedding_.Ui(); }
     CBenchHost& Host() { return embedding_.Host(); }
     CPulsebookDlg& Component() { return *embedding_.As<CPulsebookDlg>(); }
+    const std::shared_ptr<IStimCtrl>& StimCtrl() const { return embedding_.StimCtrl(); }
 
 private:
     CBenchEmbedding embedding_;

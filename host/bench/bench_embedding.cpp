@@ -17,6 +17,7 @@ std::shared_ptr<CBenchHost> MakeHost(std::variant<CDeviceDescription, std::strin
 CBenchEmbedding::CBenchEmbedding(CBenchEmbeddingOptions options, const ComponentFactory& makeComponent)
     : host_(MakeHost(options.device)) {
     host_->SetProjectFolder(std::move(options.projectFolder));
+    stimCtrl_ = options.stimCtrl ? options.stimCtrl(host_) : host_->StimCtrl();
     ui_.SetDefaultAnswer(options.answer);
     ui_.UseSystemClock(options.systemClock);
     component_ = makeComponent(ui_);
@@ -25,7 +26,7 @@ CBenchEmbedding::CBenchEmbedding(CBenchEmbeddingOptions options, const Component
 
 Status CBenchEmbedding::Embed() {
     embedded_ = true;
-    return host_->Embed(component_);
+    return host_->Embed(component_, stimCtrl_);
 }
 
 void CBenchEmbedding::Release() {

@@ -27,6 +27,9 @@ namespace pulsebook {
 
 // Makes the component, holding on to `ui` for its whole life.
 using ComponentFactory = std::function<ObjectPtr(IUiServices& ui)>;
+// Makes the stimulus controller the component is embedded with, on the bench
+// host (whose device facts and output window it may use).
+using StimCtrlFactory = std::function<std::shared_ptr<IStimCtrl>(const std::shared_ptr<CBenchHost>& host)>;
 
 struct CBenchEmbeddingOptions {
     // The device: its description, or the path of a device file to read it from.
@@ -35,6 +38,8 @@ struct CBenchEmbeddingOptions {
     std::optional<MsgAnswer> answer = std::nullopt;           // for every question box; OK / Yes when unset
     bool systemClock = false;  // the machine's time instead of the fixed test clock
     bool embed = true;         // false: created only; the caller embeds with Embed()
+    // The controller to embed with; the bench host's own recording one when unset.
+    StimCtrlFactory stimCtrl = nullptr;
 };
 
 class CBenchEmbedding {
@@ -62,11 +67,14 @@ public:
 
     CHeadlessUi& Ui() { return ui_; }
     CBenchHost& Host() { return *host_; }
+    // The controller the component is (or will be) embedded with.
+    const std::shared_ptr<IStimCtrl>& StimCtrl() const { return stimCtrl_; }
     const std::shared_ptr<CBenchHost>& HostPtr() const { return host_; }
 
 private:
     CHeadlessUi ui_;  // declared first: it outlives the component
     std::shared_ptr<CBenchHost> host_;
+    std::shared_ptr<IStimCtrl> stimCtrl_;
     ObjectPtr component_;
     bool embedded_ = false;
 };

@@ -162,14 +162,15 @@ void CBenchHost::RaiseHostEvent(unsigned code, unsigned value, unsigned extra) {
         if (auto sink = weak.lock()) sink->OnHostEvent(value, code, extra);
 }
 
-Status CBenchHost::Embed(const ObjectPtr& component) {
+Status CBenchHost::Embed(const ObjectPtr& component, std::shared_ptr<IStimCtrl> stimCtrl) {
     auto panel = Query<IPanelControl>(component);
     auto builder = Query<IKDXBuilderDlg>(component);
     if (!panel || !builder) return Status::InvalidArgument;
     panel_ = panel;
     panel->AttachHost(shared_from_this());
     panel->OnDeviceChanged(0);
-    return builder->Initialize(nullptr, StimCtrl());
+    if (!stimCtrl) stimCtrl = StimCtrl();
+    return builder->Initialize(nullptr, stimCtrl);
 }
 
 std::shared_ptr<CBenchStimCtrl> CBenchHost::StimCtrl() {

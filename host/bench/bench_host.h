@@ -71,8 +71,9 @@ public:
     // Tells every advised sink of a host event (4 and 6: the program's symbols changed).
     void RaiseHostEvent(unsigned code, unsigned value = 0, unsigned extra = 0);
 
-    // Brings a component up the way the IDE does: AttachHost, OnDeviceChanged, Initialize.
-    Status Embed(const ObjectPtr& component);
+    // Brings a component up the way the IDE does: AttachHost, OnDeviceChanged,
+    // Initialize with `stimCtrl` (the host's own controller when null).
+    Status Embed(const ObjectPtr& component, std::shared_ptr<IStimCtrl> stimCtrl = nullptr);
     // The host's one stimulus controller (made on first use).
     std::shared_ptr<CBenchStimCtrl> StimCtrl();
 

@@ -469,6 +469,33 @@ TEST(CliImport, FailuresAreStatusOneWithTheComponentsMessages) {
     EXPECT_EQ(RunCli({"import", "--device", kDemo8}).status, 2);
 }
 
+TEST(CliImport, AFileThatIsNoKdxIsRefusedAndNothingIsAttached) {
+    test::CScratchDir dir;
+    dir.Write("notes.txt", "some notes\nend testbench;\n");
+    dir.Write("w.sbs", test::Slurp(PULSEBOOK_SOURCE_DIR "/examples/workbooks/demo.sbs"));
+    dir.Write("open.kdx", "testbench for \"demo8\" is\nbegin\n");
+    dir.Write("nul.kdx", std::string("testbench for \"demo8\" is\nbegin\n\0\nend testbench;\n", 39));
+    struct Case {
+        std::string file, reason;
+    } cases[] = {
+        {"notes.txt", "it has no line that opens a testbench unit (testbench for \"DEVICE\" is)"},
+        {"w.sbs", "it has no line that opens a testbench unit (testbench for \"DEVICE\" is)"},
+        {"open.kdx", "its testbench unit has no line \"end testbench;\""},
+        {"nul.kdx", "it holds a NUL byte, so it is no text"},
+    };
+    for (const auto& c : cases) {
+        for (bool into : {false, true}) {
+            std::vector<std::string> args = {"import", dir.File(c.file), "--device", kDemo8, "--save", dir.File("o.sbs")};
+            if (into) args = {"import", dir.File("s.sti"), "--into", dir.File(c.file), "--device", kDemo8};
+            auto r = RunCli(args);
+            EXPECT_EQ(r.status, 1) << c.file;
+            EXPECT_EQ(r.out, "") << c.file;
+            EXPECT_EQ(r.err, "pulsebook: " + dir.File(c.file) + ": not a KDX file: " + c.reason + "\n") << c.file;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.sbs")));
+}
+
 TEST(CliImport, AsynchRowsOfAPstiFileAreKeptBySave) {
     test::CScratchDir dir;
     dir.Write("p.psti", "Clock checked RB0 - 5 7 - checked\nAsynch - RA2 Pulse - - - - one cycle\n");

@@ -267,3 +267,40 @@ TEST(VcdImport, NamesWidthsAndTimescalesOfOtherDumps) {
 
 }  // namespace
 }  // namespace pulsebook
+
+namespace pulsebook {
+namespace {
+
+TEST(RunWaveforms, RealChangesInFirstChangeOrderTheLastWriteOfACycleWinning) {
+    CRunWaveforms run;
+    EXPECT_TRUE(run.Empty());
+    struct Write {
+        uint64_t cycle;
+        const char* signal;
+        unsigned width;
+        const char* bits;
+    } writes[] = {
+        {0, "RB0", 1, "1"},          {0, "PORTC", 8, "00000000"}, {3, "RB0", 1, "1"},  // no change
+        {5, "RB0", 1, "0"},          {5, "RB0", 1, "1"},                                 // back within the cycle
+        {7, "PORTC", 8, "10100101"}, {7, "PORTC", 8, "11111111"},                        // the last of a cycle
+        {9, "RB0", 1, "0"},          {20, "PORTC", 8, "00000000"},
+    };
+    for (const Write& w : writes) run.Change(w.cycle, w.signal, w.width, w.width > 1, w.bits);
+    EXPECT_FALSE(run.Empty());
+
+    const CTimingModel model = run.Model(20);
+    EXPECT_EQ(model.cycles, 20u);
+    ASSERT_EQ(model.signals.size(), 2u);
+    EXPECT_EQ(model.signals[0].name, "RB0");
+    EXPECT_FALSE(model.signals[0].vector);
+    EXPECT_EQ(model.signals[0].changes, (std::vector<CTimingChange>{{0, "1"}, {9, "0"}}));
+    EXPECT_EQ(model.signals[1].name, "PORTC");
+    EXPECT_EQ(model.signals[1].width, 8u);
+    EXPECT_TRUE(model.signals[1].vector);
+    EXPECT_EQ(model.signals[1].changes, (std::vector<CTimingChange>{{0, "00000000"}, {7, "11111111"}}))
+        << "a change at the window's end is past it";
+    EXPECT_EQ(run.Model(21).signals[1].changes.size(), 3u);
+}
+
+}  // namespace
+}  // namespace pulsebook

@@ -21,6 +21,7 @@ public:
 
     Status Initialize(const ObjectPtr&, const std::shared_ptr<IStimCtrl>& stimCtrl) override {
         log_.push_back(stimCtrl ? "Initialize" : "Initialize without controller");
+        controller = stimCtrl;
         return Status::Ok;
     }
     Status Close() override { return Status::Ok; }
@@ -47,6 +48,7 @@ public:
     Status Reserved5() override { return Status::Ok; }
 
     IUiServices* ui;  // the services it was made with
+    std::shared_ptr<IStimCtrl> controller;  // the one it was initialized with
 
 protected:
     std::vector<std::string>& log_;
@@ -124,6 +126,29 @@ TEST(BenchEmbedding, OptionsReachTheHostAndTheUiServices) {
     EXPECT_EQ(set.Ui().MessageBox(nullptr, "q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
     EXPECT_NE(set.Ui().Now().year, fixed.year) << "the machine's clock, not the test clock";
     EXPECT_EQ(set.HostPtr().get(), &set.Host());
+}
+
+TEST(BenchEmbedding, TheComponentIsInitializedWithTheControllerTheOptionsMake) {
+    Log log;
+    CBenchEmbedding plain({.device = test::DemoDevice()}, StandIn<CStandIn>(log));
+    EXPECT_EQ(plain.As<CStandIn>()->controller, plain.Host().StimCtrl()) << "the bench host's own by default";
+    EXPECT_EQ(plain.StimCtrl(), plain.Host().StimCtrl());
+
+    // Another controller, made on the host before the component is.
+    std::shared_ptr<CBenchHost> madeOn;
+    std::shared_ptr<IStimCtrl> made;
+    CBenchEmbedding other({.device = test::DemoDevice(),
+                           .stimCtrl =
+                               [&](const std::shared_ptr<CBenchHost>& host) {
+                                   madeOn = host;
+                                   made = std::make_shared<CBenchStimCtrl>(host);
+                                   return made;
+                               }},
+                          StandIn<CStandIn>(log));
+    EXPECT_EQ(madeOn, other.HostPtr());
+    EXPECT_EQ(other.As<CStandIn>()->controller, made);
+    EXPECT_NE(other.As<CStandIn>()->controller, other.Host().StimCtrl());
+    EXPECT_EQ(other.StimCtrl(), made);
 }
 
 TEST(BenchEmbedding, AnUnreadableDeviceFileIsThrownBeforeAnyComponentIsMade) {
