@@ -6,6 +6,7 @@
 #include "component/signal_picker.h"
 #include "files/workbook_file.h"
 #include "host/signal_walk.h"
+#include "host/symbol_kinds.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
@@ -23,12 +24,6 @@ unsigned HexDigitCount(unsigned v) {
     for (; v != 0; v >>= 4) ++n;
     return n;
 }
-
-bool IsCodeSymbolType(uint8_t flags, int kind) {
-    return (flags & 0xE0) == 0x40 || (flags & 0x1F) == 0x16 || kind == 6 || kind == 7;
-}
-
-bool IsDataSymbolKind(int kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 14; }
 
 }  // namespace
 
@@ -100,10 +95,10 @@ bool CPulsebookDlg::OfferAndClear() {
 
 Status CPulsebookDlg::SetWorkbookModeParam(unsigned mode, const ObjectPtr& param) {
     switch (mode) {
-        case 1:
+        case kWorkbookOpen:
             if (OfferAndClear()) dialog_.LoadCommand();
             break;
-        case 2: {
+        case kWorkbookOpenPath: {
             if (!OfferAndClear()) break;
             auto source = Query<IWorkbookFileSource>(param);
             if (!source) break;
@@ -114,9 +109,9 @@ Status CPulsebookDlg::SetWorkbookModeParam(unsigned mode, const ObjectPtr& param
             if (LoadWorkbook(module_, Narrow(name))) SetPanelTitleFromPath(module_.workbook.path);
             break;
         }
-        case 3: dialog_.ExitCommand(); break;
-        case 4: dialog_.SaveCommand(false); break;
-        case 5: dialog_.SaveCommand(true); break;
+        case kWorkbookExit: dialog_.ExitCommand(); break;
+        case kWorkbookSave: dialog_.SaveCommand(false); break;
+        case kWorkbookSaveAs: dialog_.SaveCommand(true); break;
         default:
             if (!dialog_.HasContent() || dialog_.OfferToSave(true) != kOfferCancel) dialog_.NewCommand();
             break;

@@ -43,7 +43,9 @@
 //                                   nothing;
 //     - RefreshNames()              after the host reported new program symbols;
 //     - HideToolTips()              the tab is left or the dialog closes;
-//     - IsLabelUsed(label, row)     another page's label check (see labels.h).
+//     - IsLabelUsed(label, row)     another page's label check (see labels.h);
+//     - Findings(), ProcessNames()  a check of the loaded workbook (see
+//                                   core/finding.h); they change nothing.
 //  5. Destruction (the dialog, in creation order reversed): the page lets go
 //     of its grids' events first, so no handler runs on a half-destroyed page.
 //
@@ -62,7 +64,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "core/finding.h"
 #include "core/text_io.h"
 #include "platform/ui/controls.h"
 
@@ -147,6 +151,14 @@ public:
 
     // ---- labels: true when a row other than `row` holds `label`.
     virtual bool IsLabelUsed(const std::string& /*label*/, int /*row*/) const { return false; }
+
+    // ---- the check: what the page would let pass without a word (signals
+    // the device does not have, rows the testbench leaves out, loops in which
+    // simulated time never advances, ...), in sheet order; and the names its
+    // processes will take in the testbench, without advancing any counter, so
+    // that the workbook can tell two pages that give one name. Read only.
+    virtual std::vector<CFinding> Findings() const { return {}; }
+    virtual std::vector<CProcessName> ProcessNames() const { return {}; }
 };
 
 }  // namespace pulsebook

@@ -148,6 +148,8 @@ const char* SectionKeyword(PageId id) {
     return "";
 }
 
+std::string SectionName(PageId id) { return std::string(SectionKeyword(id)).substr(3); }
+
 bool FindSection(CLineReader& in, PageId id) {
     const size_t start = in.Position();
     const std::string keyword = SectionKeyword(id);

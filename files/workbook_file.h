@@ -70,6 +70,8 @@ SectionLayout CurrentLayout(PageId id);
 
 // The section keyword of each page ("## CLOCK", ...).
 const char* SectionKeyword(PageId id);
+// The keyword without its "## " ("CLOCK"), as a check's findings name the section.
+std::string SectionName(PageId id);
 // Reads lines until one is the page's keyword: true with the reader just after
 // it. Otherwise the reader goes back to where it was, so that the sections of
 // the pages read after this one are still found.

@@ -164,6 +164,17 @@ struct CClassId {
 
 // ---- interfaces the component implements -----------------------------
 
+// The host's workbook commands, the `mode` of SetWorkbookModeParam. The host
+// sends numbers; any number not named here is New.
+enum WorkbookMode : unsigned {
+    kWorkbookNew = 0,
+    kWorkbookOpen = 1,      // asks for a file
+    kWorkbookOpenPath = 2,  // the parameter offers IWorkbookFileSource
+    kWorkbookExit = 3,
+    kWorkbookSave = 4,
+    kWorkbookSaveAs = 5,
+};
+
 class IKDXBuilderDlg : public virtual IObject {
 public:
     virtual Status Initialize(const ObjectPtr& host, const std::shared_ptr<IStimCtrl>& stimCtrl) = 0;

@@ -1,5 +1,6 @@
-// The commands of the command line, each a short script of what a user does
-// in the workbook dialog, and the checks the dialog leaves to its user.
+// The commands of the command line that are a short script of what a user
+// does in the workbook dialog (generate, resave), the checks the dialog
+// leaves to its user, and what every command runs with.
 #include "apps/cli/commands.h"
 
 #include <iostream>
@@ -7,71 +8,141 @@
 #include "apps/cli/input.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
+#include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/text.h"
 
 namespace pulsebook::cli {
 
-
-int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out) {
-    // One load and one generation, then the process ends: the system takes
-    // the big texts back then, for less than giving them back one by one.
-    LeaveMemoryToExit();
-    CPulsebookDlg& component = session.Component();
-    if (!LoadInput(session, args.workbook)) return kExitFailed;
-    CWorkbookDlg& dialog = component.Dialog();
-    if (!dialog.HasSyncStimulus()) {
-        if (args.output.empty())
-            dialog.ApplyCommand();  // says so in the output window
-        else
-            session.Ui().MessageBox(nullptr, "Nothing to generate. Please define some synchronous stimulus first.",
-                                    "Stimulus", MsgIcon::Information, MsgButtons::Ok);
-        return kExitFailed;
-    }
-    if (args.output == kStandardOutput) {
-        out << ToCrlf(KdxFileText(component.Module(), kStandardOutputName));
-        return kExitOk;
-    }
-    if (!args.output.empty()) return WriteKdxFile(component.Module(), args.output) ? kExitOk : kExitFailed;
-
-    // The host prints the testbench as it is handed over and keeps no copy.
-    bool printed = false;
-    session.Host().onAttachedText = [&](std::u16string_view text) {
-        NarrowInPieces(text, [&](std::string_view piece) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        });
-        printed = true;
-    };
-    dialog.ApplyCommand();
-    session.Host().onAttachedText = nullptr;
-    return component.Module().workbook.applied && printed ? kExitOk : kExitFailed;
-}
-
 namespace {
 
-// True when a file of `version` has no section this build reads: a workbook
-// of a newer format loads as empty, and saving it would lose all it holds.
-bool NothingReadable(const std::string& version) {
-    for (FileSection section : kLoadOrder) {
-        const bool read =
-            PageOf(section) ? PageLayout(section, version).has_value() : OwnSectionLayout(section, version).has_value();
-        if (read) return false;
-    }
-    return true;
+// The component's own error messages stay as they are ("Error loading
+// Stimulus Workbook."); the reason the file layer gave comes after them, once.
+void TellFileReasons(CSession& session, std::ostream& err) {
+    session.Ui().onMessageBox = [shown = session.Ui().onMessageBox, &err](const RecordedMessageBox& box) {
+        if (shown) shown(box);
+        if (box.icon != MsgIcon::Error || LastFileError().empty()) return;
+        err << "pulsebook: " << OneLine(LastFileError()) << "\n";
+        ClearFileError();
+    };
 }
 
 }  // namespace
 
-int RunResave(CSession& session, const CResaveArgs& args) {
-    CModule& module = session.Component().Module();
-    if (!LoadInput(session, args.input)) return kExitFailed;
-    if (const std::string& version = module.workbook.formatVersion; NothingReadable(version)) {
-        std::cerr << "pulsebook: " << args.input << ": nothing could be read: the workbook's format \"" << version
-                  << "\" is not one this build reads (it reads up to " << kWorkbookFormat
-                  << "), so it is not saved\n";
-        return kExitFailed;
+CSession& CCommandContext::Session() {
+    if (!session_) {
+        session_.emplace(options_, err_);
+        TellFileReasons(*session_, err_);
     }
-    return SaveWorkbook(module, args.output) ? kExitOk : kExitFailed;
+    return *session_;
 }
+
+bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what, std::ostream& err) {
+    if (output.empty() || !SameFile(output, input)) return false;
+    err << "pulsebook: the output " << output << " is the " << what << " " << input
+        << " itself; it would be overwritten\n";
+    return true;
+}
+
+namespace {
+
+class CGenerateCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
+        cmd->add_option("-o,--output", output_, "Write a KDX file (-: its text to standard output)")
+            ->type_name("FILE");
+        return cmd;
+    }
+
+    int Run(CCommandContext& context) override {
+        if (RefusedAsOutput(output_, workbook_, "workbook", context.Err()) ||
+            RefusedAsOutput(output_, context.Options().deviceFile, "device file", context.Err()))
+            return kExitUsage;
+        CSession& session = context.Session();
+        // One load and one generation, then the process ends: the system takes
+        // the big texts back then, for less than giving them back one by one.
+        LeaveMemoryToExit();
+        if (!LoadInput(session, workbook_)) return kExitFailed;
+        CWorkbookDlg& dialog = session.Component().Dialog();
+        if (!dialog.HasSyncStimulus()) {
+            if (output_.empty())
+                dialog.ApplyCommand();  // says so in the output window
+            else
+                session.Ui().MessageBox(nullptr, "Nothing to generate. Please define some synchronous stimulus first.",
+                                        "Stimulus", MsgIcon::Information, MsgButtons::Ok);
+            return kExitFailed;
+        }
+        CModule& module = session.Component().Module();
+        if (output_ == kStandardOutput) {
+            context.Out() << ToCrlf(KdxFileText(module, kStandardOutputName));
+            return kExitOk;
+        }
+        if (!output_.empty()) return WriteKdxFile(module, output_) ? kExitOk : kExitFailed;
+        return PrintTestbench(session, context.Out());
+    }
+
+private:
+    // Apply, with the host printing the testbench as it is handed over and keeping no copy.
+    static int PrintTestbench(CSession& session, std::ostream& out) {
+        bool printed = false;
+        session.Host().onAttachedText = [&](std::u16string_view text) {
+            NarrowInPieces(text, [&](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            });
+            printed = true;
+        };
+        session.Component().Dialog().ApplyCommand();
+        session.Host().onAttachedText = nullptr;
+        return session.Component().Module().workbook.applied && printed ? kExitOk : kExitFailed;
+    }
+
+    std::string workbook_;
+    std::string output_;  // empty: Apply and print the testbench; kStandardOutput: the file's text printed
+};
+
+class CResaveCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand("resave", "Load a workbook and save it in the current format");
+        cmd->add_option("input", input_, "Workbook (.sbs) or scenario file (.stc) to read")->required();
+        cmd->add_option("output", output_, "Workbook to write")->required();
+        return cmd;
+    }
+
+    int Run(CCommandContext& context) override {
+        if (RefusedAsOutput(output_, context.Options().deviceFile, "device file", context.Err())) return kExitUsage;
+        CSession& session = context.Session();
+        CModule& module = session.Component().Module();
+        if (!LoadInput(session, input_)) return kExitFailed;
+        if (const std::string& version = module.workbook.formatVersion; NothingReadable(version)) {
+            context.Err() << "pulsebook: " << input_ << ": nothing could be read: the workbook's format \"" << version
+                          << "\" is not one this build reads (it reads up to " << kWorkbookFormat
+                          << "), so it is not saved\n";
+            return kExitFailed;
+        }
+        return SaveWorkbook(module, output_) ? kExitOk : kExitFailed;
+    }
+
+private:
+    // True when a file of `version` has no section this build reads: a workbook
+    // of a newer format loads as empty, and saving it would lose all it holds.
+    static bool NothingReadable(const std::string& version) {
+        for (FileSection section : kLoadOrder) {
+            const bool read = PageOf(section) ? PageLayout(section, version).has_value()
+                                              : OwnSectionLayout(section, version).has_value();
+            if (read) return false;
+        }
+        return true;
+    }
+
+    std::string input_, output_;
+};
+
+}  // namespace
+
+std::unique_ptr<CCommand> GenerateCommand() { return std::make_unique<CGenerateCommand>(); }
+std::unique_ptr<CCommand> ResaveCommand() { return std::make_unique<CResaveCommand>(); }
 
 }  // namespace pulsebook::cli

@@ -1,9 +1,14 @@
 #pragma once
-// The pulsebook commands. Each returns the process exit status:
-// 0 done, 1 the operation failed or produced nothing, 2 bad usage.
+// The pulsebook commands. Each is one class: it adds its arguments and
+// options to the command line, and runs when it is the one parsed, returning
+// the process exit status: 0 done, 1 the operation failed or produced
+// nothing, 2 bad usage. A new command is one more class and one more line in
+// the list main.cpp keeps.
 #include <iosfwd>
-#include <string>
-#include <vector>
+#include <memory>
+#include <optional>
+
+#include <CLI/CLI.hpp>
 
 #include "apps/cli/session.h"
 
@@ -15,36 +20,53 @@ enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 inline constexpr const char* kStandardOutput = "-";
 inline constexpr const char* kStandardOutputName = "(standard output)";
 
-struct CGenerateArgs {
-    std::string workbook;
-    std::string output;  // empty: Apply and print the testbench; kStandardOutput: the file's text printed
-};
-int RunGenerate(CSession& session, const CGenerateArgs& args, std::ostream& out);
+// What a command runs with: standard output for its payload, standard error
+// for everything else, and the component on the bench host, made with the
+// device the common options name when first asked for (so that a command can
+// refuse its arguments before the device file is read).
+class CCommandContext {
+public:
+    CCommandContext(const CSessionOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), out_(out), err_(err) {}
 
-struct CResaveArgs {
-    std::string input, output;
-};
-int RunResave(CSession& session, const CResaveArgs& args);
+    const CSessionOptions& Options() const { return options_; }
+    // Throws CDeviceFileError when the device file cannot be read.
+    CSession& Session();
+    std::ostream& Out() { return out_; }
+    std::ostream& Err() { return err_; }
 
-struct CFireArgs {
-    std::string workbook;
-    std::vector<int> rows;  // data rows, counted from 1
-    int times = 1;
+private:
+    const CSessionOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::optional<CSession> session_;
 };
-int RunFire(CSession& session, const CFireArgs& args, std::ostream& out);
 
-struct CImportArgs {
-    std::string file;  // a KDX file or an older stimulus file
-    std::string into;  // attached first, then `file` merged into it; empty: `file` is attached
-    std::string save;  // the workbook is saved here afterwards; empty: not saved
+class CCommand {
+public:
+    virtual ~CCommand() = default;
+    // Adds the command with its own arguments and options to `app`.
+    virtual CLI::App* Add(CLI::App& app) = 0;
+    // A command on a device takes the common options too (--device, --project,
+    // --answer, --quiet), after its own.
+    virtual bool OnDevice() const { return true; }
+    virtual int Run(CCommandContext& context) = 0;
 };
-// Prints the attached KDX file's path.
-int RunImport(CSession& session, const CImportArgs& args, std::ostream& out);
 
-struct CScriptArgs {
-    std::string file;  // "-": standard input
-};
-// Builds its own component (the script names the device): no session.
-int RunScript(const CScriptArgs& args, std::ostream& out, std::ostream& err);
+std::unique_ptr<CCommand> GenerateCommand();
+std::unique_ptr<CCommand> FireCommand();
+std::unique_ptr<CCommand> ResaveCommand();
+std::unique_ptr<CCommand> ImportCommand();
+// Builds its own component (the script names the device): not on a device.
+std::unique_ptr<CCommand> ScriptCommand();
+std::unique_ptr<CCommand> SignalsCommand();
+std::unique_ptr<CCommand> NewCommand();
+std::unique_ptr<CCommand> CheckCommand();
+std::unique_ptr<CCommand> VcdCommand();
+std::unique_ptr<CCommand> VcdImportCommand();
+
+// An output that names `input` (by any path or link) would be overwritten by
+// what is made from it: true, and said on `err`, before anything is read.
+bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what, std::ostream& err);
 
 }  // namespace pulsebook::cli

@@ -4,24 +4,51 @@
 #include <iostream>
 
 #include "apps/cli/commands.h"
+#include "apps/cli/conventions.h"
 #include "apps/cli/input.h"
 #include "files/workbook_file.h"
 #include "sheets/asynch/asynch_page.h"
 
 namespace pulsebook::cli {
 
-int RunFire(CSession& session, const CFireArgs& args, std::ostream& out) {
+namespace {
+
+class CFireCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand("fire", "Fire rows of the Asynch sheet and print what is appended");
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
+        cmd->add_option("--row", rows_, "Data row to fire, from 1 (repeatable, fired in order)")
+            ->required()
+            ->check(WholeNumberFromOne());
+        cmd->add_option("--times", times_, "Repeat the whole sequence this many times")
+            ->check(WholeNumberFromOne())
+            ->capture_default_str();
+        return cmd;
+    }
+
+    int Run(CCommandContext& context) override;
+
+private:
+    std::string workbook_;
+    std::vector<int> rows_;  // data rows, counted from 1
+    int times_ = 1;
+};
+
+int CFireCommand::Run(CCommandContext& context) {
+    CSession& session = context.Session();
+    std::ostream& out = context.Out();
     CModule& module = session.Component().Module();
-    if (!LoadInput(session, args.workbook)) return kExitFailed;
+    if (!LoadInput(session, workbook_)) return kExitFailed;
     auto* page = dynamic_cast<CAsynchPage*>(module.Page(PageId::Asynch));
     if (!page) {
-        std::cerr << "pulsebook: this build has no Asynch sheet\n";
+        context.Err() << "pulsebook: this build has no Asynch sheet\n";
         return kExitFailed;
     }
     const int rows = page->FilledRowCount();
-    for (int row : args.rows)
+    for (int row : rows_)
         if (row > rows) {
-            std::cerr << "pulsebook: row " << row << " is not a row of the Asynch sheet of " << args.workbook
+            context.Err() << "pulsebook: row " << row << " is not a row of the Asynch sheet of " << workbook_
                       << " (it has " << rows << ")\n";
             return kExitFailed;
         }
@@ -31,8 +58,8 @@ int RunFire(CSession& session, const CFireArgs& args, std::ostream& out) {
     // soon as standard output fails.
     CBenchHost& host = session.Host();
     bool appended = false;
-    for (int k = 0; k < args.times && out; ++k)
-        for (int row : args.rows) {
+    for (int k = 0; k < times_ && out; ++k)
+        for (int row : rows_) {
             host.ClearCalls();
             page->PressFire(row);
             for (const auto& text : host.CallsOf("AppendKDX")) {
@@ -43,5 +70,9 @@ int RunFire(CSession& session, const CFireArgs& args, std::ostream& out) {
     host.ClearCalls();
     return appended && out ? kExitOk : kExitFailed;
 }
+
+}  // namespace
+
+std::unique_ptr<CCommand> FireCommand() { return std::make_unique<CFireCommand>(); }
 
 }  // namespace pulsebook::cli

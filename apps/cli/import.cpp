@@ -39,37 +39,60 @@ std::string NotKdxReason(std::string_view text) {
 
 // A file attached as it is, rather than converted: false, and said, when it
 // is no KDX file (a missing one is the component's to tell).
-bool RefusedAsKdx(const std::string& path) {
+bool RefusedAsKdx(const std::string& path, std::ostream& err) {
     if (FindLegacySuffix(path) || !FileExists(path)) return false;
     const auto text = ReadWholeFile(path);
     if (!text) {
-        std::cerr << "pulsebook: " << LastFileError() << "\n";
+        err << "pulsebook: " << LastFileError() << "\n";
         return true;
     }
     const std::string reason = NotKdxReason(*text);
     if (reason.empty()) return false;
-    std::cerr << "pulsebook: " << path << ": not a KDX file: " << reason << "\n";
+    err << "pulsebook: " << path << ": not a KDX file: " << reason << "\n";
     return true;
 }
 
-}  // namespace
+class CImportCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand(
+            "import",
+            "Attach a KDX file, converting an older stimulus file first, or merge a file into an attached one");
+        cmd->add_option("file", file_, "KDX file or older stimulus file (.sti, .ssti, .psti, .fsti)")->required();
+        cmd->add_option("--into", into_, "Attach this KDX file first, then merge FILE into it");
+        cmd->add_option("--save", save_, "Save the workbook to this file afterwards (.sbs)");
+        return cmd;
+    }
 
-int RunImport(CSession& session, const CImportArgs& args, std::ostream& out) {
+    int Run(CCommandContext& context) override;
+
+private:
+    std::string file_;  // a KDX file or an older stimulus file
+    std::string into_;  // attached first, then `file_` merged into it; empty: `file_` is attached
+    std::string save_;  // the workbook is saved here afterwards; empty: not saved
+};
+
+int CImportCommand::Run(CCommandContext& context) {
+    CSession& session = context.Session();
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     // Attaching moves the current directory: every name is taken from where the command started.
-    const std::string file = AbsolutePath(args.file);
-    const std::string into = AbsolutePath(args.into);
-    const std::string save = AbsolutePath(args.save);
+    const std::string file = AbsolutePath(file_);
+    const std::string into = AbsolutePath(into_);
+    const std::string save = AbsolutePath(save_);
 
-    if (RefusedAsKdx(into.empty() ? file : into)) return kExitFailed;
+    if (RefusedAsKdx(into.empty() ? file : into, context.Err())) return kExitFailed;
 
     CAdvancedOpsDlg ops(module, component.Dialog(), component.Converter(), session.Ui());
     bool ok = into.empty() ? ops.AttachChosen(file) : ops.AttachChosen(into) && ops.ImportChosen(file);
     const std::string& attached = module.workbook.attachedKdxPath;
-    if (!attached.empty()) out << attached << "\n";
+    if (!attached.empty()) context.Out() << attached << "\n";
     if (ok && !save.empty()) ok = SaveWorkbook(module, save);
     return ok ? kExitOk : kExitFailed;
 }
+
+}  // namespace
+
+std::unique_ptr<CCommand> ImportCommand() { return std::make_unique<CImportCommand>(); }
 
 }  // namespace pulsebook::cli

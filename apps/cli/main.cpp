@@ -11,7 +11,10 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,26 +23,12 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
-#include "apps/cli/discovery.h"
-#include "platform/file_io.h"
-#include "apps/cli/vcd.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
 using namespace pulsebook::cli;
 
 namespace {
-
-// The component's own error messages stay as they are ("Error loading
-// Stimulus Workbook."); the reason the file layer gave comes after them, once.
-void TellFileReasons(CSession& session) {
-    session.Ui().onMessageBox = [shown = session.Ui().onMessageBox](const RecordedMessageBox& box) {
-        if (shown) shown(box);
-        if (box.icon != MsgIcon::Error || LastFileError().empty()) return;
-        std::cerr << "pulsebook: " << OneLine(LastFileError()) << "\n";
-        ClearFileError();
-    };
-}
 
 // With a standard stream closed, the next file opened would take its number
 // and be sent what is meant for the stream. A closed one is held by /dev/null
@@ -113,13 +102,48 @@ int FinishStandardOutput(int status, const COutputBuffer& buffer) {
     return kExitFailed;
 }
 
-// An output that names one of the inputs (by any path or link) would be
-// overwritten by what is made from it: refused before anything is read.
-bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what) {
-    if (output.empty() || !SameFile(output, input)) return false;
-    std::cerr << "pulsebook: the output " << output << " is the " << what << " " << input
-              << " itself; it would be overwritten\n";
-    return true;
+// The commands, in the order the help lists them.
+std::vector<std::unique_ptr<CCommand>> Commands() {
+    std::vector<std::unique_ptr<CCommand>> commands;
+    commands.push_back(GenerateCommand());
+    commands.push_back(FireCommand());
+    commands.push_back(ResaveCommand());
+    commands.push_back(ImportCommand());
+    commands.push_back(ScriptCommand());
+    commands.push_back(SignalsCommand());
+    commands.push_back(NewCommand());
+    commands.push_back(CheckCommand());
+    commands.push_back(VcdCommand());
+    commands.push_back(VcdImportCommand());
+    return commands;
+}
+
+// The options of every command on a device; --answer as typed, until parsed.
+struct CCommonArgs {
+    CSessionOptions options;
+    std::string answer;
+};
+
+void AddCommonOptions(CLI::App& cmd, CCommonArgs& common) {
+    cmd.add_option("--device", common.options.deviceFile, "Device description file (JSON)")
+        ->type_name("FILE")
+        ->required()
+        ->check(ExistingFileArgument());
+    cmd.add_option("--project", common.options.projectDir,
+                   "Folder of the open project (relative names in workbooks resolve there)")
+        ->type_name("DIR")
+        ->check(ExistingFolderArgument());
+    cmd.add_option("--answer", common.answer, "Answer every question box with no or cancel (default: yes / OK)")
+        ->type_name("yes|no|cancel")
+        ->check(OneOf({"yes", "no", "cancel"}));
+    cmd.add_flag("-q,--quiet", common.options.quiet,
+                 "Leave out the information lines on standard error (notices, output window)");
+}
+
+std::optional<MsgAnswer> AnswerOf(const std::string& word) {
+    if (word == "no") return MsgAnswer::No;
+    if (word == "cancel") return MsgAnswer::Cancel;
+    return std::nullopt;
 }
 
 int Run(int argc, char** argv) {
@@ -127,94 +151,26 @@ int Run(int argc, char** argv) {
     app.set_version_flag("-V,--version", VersionText(), "Print the version, the workbook format and the libraries");
     app.require_subcommand(0, 1);  // a missing or unknown command is told by ParseCommandLine
 
-    CSessionOptions options;
-    std::string answer;
-    auto addCommon = [&](CLI::App* cmd) {
-        cmd->add_option("--device", options.deviceFile, "Device description file (JSON)")
-            ->type_name("FILE")
-            ->required()
-            ->check(ExistingFileArgument());
-        cmd->add_option("--project", options.projectDir,
-                        "Folder of the open project (relative names in workbooks resolve there)")
-            ->type_name("DIR")
-            ->check(ExistingFolderArgument());
-        cmd->add_option("--answer", answer, "Answer every question box with no or cancel (default: yes / OK)")
-            ->type_name("yes|no|cancel")
-            ->check(OneOf({"yes", "no", "cancel"}));
-        cmd->add_flag("-q,--quiet", options.quiet,
-                      "Leave out the information lines on standard error (notices, output window)");
-    };
-
-    CGenerateArgs generate;
-    CLI::App* generateCmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
-    generateCmd->add_option("workbook", generate.workbook, "Workbook file (.sbs) or scenario file (.stc)")->required();
-    generateCmd->add_option("-o,--output", generate.output, "Write a KDX file (-: its text to standard output)")
-        ->type_name("FILE");
-    addCommon(generateCmd);
-
-    CFireArgs fire;
-    CLI::App* fireCmd = app.add_subcommand("fire", "Fire rows of the Asynch sheet and print what is appended");
-    fireCmd->add_option("workbook", fire.workbook, "Workbook file (.sbs) or scenario file (.stc)")->required();
-    fireCmd->add_option("--row", fire.rows, "Data row to fire, from 1 (repeatable, fired in order)")
-        ->required()
-        ->check(WholeNumberFromOne());
-    fireCmd->add_option("--times", fire.times, "Repeat the whole sequence this many times")->check(WholeNumberFromOne())
-        ->capture_default_str();
-    addCommon(fireCmd);
-
-    CResaveArgs resave;
-    CLI::App* resaveCmd = app.add_subcommand("resave", "Load a workbook and save it in the current format");
-    resaveCmd->add_option("input", resave.input, "Workbook (.sbs) or scenario file (.stc) to read")->required();
-    resaveCmd->add_option("output", resave.output, "Workbook to write")->required();
-    addCommon(resaveCmd);
-
-    CImportArgs import;
-    CLI::App* importCmd = app.add_subcommand(
-        "import", "Attach a KDX file, converting an older stimulus file first, or merge a file into an attached one");
-    importCmd->add_option("file", import.file, "KDX file or older stimulus file (.sti, .ssti, .psti, .fsti)")
-        ->required();
-    importCmd->add_option("--into", import.into, "Attach this KDX file first, then merge FILE into it");
-    importCmd->add_option("--save", import.save, "Save the workbook to this file afterwards (.sbs)");
-    addCommon(importCmd);
-
-    CScriptArgs script;
-    CLI::App* scriptCmd = app.add_subcommand("script", "Replay a script of workbook edits and print the transcript");
-    scriptCmd->add_option("file", script.file, "Script file (- for standard input)")->required();
-    CSignalsArgs signals;
-    CLI::App* signalsCmd = AddSignalsCommand(app, signals);
-    addCommon(signalsCmd);
-    CNewArgs created;
-    CLI::App* newCmd = AddNewCommand(app, created);
-    addCommon(newCmd);
-    CCheckArgs check;
-    CLI::App* checkCmd = AddCheckCommand(app, check);
-    addCommon(checkCmd);
-
-    CVcdCommands vcd(app, addCommon);
+    CCommonArgs common;
+    const std::vector<std::unique_ptr<CCommand>> commands = Commands();
+    std::vector<CLI::App*> parsers;
+    for (const auto& command : commands) {
+        CLI::App* cmd = command->Add(app);
+        if (command->OnDevice()) AddCommonOptions(*cmd, common);
+        parsers.push_back(cmd);
+    }
 
     if (const auto status = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
-    if (scriptCmd->parsed()) return RunScript(script, std::cout, std::cerr);
-    if (answer == "no") options.answer = MsgAnswer::No;
-    if (answer == "cancel") options.answer = MsgAnswer::Cancel;
-    if (generateCmd->parsed() && (RefusedAsOutput(generate.output, generate.workbook, "workbook") ||
-                                  RefusedAsOutput(generate.output, options.deviceFile, "device file")))
-        return kExitUsage;
-    if (resaveCmd->parsed() && RefusedAsOutput(resave.output, options.deviceFile, "device file")) return kExitUsage;
-
-    try {
-        CSession session(options, std::cerr);
-        TellFileReasons(session);
-        if (generateCmd->parsed()) return RunGenerate(session, generate, std::cout);
-        if (fireCmd->parsed()) return RunFire(session, fire, std::cout);
-        if (resaveCmd->parsed()) return RunResave(session, resave);
-        if (importCmd->parsed()) return RunImport(session, import, std::cout);
-        if (signalsCmd->parsed()) return RunSignals(session, signals, std::cout);
-        if (newCmd->parsed()) return RunNew(session, created, std::cerr);
-        if (checkCmd->parsed()) return RunCheck(session, check, std::cout);
-        if (auto status = vcd.Run(session, std::cout, std::cerr)) return *status;
-    } catch (const CDeviceFileError& e) {
-        std::cerr << "pulsebook: " << e.what() << "\n";
-        return kExitUsage;
+    common.options.answer = AnswerOf(common.answer);
+    CCommandContext context(common.options, std::cout, std::cerr);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (!parsers[i]->parsed()) continue;
+        try {
+            return commands[i]->Run(context);
+        } catch (const CDeviceFileError& e) {
+            std::cerr << "pulsebook: " << e.what() << "\n";
+            return kExitUsage;
+        }
     }
     return kExitUsage;
 }

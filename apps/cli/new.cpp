@@ -5,28 +5,43 @@
 #include <ostream>
 
 #include "apps/cli/commands.h"
-#include "apps/cli/discovery.h"
 #include "files/workbook_file.h"
 
 namespace pulsebook::cli {
 
-CLI::App* AddNewCommand(CLI::App& app, CNewArgs& args) {
-    CLI::App* cmd = app.add_subcommand("new", "Write an empty workbook of the current format");
-    cmd->add_option("output", args.output, "Workbook file to write (.sbs)")->required();
-    cmd->add_flag("--force", args.force, "Replace the file if it is there");
-    return cmd;
-}
+namespace {
 
-int RunNew(CSession& session, const CNewArgs& args, std::ostream& err) {
+class CNewCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand("new", "Write an empty workbook of the current format");
+        cmd->add_option("output", output_, "Workbook file to write (.sbs)")->required();
+        cmd->add_flag("--force", force_, "Replace the file if it is there");
+        return cmd;
+    }
+    int Run(CCommandContext& context) override;
+
+private:
+    std::string output_;
+    bool force_ = false;  // replace a file that is there
+};
+
+int CNewCommand::Run(CCommandContext& context) {
+    CSession& session = context.Session();
+    std::ostream& err = context.Err();
     std::error_code ec;
-    const auto type = std::filesystem::symlink_status(args.output, ec).type();
-    if (!args.force && type != std::filesystem::file_type::not_found) {
-        err << "pulsebook new: " << args.output << " is there already; --force replaces it\n";
+    const auto type = std::filesystem::symlink_status(output_, ec).type();
+    if (!force_ && type != std::filesystem::file_type::not_found) {
+        err << "pulsebook new: " << output_ << " is there already; --force replaces it\n";
         return kExitFailed;
     }
     CPulsebookDlg& component = session.Component();
     component.Dialog().NewCommand();
-    return SaveWorkbook(component.Module(), args.output) ? kExitOk : kExitFailed;
+    return SaveWorkbook(component.Module(), output_) ? kExitOk : kExitFailed;
 }
+
+}  // namespace
+
+std::unique_ptr<CCommand> NewCommand() { return std::make_unique<CNewCommand>(); }
 
 }  // namespace pulsebook::cli

@@ -42,9 +42,6 @@ private:
     std::string path_;
 };
 
-// The host's Save As command (the component's workbook mode 5).
-constexpr unsigned kModeSaveAs = 5;
-
 std::string CheckKey(const CScriptLine& line) {
     if (ScriptKeyCode(line.words[0])) return {};
     return "key: unknown key \"" + line.words[0] +
@@ -302,7 +299,7 @@ void CScriptRunner::Save(const CScriptLine& line) {
     const size_t dialogs = ui.FileDialogs().size();
     ui.ChooseFileFirst(DialogAnswer(*line.text));
     // The dialog has no command of its own for Save As: the host's is the one.
-    Builder().SetWorkbookModeParam(kModeSaveAs, nullptr);
+    Builder().SetWorkbookModeParam(kWorkbookSaveAs, nullptr);
     if (ui.FileDialogs().size() == dialogs) ui.DropFirstFileAnswer();
 }
 

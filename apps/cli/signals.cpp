@@ -2,19 +2,28 @@
 // the component sees them: the host's signals of each signal-kind code with
 // their widths, and the program's code and data symbols the component read.
 #include <algorithm>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
-#include "apps/cli/discovery.h"
 #include "host/signal_walk.h"
 #include "platform/text.h"
 
 namespace pulsebook::cli {
 
 namespace {
+
+// A kind of name a device file lists: a signal-kind code, or the program's
+// code or data symbols (no code).
+struct CNameKind {
+    std::optional<unsigned> code;
+    const char* name;     // as --kind and the output spell it ("pin")
+    const char* meaning;  // for the help text
+};
 
 struct CName {
     std::string name;
@@ -41,8 +50,6 @@ std::vector<CName> NamesOf(CModule& module, const CNameKind& kind) {
     return names;
 }
 
-}  // namespace
-
 const std::vector<CNameKind>& NameKinds() {
     static const std::vector<CNameKind> kinds = {
         {kKindOnDemand, "on-demand", "registers a data file feeds on each access (Register Injection, Demand)"},
@@ -65,7 +72,7 @@ const std::vector<CNameKind>& NameKinds() {
 }
 
 // Takes a kind's code or name; the text becomes the kind's name.
-static CLI::Validator NameKindArgument() {
+CLI::Validator NameKindArgument() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             for (const CNameKind& k : NameKinds())
@@ -78,32 +85,43 @@ static CLI::Validator NameKindArgument() {
         "");
 }
 
-CLI::App* AddSignalsCommand(CLI::App& app, CSignalsArgs& args) {
-    CLI::App* cmd = app.add_subcommand("signals", "List the names a workbook can use on the device, by kind");
-    cmd->add_option("--kind", args.kind, "Only the names of this kind (its code or name, below)")
-        ->type_name("KIND")
-        ->transform(NameKindArgument());
-    cmd->add_option("--format", args.format, "text: one name per line; json: one object")
-        ->type_name("text|json")
-        ->check(OneOf({"text", "json"}))
-        ->capture_default_str();
-    std::string kinds = "Kinds:\n";
-    for (const CNameKind& k : NameKinds()) {
-        std::string head = "  " + (k.code ? std::to_string(*k.code) + " " : std::string()) + k.name;
-        head.resize(std::max<size_t>(head.size() + 1, 22), ' ');
-        kinds += head + k.meaning + "\n";
+class CSignalsCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand("signals", "List the names a workbook can use on the device, by kind");
+        cmd->add_option("--kind", kind_, "Only the names of this kind (its code or name, below)")
+            ->type_name("KIND")
+            ->transform(NameKindArgument());
+        cmd->add_option("--format", format_, "text: one name per line; json: one object")
+            ->type_name("text|json")
+            ->check(OneOf({"text", "json"}))
+            ->capture_default_str();
+        std::string kinds = "Kinds:\n";
+        for (const CNameKind& k : NameKinds()) {
+            std::string head = "  " + (k.code ? std::to_string(*k.code) + " " : std::string()) + k.name;
+            head.resize(std::max<size_t>(head.size() + 1, 22), ' ');
+            kinds += head + k.meaning + "\n";
+        }
+        cmd->footer(kinds);
+        return cmd;
     }
-    cmd->footer(kinds);
-    return cmd;
-}
+    int Run(CCommandContext& context) override;
 
-int RunSignals(CSession& session, const CSignalsArgs& args, std::ostream& out) {
-    CModule& module = session.Component().Module();
+private:
+    std::string kind_;  // empty: every kind
+    std::string format_ = "text";
+};
+
+// Text: "<kind> <name>" per line, kinds in the order of NameKinds(); with a
+// kind, its names alone.
+int CSignalsCommand::Run(CCommandContext& context) {
+    CModule& module = context.Session().Component().Module();
+    std::ostream& out = context.Out();
     nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
     for (const CNameKind& kind : NameKinds()) {
-        if (!args.kind.empty() && args.kind != kind.name) continue;
+        if (!kind_.empty() && kind_ != kind.name) continue;
         const std::vector<CName> names = NamesOf(module, kind);
-        if (args.format == "json") {
+        if (format_ == "json") {
             nlohmann::ordered_json entry;
             entry["kind"] = kind.name;
             if (kind.code) entry["code"] = *kind.code;
@@ -116,13 +134,17 @@ int RunSignals(CSession& session, const CSignalsArgs& args, std::ostream& out) {
             kinds.push_back(entry);
             continue;
         }
-        for (const CName& n : names) out << (args.kind.empty() ? std::string(kind.name) + " " : "") << n.name << "\n";
+        for (const CName& n : names) out << (kind_.empty() ? std::string(kind.name) + " " : "") << n.name << "\n";
     }
-    if (args.format == "json")
+    if (format_ == "json")
         out << nlohmann::ordered_json{{"device", module.device.name}, {"kinds", kinds}}.dump(
                    2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
             << "\n";
     return kExitOk;
 }
+
+}  // namespace
+
+std::unique_ptr<CCommand> SignalsCommand() { return std::make_unique<CSignalsCommand>(); }
 
 }  // namespace pulsebook::cli

@@ -4,9 +4,11 @@
 // the workbook when it exists, fills its Pin / Register Actions page from the
 // dump and saves the workbook there with Save As. Whatever the import leaves
 // out or converts is told on standard error, one line each.
-#include "apps/cli/vcd.h"
-
+#include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "apps/cli/commands.h"
 #include "component/vcd_waveforms.h"
@@ -15,36 +17,54 @@
 
 namespace pulsebook::cli {
 
-CVcdCommands::CVcdCommands(CLI::App& app, const std::function<void(CLI::App*)>& addCommon) {
-    exportCmd_ = app.add_subcommand(
-        "vcd", "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, one time step per "
-               "instruction cycle");
-    exportCmd_->add_option("workbook", workbook_, "Workbook file (.sbs)")->required();
-    exportCmd_->add_option("--cycles", cycles_,
-                           "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "
-                           "runs on without end)")
-        ->check(CLI::PositiveNumber);
-    exportCmd_->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
-    addCommon(exportCmd_);
+namespace {
 
-    importCmd_ = app.add_subcommand(
-        "vcd-import", "Turn the value changes of a Value Change Dump into the Pin / Register Actions table of a "
-                      "workbook, and save the workbook");
-    importCmd_->add_option("dump", dumpFile_, "Value Change Dump (.vcd)")->required()->check(CLI::ExistingFile);
-    importCmd_->add_option("workbook", workbook_, "Workbook file (.sbs): loaded when it exists, then saved")
-        ->required();
-    importCmd_->add_option("--signals", signals_, "The device's signals to take, in column order (default: all)")
-        ->delimiter(',');
-    addCommon(importCmd_);
-}
+class CVcdExportCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand(
+            "vcd", "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, one time step "
+                   "per instruction cycle");
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs)")->required();
+        cmd->add_option("--cycles", cycles_,
+                        "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "
+                        "runs on without end)")
+            ->check(CLI::PositiveNumber);
+        cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
+        return cmd;
+    }
+    int Run(CCommandContext& context) override;
 
-std::optional<int> CVcdCommands::Run(CSession& session, std::ostream& out, std::ostream& err) const {
-    if (exportCmd_->parsed()) return RunExport(session, out, err);
-    if (importCmd_->parsed()) return RunImport(session, err);
-    return std::nullopt;
-}
+private:
+    std::string workbook_;
+    std::string output_;  // empty: the dump is printed
+    std::optional<uint64_t> cycles_;
+};
 
-int CVcdCommands::RunExport(CSession& session, std::ostream& out, std::ostream& err) const {
+class CVcdImportCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        CLI::App* cmd = app.add_subcommand(
+            "vcd-import", "Turn the value changes of a Value Change Dump into the Pin / Register Actions table of a "
+                          "workbook, and save the workbook");
+        cmd->add_option("dump", dumpFile_, "Value Change Dump (.vcd)")->required()->check(CLI::ExistingFile);
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs): loaded when it exists, then saved")->required();
+        cmd->add_option("--signals", signals_, "The device's signals to take, in column order (default: all)")
+            ->delimiter(',');
+        return cmd;
+    }
+    int Run(CCommandContext& context) override;
+
+private:
+    std::string dumpFile_;
+    std::string workbook_;
+    std::vector<std::string> signals_;
+};
+
+int CVcdExportCommand::Run(CCommandContext& context) {
+    CSession& session = context.Session();
+    std::ostream& out = context.Out();
+    std::ostream& err = context.Err();
     CModule& module = session.Component().Module();
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
     CStringWriter dump;
@@ -65,7 +85,9 @@ int CVcdCommands::RunExport(CSession& session, std::ostream& out, std::ostream& 
     return kExitOk;
 }
 
-int CVcdCommands::RunImport(CSession& session, std::ostream& err) const {
+int CVcdImportCommand::Run(CCommandContext& context) {
+    CSession& session = context.Session();
+    std::ostream& err = context.Err();
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     const std::string workbook = AbsolutePath(workbook_);
@@ -87,5 +109,10 @@ int CVcdCommands::RunImport(CSession& session, std::ostream& err) const {
     session.Ui().ChooseFileNext(workbook);
     return component.Dialog().SaveCommand(true) ? kExitOk : kExitFailed;
 }
+
+}  // namespace
+
+std::unique_ptr<CCommand> VcdCommand() { return std::make_unique<CVcdExportCommand>(); }
+std::unique_ptr<CCommand> VcdImportCommand() { return std::make_unique<CVcdImportCommand>(); }
 
 }  // namespace pulsebook::cli

@@ -180,7 +180,7 @@ Status CDesktopBench::WorkbookMode(unsigned mode) {
 
 Status CDesktopBench::OpenWorkbook(const std::string& path) {
     if (!component_) return Status::Fail;
-    return component_->SetWorkbookModeParam(2, std::make_shared<CFileSource>(path));
+    return component_->SetWorkbookModeParam(kWorkbookOpenPath, std::make_shared<CFileSource>(path));
 }
 
 bool CDesktopBench::QueryClose() { return !component_ || component_->QueryClose() == Status::Ok; }

@@ -38,8 +38,6 @@ constexpr unsigned kSymbolsChanged = 4;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-enum WorkbookMode : unsigned { kModeNew = 0, kModeOpen = 1, kModeSave = 4, kModeSaveAs = 5 };
-
 constexpr const char* kWorkspaceSuffix = "pbw";
 
 std::vector<FileFilter> WorkspaceFilters() {
@@ -258,12 +256,12 @@ void CMainWindow::RememberWorkbook() {
 
 void CMainWindow::NewWorkbook() {
     ReopenPanel();
-    bench_->WorkbookMode(kModeNew);
+    bench_->WorkbookMode(kWorkbookNew);
 }
 
 void CMainWindow::OpenWorkbook() {
     ReopenPanel();
-    bench_->WorkbookMode(kModeOpen);
+    bench_->WorkbookMode(kWorkbookOpen);
     RememberWorkbook();
 }
 
@@ -275,7 +273,7 @@ void CMainWindow::OpenWorkbookFile(const QString& path) {
 
 void CMainWindow::SaveWorkbook(bool saveAs) {
     ReopenPanel();
-    bench_->WorkbookMode(saveAs ? kModeSaveAs : kModeSave);
+    bench_->WorkbookMode(saveAs ? kWorkbookSaveAs : kWorkbookSave);
     RememberWorkbook();
 }
 

@@ -127,21 +127,21 @@ std::vector<size_t> TriggersLoopingWithoutWait(const CAdvancedSnapshot& snapshot
     return found;
 }
 
-void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, int level) {
-    const auto conditionRow = ConditionRows(snapshot);
-
-    // The triggers that make a process, each with the number of its label, in order.
-    struct CTriggerItem {
-        size_t trigger;
-        int labelNumber;
-    };
-    std::vector<CTriggerItem> items;
+std::vector<CTriggerProcess> TriggerProcesses(const CAdvancedSnapshot& snapshot) {
+    std::vector<CTriggerProcess> processes;
     CLabelCounts labels;
     for (size_t t = 0; t < snapshot.triggers.size(); ++t) {
         const CAdvancedTrigger& trigger = snapshot.triggers[t];
         if (trigger.condition.empty() || !trigger.enabled) continue;
-        items.push_back({t, labels.NextNumber(trigger.condition)});
+        processes.push_back({t, labels.NextNumber(trigger.condition)});
     }
+    return processes;
+}
+
+void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, int level) {
+    const auto conditionRow = ConditionRows(snapshot);
+
+    const std::vector<CTriggerProcess> items = TriggerProcesses(snapshot);
 
     const int inner = level + 1;
     WriteItemsInParts(out, items.size(), [&](size_t first, size_t last, CLineBuffer& lines) {

@@ -78,6 +78,15 @@ private:
     std::unordered_map<std::string, int, StringHash, std::equal_to<>> counts_;
 };
 
+// The triggers that make a process (enabled, with a condition), in order,
+// each with the number of its label: the nth trigger of a condition is its
+// nth process, labelled CLabelCounts::Label(condition, n).
+struct CTriggerProcess {
+    size_t trigger;  // into `triggers`
+    int labelNumber;
+};
+std::vector<CTriggerProcess> TriggerProcesses(const CAdvancedSnapshot& snapshot);
+
 // The enabled "Cont" triggers whose process waits for nothing: no signal
 // test, no delay after it, no re-arm delay. Such a process starts over at
 // once, for ever, at one moment of simulated time. Indexes into `triggers`.

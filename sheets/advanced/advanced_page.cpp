@@ -8,10 +8,12 @@
 #include "sheets/signal_columns.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "core/labels.h"
 #include "core/notation.h"
+#include "files/workbook_file.h"
 #include "platform/parallel.h"
 #include "platform/text.h"
 #include "resources/strings.h"
@@ -655,6 +657,69 @@ bool CAdvPinRegPage::GenerateKDX(CTextWriter& out, int level) {
     if (!created_) return false;
     GenerateAdvancedKdx(Snapshot(true), out, level);
     return true;
+}
+
+std::vector<CFinding> CAdvPinRegPage::Findings() const {
+    const std::string section = SectionName(PageId::Advanced);
+    const CAdvancedSnapshot s = Snapshot(true);
+    std::vector<CFinding> findings;
+    auto add = [&](FindingPlace place, size_t number, const char* kind, std::string message) {
+        findings.push_back({.section = section, .place = place, .number = number, .kind = kind, .message = std::move(message)});
+    };
+    for (size_t c = 0; c < s.signalNames.size(); ++c)
+        if (!s.signalFacts[c].type)
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Column,
+                                .column = std::string(s.signalNames[c]),
+                                .kind = finding_kind::kUnknownSignal,
+                                .message = "the device has no signal " + std::string(s.signalNames[c]) +
+                                           ": its values are written into the testbench as they stand"});
+
+    std::map<std::string_view, size_t> conditionRow;  // the first row of a name counts
+    for (size_t i = 0; i < s.conditions.size(); ++i) {
+        const CAdvancedCondition& c = s.conditions[i];
+        const auto [first, fresh] = conditionRow.emplace(c.name, i);
+        if (!fresh && !c.name.empty())
+            add(FindingPlace::Condition, i + 1, finding_kind::kLabelCollision,
+                "the condition name " + std::string(c.name) + " is also the name of condition " +
+                    std::to_string(first->second + 1) + ", which triggers wait for: this row is never used");
+        const bool tests = !c.type.empty() && c.type != advanced::kAny && !c.signal.empty();
+        if (tests && c.signal != advanced::kProgramCounter && !c.signalFacts.type)
+            add(FindingPlace::Condition, i + 1, finding_kind::kUnknownSignal,
+                "the device has no signal " + std::string(c.signal) + " to test");
+    }
+    for (size_t t = 0; t < s.triggers.size(); ++t) {
+        const CAdvancedTrigger& trigger = s.triggers[t];
+        if (trigger.condition.empty()) {
+            bool values = false;
+            for (size_t c = 0; c < s.signalNames.size(); ++c) values = values || !s.Value(t, c).empty();
+            if (values)
+                add(FindingPlace::Trigger, t + 1, finding_kind::kNotReady,
+                    "not ready: no condition; the testbench leaves the trigger out");
+            continue;
+        }
+        if (trigger.enabled && !conditionRow.count(trigger.condition))
+            add(FindingPlace::Trigger, t + 1, finding_kind::kUnknownCondition,
+                "no condition row is named " + std::string(trigger.condition) +
+                    ": the process acts at once, waiting for nothing");
+    }
+    for (size_t t : TriggersLoopingWithoutWait(s))
+        add(FindingPlace::Trigger, t + 1, finding_kind::kLoopWithoutTime,
+            "a Cont trigger that waits for nothing (no test, no wait, a re-arm delay of 0): it runs for ever at one "
+            "moment of simulated time");
+    return findings;
+}
+
+std::vector<CProcessName> CAdvPinRegPage::ProcessNames() const {
+    const std::string section = SectionName(PageId::Advanced);
+    const CAdvancedSnapshot s = Snapshot(false);
+    std::vector<CProcessName> names;
+    for (const CTriggerProcess& p : TriggerProcesses(s))
+        names.push_back({.name = CLabelCounts::Label(s.triggers[p.trigger].condition, p.labelNumber),
+                         .section = section,
+                         .place = FindingPlace::Trigger,
+                         .number = p.trigger + 1});
+    return names;
 }
 
 void CAdvPinRegPage::CollectCodeLabels(LabelSet& labels) {

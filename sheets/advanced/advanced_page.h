@@ -85,6 +85,8 @@ public:
     // A "PC" condition whose value is a symbol the program no longer has gets "0".
     void RefreshNames() override;
     bool GenerateKDX(CTextWriter& out, int level) override;
+    std::vector<CFinding> Findings() const override;
+    std::vector<CProcessName> ProcessNames() const override;
     void CollectCodeLabels(LabelSet& labels) override;
     bool SaveSection(CTextWriter& out) override;
     bool LoadSection(CLineReader& in, SectionLayout layout) override;

@@ -507,6 +507,35 @@ void CAsynchPage::MouseUp(CGrid&, int, int, int, int) {
     RepaintFire(row);
 }
 
+std::vector<CFinding> CAsynchPage::Findings() const {
+    const std::string section = SectionName(PageId::Asynch);
+    std::vector<CFinding> findings;
+    if (!sheet_.HasGrid()) return findings;
+    const CGrid& grid = sheet_.Grid();
+    auto add = [&](int dataRow, const char* kind, std::string message) {
+        findings.push_back({.section = section,
+                            .place = FindingPlace::Row,
+                            .number = static_cast<size_t>(dataRow),
+                            .kind = kind,
+                            .message = std::move(message)});
+    };
+    for (int r = 1, filled = FilledRowCount(); r <= filled; ++r) {
+        const int row = GridRowOfDataRow(r);
+        const std::string& action = grid.Text(row, kColAction);
+        const CValidation fault = RowFault(row);
+        if (!fault.valid)
+            add(r, finding_kind::kNotReady,
+                std::string("not ready: ") + (fault.message ? fault.message : "No action is chosen.") +
+                    " The row cannot be fired.");
+        else if (RowKind(row) == kAsynchNotReady && action == kFileMessage)
+            add(r, finding_kind::kFileNotFound,
+                "the packet file \"" + grid.Text(row, kColComment) + "\" cannot be opened: the row cannot be fired");
+        else if (RowKind(row) == kAsynchNotReady)
+            add(r, finding_kind::kNotReady, "not ready: \"" + action + "\" is no action the row can fire");
+    }
+    return findings;
+}
+
 bool CAsynchPage::PressFire(int dataRow) {
     if (!sheet_.HasGrid()) return false;
     CGrid& grid = sheet_.Grid();

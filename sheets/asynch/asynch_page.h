@@ -88,6 +88,8 @@ public:
     // Builds the row's process and appends it to the simulation. False when
     // there was nothing to send or the simulator refused it.
     bool FireRow(int row);
+    // The rows that cannot be fired and why, in sheet order.
+    std::vector<CFinding> Findings() const override;
 
     bool IsMessageRegister(const std::string& name) const;
 

@@ -142,27 +142,28 @@ bool ClockLoopsWithoutTime(const CClockRow& row) {
     return IsCompleteClock(row) && ParseCount(row.lowCycles) == 0 && ParseCount(row.highCycles) == 0;
 }
 
-void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks) {
-    // The rows that make a process, each with the number of its made-up name
-    // (0 for a labelled clock), in row order.
-    struct CClockItem {
-        size_t row;
-        unsigned long long unnamed;
-    };
-    std::vector<CClockItem> items;
+std::vector<CClockProcess> ClockProcesses(const CClockSnapshot& clocks, unsigned long long& unnamedClocks) {
+    std::vector<CClockProcess> processes;
     for (size_t r = 0; r < clocks.rows.size(); ++r) {
         const CClockRow& row = clocks.rows[r];
         if (!IsCompleteClock(row)) continue;
         const bool labelled = row.label.find_first_not_of("\r\n") != std::string_view::npos;
-        items.push_back({r, labelled ? 0 : ++unnamedClocks});
+        processes.push_back({r, labelled ? 0 : ++unnamedClocks});
     }
-    WriteItemsInParts(out, items.size(), [&](size_t first, size_t last, CLineBuffer& lines) {
+    return processes;
+}
+
+std::string ClockProcessName(const CClockRow& row, unsigned long long unnamed) {
+    return unnamed == 0 ? WithoutLineEnds(row.label) : "clk_" + std::to_string(unnamed);
+}
+
+void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks) {
+    const std::vector<CClockProcess> processes = ClockProcesses(clocks, unnamedClocks);
+    WriteItemsInParts(out, processes.size(), [&](size_t first, size_t last, CLineBuffer& lines) {
         CProcessWriter writer(lines, level);
         for (size_t i = first; i < last; ++i) {
-            const CClockRow& row = clocks.rows[items[i].row];
-            const unsigned long long unnamed = items[i].unnamed;
-            const std::string name = unnamed == 0 ? WithoutLineEnds(row.label) : "clk_" + std::to_string(unnamed);
-            writer.Write(row, name);
+            const CClockRow& row = clocks.rows[processes[i].row];
+            writer.Write(row, ClockProcessName(row, processes[i].unnamed));
         }
     });
 }

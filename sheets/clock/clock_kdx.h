@@ -46,9 +46,19 @@ bool IsCompleteClock(const CClockRow& row);
 // the pin for ever at one moment of simulated time.
 bool ClockLoopsWithoutTime(const CClockRow& row);
 
-// Writes one process per complete row, at `level` and deeper. A clock without
-// a label is named "clk_" and the next number of `unnamedClocks`, which keeps
-// the last number given.
+// The rows that make a process, in row order, each with the number of its
+// made-up name: a clock without a label is named "clk_" and the next number
+// of `unnamedClocks`, which keeps the last number given; a labelled clock
+// has 0 and its label, on one line, as its name.
+struct CClockProcess {
+    size_t row;                  // in the snapshot
+    unsigned long long unnamed;  // 0: the clock has a label
+};
+std::vector<CClockProcess> ClockProcesses(const CClockSnapshot& clocks, unsigned long long& unnamedClocks);
+std::string ClockProcessName(const CClockRow& row, unsigned long long unnamed);
+
+// Writes one process per complete row, at `level` and deeper, named as
+// ClockProcesses numbers them.
 void WriteClockProcesses(CTextWriter& out, int level, const CClockSnapshot& clocks, unsigned long long& unnamedClocks);
 
 }  // namespace pulsebook

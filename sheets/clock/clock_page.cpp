@@ -553,6 +553,53 @@ bool CClockPage::GenerateKDX(CTextWriter& out, int level) {
     return true;
 }
 
+std::vector<CFinding> CClockPage::Findings() const {
+    const std::string section = SectionName(PageId::Clock);
+    const CClockSnapshot s = Snapshot(false);
+    std::vector<CFinding> findings;
+    for (size_t r = 0; r < s.rows.size(); ++r) {
+        const CClockRow& row = s.rows[r];
+        if (!IsCompleteClock(row)) {
+            if (row.pin.empty()) continue;  // an empty row between clocks
+            std::string missing;
+            const std::pair<std::string_view, const char*> cells[] = {{row.initial, "Initial"},
+                                                                      {row.lowCycles, "Low Cycles"},
+                                                                      {row.highCycles, "High Cycles"},
+                                                                      {row.begin, "Begin"},
+                                                                      {row.end, "End"}};
+            for (const auto& [text, title] : cells)
+                if (text.empty()) missing += (missing.empty() ? "" : ", ") + std::string(title);
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Row,
+                                .number = r + 1,
+                                .kind = finding_kind::kNotReady,
+                                .message = "not ready: no " + missing + "; the testbench leaves the clock out"});
+            continue;
+        }
+        if (ClockLoopsWithoutTime(row))
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Row,
+                                .number = r + 1,
+                                .kind = finding_kind::kLoopWithoutTime,
+                                .message = "Low Cycles and High Cycles are both 0: the clock toggles for ever at one "
+                                           "moment of simulated time"});
+    }
+    return findings;
+}
+
+std::vector<CProcessName> CClockPage::ProcessNames() const {
+    const CClockSnapshot s = Snapshot(false);
+    unsigned long long unnamed = unnamedClocks_;  // the next generation's numbers, the counter left as it is
+    std::vector<CProcessName> names;
+    for (const CClockProcess& p : ClockProcesses(s, unnamed))
+        names.push_back({.name = ClockProcessName(s.rows[p.row], p.unnamed),
+                         .section = SectionName(PageId::Clock),
+                         .place = FindingPlace::Row,
+                         .number = p.row + 1,
+                         .madeUp = p.unnamed != 0});
+    return names;
+}
+
 bool CClockPage::SaveSection(CTextWriter& out) {
     if (!initialised_) return false;
     WriteClockSection(out, Snapshot(false));

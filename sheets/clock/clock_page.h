@@ -91,6 +91,8 @@ public:
     void DeleteRow() override { DeleteCurrentRow(); }
     void RefreshNames() override;
     bool GenerateKDX(CTextWriter& out, int level) override;
+    std::vector<CFinding> Findings() const override;
+    std::vector<CProcessName> ProcessNames() const override;
     void CollectCodeLabels(LabelSet& labels) override;
     bool SaveSection(CTextWriter& out) override;
     bool LoadSection(CLineReader& in, SectionLayout layout) override;

@@ -5,9 +5,12 @@
 #include "sheets/injection/injection_page.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "core/labels.h"
 #include "core/testbench.h"
+#include "files/workbook_file.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
 #include "sheets/injection/injection_section.h"
@@ -226,6 +229,46 @@ bool CRegInjectionPage::GenerateKDX(CTextWriter& out, int level) {
     if (!IsReady()) return false;
     GenerateInjectionKDX(Snapshot(true), *random_, out, level);
     return true;
+}
+
+namespace {
+
+// A file a process will read: a relative name resolves in the project.
+bool CanOpen(const CPageServices& services, std::string_view name) {
+    const std::string path = services.ResolveInProject(std::string(name));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    return in.is_open();
+}
+
+}  // namespace
+
+std::vector<CFinding> CRegInjectionPage::Findings() const {
+    const std::string section = SectionName(PageId::Injection);
+    const CInjectionSnapshot s = Snapshot(false);
+    std::vector<CFinding> findings;
+    for (size_t r = 0; r < s.rows.size(); ++r) {
+        const CInjectionRow& row = s.rows[r];
+        if (row.file == kBrowseForFilename)
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Row,
+                                .number = r + 1,
+                                .kind = finding_kind::kNotReady,
+                                .message = "not ready: no file is chosen; the testbench leaves the row out"});
+        else if (!CanOpen(services_, row.file))
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Row,
+                                .number = r + 1,
+                                .kind = finding_kind::kFileNotFound,
+                                .message = std::string(row.trigger == kMessage ? "the packet file \"" : "the data file \"") +
+                                           std::string(row.file) + "\" cannot be opened"});
+    }
+    return findings;
+}
+
+std::vector<CProcessName> CRegInjectionPage::ProcessNames() const {
+    return RegisterProcessNames(Snapshot(false).rows, SectionName(PageId::Injection));
 }
 
 bool CRegInjectionPage::SaveSection(CTextWriter& out) {

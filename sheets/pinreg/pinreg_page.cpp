@@ -15,6 +15,7 @@
 
 #include "core/labels.h"
 #include "core/notation.h"
+#include "files/workbook_file.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
@@ -439,6 +440,37 @@ bool CPinRegActionsPage::GenerateKDX(CTextWriter& out, int level) {
     if (!initialised_) return false;
     GeneratePinRegProcess(Table(), SignalFacts(), out, level);
     return true;
+}
+
+std::vector<CFinding> CPinRegActionsPage::Findings() const {
+    const std::string section = SectionName(PageId::PinReg);
+    std::vector<CFinding> findings;
+    for (const CPinRegSignal& s : SignalFacts())
+        if (!s.type)
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Column,
+                                .column = std::string(s.name),
+                                .kind = finding_kind::kUnknownSignal,
+                                .message = "the device has no signal " + std::string(s.name) +
+                                           ": the testbench gets none of its values"});
+    const CPinRegTable table = Table();
+    for (size_t r = 0; r < table.Rows(); ++r) {
+        if (!TrimBlanks(table.Time(r)).empty()) continue;
+        bool values = false;
+        for (size_t c = 0; c < table.signals.size(); ++c) values = values || !TrimBlanks(table.Value(r, c)).empty();
+        if (values)
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Row,
+                                .number = r + 1,
+                                .kind = finding_kind::kNotReady,
+                                .message = "not ready: no time; the testbench leaves the row out"});
+    }
+    if (PinRegLoopTime(table) == 0u)
+        findings.push_back({.section = section,
+                            .kind = finding_kind::kLoopWithoutTime,
+                            .message = "the repeat delay is 0 and no row after the restart time is later: the loop "
+                                       "runs for ever at one moment of simulated time"});
+    return findings;
 }
 
 // ---------------------------------------------------------------- workbook section

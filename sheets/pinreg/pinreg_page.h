@@ -62,6 +62,7 @@ public:
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
     bool GenerateKDX(CTextWriter& out, int level) override;
+    std::vector<CFinding> Findings() const override;
     bool SaveSection(CTextWriter& out) override;
     // True when the section was found and read (wholly or up to a truncation).
     bool LoadSection(CLineReader& in, SectionLayout layout) override;

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/finding.h"
 #include "core/text_io.h"
+#include "sheet/sheet_texts.h"
 
 namespace pulsebook {
 
@@ -33,6 +36,17 @@ struct CRegisterFacts {
 // A Label or Comments cell as a process line holds it: carriage returns and
 // line feeds dropped, the "(optional)" placeholder read as empty.
 std::string CleanCellText(std::string_view text);
+
+// The names the rows' processes take: the label of each row whose file is
+// chosen (a row without one makes no process), in row order.
+template <class TRow>
+std::vector<CProcessName> RegisterProcessNames(const std::vector<TRow>& rows, const std::string& section) {
+    std::vector<CProcessName> names;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].file != kBrowseForFilename)
+            names.push_back({.name = CleanCellText(rows[r].label), .section = section, .number = r + 1});
+    return names;
+}
 
 // The register as the call names it: the name itself, the host's SFR name,
 // or 16#address#.

@@ -4,6 +4,7 @@
 #include "sheets/trace/trace_page.h"
 
 #include "core/labels.h"
+#include "files/workbook_file.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
 #include "sheets/register/register_texts.h"
@@ -104,6 +105,24 @@ bool CRegTracePage::GenerateKDX(CTextWriter& out, int level) {
     if (!IsReady()) return false;
     GenerateTraceKDX(Snapshot(true), out, level);
     return true;
+}
+
+std::vector<CFinding> CRegTracePage::Findings() const {
+    const std::string section = SectionName(PageId::Trace);
+    const CTraceSnapshot s = Snapshot(false);
+    std::vector<CFinding> findings;
+    for (size_t r = 0; r < s.rows.size(); ++r)
+        if (s.rows[r].file == kBrowseForFilename)
+            findings.push_back({.section = section,
+                                .place = FindingPlace::Row,
+                                .number = r + 1,
+                                .kind = finding_kind::kNotReady,
+                                .message = "not ready: no file is chosen; the testbench leaves the row out"});
+    return findings;
+}
+
+std::vector<CProcessName> CRegTracePage::ProcessNames() const {
+    return RegisterProcessNames(Snapshot(false).rows, SectionName(PageId::Trace));
 }
 
 bool CRegTracePage::SaveSection(CTextWriter& out) {

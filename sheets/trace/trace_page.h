@@ -28,6 +28,8 @@ public:
 
     // ---- page contract
     bool GenerateKDX(CTextWriter& out, int level) override;
+    std::vector<CFinding> Findings() const override;
+    std::vector<CProcessName> ProcessNames() const override;
     bool SaveSection(CTextWriter& out) override;
     bool LoadSection(CLineReader& in, SectionLayout layout) override;
 

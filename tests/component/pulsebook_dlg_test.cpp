@@ -144,7 +144,7 @@ TEST(Component, DeviceChangePromptOnlyBetweenTwoNames) {
 
 TEST(Component, ExitModeWithEmptyWorkbookClosesWithoutPrompt) {
     CComponentFixture f;
-    EXPECT_EQ(f.component->SetWorkbookModeParam(3, nullptr), Status::Ok);
+    EXPECT_EQ(f.component->SetWorkbookModeParam(kWorkbookExit, nullptr), Status::Ok);
     EXPECT_TRUE(f.ui.Boxes().empty());
     EXPECT_EQ(f.host->ClosePanelCount(), 1);
     EXPECT_FALSE(f.component->AskOnClose());
@@ -154,7 +154,7 @@ TEST(Component, ExitModeCancelledChangesNothing) {
     CComponentFixture f;
     f.Page(PageId::Asynch).rows = {"a"};
     f.ui.AnswerNextBox(MsgAnswer::Cancel);
-    f.component->SetWorkbookModeParam(3, nullptr);
+    f.component->SetWorkbookModeParam(kWorkbookExit, nullptr);
     EXPECT_EQ(f.ui.Boxes().at(0).text, "Do you want to save the current stimulus workbook?");
     EXPECT_EQ(f.ui.Boxes().at(0).buttons, MsgButtons::YesNoCancel);
     EXPECT_TRUE(f.Page(PageId::Asynch).HasData());
@@ -166,7 +166,7 @@ TEST(Component, OpenGivenFileWithoutFileSourceOnlyClears) {
     CComponentFixture f;
     f.Page(PageId::PinReg).rows = {"r"};
     f.ui.AnswerNextBox(MsgAnswer::No);
-    f.component->SetWorkbookModeParam(2, std::make_shared<CRecordingCallback>());
+    f.component->SetWorkbookModeParam(kWorkbookOpenPath, std::make_shared<CRecordingCallback>());
     EXPECT_FALSE(f.Page(PageId::PinReg).HasData());
     EXPECT_TRUE(f.host->SimMessages().empty());
 }
@@ -181,7 +181,7 @@ TEST(Component, OpenGivenFileLoadsItAndTitlesThePanel) {
         ASSERT_TRUE(f.Dialog().SaveCommand(false));
     }
     CComponentFixture f;
-    f.component->SetWorkbookModeParam(2, std::make_shared<CFileSource>(dir.File("w.sbs")));
+    f.component->SetWorkbookModeParam(kWorkbookOpenPath, std::make_shared<CFileSource>(dir.File("w.sbs")));
     EXPECT_EQ(f.Page(PageId::PinReg).rows, std::vector<std::string>{"x <= 1"});
     EXPECT_EQ(f.Module().workbook.path, dir.File("w.sbs"));
     EXPECT_EQ(f.host->PanelTitles().back(), CPulsebookDlg::PanelTitleOf(dir.File("w.sbs")));

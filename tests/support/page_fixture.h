@@ -19,6 +19,7 @@
 #include "files/workbook_file.h"
 #include "sheet/grid.h"
 #include "tests/support/embedding_fixture.h"
+#include "tests/support/findings.h"
 #include "tests/support/fixture.h"
 #include "tests/support/test_page.h"
 
@@ -93,6 +94,9 @@ public:
         EXPECT_TRUE(page->GenerateKDX(out, level));
         return out.Take();
     }
+    // What the page's check finds, and the names its processes take, one line each.
+    std::vector<std::string> Findings() const { return Listed(page->Findings()); }
+    std::vector<std::string> ProcessNames() const { return Listed(page->ProcessNames()); }
     // The page's workbook section.
     std::string Section() {
         CStringWriter out;

@@ -1,7 +1,7 @@
 #pragma once
 // A small stand-in page for tests of the component, the testbench frame and
 // the workbook file: rows of text, a section keyword, labels and symbols to
-// report, and a log of the contract calls it received.
+// report, findings to tell, and a log of the contract calls it received.
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +82,8 @@ public:
     }
     // A label another page asks about is taken when it is one of `usedLabels`.
     bool IsLabelUsed(const std::string& label, int /*row*/) const override { return usedLabels.count(label) != 0; }
+    std::vector<CFinding> Findings() const override { return findings; }
+    std::vector<CProcessName> ProcessNames() const override { return processNames; }
     void SetSignalSource(const std::shared_ptr<IStimCtrl>& c) override {
         calls.push_back("SetSignalSource");
         stimCtrl = c;
@@ -90,6 +92,8 @@ public:
     std::vector<std::string> rows;
     std::vector<std::string> labels, symbols;
     std::set<std::string> usedLabels;
+    std::vector<CFinding> findings;  // what the check is told, as given
+    std::vector<CProcessName> processNames;
     std::vector<std::string> calls;
     std::vector<SectionLayout> loadedLayouts;
     std::shared_ptr<IStimCtrl> stimCtrl;

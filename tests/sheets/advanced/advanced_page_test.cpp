@@ -677,5 +677,92 @@ TEST(AdvancedPage, DeleteRowActsOnTheGridUsedLastWhileEnabled) {
     EXPECT_EQ(f.ConditionRow(1)[0], "COND3");
 }
 
+// ---- the check
+
+// An Advanced section: the signal columns, the triggers (each "1" enabled or
+// "2" not, condition, type, re-arm delay and unit, then one value per
+// column), and the conditions (name, type, signal, comparison, value, wait,
+// unit, comment).
+std::string AdvancedSection(const std::vector<std::string>& signals,
+                            const std::vector<std::vector<std::string>>& triggers,
+                            const std::vector<std::vector<std::string>>& conditions) {
+    std::vector<std::string> lines = {"## ADVPINREGACTIONS"};
+    lines.insert(lines.end(), signals.begin(), signals.end());
+    lines.push_back("--");
+    for (const auto& t : triggers) {
+        lines.insert(lines.end(), t.begin(), t.end());
+        lines.push_back("--");
+    }
+    lines.insert(lines.end(), {"&", "--"});
+    for (const auto& c : conditions) {
+        lines.insert(lines.end(), c.begin(), c.end());
+        lines.push_back("--");
+    }
+    lines.push_back("&");
+    return Lines(lines);
+}
+
+TEST(AdvancedFindings, SignalsConditionsAndTriggersTheTestbenchCannotUse) {
+    const std::vector<std::string> pinTest = {"COND1", "Pin", "RA1", "=", "1", "", "", ""};
+    struct {
+        const char* what;
+        std::vector<std::string> signals;
+        std::vector<std::vector<std::string>> triggers, conditions;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a trigger on a pin test", {"RB0"}, {{"1", "COND1", "1x", "", "", "1"}}, {pinTest}, {}},
+        {"a column the device does not have",
+         {"RB0", "NOSUCH"},
+         {{"1", "COND1", "1x", "", "", "1", "1"}},
+         {pinTest},
+         {"ADVPINREGACTIONS column NOSUCH unknown-signal: the device has no signal NOSUCH: its values are written "
+          "into the testbench as they stand"}},
+        {"a condition name given twice, a test of a signal the device lacks",
+         {"RB0"},
+         {{"1", "COND1", "1x", "", "", "1"}},
+         {pinTest, {"COND1", "Any", "", "", "", "5", "cyc", ""}, {"COND2", "Pin", "NOSUCH", "=", "1", "", "", ""}},
+         {"ADVPINREGACTIONS condition 2 label-collision: the condition name COND1 is also the name of condition 1, "
+          "which triggers wait for: this row is never used",
+          "ADVPINREGACTIONS condition 3 unknown-signal: the device has no signal NOSUCH to test"}},
+        {"values without a condition, a condition no row names, a disabled trigger on one",
+         {"RB0"},
+         {{"1", "", "1x", "", "", "1"}, {"1", "GO", "1x", "", "", "0"}, {"2", "STOP", "1x", "", "", "0"}},
+         {pinTest},
+         {"ADVPINREGACTIONS trigger 1 not-ready: not ready: no condition; the testbench leaves the trigger out",
+          "ADVPINREGACTIONS trigger 2 unknown-condition: no condition row is named GO: the process acts at once, "
+          "waiting for nothing"}},
+        {"a Cont trigger waiting for nothing, and one with a re-arm delay",
+         {"RB0"},
+         {{"1", "COND1", "Cont", "0", "cyc", "1"}, {"1", "COND1", "Cont", "10", "cyc", "0"}},
+         {{"COND1", "Any", "", "", "", "", "", ""}},
+         {"ADVPINREGACTIONS trigger 1 loop-without-time: a Cont trigger that waits for nothing (no test, no wait, a "
+          "re-arm delay of 0): it runs for ever at one moment of simulated time"}},
+    };
+    for (const auto& c : cases) {
+        CAdvancedFixture f;
+        ASSERT_TRUE(f.Load(AdvancedSection(c.signals, c.triggers, c.conditions) + "## CLOCK\n&\n")) << c.what;
+        EXPECT_EQ(f.Findings(), c.findings) << c.what;
+    }
+}
+
+TEST(AdvancedFindings, ProcessNamesAreTheGeneratorsLabels) {
+    CAdvancedFixture f;
+    ASSERT_TRUE(f.Load(AdvancedSection({"RB0"},
+                                       {{"1", "COND1", "1x", "", "", "1"},
+                                        {"2", "COND1", "1x", "", "", "1"},  // disabled: no process
+                                        {"1", "COND2", "1x", "", "", "0"},
+                                        {"1", "COND1", "1x", "", "", "0"},
+                                        {"1", "", "1x", "", "", "0"}},  // no condition: no process
+                                       {{"COND1", "Any", "", "", "", "5", "cyc", ""},
+                                        {"COND2", "Any", "", "", "", "5", "cyc", ""}}) +
+                       "## CLOCK\n&\n"));
+    const std::vector<std::string> names = f.ProcessNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"ADVPINREGACTIONS trigger 1 COND1", "ADVPINREGACTIONS trigger 3 COND2",
+                                               "ADVPINREGACTIONS trigger 4 COND1_2"}));
+    const std::string generated = f.Generate(0);
+    for (const char* label : {"COND1", "COND2", "COND1_2"})
+        EXPECT_NE(generated.find(std::string(label) + ": process is\n"), std::string::npos) << label;
+}
+
 }  // namespace
 }  // namespace pulsebook

@@ -827,5 +827,38 @@ TEST(AsynchPage, WorkbookRoundTrip) {
               std::string::npos);
 }
 
+// ---------------------------------------------------------------- the check
+
+TEST(AsynchFindings, RowsThatCannotBeFiredAndWhy) {
+    const std::string cannot = " The row cannot be fired.";
+    struct {
+        const char* what;
+        std::string record;  // name, action, width line, comments
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a pulse", "RB3\nPulse High\n5 us\n", {}},
+        {"a direct message", "RCREG\nDirect Message\n\n7F", {}},
+        {"no action", "RA0\n\n\n", {"ASYNCH row 1 not-ready: not ready: No action is chosen." + cannot}},
+        {"a width without its unit",
+         "RB3\nPulse High\n 7\n",
+         {"ASYNCH row 1 not-ready: not ready: Unit must be selected." + cannot}},
+        {"a file message without its file",
+         "SSPBUF\nFile Message\n\n",
+         {"ASYNCH row 1 not-ready: not ready: Data file must be specified in the Comments column for \"File "
+          "Message\" Action." +
+          cannot}},
+        {"a packet file that is not there",
+         "SSPBUF\nFile Message\n\nmissing.pkt",
+         {"ASYNCH row 1 file-not-found: the packet file \"missing.pkt\" cannot be opened: the row cannot be fired"}},
+        {"an action of no list", "RA0\nExplode\n\n", {"ASYNCH row 1 not-ready: not ready: \"Explode\" is no action the row can fire"}},
+    };
+    for (const auto& c : cases) {
+        CAsynchFixture f;
+        // A second row that fires: findings are per row, numbered from 1.
+        ASSERT_TRUE(f.Load("## ASYNCH\nPin\n" + c.record + "\n-1\n--\nPin\nRA1\nSet High\n\n\n-1\n--\n&\n")) << c.what;
+        EXPECT_EQ(f.Findings(), c.findings) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook

@@ -1,10 +1,16 @@
 // The Clock page's processes, section and program names, from rows a user
 // filled in: whole process texts, the configuration unit's labels, the
 // workbook section through save and load, and the host's symbol events.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "core/notation.h"
 #include "core/testbench.h"
 #include "platform/file_io.h"
+#include "sheet/sheet_texts.h"
 #include "tests/sheets/clock/clock_fixture.h"
 
 namespace pulsebook {
@@ -373,6 +379,105 @@ TEST(ClockPage, ClearPageEmptiesEverythingAndNothingIsGeneratedBeforeCreate) {
     EXPECT_FALSE(page->GenerateKDX(out, 1));
     EXPECT_FALSE(page->HasData());
     EXPECT_EQ(out.Text(), "");
+}
+
+// ---- the check
+
+TEST(ClockFindings, RowsTheTestbenchLeavesOutAndClocksThatNeverAdvance) {
+    const std::string loops =
+        "loop-without-time: Low Cycles and High Cycles are both 0: the clock toggles for ever at one moment of "
+        "simulated time";
+    const std::string leftOut = "; the testbench leaves the clock out";
+    struct {
+        const char* what;
+        std::function<void(CClockFixture&)> fill;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a complete clock", [](CClockFixture& f) { FillPlain(f, 1, "RB0"); }, {}},
+        {"an empty row between two clocks",
+         [](CClockFixture& f) {
+             FillPlain(f, 1, "RB0");
+             FillPlain(f, 3, "RB1");
+         },
+         {}},
+        {"counts without conditions", [](CClockFixture& f) { f.Fill(1, "RB0", "Low", "2", "3"); },
+         {"CLOCK row 1 not-ready: not ready: no Begin, End" + leftOut}},
+        {"a pin and a condition alone",
+         [](CClockFixture& f) {
+             f.Fill(1, "RB0", "", "", "");
+             f.TakeUp(1, B);
+         },
+         {"CLOCK row 1 not-ready: not ready: no Initial, Low Cycles, High Cycles, End" + leftOut}},
+        {"both counts 0",
+         [](CClockFixture& f) {
+             f.Fill(1, "RB0", "High", "0", "0");
+             f.TakeUp(1, B);
+             f.TakeUp(1, E);
+         },
+         {"CLOCK row 1 " + loops}},
+        {"one count 0",
+         [](CClockFixture& f) {
+             f.Fill(1, "RB0", "High", "0", "1");
+             f.TakeUp(1, B);
+             f.TakeUp(1, E);
+         },
+         {}},
+        {"several, in row order",
+         [](CClockFixture& f) {
+             f.Fill(1, "RB0", "Low", "0", "0");
+             f.TakeUp(1, B);
+             f.TakeUp(1, E);
+             FillPlain(f, 2, "RB1");
+             f.Fill(3, "RB2", "Low", "1", "1");
+         },
+         {"CLOCK row 1 " + loops, "CLOCK row 3 not-ready: not ready: no Begin, End" + leftOut}},
+    };
+    for (const auto& c : cases) {
+        CClockFixture f;
+        c.fill(f);
+        EXPECT_EQ(f.Findings(), c.findings) << c.what;
+    }
+}
+
+// The names of the processes in a generated text, in order.
+std::vector<std::string> GeneratedNames(const std::string& text) {
+    std::vector<std::string> names;
+    const std::string marker = ": process is\n";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t lineEnd = text.rfind('\n', at);
+        const size_t start = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+        names.push_back(std::string(TrimBlanks(std::string_view(text).substr(start, at - start))));
+    }
+    return names;
+}
+
+std::vector<std::string> NamesOnly(const std::vector<CProcessName>& names) {
+    std::vector<std::string> out;
+    for (const CProcessName& n : names) out.push_back(n.name);
+    return out;
+}
+
+TEST(ClockFindings, ProcessNamesAreTheOnesTheNextGenerationGives) {
+    CClockFixture f;
+    // A typed label never holds the cell's placeholder text, a workbook file's
+    // may: to the generator it is a label like any other.
+    ASSERT_TRUE(f.Load(Lines({
+        "## CLOCK",
+        "sclk", "RB0", "Always", "Never", "Low", "1", "1", "", "--",
+        "", "RB1", "Always", "Never", "Low", "1", "1", "", "--",
+        kOptionalHint, "RB2", "Always", "Never", "Low", "1", "1", "", "--",
+        "", "RB3", "Always", "Never", "Low", "", "1", "", "--",  // incomplete: no process, no number
+        "", "RB4", "Always", "Never", "Low", "1", "1", "", "--",
+        "&",
+    })));
+    EXPECT_EQ(f.ProcessNames(), (std::vector<std::string>{"CLOCK row 1 sclk", "CLOCK row 2 clk_1 (made up)",
+                                                          "CLOCK row 3 (optional)", "CLOCK row 5 clk_2 (made up)"}));
+    EXPECT_EQ(f.ProcessNames(), f.ProcessNames()) << "asking moves no counter";
+    for (int generation = 0; generation < 2; ++generation) {
+        const std::vector<std::string> predicted = NamesOnly(f.Page().ProcessNames());
+        EXPECT_EQ(predicted, GeneratedNames(f.Generate())) << generation;
+    }
+    EXPECT_EQ(NamesOnly(f.Page().ProcessNames()), (std::vector<std::string>{"sclk", "clk_5", "(optional)", "clk_6"}));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // below the table, each cell's editor, the label, register, trigger, PC value
 // and width rules, the register conflict, the file dialog, and what Apply
 // sends to the simulator.
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "sheets/register/register_texts.h"
@@ -571,6 +575,64 @@ TEST(InjectionSheet, WithoutAGivenSourceTheSeedsFollowTheTimeThePageWasMade) {
     EXPECT_NE(text.find("rand_seed1_RCREG : integer := "), std::string::npos);
     EXPECT_EQ(messageProcess(made, later), text);
     EXPECT_NE(messageProcess(later, later), text);
+}
+
+// ---- the check
+
+TEST(InjectionFindings, RowsWithoutAFileAndFilesThatCannotBeOpened) {
+    test::CScratchDir project;
+    project.Write("data.txt", "01\n");
+    std::filesystem::create_directory(project.Path() / "folder");
+    struct {
+        const char* what;
+        std::string reg, trigger, file;  // file empty: the new row's "Browse for Filename" stays
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a data file in the project, named relative to it", "ADRESH", "", "data.txt", {}},
+        {"a data file by its full path", "ADRESH", "", project.File("data.txt"), {}},
+        {"no file chosen",
+         "ADRESH",
+         "",
+         "",
+         {"STIMULUSFILE row 1 not-ready: not ready: no file is chosen; the testbench leaves the row out"}},
+        {"a data file that is not there",
+         "ADRESH",
+         "",
+         "missing.txt",
+         {"STIMULUSFILE row 1 file-not-found: the data file \"missing.txt\" cannot be opened"}},
+        {"a folder in place of the file",
+         "ADRESH",
+         "",
+         "folder",
+         {"STIMULUSFILE row 1 file-not-found: the data file \"folder\" cannot be opened"}},
+        {"a packet file that is not there",
+         "RCREG",
+         "Message",
+         "missing.pkt",
+         {"STIMULUSFILE row 1 file-not-found: the packet file \"missing.pkt\" cannot be opened"}},
+    };
+    for (const auto& c : cases) {
+        test::CRegisterFixtureOptions options;
+        options.project = project.Path().string();
+        CInjectionFixture f(options);
+        if (c.file.empty()) {
+            const int row = f.NewRow();
+            EXPECT_TRUE(f.Grid().UserEdit(row, P::kColRegister, c.reg));
+        } else {
+            f.AddRow(c.reg, c.trigger, c.file);
+        }
+        EXPECT_EQ(f.Findings(), c.findings) << c.what;
+    }
+}
+
+TEST(InjectionFindings, ProcessNamesAreTheLabelsOfRowsWithAFile) {
+    CInjectionFixture f;
+    const int named = f.AddRow("ADRESH", "", "a.txt");
+    ASSERT_TRUE(f.Grid().UserEdit(named, P::kColLabel, "feed"));
+    f.AddRow("ADRESL", "", "b.txt");  // the label left at its placeholder: no name
+    const int browsing = f.NewRow();  // no file: no process
+    ASSERT_TRUE(f.Grid().UserEdit(browsing, P::kColLabel, "later"));
+    EXPECT_EQ(f.ProcessNames(), std::vector<std::string>{"STIMULUSFILE row 1 feed"});
 }
 
 }  // namespace

@@ -201,5 +201,42 @@ TEST(PinRegGenerate, TheTestbenchCarriesTheProcess) {
         << *f.host->AttachedBuffer();
 }
 
+// ---- the check
+
+TEST(PinRegFindings, ColumnsTheHostLacksRowsWithoutATimeAndALoopThatNeverAdvances) {
+    const std::string loops =
+        "PINREGACTIONS loop-without-time: the repeat delay is 0 and no row after the restart time is later: the loop "
+        "runs for ever at one moment of simulated time";
+    struct {
+        const char* what;
+        std::vector<std::string> section;  // between the keyword and "&"
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"known signals, timed rows", {"cyc", "No Repeat", "RA0", "TMR0", "--", "10", "1", "5", "--"}, {}},
+        {"a column the device does not have",
+         {"cyc", "No Repeat", "RA0", "NOSUCH", "--", "10", "1", "1", "--"},
+         {"PINREGACTIONS column NOSUCH unknown-signal: the device has no signal NOSUCH: the testbench gets none of "
+          "its values"}},
+        {"a row with values and no time, a row with blanks alone",
+         {"cyc", "No Repeat", "RA0", "TMR0", "--", "10", "1", "5", "--", " ", "0", "", "--", "", " ", " ", "--", "20",
+          "0", "0", "--"},
+         {"PINREGACTIONS row 2 not-ready: not ready: no time; the testbench leaves the row out"}},
+        {"a repeat delay of 0 with nothing after the restart time",
+         {"cyc", "0", "10", "RA0", "--", "0", "1", "--", "10", "0", "--"},
+         {loops}},
+        {"a repeat delay of 0 with a later row after the restart time",
+         {"cyc", "0", "0", "RA0", "--", "0", "1", "--", "10", "0", "--"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        CPinRegFixture f;
+        std::vector<std::string> lines = {"## PINREGACTIONS"};
+        lines.insert(lines.end(), c.section.begin(), c.section.end());
+        lines.push_back("&");
+        ASSERT_TRUE(f.Load(Lines(lines), "v2.00.01")) << c.what;
+        EXPECT_EQ(f.Findings(), c.findings) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook

@@ -375,5 +375,20 @@ TEST(RegisterPages, AVersion12050WorkbookTakesBothOlderLayouts) {
     EXPECT_EQ(f.ui.Boxes()[0].text, CRegInjectionPage::MigrationMessage("RCREG"));
 }
 
+// ---- the check
+
+TEST(TraceFindings, OnlyARowWithoutAFileIsReported) {
+    CTraceFixture f;
+    // A trace file is written by the simulation: one not there yet is no finding.
+    const int written = f.AddRow("TXREG", "", "not-yet.txt");
+    ASSERT_TRUE(f.Grid().UserEdit(written, P::kColLabel, "out"));
+    const int browsing = f.NewRow();
+    ASSERT_TRUE(f.Grid().UserEdit(browsing, P::kColLabel, "later"));
+    EXPECT_EQ(f.Findings(),
+              std::vector<std::string>{
+                  "RESPONSEFILE row 2 not-ready: not ready: no file is chosen; the testbench leaves the row out"});
+    EXPECT_EQ(f.ProcessNames(), std::vector<std::string>{"RESPONSEFILE row 1 out"});
+}
+
 }  // namespace
 }  // namespace pulsebook

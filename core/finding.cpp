@@ -1,0 +1,46 @@
+// The finding records and the one rule across pages: no two processes of one name.
+#include "core/finding.h"
+
+#include <map>
+
+namespace pulsebook {
+
+const char* FindingPlaceName(FindingPlace place) {
+    switch (place) {
+        case FindingPlace::Section: return "";
+        case FindingPlace::Line: return "line";
+        case FindingPlace::Column: return "column";
+        case FindingPlace::Row: return "row";
+        case FindingPlace::Trigger: return "trigger";
+        case FindingPlace::Condition: return "condition";
+    }
+    return "";
+}
+
+std::string CFinding::Where() const {
+    if (place == FindingPlace::Section) return {};
+    return std::string(FindingPlaceName(place)) + " " + (place == FindingPlace::Column ? column : std::to_string(number));
+}
+
+std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names) {
+    std::vector<CFinding> findings;
+    std::map<std::string, std::string> first;  // name -> what its first holder is
+    for (const CProcessName& p : names) {
+        if (p.name.empty()) continue;
+        const std::string holder = p.section + " " + FindingPlaceName(p.place) + " " + std::to_string(p.number);
+        const std::string as = p.madeUp ? "the name the testbench gives the unnamed clock of " + holder
+                                        : "the label of " + holder;
+        const auto [held, fresh] = first.emplace(p.name, as);
+        if (fresh) continue;
+        findings.push_back({.section = p.section,
+                            .place = p.place,
+                            .number = p.number,
+                            .kind = finding_kind::kLabelCollision,
+                            .message = (p.madeUp ? "the testbench names this unnamed clock " + p.name + ", which is also "
+                                                 : "the label " + p.name + " is also ") +
+                                       held->second + ": two processes of one name"});
+    }
+    return findings;
+}
+
+}  // namespace pulsebook

@@ -1,0 +1,68 @@
+#pragma once
+// What a check of a workbook reports: one finding for each thing the workbook
+// would otherwise let pass without a word. Each page tells its own
+// (IStimPage::Findings, beside its generator) and the names its processes
+// take in the testbench (IStimPage::ProcessNames); the component adds what
+// belongs to the workbook as a whole (sections a load leaves unread, one
+// process name in two places) and lists them in the file's order.
+//
+// A new rule is one more finding a page returns: a kind below, a place, a
+// message. A new place is one more FindingPlace, named in FindingPlaceName.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pulsebook {
+
+// Where in its section a finding stands, in the order findings are listed
+// within a section.
+enum class FindingPlace { Section, Line, Column, Row, Trigger, Condition };
+// The word a report writes before the number or column: "line", "column",
+// "row", "trigger", "condition"; empty for the whole section.
+const char* FindingPlaceName(FindingPlace place);
+
+// The kinds of finding, as reports spell them for the scripts that read them.
+namespace finding_kind {
+inline constexpr const char* kNotLoaded = "not-loaded";
+inline constexpr const char* kUnreadSection = "unread-section";
+inline constexpr const char* kUnknownSignal = "unknown-signal";
+inline constexpr const char* kUnknownCondition = "unknown-condition";
+inline constexpr const char* kNotReady = "not-ready";
+inline constexpr const char* kLoopWithoutTime = "loop-without-time";
+inline constexpr const char* kFileNotFound = "file-not-found";
+inline constexpr const char* kLabelCollision = "label-collision";
+}  // namespace finding_kind
+
+// The section of the findings about the workbook file as a whole.
+inline constexpr const char* kWorkbookFindingSection = "workbook";
+
+struct CFinding {
+    // Every member has its initializer, so that a finding is written with
+    // the designated members alone.
+    std::string section{};  // the section keyword without "## ", or kWorkbookFindingSection
+    FindingPlace place = FindingPlace::Section;
+    size_t number = 0;      // Line, Row, Trigger, Condition: counted from 1
+    std::string column{};   // Column: the signal that heads it
+    std::string kind{};     // one of finding_kind
+    std::string message{};
+
+    // "row 3", "column PORTB"; empty for the whole section.
+    std::string Where() const;
+    bool operator==(const CFinding&) const = default;
+};
+
+// The name one process takes in the testbench, and the row that makes it.
+struct CProcessName {
+    std::string name{};
+    std::string section{};  // as CFinding's
+    FindingPlace place = FindingPlace::Row;
+    size_t number = 0;
+    bool madeUp = false;  // the name the testbench gives a clock without a label
+    bool operator==(const CProcessName&) const = default;
+};
+
+// Two processes of one name: a finding at each holder after the first, in
+// the order given.
+std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names);
+
+}  // namespace pulsebook
