@@ -50,7 +50,8 @@ struct CReport {
     std::string_view text;
 };
 
-// A signal the stimulus drove took a new value (only changes are told).
+// A signal the stimulus drove took a new value: its first write (even of the
+// value it had), then every change.
 struct CSignalChange {
     uint64_t cycle = 0;
     std::string_view signal;  // as the device names it: RB0, PORTC.RC, ADRESH
@@ -67,6 +68,13 @@ struct CRunError {
     std::string message;
     // "FILE:LINE: cycle C: process P: message"
     std::string Text() const;
+};
+
+// Something the run could not do, about one process.
+struct CNotice {
+    std::string process;  // its label, or "process at line N"
+    uint32_t line = 0;    // of the statement it is about
+    std::string text;     // what, without the process: "never runs past ..."
 };
 
 enum class ERunEnd {
@@ -121,7 +129,10 @@ public:
     // never ran because the program counter never moves, demand-triggered
     // injection and trace rows that never fire because the target reports no
     // register access. Up to date after each Run*/Step.
+    // Each as "PROCESS (line N): text".
     const std::vector<std::string>& Notices() const;
+    // The same, by process.
+    const std::vector<CNotice>& NoticeDetails() const;
 
 private:
     struct CImpl;
