@@ -31,6 +31,7 @@ inline constexpr const char* kNotReady = "not-ready";
 inline constexpr const char* kLoopWithoutTime = "loop-without-time";
 inline constexpr const char* kFileNotFound = "file-not-found";
 inline constexpr const char* kLabelCollision = "label-collision";
+inline constexpr const char* kKdxError = "kdx-error";
 }  // namespace finding_kind
 
 // The section of the findings about the workbook file as a whole.

@@ -13,6 +13,7 @@
 namespace pulsebook::sim {
 
 namespace kd = pulsebook::kdx;
+using kd::kNone;
 
 uint32_t CSignalTable::Intern(const CSignal& signal) {
     const auto it = byName_.find(signal.name);

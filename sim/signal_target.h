@@ -46,7 +46,7 @@ CTraceReadResult ReadProgramTrace(const std::string& path, std::optional<uint64_
 CTraceReadResult ParseProgramTrace(std::string_view text, const std::string& name,
                                    std::optional<uint64_t> cyclePs = {});
 
-class CSignalTarget final : public ITarget {
+class CSignalTarget : public ITarget {
 public:
     CSignalTarget();
     explicit CSignalTarget(CProgramTrace trace);

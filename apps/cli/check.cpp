@@ -2,6 +2,9 @@
 // would otherwise pass without a word, one finding per line or as one JSON
 // object. The findings are the component's (component/workbook_check.h);
 // a workbook that does not load is one finding, with what its user was told.
+// A KDX file, attached to the workbook or named alone, is parsed and checked
+// against the device as the simulator would compile it: every error with its
+// line and column.
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -9,11 +12,22 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "component/workbook_check.h"
+#include "files/legacy_import.h"
 #include "files/workbook_file.h"
+#include "host/sim/device_facts.h"
+#include "kdx/compile.h"
+#include "platform/file_io.h"
 
 namespace pulsebook::cli {
 
 namespace {
+
+// The errors of a KDX file compiled for the device; one naming the file when it cannot be read.
+kdx::CDiagnostics KdxErrors(CSession& session, const std::string& path) {
+    const auto text = ReadWholeFile(path);
+    if (!text) return {{.file = path, .line = 0, .column = 0, .message = "cannot read the file"}};
+    return kdx::CompileKdx(*text, path, DeviceFactsOf(session.Host().Device())).diagnostics;
+}
 
 std::vector<CFinding> Check(CSession& session, const std::string& workbook) {
     CModule& module = session.Component().Module();
@@ -22,7 +36,19 @@ std::vector<CFinding> Check(CSession& session, const std::string& workbook) {
         const auto& shown = session.Ui().Boxes();
         return {NotLoadedFinding(shown.size() > boxes ? shown.back().text : std::string())};
     }
-    return WorkbookFindings(module);
+    std::vector<CFinding> findings = WorkbookFindings(module);
+    if (const std::string& attached = module.workbook.attachedKdxPath; !attached.empty())
+        for (const kdx::CDiagnostic& d : KdxErrors(session, attached))
+            findings.push_back({.section = "ADVANCEDKDX", .kind = finding_kind::kKdxError, .message = d.Text()});
+    return findings;
+}
+
+void PrintKdxJson(const std::string& file, const kdx::CDiagnostics& errors, std::ostream& out) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const kdx::CDiagnostic& d : errors)
+        list.push_back({{"line", d.line}, {"column", d.column}, {"message", d.message}});
+    const nlohmann::ordered_json report = {{"kdx", file}, {"errors", list}};
+    out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 void PrintJson(const std::string& workbook, const std::vector<CFinding>& findings, std::ostream& out) {
@@ -54,8 +80,10 @@ public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand(
             "check",
-            "Load a workbook and report, one finding per line, what would pass silently (status 1 with findings)");
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs)")->required();
+            "Load a workbook and report, one finding per line, what would pass silently, or a KDX file's errors "
+            "(status 1 with findings)");
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs), or a KDX file (.kdx) to check alone")
+            ->required();
         cmd->add_option("--format", format_, "text: SECTION [row N]: finding; json: one object")
             ->type_name("text|json")
             ->check(OneOf({"text", "json"}))
@@ -65,6 +93,14 @@ public:
 
     // 0 when nothing was found, 1 with findings (a workbook that does not load is one).
     int Run(CCommandContext& context) override {
+        if (IsKdxFileName(workbook_)) {
+            const kdx::CDiagnostics errors = KdxErrors(context.Session(), workbook_);
+            if (format_ == "json")
+                PrintKdxJson(workbook_, errors, context.Out());
+            else
+                for (const kdx::CDiagnostic& d : errors) context.Out() << OneLine(d.Text()) << "\n";
+            return errors.empty() ? kExitOk : kExitFailed;
+        }
         const std::vector<CFinding> findings = Check(context.Session(), workbook_);
         if (format_ == "json")
             PrintJson(workbook_, findings, context.Out());

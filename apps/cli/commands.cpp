@@ -29,9 +29,13 @@ void TellFileReasons(CSession& session, std::ostream& err) {
 
 }  // namespace
 
-CSession& CCommandContext::Session() {
+CSession& CCommandContext::Session() { return Session(nullptr); }
+
+CSession& CCommandContext::Session(const StimCtrlFactory& stimCtrl) {
     if (!session_) {
-        session_.emplace(options_, err_);
+        CSessionOptions options = options_;
+        options.stimCtrl = stimCtrl;
+        session_.emplace(options, err_);
         TellFileReasons(*session_, err_);
     }
     return *session_;

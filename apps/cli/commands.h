@@ -32,6 +32,9 @@ public:
     const CSessionOptions& Options() const { return options_; }
     // Throws CDeviceFileError when the device file cannot be read.
     CSession& Session();
+    // The same, the component embedded with the controller `stimCtrl` makes
+    // (when this is the first call: the session is made once).
+    CSession& Session(const StimCtrlFactory& stimCtrl);
     std::ostream& Out() { return out_; }
     std::ostream& Err() { return err_; }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kdx/device_facts.h"
 #include "platform/file_io.h"
 #include "sim/engine.h"
@@ -194,7 +196,8 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
     };
     for (const CCase& c : cases) {
         CRun run(Bench(c.body));
-        ASSERT_EQ(run.errors, std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(run.errors, std::vector<std::string>{}) << c.name;
+        if (!run.errors.empty()) continue;
         EXPECT_EQ(run.engine.RunToEnd(c.until), c.end) << c.name;
         EXPECT_EQ(run.log, c.log) << c.name;
     }

@@ -1,0 +1,137 @@
+// The simulation host's stimulus controller. The device facts and the output
+// window are the bench host's; what is attached is compiled into a new run
+// (a fresh signal target and engine) that replaces the old one only once it
+// compiled, so a refused testbench leaves the run as it was. A fired text is
+// compiled into the running engine.
+#include "host/sim/sim_stim_ctrl.h"
+
+#include <filesystem>
+
+#include "platform/file_io.h"
+#include "platform/text.h"
+
+namespace pulsebook {
+
+CSimStimCtrl::CSimStimCtrl(std::shared_ptr<CBenchHost> host, CSimRunOptions options)
+    : host_(std::move(host)),
+      facts_(host_->StimCtrl()),
+      options_(std::move(options)) {
+    if (options_.dataFolder.empty()) options_.dataFolder = CurrentDirectory();
+    run_ = NewRun(options_.dataFolder);
+}
+
+CSimStimCtrl::~CSimStimCtrl() = default;
+
+CSimStimCtrl::CRun CSimStimCtrl::NewRun(const std::string& dataFolder) {
+    CRun run;
+    run.facts = std::make_unique<kdx::CDeviceFacts>(DeviceFactsOf(host_->Device()));
+    run.target = options_.pcTrace ? std::make_unique<sim::CSignalTarget>(*options_.pcTrace)
+                                  : std::make_unique<sim::CSignalTarget>();
+    sim::CEngineOptions engine;
+    engine.dataFolder = dataFolder;
+    engine.outputFolder = options_.outputFolder;
+    if (options_.zeroTimeStepLimit) engine.zeroTimeStepLimit = *options_.zeroTimeStepLimit;
+    engine.cyclePs = host_->Device().instructionCyclePs;
+    run.engine = std::make_unique<sim::CEngine>(*run.target, *run.facts, std::move(engine));
+    // Observers are looked up when called, so that setting one later reaches every run.
+    run.engine->OnReport([this](const sim::CReport& r) {
+        if (onReport) onReport(r);
+    });
+    run.engine->OnSignalChange([this](const sim::CSignalChange& c) {
+        if (onChange) onChange(c);
+    });
+    run.engine->OnError([this](const sim::CRunError& e) {
+        if (onError) onError(e);
+    });
+    return run;
+}
+
+void CSimStimCtrl::Tell(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) facts_->WriteSimMessage(Widen(line));
+}
+
+std::string CSimStimCtrl::TextFolder() const {
+    if (const auto& project = host_->ProjectFolder()) return AbsolutePath(*project);
+    return options_.dataFolder;
+}
+
+Status CSimStimCtrl::Attach(std::string_view text, const std::string& name, const std::string& dataFolder,
+                            Source source) {
+    CRun run = NewRun(dataFolder);
+    const sim::CLoadResult loaded = run.engine->Load(text, name);
+    if (!loaded.ok) {
+        Tell(loaded.errors);
+        return Status::Fail;
+    }
+    // The old engine goes before the target it drives and the facts it read.
+    run_.engine = std::move(run.engine);
+    run_.target = std::move(run.target);
+    run_.facts = std::move(run.facts);
+    source_ = source;
+    fired_ = 0;
+    return Status::Ok;
+}
+
+// ---- what the component hands over
+
+Status CSimStimCtrl::AttachKDX(const std::u16string& file) {
+    if (host_->IsFailing("AttachKDX")) return Status::Fail;
+    const std::string path = Narrow(file);
+    const auto text = ReadWholeFile(path);
+    if (!text) {
+        Tell({LastFileError().empty() ? path + ": cannot read the file" : LastFileError()});
+        return Status::Fail;
+    }
+    const std::string folder = std::filesystem::path(AbsolutePath(path)).parent_path().string();
+    return Attach(*text, path, folder, Source::File);
+}
+
+Status CSimStimCtrl::AttachKDXBuf(std::u16string_view text) {
+    if (host_->IsFailing("AttachKDXBuf")) return Status::Fail;
+    return Attach(Narrow(text), "(applied testbench)", TextFolder(), Source::Text);
+}
+
+Status CSimStimCtrl::DetachKDX() {
+    if (host_->IsFailing("DetachKDX")) return Status::Fail;
+    if (source_ == Source::File) {
+        run_.engine->Unload();
+        source_ = Source::None;
+    }
+    return Status::Ok;
+}
+
+Status CSimStimCtrl::DetachKDXBuf() {
+    if (source_ == Source::Text) {
+        run_.engine->Unload();
+        source_ = Source::None;
+    }
+    return Status::Ok;
+}
+
+Status CSimStimCtrl::AppendKDX(std::u16string_view text) {
+    if (host_->IsFailing("AppendKDX")) return Status::Fail;
+    const sim::CLoadResult loaded = run_.engine->Append(Narrow(text), "(fired testbench " + std::to_string(++fired_) + ")");
+    if (loaded.ok) return Status::Ok;
+    Tell(loaded.errors);
+    return Status::Fail;
+}
+
+// ---- the device facts and the output window: the bench host's
+
+Status CSimStimCtrl::GetStimNames(unsigned idType, std::shared_ptr<IEnumStimSignals>& names) {
+    return facts_->GetStimNames(idType, names);
+}
+Status CSimStimCtrl::IsKDXReservedWord(const std::u16string& token, int& reserved) {
+    return facts_->IsKDXReservedWord(token, reserved);
+}
+Status CSimStimCtrl::IsPinOrSFR(const std::u16string& name, int& isPinOrSfr) {
+    return facts_->IsPinOrSFR(name, isPinOrSfr);
+}
+Status CSimStimCtrl::GetSFRFieldType(const std::u16string& field, unsigned& type, unsigned& width) {
+    return facts_->GetSFRFieldType(field, type, width);
+}
+Status CSimStimCtrl::GetSFRType(const std::u16string& name, unsigned& type) { return facts_->GetSFRType(name, type); }
+Status CSimStimCtrl::GetSFRName(unsigned address, std::u16string& name) { return facts_->GetSFRName(address, name); }
+Status CSimStimCtrl::WriteSimMessage(const std::u16string& text) { return facts_->WriteSimMessage(text); }
+
+}  // namespace pulsebook
