@@ -73,7 +73,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     };
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
-        if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
+        if (call.method == "AppendKDX")
+            simulator_->AddFired(QDateTime::currentDateTime(), bench_->Run().Cycle(), Q(call.text));
         // The simulator records a call before it carries it out: what it holds
         // is read once the call is over.
         if (!simulatorRefreshQueued_) {
@@ -85,6 +86,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
         }
     };
     bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
+    simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
 
@@ -106,6 +108,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     timingDock_ = new QDockWidget(tr("Timing"), this);
     timingDock_->setObjectName("timingDock");
     timingDock_->setWidget(timing_);
+    connect(simulator_, &CSimulatorView::runChanged, timing_, &CTimingView::ShowRun);
     tabifyDockWidget(simulatorDock_, timingDock_);
     simulatorDock_->raise();
     resizeDocks({panelDock_, outputDock_}, {520, 240}, Qt::Vertical);
@@ -122,6 +125,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
 }
 
 CMainWindow::~CMainWindow() {
+    simulator_->SetRun(nullptr, std::nullopt);  // the run goes with the bench
     DestroyPanel();
     bench_.reset();  // the component goes before the UI services it uses
 }
@@ -350,6 +354,7 @@ void CMainWindow::ChangeDevice(const QString& path) {
     try {
         CDeviceDescription device = LoadDeviceFile(path.toStdString());
         bench_->ChangeDevice(std::move(device));
+        simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     } catch (const CDeviceFileError& e) {
         ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;

@@ -2,8 +2,9 @@
 // CMainWindow: the host shell around the component. It is the IDE of the
 // desktop: the Stimulus panel in a dock, the Output dock with the lines the
 // component writes to the host's output window, the Simulator dock with what
-// the bench host's simulator holds, the menus of the host's commands, and a
-// status bar naming the device. The component is embedded through
+// the simulator holds and the controls of its run, the Timing dock drawing the
+// pages' preview or the run, the menus of the host's commands, and a status
+// bar naming the device. The component is embedded through
 // CDesktopBench; the panel framework (panel manager, event source, close
 // callback, panel title) is this window's.
 #include <QMainWindow>

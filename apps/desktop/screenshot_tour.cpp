@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -17,12 +18,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
+#include "apps/desktop/simulator_view.h"
 #include "apps/desktop/timing_view.h"
 #include "component/advanced_ops.h"
 #include "component/signal_picker.h"
@@ -231,11 +234,22 @@ private:
         }
     }
 
-    // Apply, and a fire of an Asynch row: what the simulator then holds.
+    // Apply, a few steps of the run, a run to a cycle, and a fire of an
+    // Asynch row: what the simulator then holds and what its run says.
     void Simulator(CWorkbookDlg& dialog) {
         for (QPushButton* b : w_.Panel()->findChildren<QPushButton*>())
             if (b->text() == "Apply") b->click();
         Grab(&w_, "simulator-applied");
+        CSimulatorView* sim = w_.Simulator();
+        for (int step = 0; step < 4; ++step) sim->StepButton()->click();
+        Grab(&w_, "simulator-steps");
+        Grab(w_.Timing(), "timing-run-steps");
+        sim->LimitEdit()->setText("400");
+        sim->RunButton()->click();
+        QElapsedTimer t;
+        t.start();
+        while (sim->Running() && t.elapsed() < 5000) Settle(20);
+        Grab(&w_, "simulator-run");
         const int asynch = TabOf(dialog, "Asynch");
         if (asynch < 0) return;
         dialog.SelectTab(asynch);
@@ -243,15 +257,21 @@ private:
         Settle();
         Click(grid->viewport(), grid->CellRectOnScreen(3, 0).center());
         Grab(&w_, "simulator-fired");
+        sim->StepButton()->click();
+        Grab(w_.Simulator(), "simulator-dock");
     }
 
-    // The Timing dock in front, wide enough to read: the window, then the dock alone.
+    // The Timing dock in front, wide enough to read: the run after the fire,
+    // then the preview from the pages; the window, then the dock alone.
     void Timing() {
         QDockWidget* dock = w_.TimingDock();
         dock->show();
         dock->raise();
         w_.resizeDocks({w_.PanelDock(), dock}, {360, 420}, Qt::Vertical);
-        w_.Timing()->Rebuild();
+        w_.Timing()->SetSource(CTimingView::ESource::Run);
+        Grab(&w_, "timing-dock-run");
+        Grab(w_.Timing(), "timing-run");
+        w_.Timing()->SetSource(CTimingView::ESource::Pages);
         Grab(&w_, "timing-dock");
         Grab(w_.Timing(), "timing-diagram");
     }

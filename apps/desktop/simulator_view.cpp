@@ -1,18 +1,28 @@
-// The simulator's dock: three tabs over the bench host's state. A tab comes
-// to the front when what it shows changes.
+// The simulator's dock: the run's controls above, the simulator's texts in
+// three tabs beside the run's lines. A tab comes to the front when what it
+// shows changes; the lines table follows its last line while a run adds more.
 #include "apps/desktop/simulator_view.h"
 
+#include <QBrush>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "apps/desktop/kdx_highlighter.h"
 #include "host/bench/bench_host.h"
+#include "host/sim/run_session.h"
 
 namespace pulsebook::desktop {
 
@@ -28,9 +38,106 @@ QPlainTextEdit* MakeText(QWidget* parent, const QString& placeholder) {
     return text;
 }
 
+QToolButton* MakeButton(QWidget* parent, const QString& text, const QString& name, const QString& tip) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
 }  // namespace
 
+// ---------------------------------------------------------------- the lines
+
+void CRunLinesModel::Sync(const CRunSession* run, std::optional<uint64_t> cyclePs) {
+    const int rows = run ? static_cast<int>(run->Lines().size()) : 0;
+    if (run != run_ || !run || run->Epoch() != epoch_ || cyclePs != cyclePs_ || rows < rows_) {
+        beginResetModel();
+        run_ = run;
+        cyclePs_ = cyclePs;
+        epoch_ = run ? run->Epoch() : 0;
+        rows_ = rows;
+        endResetModel();
+        return;
+    }
+    if (rows == rows_) return;
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+}
+
+int CRunLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int CRunLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant CRunLinesModel::data(const QModelIndex& index, int role) const {
+    if (!run_ || !index.isValid() || index.row() >= rows_) return {};
+    const CRunLine& line = run_->Lines()[static_cast<size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+            case kCycle: return QString::number(line.cycle);
+            case kTime: return Q(CycleTimeText(line.cycle, cyclePs_));
+            case kProcess: return line.kind == CRunLine::EKind::Fired ? tr("(fired)") : Q(line.process);
+            case kText: return Q(line.text);
+            default: return {};
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        if (line.kind == CRunLine::EKind::Error) return QBrush(QColor(180, 20, 20));
+        if (line.kind == CRunLine::EKind::Fired) return QBrush(QColor(30, 80, 170));
+    }
+    if (role == Qt::TextAlignmentRole && index.column() <= kTime)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant CRunLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case kCycle: return tr("Cycle");
+        case kTime: return tr("Time");
+        case kProcess: return tr("Process");
+        case kText: return tr("Report");
+        default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- the dock
+
 CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
+    runButton_ = MakeButton(this, tr("Run"), "runButton", tr("Run to the cycle given beside"));
+    pauseButton_ = MakeButton(this, tr("Pause"), "pauseButton", tr("Stop the run where it is"));
+    stepButton_ = MakeButton(this, tr("Step"), "stepButton", tr("Run to the next cycle at which anything happens"));
+    resetButton_ = MakeButton(this, tr("Reset"), "resetButton",
+                              tr("Back to cycle 0: the testbench starts again, fired processes are dropped"));
+    cycle_ = new QLabel(this);
+    cycle_->setObjectName("runCycle");
+    cycle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* limitLabel = new QLabel(tr("Run to cycle"), this);
+    limit_ = new QLineEdit(QString::number(CRunSession::kDefaultLimit), this);
+    limit_->setObjectName("runLimit");
+    limit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,19}"), limit_));
+    limit_->setMaximumWidth(limit_->fontMetrics().horizontalAdvance("0000000000000") + 12);
+    limit_->setToolTip(tr("The cycle a run stops at"));
+    limitLabel->setBuddy(limit_);
+    state_ = new QLabel(this);
+    state_->setObjectName("runState");
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 2);
+    for (QWidget* w : {static_cast<QWidget*>(runButton_), static_cast<QWidget*>(pauseButton_),
+                       static_cast<QWidget*>(stepButton_), static_cast<QWidget*>(resetButton_)})
+        bar->addWidget(w);
+    bar->addSpacing(8);
+    bar->addWidget(cycle_);
+    bar->addSpacing(12);
+    bar->addWidget(limitLabel);
+    bar->addWidget(limit_);
+    bar->addSpacing(12);
+    bar->addWidget(state_, 1);
+
     tabs_ = new QTabWidget(this);
     applied_ = MakeText(tabs_, tr("No testbench applied. Press Apply in the Stimulus panel."));
     applied_->setObjectName("appliedTestbench");
@@ -58,9 +165,125 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
             firedText_->setPlainText(firedTexts_[static_cast<size_t>(row)]);
     });
 
+    lines_ = new CRunLinesModel(this);
+    reports_ = new QTableView(this);
+    reports_->setObjectName("runReports");
+    reports_->setModel(lines_);
+    reports_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    reports_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reports_->setWordWrap(false);
+    reports_->verticalHeader()->hide();
+    reports_->verticalHeader()->setDefaultSectionSize(reports_->fontMetrics().height() + 6);
+    reports_->horizontalHeader()->setStretchLastSection(true);
+    reports_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    const QFontMetrics fm = reports_->fontMetrics();
+    reports_->setColumnWidth(CRunLinesModel::kCycle, fm.horizontalAdvance("00000000") + 16);
+    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.000 us") + 16);
+    reports_->setColumnWidth(CRunLinesModel::kProcess, fm.horizontalAdvance("heartbeat_2") + 16);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(tabs_);
+    split->addWidget(reports_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tabs_);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(split, 1);
+
+    sliceTimer_.setInterval(kSliceIntervalMs);
+    connect(&sliceTimer_, &QTimer::timeout, this, &CSimulatorView::Slice);
+    connect(runButton_, &QToolButton::clicked, this, &CSimulatorView::Run);
+    connect(pauseButton_, &QToolButton::clicked, this, &CSimulatorView::Pause);
+    connect(stepButton_, &QToolButton::clicked, this, &CSimulatorView::Step);
+    connect(resetButton_, &QToolButton::clicked, this, &CSimulatorView::Reset);
+    connect(limit_, &QLineEdit::editingFinished, this, [this] {
+        TakeLimit();
+        ShowRun();
+    });
+    ShowRun();
+}
+
+void CSimulatorView::SetRun(CRunSession* run, std::optional<uint64_t> cyclePs) {
+    sliceTimer_.stop();
+    run_ = run;
+    cyclePs_ = cyclePs;
+    if (run_) limit_->setText(QString::number(run_->Limit()));
+    ShowRun();
+}
+
+void CSimulatorView::TakeLimit() {
+    if (!run_) return;
+    bool ok = false;
+    const qulonglong cycles = limit_->text().toULongLong(&ok);
+    if (ok)
+        run_->SetLimit(cycles);
+    else
+        limit_->setText(QString::number(run_->Limit()));  // what the run goes to stays shown
+}
+
+void CSimulatorView::Run() {
+    if (!run_) return;
+    TakeLimit();
+    run_->Run();
+    if (run_->State() == ERunState::Running) sliceTimer_.start();
+    ShowRun();
+}
+
+void CSimulatorView::Slice() {
+    if (!run_ || !run_->Slice()) sliceTimer_.stop();
+    ShowRun();
+}
+
+void CSimulatorView::Pause() {
+    sliceTimer_.stop();
+    if (run_) run_->Pause();
+    ShowRun();
+}
+
+void CSimulatorView::Step() {
+    sliceTimer_.stop();
+    if (run_) run_->Step();
+    ShowRun();
+}
+
+void CSimulatorView::Reset() {
+    sliceTimer_.stop();
+    if (run_) run_->Reset();
+    ShowRun();
+}
+
+void CSimulatorView::ShowRun() {
+    const ERunState state = run_ ? run_->State() : ERunState::Empty;
+    if (state != ERunState::Running) sliceTimer_.stop();
+    const uint64_t cycle = run_ ? run_->Cycle() : 0;
+    QString at = tr("Cycle %1").arg(cycle);
+    if (cyclePs_) at += QString(" (%1)").arg(Q(CycleTimeText(cycle, cyclePs_)));
+    cycle_->setText("<b>" + at + "</b>");
+    QString said;
+    switch (state) {
+        case ERunState::Empty: said = tr("Nothing to run: Apply the workbook or fire an Asynch row."); break;
+        case ERunState::Ready: said = cycle == 0 ? tr("Ready.") : tr("Paused."); break;
+        case ERunState::Running: said = tr("Running..."); break;
+        case ERunState::AtLimit: said = tr("Reached the cycle to run to."); break;
+        case ERunState::Finished: said = tr("Finished: nothing more will happen."); break;
+        case ERunState::Error: said = tr("Stopped by a run-time error (see the last line)."); break;
+    }
+    if (run_ && run_->Truncated()) said += tr(" Not every line or change is kept.");
+    state_->setText(said);
+    runButton_->setEnabled(state == ERunState::Ready);
+    pauseButton_->setEnabled(state == ERunState::Running);
+    stepButton_->setEnabled(state == ERunState::Ready || state == ERunState::AtLimit ||
+                            state == ERunState::Running);
+    resetButton_->setEnabled(run_ && state != ERunState::Empty);
+
+    QScrollBar* scroll = reports_->verticalScrollBar();
+    const bool atEnd = scroll->value() == scroll->maximum();
+    lines_->Sync(run_, cyclePs_);
+    if (atEnd) reports_->scrollToBottom();
+    Q_EMIT runChanged();
 }
 
 void CSimulatorView::Refresh(const CBenchHost& host) {
@@ -80,23 +303,16 @@ void CSimulatorView::Refresh(const CBenchHost& host) {
         attachedText_->setPlainText(text);
         if (!file.isEmpty()) tabs_->setCurrentIndex(1);
     }
+    ShowRun();
 }
 
-void CSimulatorView::AddFired(const QDateTime& when, const QString& text) {
+void CSimulatorView::AddFired(const QDateTime& when, uint64_t cycle, const QString& text) {
     firedTexts_.push_back(text);
-    // The line the testbench reports when it runs says best what it does.
-    QString summary;
-    for (const QString& line : text.split('\n')) {
-        const QString t = line.trimmed();
-        if (t.startsWith("report \"") && t.endsWith("\";")) {
-            summary = t.mid(8, t.size() - 10).replace("\"\"", "\"");
-            break;
-        }
-        if (summary.isEmpty() && !t.isEmpty()) summary = t;
-    }
-    fired_->addItem(when.toString("HH:mm:ss.zzz") + "  " + summary);
+    fired_->addItem(when.toString("HH:mm:ss.zzz") + tr("  at cycle %1  ").arg(cycle) +
+                    Q(FiredSummary(text.toStdString())));
     fired_->setCurrentRow(fired_->count() - 1);
     tabs_->setCurrentIndex(2);
+    ShowRun();  // the fire is a line of the run, and the run has something to do again
 }
 
 }  // namespace pulsebook::desktop
