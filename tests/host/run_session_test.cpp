@@ -137,6 +137,10 @@ TEST_F(RunSessionTest, StepsGoFromOneEventCycleToTheNext) {
 
 TEST_F(RunSessionTest, ARunStopsAtItsLimitAndGoesOnWhenTheLimitIsRaised) {
     Apply(kBlink);
+    run_.SetLimit(10);
+    RunToStop();
+    EXPECT_EQ(Said(), (Lines{"0 report blink: start", "10 report blink: low"})) << "the limit's own cycle is run";
+    run_.Reset();
     run_.SetLimit(15);
     EXPECT_EQ(RunToStop(), 3);  // cycle 0, cycle 10, then straight to the limit
     EXPECT_EQ(run_.Cycle(), 15u);
