@@ -162,7 +162,7 @@ private:
 }  // namespace
 
 CDesktopBench::CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                             CDesktopHooks hooks)
+                             CDesktopHooks hooks, std::optional<std::string> outputDir)
     : ui_(ui), hooks_(std::move(hooks)), host_(CBenchHost::Create(std::move(device))) {
     host_->SetProjectFolder(std::move(projectDir));
     host_->onCall = [this](const CStimCall& call) {
@@ -171,6 +171,7 @@ CDesktopBench::CDesktopBench(CDeviceDescription device, std::optional<std::strin
     CSimRunOptions run;
     // Names in a testbench resolve against the project folder; without one, the folder the app started in.
     run.dataFolder = CurrentDirectory();
+    if (outputDir) run.outputFolder = AbsolutePath(*outputDir);
     simulator_ = std::make_shared<CSimStimCtrl>(host_, std::move(run));
     run_ = std::make_unique<CRunSession>(*simulator_, *host_);
     stimCtrl_ = std::make_shared<CRunStimCtrl>(simulator_, host_->StimCtrl(), *run_);

@@ -35,9 +35,10 @@ struct CDesktopHooks {
 
 class CDesktopBench {
 public:
-    // `ui` outlives the bench.
+    // `ui` outlives the bench. Files the stimulus writes (trace rows) go to
+    // `outputDir`, else where the testbench's names resolve (the project folder).
     CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                  CDesktopHooks hooks);
+                  CDesktopHooks hooks, std::optional<std::string> outputDir = std::nullopt);
     ~CDesktopBench();
     CDesktopBench(const CDesktopBench&) = delete;
     CDesktopBench& operator=(const CDesktopBench&) = delete;

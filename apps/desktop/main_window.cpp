@@ -85,7 +85,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
             });
         }
     };
-    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks);
+    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks,
+                                             options.traceDir);
     simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);

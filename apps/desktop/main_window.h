@@ -34,6 +34,7 @@ struct CDesktopOptions {
     std::string deviceFile;
     std::optional<std::string> workbook;
     std::optional<std::string> projectDir;
+    std::optional<std::string> traceDir;  // where the run writes its trace files; unset: the project folder
     std::string helpFolder;
 };
 

@@ -56,13 +56,16 @@ private:
     const CTimingSignal* Lane(const std::string& name);
 
     std::unique_ptr<CMainWindow> window_;
+    std::unique_ptr<QTemporaryDir> scratch_;
 };
 
 void CRunDockTest::init() {
+    scratch_ = std::make_unique<QTemporaryDir>();
     CDesktopOptions options;
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
     options.projectDir = (kSource + "/examples/workbooks").toStdString();
+    options.traceDir = scratch_->path().toStdString();  // what the run writes stays out of the examples
     options.helpFolder = (kSource + "/docs/help").toStdString();
     window_ = std::make_unique<CMainWindow>(options);
     window_->show();
@@ -73,6 +76,7 @@ void CRunDockTest::init() {
 void CRunDockTest::cleanup() {
     if (window_ && window_->Bench().Component()) window_->Bench().Component()->ClearAskOnClose();
     window_.reset();
+    scratch_.reset();
 }
 
 QPushButton* CRunDockTest::PanelButton(const QString& text) {
