@@ -50,6 +50,7 @@ public:
     // Null while the panel is closed.
     CPanelView* Panel() const { return panel_; }
     QDockWidget* PanelDock() const { return panelDock_; }
+    QDockWidget* OutputDock() const { return outputDock_; }
     QPlainTextEdit* Output() const { return output_; }
     CSimulatorView* Simulator() const { return simulator_; }
     CTimingView* Timing() const { return timing_; }

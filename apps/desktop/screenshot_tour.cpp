@@ -255,7 +255,7 @@ private:
         dialog.SelectTab(asynch);
         CGridView* grid = FirstGridOf(dialog, asynch);
         Settle();
-        Click(grid->viewport(), grid->CellRectOnScreen(3, 0).center());
+        Click(grid->viewport(), grid->CellRectOnScreen(2, 0).center());  // RB4, Toggle
         Grab(&w_, "simulator-fired");
         sim->StepButton()->click();
         Grab(w_.Simulator(), "simulator-dock");
@@ -268,6 +268,7 @@ private:
         dock->show();
         dock->raise();
         w_.resizeDocks({w_.PanelDock(), dock}, {360, 420}, Qt::Vertical);
+        w_.resizeDocks({w_.OutputDock(), dock}, {260, 940}, Qt::Horizontal);
         w_.Timing()->SetSource(CTimingView::ESource::Run);
         Grab(&w_, "timing-dock-run");
         Grab(w_.Timing(), "timing-run");

@@ -141,7 +141,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     tabs_ = new QTabWidget(this);
     applied_ = MakeText(tabs_, tr("No testbench applied. Press Apply in the Stimulus panel."));
     applied_->setObjectName("appliedTestbench");
-    tabs_->addTab(applied_, tr("Applied testbench"));
+    tabs_->addTab(applied_, tr("Applied"));
 
     auto* attached = new QWidget(tabs_);
     auto* attachedLayout = new QVBoxLayout(attached);
@@ -151,7 +151,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     attachedText_ = MakeText(attached, QString());
     attachedLayout->addWidget(attachedPath_);
     attachedLayout->addWidget(attachedText_, 1);
-    tabs_->addTab(attached, tr("Attached KDX file"));
+    tabs_->addTab(attached, tr("Attached file"));
 
     auto* fired = new QSplitter(Qt::Vertical, tabs_);
     fired_ = new QListWidget(fired);
@@ -177,15 +177,16 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     reports_->horizontalHeader()->setStretchLastSection(true);
     reports_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     const QFontMetrics fm = reports_->fontMetrics();
-    reports_->setColumnWidth(CRunLinesModel::kCycle, fm.horizontalAdvance("00000000") + 16);
-    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.000 us") + 16);
-    reports_->setColumnWidth(CRunLinesModel::kProcess, fm.horizontalAdvance("heartbeat_2") + 16);
+    reports_->setColumnWidth(CRunLinesModel::kCycle, fm.horizontalAdvance("0000000") + 12);
+    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.5 us") + 12);
+    reports_->setColumnWidth(CRunLinesModel::kProcess, fm.horizontalAdvance("process at line 000") + 12);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(tabs_);
     split->addWidget(reports_);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    // The run's lines are what a user reads while stepping; the texts are there to look up.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

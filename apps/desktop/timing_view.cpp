@@ -519,7 +519,6 @@ void CTimingView::DrawRun() {
     const uint64_t window = std::max(run.Limit(), run.Cycle() + 1);
     ++rebuilds_;
     CTimingModel model = waveforms_.Model(window);
-    for (const std::string& notice : run.Notices()) model.notes.push_back(notice);
     if (run.Truncated()) model.notes.push_back("the run drove more changes than are kept: later ones are not drawn");
     std::vector<CTimingProcessLane> lanes;
     for (const CRunProcessLane& l : run.ProcessLanes())
@@ -527,6 +526,11 @@ void CTimingView::DrawRun() {
     diagram_->SetModel(std::move(model));
     diagram_->SetProcessLanes(std::move(lanes));
     diagram_->SetCursor(run.Cycle());
+    // The cursor stays in sight as the run moves it on.
+    QScrollBar* across = scroll_->horizontalScrollBar();
+    const int x = diagram_->XOfCycle(run.Cycle()), shown = scroll_->viewport()->width();
+    if (x < across->value() + diagram_->LabelWidth() || x > across->value() + shown - 20)
+        across->setValue(x - shown * 2 / 3);
     ShowNotes();
     ShowZoom();
 }
@@ -612,6 +616,14 @@ void CTimingView::ShowNotes() {
     QStringList lines;
     if (!m.error.empty()) lines << tr("No timing diagram: %1.").arg(Q(m.error));
     for (const std::string& note : m.notes) lines << QString::fromUtf8("\u2022 ") + Q(note);
+    // What the run's processes could not do is in their lanes; the notes only point there.
+    QStringList held;
+    for (const CTimingProcessLane& l : diagram_->ProcessLanes())
+        if (!l.notice.isEmpty()) held << l.name;
+    if (!held.isEmpty())
+        lines << QString::fromUtf8("\u2022 ") +
+                     tr("What the run could not do is in the lanes of %1 (rest the pointer on a lane for all of it).")
+                         .arg(held.join(", "));
     notes_->setText(lines.join('\n'));
     notes_->setVisible(!lines.isEmpty());
 }

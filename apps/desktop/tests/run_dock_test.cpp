@@ -216,7 +216,8 @@ void CRunDockTest::theTimingDockDrawsTheRunWithItsCursorAndProcesses() {
     QVERIFY(lanes.count("clk_1"));  // waits for PC == main, which never comes without a program
     QVERIFY2(lanes["clk_1"].notice.contains("program counter"), qPrintable(lanes["clk_1"].notice));
     QVERIFY(lanes["clk_1"].marks.empty());
-    QVERIFY(timing.Notes()->text().contains("clk_1"));
+    QVERIFY2(timing.Notes()->text().contains(QRegularExpression("in the lanes of .*clk_1")),
+             qPrintable(timing.Notes()->text()));
 
     QTest::mouseClick(Sim().ResetButton(), Qt::LeftButton);
     QCOMPARE(timing.Diagram()->Cursor(), std::optional<uint64_t>(0));
