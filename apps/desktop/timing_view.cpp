@@ -5,6 +5,7 @@
 // runs out; the grids' change notices only start that timer.
 #include "apps/desktop/timing_view.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -21,11 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QComboBox>
-
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/panel_view.h"
 #include "component/vcd_waveforms.h"
+#include "core/finding.h"
 #include "platform/file_io.h"
 #include "platform/ui/ui_services.h"
 
@@ -382,6 +382,9 @@ bool CTimingDiagram::event(QEvent* e) {
         if (!LaneRect(lane).adjusted(-labelWidth_, 0, 0, 0).contains(at)) continue;
         const CTimingProcessLane& l = processLanes_[i];
         QString text = "<b>" + l.name.toHtmlEscaped() + "</b>";
+        if (l.trigger)
+            text += l.marks.empty() ? tr("<br>Advanced trigger: has not fired with a report yet")
+                                    : tr("<br>Advanced trigger");
         if (!l.notice.isEmpty()) text += "<br>" + l.notice.toHtmlEscaped();
         if (!l.marks.empty()) {
             QStringList cycles;
@@ -503,6 +506,11 @@ void CTimingView::DrawRun() {
         waveforms_ = {};
         runChanges_ = 0;
         runEpoch_ = run.Epoch();
+        // The testbench was taken from the pages as they are: their triggers are its processes.
+        triggers_.clear();
+        if (CPulsebookDlg* component = bench_.Component())
+            if (IStimPage* page = component->Module().Page(PageId::Advanced); page && page->Window())
+                for (const CProcessName& p : page->ProcessNames()) triggers_.push_back(p.name);
     }
     runVersion_ = run.Version();
     const std::vector<CRunSignal>& signals = run.Signals();
@@ -521,8 +529,9 @@ void CTimingView::DrawRun() {
     CTimingModel model = waveforms_.Model(window);
     if (run.Truncated()) model.notes.push_back("the run drove more changes than are kept: later ones are not drawn");
     std::vector<CTimingProcessLane> lanes;
-    for (const CRunProcessLane& l : run.ProcessLanes())
-        lanes.push_back({Q(l.process), l.reports, Q(l.notice)});
+    for (const CRunProcessLane& l : run.ProcessLanes(triggers_))
+        lanes.push_back({Q(l.process), l.reports, Q(l.notice),
+                         std::find(triggers_.begin(), triggers_.end(), l.process) != triggers_.end()});
     diagram_->SetModel(std::move(model));
     diagram_->SetProcessLanes(std::move(lanes));
     diagram_->SetCursor(run.Cycle());

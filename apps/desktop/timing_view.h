@@ -54,6 +54,7 @@ struct CTimingProcessLane {
     QString name;
     std::vector<uint64_t> marks;
     QString notice;
+    bool trigger = false;  // an Advanced trigger: its marks say when it fired (and reported)
 };
 
 class CTimingDiagram : public QWidget {
@@ -187,6 +188,7 @@ private:
     ESource source_ = ESource::Pages;
     // The run as gathered so far, from this record of the run (its epoch).
     CRunWaveforms waveforms_;
+    std::vector<std::string> triggers_;  // the Advanced triggers' processes of the testbench taken
     uint64_t runEpoch_ = UINT64_MAX;
     size_t runChanges_ = 0;
     uint64_t runVersion_ = UINT64_MAX;

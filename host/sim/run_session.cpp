@@ -186,7 +186,7 @@ void CRunSession::Reset() {
 
 const std::vector<std::string>& CRunSession::Notices() const { return ctrl_.Engine().Notices(); }
 
-std::vector<CRunProcessLane> CRunSession::ProcessLanes() const {
+std::vector<CRunProcessLane> CRunSession::ProcessLanes(const std::vector<std::string>& named) const {
     std::vector<CRunProcessLane> lanes;
     std::map<std::string, size_t, std::less<>> index;
     const auto laneOf = [&](const std::string& process) -> CRunProcessLane& {
@@ -194,6 +194,7 @@ std::vector<CRunProcessLane> CRunSession::ProcessLanes() const {
         if (added) lanes.push_back({process, {}, {}});
         return lanes[it->second];
     };
+    for (const std::string& process : named) laneOf(process);
     // An unlabelled process has its line for a name; its reports say nothing a lane would add.
     for (const CRunLine& line : lines_)
         if (line.kind == CRunLine::EKind::Report && !line.process.empty() &&

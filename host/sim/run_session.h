@@ -111,9 +111,10 @@ public:
     bool Truncated() const { return truncated_; }
     // What the run could not do, as the engine says it.
     const std::vector<std::string>& Notices() const;
-    // One lane per labelled process that reported, in the order they first did,
-    // then one per further process the engine has a notice about.
-    std::vector<CRunProcessLane> ProcessLanes() const;
+    // One lane per process of `named` (whether it reported or not), then one
+    // per further labelled process that reported, in the order they first
+    // did, then one per further process the engine has a notice about.
+    std::vector<CRunProcessLane> ProcessLanes(const std::vector<std::string>& named = {}) const;
     // Grows with every change of what the session holds, for views to redraw only when it does.
     uint64_t Version() const { return version_; }
     // Grows each time the record starts again (Restarted, Reset): what a view gathered is then void.

@@ -266,6 +266,14 @@ end testbench;
 )");
     run_.SetLimit(12);
     RunToStop();
+    // A process the host names gets its lane first, reports or not.
+    const std::vector<CRunProcessLane> named = run_.ProcessLanes({"quiet", "ticker"});
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named[0].process, "quiet");
+    EXPECT_TRUE(named[0].reports.empty() && named[0].notice.empty());
+    EXPECT_EQ(named[1].process, "ticker");
+    EXPECT_EQ(named[1].reports, (std::vector<uint64_t>{0, 5, 10}));
+    EXPECT_EQ(named[2].process, "waiter");
     const std::vector<CRunProcessLane> lanes = run_.ProcessLanes();
     ASSERT_EQ(lanes.size(), 2u);
     EXPECT_EQ(lanes[0].process, "ticker");

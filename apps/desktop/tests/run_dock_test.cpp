@@ -211,7 +211,11 @@ void CRunDockTest::theTimingDockDrawsTheRunWithItsCursorAndProcesses() {
 
     std::map<QString, CTimingProcessLane> lanes;
     for (const CTimingProcessLane& l : timing.Diagram()->ProcessLanes()) lanes[l.name] = l;
+    QCOMPARE(timing.Diagram()->ProcessLanes().front().name, QString("COND1"));  // the Advanced trigger first
+    QVERIFY(lanes["COND1"].trigger);
+    QVERIFY(lanes["COND1"].marks.empty());  // it waits for RA1, which nothing drives
     QVERIFY(lanes.count("heartbeat"));
+    QVERIFY(!lanes["heartbeat"].trigger);
     QCOMPARE(lanes["heartbeat"].marks, std::vector<uint64_t>{0});  // "status LED" once, as it starts
     QVERIFY(lanes.count("clk_1"));  // waits for PC == main, which never comes without a program
     QVERIFY2(lanes["clk_1"].notice.contains("program counter"), qPrintable(lanes["clk_1"].notice));
