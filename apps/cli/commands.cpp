@@ -41,6 +41,21 @@ CSession& CCommandContext::Session(const StimCtrlFactory& stimCtrl) {
     return *session_;
 }
 
+CSession& CCommandContext::EngineSession(const CSimRunOptions& options, CSimStimCtrl*& controller) {
+    CSimStimCtrl* made = nullptr;
+    CSession& session = Session([&](const std::shared_ptr<CBenchHost>& host) {
+        auto ctrl = std::make_shared<CSimStimCtrl>(host, options);
+        made = ctrl.get();
+        return ctrl;
+    });
+    controller = made ? made : dynamic_cast<CSimStimCtrl*>(session.StimCtrl().get());
+    if (controller && options_.quiet)
+        controller->onRefused = [this](const std::vector<std::string>& errors) {
+            for (const std::string& e : errors) err_ << "pulsebook: " << OneLine(e) << "\n";
+        };
+    return session;
+}
+
 bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what, std::ostream& err) {
     if (output.empty() || !SameFile(output, input)) return false;
     err << "pulsebook: the output " << output << " is the " << what << " " << input

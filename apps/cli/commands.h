@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/cli/session.h"
+#include "host/sim/sim_stim_ctrl.h"
 
 namespace pulsebook::cli {
 
@@ -35,6 +36,10 @@ public:
     // The same, the component embedded with the controller `stimCtrl` makes
     // (when this is the first call: the session is made once).
     CSession& Session(const StimCtrlFactory& stimCtrl);
+    // The session on the simulation host (the engine's controller), made
+    // with `options`. Where --quiet leaves out the output window, the errors
+    // of a refused testbench still go to standard error, "pulsebook: ERROR".
+    CSession& EngineSession(const CSimRunOptions& options, CSimStimCtrl*& controller);
     std::ostream& Out() { return out_; }
     std::ostream& Err() { return err_; }
 
@@ -67,6 +72,7 @@ std::unique_ptr<CCommand> NewCommand();
 std::unique_ptr<CCommand> CheckCommand();
 std::unique_ptr<CCommand> VcdCommand();
 std::unique_ptr<CCommand> VcdImportCommand();
+std::unique_ptr<CCommand> RunCommand();
 
 // An output that names `input` (by any path or link) would be overwritten by
 // what is made from it: true, and said on `err`, before anything is read.

@@ -1,56 +1,17 @@
 // pulsebook import: what the Advanced Operations dialog's Attach and
 // Import/Merge buttons do with a chosen file, and a save of the workbook
 // afterwards. Prints the attached KDX file's path.
-#include <iostream>
 #include <ostream>
-#include <string_view>
 
 #include "apps/cli/commands.h"
 #include "component/advanced_ops.h"
-#include "files/legacy_import.h"
 #include "files/workbook_file.h"
+#include "host/sim/sim_stim_ctrl.h"
 #include "platform/file_io.h"
 
 namespace pulsebook::cli {
 
 namespace {
-
-// Why the text of a file named to be attached as it is cannot be a KDX
-// testbench; empty when it can. A testbench is text, and holds its unit from
-// the line that opens it to the line that closes it.
-std::string NotKdxReason(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return "it holds a NUL byte, so it is no text";
-    bool opened = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        if (!opened && line.starts_with("testbench for \"")) opened = true;
-        if (opened && line == "end testbench;") return {};
-    }
-    return opened ? "its testbench unit has no line \"end testbench;\""
-                  : "it has no line that opens a testbench unit (testbench for \"DEVICE\" is)";
-}
-
-// A file attached as it is, rather than converted: false, and said, when it
-// is no KDX file (a missing one is the component's to tell).
-bool RefusedAsKdx(const std::string& path, std::ostream& err) {
-    if (FindLegacySuffix(path) || !FileExists(path)) return false;
-    const auto text = ReadWholeFile(path);
-    if (!text) {
-        err << "pulsebook: " << LastFileError() << "\n";
-        return true;
-    }
-    const std::string reason = NotKdxReason(*text);
-    if (reason.empty()) return false;
-    err << "pulsebook: " << path << ": not a KDX file: " << reason << "\n";
-    return true;
-}
 
 class CImportCommand : public CCommand {
 public:
@@ -73,15 +34,16 @@ private:
 };
 
 int CImportCommand::Run(CCommandContext& context) {
-    CSession& session = context.Session();
+    // The simulator compiles what is attached, and refuses a file that is no
+    // testbench for the device, each error on its output window.
+    CSimStimCtrl* ctrl = nullptr;
+    CSession& session = context.EngineSession({}, ctrl);
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     // Attaching moves the current directory: every name is taken from where the command started.
     const std::string file = AbsolutePath(file_);
     const std::string into = AbsolutePath(into_);
     const std::string save = AbsolutePath(save_);
-
-    if (RefusedAsKdx(into.empty() ? file : into, context.Err())) return kExitFailed;
 
     CAdvancedOpsDlg ops(module, component.Dialog(), component.Converter(), session.Ui());
     bool ok = into.empty() ? ops.AttachChosen(file) : ops.AttachChosen(into) && ops.ImportChosen(file);

@@ -115,6 +115,7 @@ std::vector<std::unique_ptr<CCommand>> Commands() {
     commands.push_back(CheckCommand());
     commands.push_back(VcdCommand());
     commands.push_back(VcdImportCommand());
+    commands.push_back(RunCommand());
     return commands;
 }
 

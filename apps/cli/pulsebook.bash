@@ -3,7 +3,7 @@
 # Installed as share/bash-completion/completions/pulsebook; it needs nothing
 # but bash itself.
 
-_pulsebook_commands="generate fire resave import signals new check script vcd vcd-import"
+_pulsebook_commands="generate fire resave import signals new check script vcd vcd-import run"
 _pulsebook_common="--device --project --answer -q --quiet -h --help"
 
 _pulsebook_options() {
@@ -18,6 +18,7 @@ _pulsebook_options() {
         script) echo "-h --help" ;;
         vcd) echo "--cycles -o --output $_pulsebook_common" ;;
         vcd-import) echo "--signals $_pulsebook_common" ;;
+        run) echo "--cycles --time --pc-trace --fire --vcd --trace-dir $_pulsebook_common" ;;
     esac
 }
 
@@ -51,11 +52,13 @@ _pulsebook() {
     fi
     case "$prev" in
         --device) _pulsebook_files "$cur" json; return ;;
-        --project) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        --project | --trace-dir) COMPREPLY=($(compgen -d -- "$cur")); return ;;
         --answer) COMPREPLY=($(compgen -W "yes no cancel" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "text json" -- "$cur")); return ;;
         --kind) COMPREPLY=($(compgen -W "$_pulsebook_kinds" -- "$cur")); return ;;
-        --row | --times | --cycles | --signals) COMPREPLY=(); return ;;
+        --row | --times | --cycles | --signals | --time | --fire) COMPREPLY=(); return ;;
+        --vcd) _pulsebook_files "$cur" vcd; return ;;
+        --pc-trace) _pulsebook_files "$cur" vcd txt; return ;;
         -o | --output | --into) _pulsebook_files "$cur" kdx; return ;;
         --save) _pulsebook_files "$cur" sbs; return ;;
     esac
@@ -65,6 +68,8 @@ _pulsebook() {
         _pulsebook_files "$cur" kdx sti ssti psti fsti
     elif [ "$command" = script ]; then
         _pulsebook_files "$cur" script
+    elif [ "$command" = check ]; then
+        _pulsebook_files "$cur" sbs stc kdx
     elif [ "$command" = vcd-import ]; then
         _pulsebook_files "$cur" vcd sbs
     elif [ "$command" != signals ]; then

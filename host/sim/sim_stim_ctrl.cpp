@@ -17,6 +17,8 @@ CSimStimCtrl::CSimStimCtrl(std::shared_ptr<CBenchHost> host, CSimRunOptions opti
       facts_(host_->StimCtrl()),
       options_(std::move(options)) {
     if (options_.dataFolder.empty()) options_.dataFolder = CurrentDirectory();
+    options_.dataFolder = AbsolutePath(options_.dataFolder);
+    if (!options_.outputFolder.empty()) options_.outputFolder = AbsolutePath(options_.outputFolder);
     run_ = NewRun(options_.dataFolder);
 }
 
@@ -48,10 +50,18 @@ CSimStimCtrl::CRun CSimStimCtrl::NewRun(const std::string& dataFolder) {
 
 void CSimStimCtrl::Tell(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) facts_->WriteSimMessage(Widen(line));
+    if (onRefused) onRefused(lines);
+}
+
+// A relative name is taken from where the controller was made: the current
+// directory moves while the component attaches.
+std::string CSimStimCtrl::Resolved(const std::string& path) const {
+    const std::filesystem::path p(path);
+    return p.is_absolute() ? path : (std::filesystem::path(options_.dataFolder) / p).lexically_normal().string();
 }
 
 std::string CSimStimCtrl::TextFolder() const {
-    if (const auto& project = host_->ProjectFolder()) return AbsolutePath(*project);
+    if (const auto& project = host_->ProjectFolder()) return Resolved(*project);
     return options_.dataFolder;
 }
 
@@ -77,12 +87,12 @@ Status CSimStimCtrl::Attach(std::string_view text, const std::string& name, cons
 Status CSimStimCtrl::AttachKDX(const std::u16string& file) {
     if (host_->IsFailing("AttachKDX")) return Status::Fail;
     const std::string path = Narrow(file);
-    const auto text = ReadWholeFile(path);
+    const auto text = ReadWholeFile(Resolved(path));
     if (!text) {
         Tell({LastFileError().empty() ? path + ": cannot read the file" : LastFileError()});
         return Status::Fail;
     }
-    const std::string folder = std::filesystem::path(AbsolutePath(path)).parent_path().string();
+    const std::string folder = std::filesystem::path(Resolved(path)).parent_path().string();
     return Attach(*text, path, folder, Source::File);
 }
 

@@ -40,7 +40,8 @@ namespace pulsebook {
 
 struct CSimRunOptions {
     // Where relative names resolve for a text handed over when the host
-    // names no project folder; empty: the current directory when made.
+    // names no project folder, and where a relative project folder or file
+    // name is taken from; empty: the current directory when made.
     std::string dataFolder{};
     // Where files the stimulus writes (Register Trace outputs) go; empty:
     // where the data files are read from.
@@ -83,6 +84,9 @@ public:
     std::function<void(const sim::CReport&)> onReport;
     std::function<void(const sim::CSignalChange&)> onChange;
     std::function<void(const sim::CRunError&)> onError;
+    // A testbench was refused: its errors, as they go to the output window
+    // (a front end that leaves out the output window still shows them).
+    std::function<void(const std::vector<std::string>& errors)> onRefused;
 
 private:
     // A run's device facts, target and engine, in the order they must outlive each other.
@@ -98,6 +102,7 @@ private:
     Status Attach(std::string_view text, const std::string& name, const std::string& dataFolder, Source source);
     void Tell(const std::vector<std::string>& lines);
     std::string TextFolder() const;
+    std::string Resolved(const std::string& path) const;
 
     std::shared_ptr<CBenchHost> host_;
     std::shared_ptr<CBenchStimCtrl> facts_;  // the bench host's controller: device facts and output window

@@ -378,7 +378,10 @@ TEST(CliGenerate, HeaderTimeIsTheClockOrSourceDateEpoch) {
 namespace pulsebook {
 namespace {
 
-const std::string kAttached = "testbench for \"demo8\" is\r\nbegin\r\n    old;\r\nend testbench;\r\n\r\n";
+// A KDX file to attach: the simulator compiles what is attached, so it is a testbench.
+const std::string kAttachedBody =
+    "testbench for \"demo8\" is\r\nbegin\r\n    process is\r\n    begin\r\n        wait;\r\n    end process;\r\n";
+const std::string kAttached = kAttachedBody + "end testbench;\r\n\r\n";
 
 TEST(CliImport, AnOlderFileIsConvertedBesideItselfAndAttached) {
     test::CScratchDir dir;
@@ -421,7 +424,7 @@ TEST(CliImport, IntoAnAttachedFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.File("a.kdx") + "\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.Read("a.kdx"), "testbench for \"demo8\" is\r\nbegin\r\n    old;\r\n\r\n//Merged data from " +
+    EXPECT_EQ(dir.Read("a.kdx"), kAttachedBody + "\r\n//Merged data from " +
                                      dir.File("s") +
                                      "\r\n//Stimulus File\r\n\tprocess is\r\n\tbegin\r\n"
                                      "\t\ttriggerin(\"in.txt\",hex_mode,PORTA,26,true);\r\n\t\twait;\r\n"
@@ -470,18 +473,21 @@ TEST(CliImport, FailuresAreStatusOneWithTheComponentsMessages) {
 }
 
 TEST(CliImport, AFileThatIsNoKdxIsRefusedAndNothingIsAttached) {
+    // The simulator compiles what is attached: a text, a workbook, a broken
+    // testbench are refused with their errors on its output window.
     test::CScratchDir dir;
-    dir.Write("notes.txt", "some notes\nend testbench;\n");
-    dir.Write("w.sbs", test::Slurp(PULSEBOOK_SOURCE_DIR "/examples/workbooks/demo.sbs"));
+    dir.Write("notes.txt", "some notes\n");
+    dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\r\n");
     dir.Write("open.kdx", "testbench for \"demo8\" is\nbegin\n");
-    dir.Write("nul.kdx", std::string("testbench for \"demo8\" is\nbegin\n\0\nend testbench;\n", 39));
+    dir.Write("nul.kdx", "testbench for \"demo8\" is\nbegin\n" + std::string(1, '\0') + "\nend testbench;\n");
     struct Case {
-        std::string file, reason;
+        std::string file;
+        std::vector<std::string> errors;  // each after "output: FILE:"
     } cases[] = {
-        {"notes.txt", "it has no line that opens a testbench unit (testbench for \"DEVICE\" is)"},
-        {"w.sbs", "it has no line that opens a testbench unit (testbench for \"DEVICE\" is)"},
-        {"open.kdx", "its testbench unit has no line \"end testbench;\""},
-        {"nul.kdx", "it holds a NUL byte, so it is no text"},
+        {"notes.txt", {"1:1: expected \"configuration\" or \"testbench\", found \"some\""}},
+        {"w.sbs", {}},
+        {"open.kdx", {"3:1: expected \"end\", found the end of the text"}},
+        {"nul.kdx", {"3:1: expected a token, found a NUL byte"}},
     };
     for (const auto& c : cases) {
         for (bool into : {false, true}) {
@@ -490,7 +496,14 @@ TEST(CliImport, AFileThatIsNoKdxIsRefusedAndNothingIsAttached) {
             auto r = RunCli(args);
             EXPECT_EQ(r.status, 1) << c.file;
             EXPECT_EQ(r.out, "") << c.file;
-            EXPECT_EQ(r.err, "pulsebook: " + dir.File(c.file) + ": not a KDX file: " + c.reason + "\n") << c.file;
+            std::string err;
+            for (const std::string& e : c.errors) err += "output: " + dir.File(c.file) + ":" + e + "\n";
+            if (!c.errors.empty()) {
+                EXPECT_EQ(r.err, err + "message: Stimulus: error: Failed to attach KDX file.\n") << c.file;
+            } else {
+                EXPECT_EQ(r.err.rfind("output: " + dir.File(c.file) + ":1:1: ", 0), 0u) << r.err;
+                EXPECT_TRUE(r.err.ends_with("\nmessage: Stimulus: error: Failed to attach KDX file.\n")) << r.err;
+            }
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("o.sbs")));

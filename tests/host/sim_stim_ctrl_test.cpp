@@ -82,6 +82,51 @@ TEST(SimStimCtrl, ServesTheDeviceFactsTheBenchHostServes) {
     }
 }
 
+TEST(SimStimCtrl, TheCheckersFactsAreTheDevicesOwn) {
+    CDeviceDescription device = test::DemoDevice();
+    device.sfrs.push_back({.name = "WIDE", .address = 0x70, .type = 120, .width = 0});
+    device.fields.push_back({.name = "WIDE.LOW", .address = std::nullopt, .type = 101, .width = 0});
+    device.symbols = {{.name = "main", .kind = 6, .flags = 0}, {.name = "count", .kind = 1, .flags = 0},
+                      {.name = "other", .kind = 9, .flags = 0}};
+    const kdx::CDeviceFacts facts = DeviceFactsOf(device);
+    EXPECT_EQ(facts.name, "DEMO8");
+    EXPECT_EQ(facts.instructionCyclePs, 1'000'000u);
+    EXPECT_EQ(facts.programHigh, 0x1FFFu);
+    const auto find = [&](const std::string& name) -> const kdx::CSignalFact* {
+        for (const auto& f : facts.signals)
+            if (f.name == name) return &f;
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        kdx::ESignalKind kind;
+        uint32_t width;
+        std::optional<uint32_t> address;
+        bool messages;
+    } cases[] = {
+        {"RB0", kdx::ESignalKind::Pin, 1, std::nullopt, false},
+        {"PORTB", kdx::ESignalKind::Register, 8, 0x06, false},
+        {"PORTB.RB", kdx::ESignalKind::Field, 8, 0x06, false},   // at its register's address
+        {"RCREG", kdx::ESignalKind::Register, 8, 0x1A, true},    // takes packets
+        {"WIDE", kdx::ESignalKind::Register, 8, 0x70, false},    // no width: the data word's
+        {"WIDE.LOW", kdx::ESignalKind::Field, 1, 0x70, false},
+    };
+    for (const Case& c : cases) {
+        const kdx::CSignalFact* f = find(c.name);
+        ASSERT_NE(f, nullptr) << c.name;
+        EXPECT_EQ(f->kind, c.kind) << c.name;
+        EXPECT_EQ(f->width, c.width) << c.name;
+        EXPECT_EQ(f->address, c.address) << c.name;
+        EXPECT_EQ(f->takesMessages, c.messages) << c.name;
+    }
+    ASSERT_EQ(facts.codeSymbols.size(), 1u);
+    EXPECT_EQ(facts.codeSymbols[0].name, "main");
+    ASSERT_EQ(facts.dataSymbols.size(), 1u);
+    EXPECT_EQ(facts.dataSymbols[0].name, "count");
+    device.hasSymbolTable = false;
+    EXPECT_TRUE(DeviceFactsOf(device).codeSymbols.empty()) << "a host without a symbol table names none";
+}
+
 const char16_t* const kBlink =
     u"testbench for \"demo8\" is\nbegin\n"
     u"    process is\n    begin\n"
@@ -167,8 +212,13 @@ TEST(SimStimCtrl, FilesResolveInTheAttachedFilesFolderOrTheProjectNeverTheCurren
     host->SetProjectFolder(dir.File("project"));
     ASSERT_EQ(ctrl.AttachKDXBuf(Widen(reader)), Status::Ok);
     ctrl.Engine().RunToEnd(10);
-    EXPECT_EQ(seen.reports, (Lines{"0 beside", "0 data", "0 project"}));
-    EXPECT_EQ(CurrentDirectory(), before);
+    // A project folder named relatively is taken from the data folder, wherever the process has moved to since.
+    host->SetProjectFolder("project");
+    ASSERT_TRUE(SetCurrentDirectory(dir.File("kdx")));
+    ASSERT_EQ(ctrl.AttachKDXBuf(Widen(reader)), Status::Ok);
+    ctrl.Engine().RunToEnd(10);
+    ASSERT_TRUE(SetCurrentDirectory(before));
+    EXPECT_EQ(seen.reports, (Lines{"0 beside", "0 data", "0 project", "0 project"}));
 
     EXPECT_EQ(ctrl.AttachKDX(Widen(dir.File("kdx/gone.kdx"))), Status::Fail);
     ASSERT_EQ(host->SimMessages().size(), 1u);
