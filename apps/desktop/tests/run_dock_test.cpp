@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -21,10 +22,13 @@
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/main_window.h"
+#include "apps/desktop/help_window.h"
+#include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
 #include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/timing_view.h"
 #include "component/pulsebook_dlg.h"
+#include "files/vcd_file.h"
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -42,6 +46,7 @@ private Q_SLOTS:
     void theTimingDockDrawsTheRunWithItsCursorAndProcesses();
     void fireStartsItsProcessAtTheCurrentCycle();
     void aKdxFileThatDoesNotCompileIsRefusedWithEveryError();
+    void exportWritesTheRunAsFarAsItWent();
 
 private:
     CSimulatorView& Sim() { return *window_->Simulator(); }
@@ -278,6 +283,32 @@ void CRunDockTest::aKdxFileThatDoesNotCompileIsRefusedWithEveryError() {
     QVERIFY(window_->Bench().Host().CallsOf("AttachKDX").empty());  // the simulator did not take it
     QCOMPARE(Sim().StateLabel()->text(), QString("Nothing to run: Apply the workbook or fire an Asynch row."));
     QVERIFY(PanelButton("Apply")->isEnabled());
+}
+
+void CRunDockTest::exportWritesTheRunAsFarAsItWent() {
+    Apply();
+    RunTo(130);
+    QAction* exportAction = nullptr;
+    for (QAction* m : window_->menuBar()->actions())
+        if (m->text() == "&Waveforms")
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == "&Export VCD...") exportAction = a;
+    QVERIFY(exportAction);
+    const QString path = scratch_->filePath("run.vcd");
+    window_->Ui().onFileDialog = [path](QFileDialog& d) { ChooseFile(d, path); };
+    exportAction->trigger();
+    window_->Ui().onFileDialog = nullptr;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const CVcdDump dump = ReadVcd(file.readAll().toStdString());
+    // RB0 as the timetable drives it up to cycle 130: high at 0, low at 50, high at 120 (one time step a cycle).
+    std::vector<std::pair<uint64_t, std::string>> rb0;
+    for (const CVcdVariable& v : dump.variables)
+        if (v.reference == "RB0")
+            for (const CVcdChange& c : dump.changes)
+                if (c.code == v.code) rb0.emplace_back(c.time, c.value);
+    QCOMPARE(rb0, (std::vector<std::pair<uint64_t, std::string>>{{0, "1"}, {50, "0"}, {120, "1"}}));
+    QVERIFY(dump.endTime >= 130);
 }
 
 QTEST_MAIN(CRunDockTest)
