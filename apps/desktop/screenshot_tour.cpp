@@ -258,6 +258,11 @@ private:
         Click(grid->viewport(), grid->CellRectOnScreen(2, 0).center());  // RB4, Toggle
         Grab(&w_, "simulator-fired");
         sim->StepButton()->click();
+        // On a little, for the toggle to show in the Timing dock.
+        sim->LimitEdit()->setText("480");
+        sim->RunButton()->click();
+        t.restart();
+        while (sim->Running() && t.elapsed() < 5000) Settle(20);
         Grab(w_.Simulator(), "simulator-dock");
     }
 

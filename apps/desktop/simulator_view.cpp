@@ -119,7 +119,8 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     auto* limitLabel = new QLabel(tr("Run to cycle"), this);
     limit_ = new QLineEdit(QString::number(CRunSession::kDefaultLimit), this);
     limit_->setObjectName("runLimit");
-    limit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,19}"), limit_));
+    // Empty is let through so that leaving an emptied edit shows the run's cycle again.
+    limit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,19}"), limit_));
     limit_->setMaximumWidth(limit_->fontMetrics().horizontalAdvance("0000000000000") + 12);
     limit_->setToolTip(tr("The cycle a run stops at"));
     limitLabel->setBuddy(limit_);
@@ -200,8 +201,14 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     connect(pauseButton_, &QToolButton::clicked, this, &CSimulatorView::Pause);
     connect(stepButton_, &QToolButton::clicked, this, &CSimulatorView::Step);
     connect(resetButton_, &QToolButton::clicked, this, &CSimulatorView::Reset);
+    // The cycle typed counts at once (Run comes on as soon as there is room to run), and is
+    // shown again as the run has it when the edit is left.
+    connect(limit_, &QLineEdit::textChanged, this, [this] {
+        TakeLimit(false);
+        ShowRun();
+    });
     connect(limit_, &QLineEdit::editingFinished, this, [this] {
-        TakeLimit();
+        TakeLimit(true);
         ShowRun();
     });
     ShowRun();
@@ -215,19 +222,19 @@ void CSimulatorView::SetRun(CRunSession* run, std::optional<uint64_t> cyclePs) {
     ShowRun();
 }
 
-void CSimulatorView::TakeLimit() {
+void CSimulatorView::TakeLimit(bool showKept) {
     if (!run_) return;
     bool ok = false;
     const qulonglong cycles = limit_->text().toULongLong(&ok);
     if (ok)
         run_->SetLimit(cycles);
-    else
+    else if (showKept)
         limit_->setText(QString::number(run_->Limit()));  // what the run goes to stays shown
 }
 
 void CSimulatorView::Run() {
     if (!run_) return;
-    TakeLimit();
+    TakeLimit(true);
     run_->Run();
     if (run_->State() == ERunState::Running) sliceTimer_.start();
     ShowRun();

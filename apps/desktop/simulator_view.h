@@ -100,7 +100,8 @@ Q_SIGNALS:
 
 private:
     void Slice();
-    void TakeLimit();
+    // The cycle to run to from the edit; `showKept`: an edit that holds no number shows the run's again.
+    void TakeLimit(bool showKept);
 
     CRunSession* run_ = nullptr;
     std::optional<uint64_t> cyclePs_;

@@ -532,9 +532,15 @@ void CTimingView::DrawRun() {
     for (const CRunProcessLane& l : run.ProcessLanes(triggers_))
         lanes.push_back({Q(l.process), l.reports, Q(l.notice),
                          std::find(triggers_.begin(), triggers_.end(), l.process) != triggers_.end()});
+    const bool newWindow = model.cycles != diagram_->Model().cycles;
     diagram_->SetModel(std::move(model));
     diagram_->SetProcessLanes(std::move(lanes));
     diagram_->SetCursor(run.Cycle());
+    if (newWindow) {
+        // The run's window is shown whole in the dock, its lanes' names in sight.
+        const int room = scroll_->viewport()->width() - diagram_->LabelWidth() - kRightMargin;
+        if (room > 0) diagram_->SetPixelsPerCycle(room / static_cast<double>(window));
+    }
     // The cursor stays in sight as the run moves it on.
     QScrollBar* across = scroll_->horizontalScrollBar();
     const int x = diagram_->XOfCycle(run.Cycle()), shown = scroll_->viewport()->width();

@@ -167,6 +167,16 @@ void CRunDockTest::runGoesInSlicesToTheCycleGivenAndResetGoesBack() {
     QCOMPARE(timetable, QStringList({"0 Stimulus actions after 0 us", "50 Stimulus actions after 50 us",
                                      "120 Stimulus actions after 120 us", "200 Stimulus actions after 200 us"}));
 
+    // A cycle further on, typed without Enter, lets the run go on at once.
+    Sim().LimitEdit()->selectAll();
+    QTest::keyClicks(Sim().LimitEdit(), "300");
+    QVERIFY(Sim().RunButton()->isEnabled());
+    QCOMPARE(Run().Limit(), uint64_t(300));
+    Sim().LimitEdit()->clear();  // no number: the run keeps its cycle, and shows it once the edit is left
+    QCOMPARE(Run().Limit(), uint64_t(300));
+    QTest::keyClick(Sim().LimitEdit(), Qt::Key_Return);
+    QCOMPARE(Sim().LimitEdit()->text(), QString("300"));
+
     QTest::mouseClick(Sim().ResetButton(), Qt::LeftButton);
     QCOMPARE(Run().Cycle(), uint64_t(0));
     QCOMPARE(Sim().CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
