@@ -51,6 +51,7 @@ public:
     CPanelView* Panel() const { return panel_; }
     QDockWidget* PanelDock() const { return panelDock_; }
     QDockWidget* OutputDock() const { return outputDock_; }
+    QDockWidget* SimulatorDock() const { return simulatorDock_; }
     QPlainTextEdit* Output() const { return output_; }
     CSimulatorView* Simulator() const { return simulator_; }
     CTimingView* Timing() const { return timing_; }

@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -243,7 +245,9 @@ private:
         CSimulatorView* sim = w_.Simulator();
         for (int step = 0; step < 4; ++step) sim->StepButton()->click();
         Grab(&w_, "simulator-steps");
+        w_.TimingDock()->raise();
         Grab(w_.Timing(), "timing-run-steps");
+        w_.SimulatorDock()->raise();
         sim->LimitEdit()->setText("400");
         sim->RunButton()->click();
         QElapsedTimer t;
@@ -277,6 +281,11 @@ private:
         w_.Timing()->SetSource(CTimingView::ESource::Run);
         Grab(&w_, "timing-dock-run");
         Grab(w_.Timing(), "timing-run");
+        // The lanes of the processes, below the signals.
+        QScrollBar* down = w_.Timing()->ScrollArea()->verticalScrollBar();
+        down->setValue(down->maximum());
+        Grab(w_.Timing(), "timing-run-processes");
+        down->setValue(0);
         w_.Timing()->SetSource(CTimingView::ESource::Pages);
         Grab(&w_, "timing-dock");
         Grab(w_.Timing(), "timing-diagram");
