@@ -74,6 +74,11 @@ public:
 
     void Run() {
         out_.fileName = t_.file;
+        // Most statements are one instruction: reserving that much spares the
+        // copies of a growing array, which would double the peak.
+        const size_t expected = t_.stmts.size() + 2 * t_.processes.size() + 16;
+        out_.code.reserve(expected);
+        out_.lines.Reserve(expected);
         slot_.assign(t_.decls.size(), 0);
         for (uint32_t unit = 0; unit < t_.units.size(); ++unit) {
             const kd::CUnit& u = t_.units[unit];
@@ -100,7 +105,23 @@ private:
         const kd::CPosition at = t_.Position(offset);
         errors.push_back(t_.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message);
     }
-    uint32_t Line(uint32_t offset) const { return t_.Position(offset).line; }
+    // Statements come in source order, so the line is found by walking on
+    // from the last one; a step back searches.
+    uint32_t Line(uint32_t offset) {
+        const std::vector<uint32_t>& starts = t_.lineStarts;
+        if (starts.empty()) return 1;
+        if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset) return lineCursor_ = 0, t_.Position(offset).line;
+        size_t steps = 0;
+        while (lineCursor_ + 1 < starts.size() && starts[lineCursor_ + 1] <= offset) {
+            ++lineCursor_;
+            if (++steps > 64) {
+                lineCursor_ = t_.Position(offset).line - 1;
+                break;
+            }
+        }
+        return static_cast<uint32_t>(lineCursor_ + 1);
+    }
+    size_t lineCursor_ = 0;
 
     void Notice(const std::string& what) {
         const auto process = static_cast<uint32_t>(out_.processes.size() - 1);
@@ -109,16 +130,31 @@ private:
         out_.notices.push_back({process, line_, what});
     }
 
+    // Emits an instruction; `a` is a jump's target and `x` a builtin's id,
+    // packed into the eight bytes as CInstr says.
     uint32_t Emit(EInstr op, uint32_t a = 0, uint32_t b = 0, uint16_t x = 0) {
+        uint32_t headA = a, second = b;
+        switch (op) {
+            case EInstr::Jump:
+            case EInstr::LoopBack: headA = 0, second = a; break;
+            case EInstr::JumpIfNot: headA = b, second = a; break;
+            case EInstr::Builtin: headA = x, second = a; break;
+            default: break;
+        }
+        if (headA > CInstr::kMaxA && !tooLarge_) {
+            tooLarge_ = true;
+            errors.push_back(t_.file + ":" + std::to_string(line_) + ": the testbench is too large to run (more than " +
+                             std::to_string(CInstr::kMaxA) + " signals, variables or expression steps)");
+        }
         CInstr in;
-        in.op = op;
-        in.a = a;
-        in.b = b;
-        in.x = x;
-        in.line = line_;
+        in.head = static_cast<uint32_t>(op) | (headA << 8);
+        in.b = second;
         out_.code.push_back(in);
+        out_.lines.Push(line_);
         return static_cast<uint32_t>(out_.code.size() - 1);
     }
+    void Target(uint32_t jump, uint32_t to) { out_.code[jump].b = to; }
+    bool tooLarge_ = false;
     uint32_t Here() const { return static_cast<uint32_t>(out_.code.size()); }
     uint32_t Const(int64_t v) {
         out_.consts.push_back(v);
@@ -133,7 +169,17 @@ private:
         return nullptr;
     }
 
+    std::vector<uint32_t> factSignal_;  // device signal -> its number in the table, once interned
+
     uint32_t DeviceSignal(uint32_t index) {
+        if (index < factSignal_.size() && factSignal_[index] != kNone) return factSignal_[index];
+        const uint32_t id = InternDeviceSignal(index);
+        if (factSignal_.size() <= index) factSignal_.resize(facts_.signals.size(), kNone);
+        factSignal_[index] = id;
+        return id;
+    }
+
+    uint32_t InternDeviceSignal(uint32_t index) {
         const kd::CSignalFact& f = facts_.signals[index];
         CSignal s;
         s.name = f.name;
@@ -233,7 +279,33 @@ private:
         }
     }
 
+    // An expression the engine takes: at most kMaxNodes nodes (counted
+    // without recursion), so walking it recursively stays shallow.
+    static constexpr uint32_t kMaxNodes = 4096;
+    bool Bounded(uint32_t e) const {
+        uint32_t stack[kMaxNodes + 2];
+        uint32_t sp = 0, nodes = 0;
+        stack[sp++] = e;
+        while (sp > 0) {
+            const uint32_t i = stack[--sp];
+            if (++nodes > kMaxNodes) return false;
+            const kd::CExpr& x = t_.exprs[i];
+            if (x.kind == kd::EExprKind::Unary) stack[sp++] = i - 1;
+            if (x.kind == kd::EExprKind::Binary) {
+                stack[sp++] = x.a;
+                stack[sp++] = i - 1;
+            }
+            if (sp > kMaxNodes) return false;
+        }
+        return true;
+    }
+
     uint32_t Expression(uint32_t e) {
+        if (!Bounded(e)) {
+            Error(t_.exprs[e].offset, "this expression has more than " + std::to_string(kMaxNodes) +
+                                          " terms; the engine does not run one that long");
+            return kNoExpr;
+        }
         if (ExprDepth(e) > 60) {
             Error(t_.exprs[e].offset, "this expression is nested too deeply to run");
             return kNoExpr;
@@ -281,6 +353,7 @@ private:
         const std::string_view name = t_.Name(t_.decls[declIndex].name);
         for (const kd::CSymbolFact& s : facts_.codeSymbols)
             if (s.name == name && s.address) return static_cast<uint32_t>(*s.address);
+        if (const auto it = abilities_.codeAddresses.find(name); it != abilities_.codeAddresses.end()) return it->second;
         return std::nullopt;
     }
 
@@ -291,7 +364,17 @@ private:
                 switch (x.Ref()) {
                     case kd::ERef::Signal: Op(EExpr::Signal, DeviceSignal(x.a)); return;
                     case kd::ERef::ProgramCounter: Op(EExpr::Signal, PcSignal()); return;
-                    case kd::ERef::Variable: Op(EExpr::Var, slot_[x.a]); return;
+                    case kd::ERef::Variable: {
+                        const kd::EType type = t_.decls[x.a].type;
+                        if (type == kd::EType::String || type == kd::EType::Line || type == kd::EType::Text ||
+                            t_.decls[x.a].kind == kd::EDeclKind::File) {
+                            Error(x.offset, "the engine compares no strings, lines or files; only a statement takes one");
+                            Op(EExpr::Imm, 0);
+                            return;
+                        }
+                        Op(EExpr::Var, slot_[x.a]);
+                        return;
+                    }
                     case kd::ERef::SharedVariable:
                         Op(EExpr::Signal, DataSignal(x, 8 * std::max<uint32_t>(facts_.dataWordWidth, 1)));
                         return;
@@ -333,7 +416,7 @@ private:
                 const uint32_t* args = t_.args.data() + x.a;
                 switch (x.Builtin()) {
                     case kd::EBuiltin::Now: Op(EExpr::Now); return;
-                    case kd::EBuiltin::Endfile: Op(EExpr::EndFile, slot_[t_.exprs[args[0]].a]); return;
+                    case kd::EBuiltin::Endfile: Op(EExpr::EndFile, Slot(args[0])); return;
                     case kd::EBuiltin::Match: {
                         const kd::CExpr& pattern = t_.exprs[args[1]];
                         if (pattern.kind != kd::EExprKind::String) {
@@ -341,8 +424,8 @@ private:
                             Op(EExpr::Imm, 0);
                             return;
                         }
-                        Op(EExpr::Match, slot_[t_.exprs[args[0]].a]);
-                        Op(EExpr::Imm, out_.AddString(t_.String(pattern.a)));
+                        Op(EExpr::Match, Slot(args[0]));
+                        Op(EExpr::Imm, pattern.a);
                         return;
                     }
                     default: break;
@@ -450,7 +533,7 @@ private:
             if (decl.init != kNone) {
                 const kd::CExpr& init = t_.exprs[decl.init];
                 if (init.kind == kd::EExprKind::String)
-                    proc_->stringInit.emplace_back(slot_[d], out_.AddString(t_.String(init.a)));
+                    proc_->stringInit.emplace_back(slot_[d], init.a);
                 else
                     Error(init.offset, "a string variable starts from a string literal only");
             }
@@ -476,12 +559,15 @@ private:
             case kd::EExprKind::TimeLiteral: return TimeCycles(e);
             case kd::EExprKind::True: return 1;
             case kd::EExprKind::False: return 0;
-            case kd::EExprKind::Unary:
-                if (x.Op() == kd::EOp::Negate) {
+            case kd::EExprKind::Unary: {
+                // Only a negated literal: no walk down a long chain.
+                const kd::EExprKind operand = t_.exprs[e - 1].kind;
+                if (x.Op() == kd::EOp::Negate && operand != kd::EExprKind::Unary && operand != kd::EExprKind::Binary) {
                     const std::optional<int64_t> v = ConstantValue(e - 1);
                     if (v) return -*v;
                 }
                 return std::nullopt;
+            }
             default: return std::nullopt;
         }
     }
@@ -497,7 +583,9 @@ private:
             case kd::EStmtKind::Wait: Emit(EInstr::WaitForever); return;
             case kd::EStmtKind::WaitFor: {
                 const std::optional<int64_t> v = ConstantValue(s.a);
-                if (v)
+                if (v && *v >= 0 && *v <= 0xFFFFFFFF)
+                    Emit(EInstr::WaitForImm, 0, static_cast<uint32_t>(*v));
+                else if (v)
                     Emit(EInstr::WaitForConst, 0, Const(*v));
                 else
                     Emit(EInstr::WaitFor, 0, Expression(s.a));
@@ -508,6 +596,7 @@ private:
                 w.condition = Expression(s.a);
                 if (s.b != kNone) w.timeout = Expression(s.b);
                 std::vector<uint32_t> sens;
+                if (w.condition == kNoExpr) return;
                 Sensitivity(s.a, sens);
                 w.firstSignal = static_cast<uint32_t>(out_.aux.size());
                 w.signalCount = static_cast<uint32_t>(sens.size());
@@ -536,8 +625,8 @@ private:
                 line_ = Line(s.offset);
                 Emit(EInstr::LoopBack, top);
                 const uint32_t end = Here();
-                if (test != kNone) out_.code[test].a = end;
-                for (uint32_t j : exits_.back()) out_.code[j].a = end;
+                if (test != kNone) Target(test, end);
+                for (uint32_t j : exits_.back()) Target(j, end);
                 exits_.pop_back();
                 return;
             }
@@ -551,14 +640,14 @@ private:
                 } else {
                     const uint32_t skip = Emit(EInstr::JumpIfNot, 0, Expression(s.a));
                     exits_.back().push_back(Emit(EInstr::Jump));
-                    out_.code[skip].a = Here();
+                    Target(skip, Here());
                 }
                 return;
             }
             case kd::EStmtKind::Report: {
                 const kd::CExpr& x = t_.exprs[s.a];
                 if (x.kind == kd::EExprKind::String) {
-                    Emit(EInstr::ReportConst, 0, out_.AddString(t_.String(x.a)));
+                    Emit(EInstr::ReportConst, 0, x.a);
                 } else if (x.kind == kd::EExprKind::Name && x.Ref() == kd::ERef::Variable &&
                            (x.type == kd::EType::String || x.type == kd::EType::Line)) {
                     Emit(EInstr::Builtin, Args({slot_[x.a]}), 0, kReportVar);
@@ -623,7 +712,7 @@ private:
                 Error(x.offset, "a string variable takes a string literal");
                 return;
             }
-            Emit(EInstr::SetString, slot_[s.b], out_.AddString(t_.String(x.a)));
+            Emit(EInstr::SetString, slot_[s.b], x.a);
             return;
         }
         Emit(EInstr::SetVar, slot_[s.b], Expression(s.a));
@@ -643,7 +732,7 @@ private:
         while (k < s.b) {
             const kd::CStmt& m = t_.stmts[k];
             toEnd.push_back(Emit(EInstr::Jump));
-            if (test != kNone) out_.code[test].a = Here();
+            if (test != kNone) Target(test, Here());
             test = kNone;
             line_ = Line(m.offset);
             if (m.kind == kd::EStmtKind::Elsif) test = Emit(EInstr::JumpIfNot, 0, Expression(m.a));
@@ -651,11 +740,19 @@ private:
             if (m.b <= k) break;  // a marker that does not move on: the tree is not what it should be
             k = m.b;
         }
-        if (test != kNone) out_.code[test].a = Here();
-        for (uint32_t j : toEnd) out_.code[j].a = Here();
+        if (test != kNone) Target(test, Here());
+        for (uint32_t j : toEnd) Target(j, Here());
     }
 
-    uint32_t Slot(uint32_t argExpr) const { return slot_[t_.exprs[argExpr].a]; }
+    // The slot of a process variable an argument names.
+    uint32_t Slot(uint32_t argExpr) {
+        const kd::CExpr& x = t_.exprs[argExpr];
+        if (x.kind != kd::EExprKind::Name || x.Ref() != kd::ERef::Variable || x.a >= slot_.size()) {
+            Error(x.offset, "expected a variable of the process");
+            return 0;
+        }
+        return slot_[x.a];
+    }
 
     uint32_t StringArg(uint32_t argExpr) {
         const kd::CExpr& x = t_.exprs[argExpr];
@@ -663,7 +760,7 @@ private:
             Error(x.offset, "a file name is written as a string literal");
             return 0;
         }
-        return out_.AddString(t_.String(x.a));
+        return x.a;
     }
 
     uint32_t ModeArg(uint32_t argExpr) {
@@ -727,7 +824,7 @@ private:
                 const kd::CExpr& text = t_.exprs[a[0]];
                 uint32_t kind = 2, index = 0;
                 if (text.kind == kd::EExprKind::String) {
-                    index = out_.AddString(t_.String(text.a));
+                    index = text.a;
                 } else if (text.kind == kd::EExprKind::Name && text.Ref() == kd::ERef::Variable) {
                     kind = text.type == kd::EType::Line ? 1 : 0;
                     index = slot_[text.a];
@@ -823,11 +920,16 @@ CCompileResult CompileTestbench(std::string_view text, const std::string& fileNa
     auto program = std::make_unique<CProgram>();
     CLowering lowering(*checked.program, facts, cyclePs, abilities, signals, *program);
     lowering.Run();
+    // The strings are the tree's own, by the same numbers: taken over, not
+    // copied, so a big testbench's reports are held once.
+    program->stringArena = std::move(checked.program->stringPool);
+    program->strings.reserve(checked.program->strings.size());
+    for (const kd::CRange& r : checked.program->strings) program->strings.emplace_back(r.first, r.Size());
+    checked.program.reset();
     if (!lowering.errors.empty()) {
         result.errors = std::move(lowering.errors);
         return result;
     }
-    program->code.shrink_to_fit();
     result.program = std::move(program);
     return result;
 }

@@ -75,8 +75,6 @@ struct CTrigger {
     std::vector<uint64_t> values;
     size_t next = 0;
     std::string path;  // trace file
-    std::string rows;
-    bool dirty = false;
     std::string statement;
 };
 
@@ -98,12 +96,15 @@ struct CEngine::CImpl : ITargetListener {
         target.SetListener(this);
     }
     ~CImpl() override {
+        // Rows are only added while running, and every run flushes them:
+        // nothing is left to tell here.
+        onError = nullptr;
         FlushTraces();
         target.SetListener(nullptr);
     }
 
     ITarget& target;
-    const kdx::CDeviceFacts& facts;
+    const kdx::CDeviceFacts facts;  // a copy: the caller's may be a temporary
     CEngineOptions options;
     CSignalTable signals;
     std::vector<std::shared_ptr<const CProgram>> programs;  // [0] the run's testbench (may be null), then appended
@@ -115,6 +116,14 @@ struct CEngine::CImpl : ITargetListener {
     std::vector<uint32_t> toCheck;
     std::vector<uint8_t> packetDone;  // by signal
     std::vector<CTrigger> triggers;
+    // Trace files by path: rows that several rows trace into one file go
+    // into it in the order they were made.
+    struct CTraceFile {
+        std::string rows;
+        bool dirty = false;
+        uint32_t trigger = 0;  // the first trigger writing it, named when a write fails
+    };
+    std::map<std::string, CTraceFile> traceFiles;
     std::unordered_multimap<uint32_t, uint32_t> pcTriggers;      // address -> trigger
     std::unordered_multimap<uint32_t, uint32_t> accessTriggers;  // address -> trigger
     std::vector<std::string> notices;
@@ -195,6 +204,7 @@ struct CEngine::CImpl : ITargetListener {
         ready.clear();
         toCheck.clear();
         triggers.clear();
+        traceFiles.clear();
         pcTriggers.clear();
         accessTriggers.clear();
         std::fill(packetDone.begin(), packetDone.end(), 0);
@@ -412,7 +422,6 @@ struct CEngine::CImpl : ITargetListener {
         WakeTimersAt(next);
         CheckWaits();
         RunRounds();
-        FlushTracesIfMany();
         return true;
     }
 
@@ -431,6 +440,8 @@ struct CEngine::CImpl : ITargetListener {
     }
 
     // --- running a process ------------------------------------------------
+
+    uint32_t LineAt(const CProc& p, uint32_t at) const { return p.program->lines.At(at); }
 
     bool Turn(CProc& p, uint32_t line) {
         if (p.turnCycle != cycle) {
@@ -460,35 +471,40 @@ struct CEngine::CImpl : ITargetListener {
         const CInstr* code = prog.code.data();
         for (;;) {
             CProc& p = procs[proc];
-            const CInstr& in = code[p.pc];
-            switch (in.op) {
+            const uint32_t at = p.pc;
+            const CInstr& in = code[at];
+            switch (in.Op()) {
                 case EInstr::AssignImm:
                     ++p.pc;
-                    WriteSignal(in.a, in.b);
+                    WriteSignal(in.A(), in.b);
                     break;
                 case EInstr::Assign:
                     ++p.pc;
-                    WriteSignal(in.a, static_cast<uint64_t>(Eval(p, in.b)));
+                    WriteSignal(in.A(), static_cast<uint64_t>(Eval(p, in.b)));
                     break;
                 case EInstr::SetVar:
                     ++p.pc;
-                    p.scalars[in.a] = Eval(p, in.b);
+                    p.scalars[in.A()] = Eval(p, in.b);
                     break;
                 case EInstr::SetString:
                     ++p.pc;
-                    p.strings[in.a] = std::string(prog.String(in.b));
+                    p.strings[in.A()] = std::string(prog.String(in.b));
                     break;
                 case EInstr::ReportConst:
                     ++p.pc;
                     if (onReport) onReport({cycle, p.code->name, prog.String(in.b)});
                     break;
+                case EInstr::WaitForImm:
+                    ++p.pc;
+                    if (!WaitCycles(proc, in.b, LineAt(p, at))) return;
+                    break;
                 case EInstr::WaitForConst:
                     ++p.pc;
-                    if (!WaitCycles(proc, prog.consts[in.b], in.line)) return;
+                    if (!WaitCycles(proc, prog.consts[in.b], LineAt(p, at))) return;
                     break;
                 case EInstr::WaitFor:
                     ++p.pc;
-                    if (!WaitCycles(proc, Eval(p, in.b), in.line)) return;
+                    if (!WaitCycles(proc, Eval(p, in.b), LineAt(p, at))) return;
                     break;
                 case EInstr::WaitUntil: {
                     ++p.pc;
@@ -506,7 +522,7 @@ struct CEngine::CImpl : ITargetListener {
                             break;
                         }
                         if (static_cast<uint64_t>(t) > kLastCycle - cycle) {
-                            Fail(p, in.line, "the wait passes the last cycle of the clock");
+                            Fail(p, LineAt(p, at), "the wait passes the last cycle of the clock");
                             return;
                         }
                         timers.push({cycle + static_cast<uint64_t>(t), p.order, proc, p.generation});
@@ -517,14 +533,14 @@ struct CEngine::CImpl : ITargetListener {
                     p.state = EState::Forever;
                     ++p.generation;
                     return;
-                case EInstr::Jump: p.pc = in.a; break;
-                case EInstr::JumpIfNot: p.pc = Eval(p, in.b) ? p.pc + 1 : in.a; break;
+                case EInstr::Jump: p.pc = in.b; break;
+                case EInstr::JumpIfNot: p.pc = Eval(p, in.A()) ? p.pc + 1 : in.b; break;
                 case EInstr::LoopBack:
-                    if (!Turn(p, in.line)) return;
-                    p.pc = in.a;
+                    if (!Turn(p, LineAt(p, at))) return;
+                    p.pc = in.b;
                     break;
                 case EInstr::Restart:
-                    if (!Turn(p, in.line)) return;
+                    if (!Turn(p, LineAt(p, at))) return;
                     {
                         const uint64_t turnCycle = p.turnCycle, turns = p.turns;
                         Begin(p);
@@ -534,7 +550,7 @@ struct CEngine::CImpl : ITargetListener {
                     break;
                 case EInstr::Builtin:
                     ++p.pc;
-                    if (!Builtin(proc, in)) return;
+                    if (!Builtin(proc, in, at)) return;
                     break;
             }
             if (stopped) return;
@@ -548,15 +564,15 @@ struct CEngine::CImpl : ITargetListener {
     }
 
     // Runs a builtin statement; false when the process stopped (an error).
-    bool Builtin(uint32_t proc, const CInstr& in) {
+    bool Builtin(uint32_t proc, const CInstr& in, uint32_t at) {
         CProc& p = procs[proc];
         const CProgram& prog = *p.program;
-        const uint32_t* arg = prog.aux.data() + in.a;
-        if (in.x == kReportVar) {
+        const uint32_t* arg = prog.aux.data() + in.b;
+        if (in.A() == kReportVar) {
             if (onReport) onReport({cycle, p.code->name, p.strings[arg[0]]});
             return true;
         }
-        switch (static_cast<EBuiltin>(in.x)) {
+        switch (static_cast<EBuiltin>(in.A())) {
             case EBuiltin::FileOpen: {
                 const std::string name(prog.String(arg[2]));
                 COpenFile& f = p.files[arg[1]];
@@ -564,7 +580,7 @@ struct CEngine::CImpl : ITargetListener {
                 std::optional<std::string> bytes = ReadWholeFile(path);
                 if (!bytes) {
                     p.scalars[arg[0]] = 1;  // name_error
-                    Notice(p.code->name, in.line, "cannot open " + name + ": " + LastFileError());
+                    Notice(p.code->name, LineAt(p, at), "cannot open " + name + ": " + LastFileError());
                     f = COpenFile();
                     return true;
                 }
@@ -579,7 +595,7 @@ struct CEngine::CImpl : ITargetListener {
             case EBuiltin::ReadLine: {
                 COpenFile& f = p.files[arg[0]];
                 if (!f.open || f.pos >= f.bytes.size()) {
-                    Fail(p, in.line, "readline past the end of " + (f.name.empty() ? std::string("a closed file") : f.name));
+                    Fail(p, LineAt(p, at), "readline past the end of " + (f.name.empty() ? std::string("a closed file") : f.name));
                     return false;
                 }
                 size_t end = f.bytes.find('\n', f.pos);
@@ -598,7 +614,7 @@ struct CEngine::CImpl : ITargetListener {
             case EBuiltin::ReadInt:
             case EBuiltin::ReadTime:
             case EBuiltin::ReadBool:
-            case EBuiltin::ReadString: return Read(proc, in, arg);
+            case EBuiltin::ReadString: return Read(proc, in, arg, at);
             case EBuiltin::PacketIn: {
                 std::string_view text;
                 if (arg[0] == 2)
@@ -616,7 +632,7 @@ struct CEngine::CImpl : ITargetListener {
                 const int64_t lower = Eval(p, arg[0]), upper = Eval(p, arg[1]);
                 const std::string unit = p.strings[arg[2]];
                 if (lower > upper) {
-                    Fail(p, in.line, "random_time: the lower bound " + std::to_string(lower) + " is above the upper bound " +
+                    Fail(p, LineAt(p, at), "random_time: the lower bound " + std::to_string(lower) + " is above the upper bound " +
                                          std::to_string(upper));
                     return false;
                 }
@@ -625,10 +641,10 @@ struct CEngine::CImpl : ITargetListener {
                 p.scalars[arg[3]] = seeds.Seed1();
                 p.scalars[arg[4]] = seeds.Seed2();
                 if (count < 0) {
-                    Fail(p, in.line, "random_time: a negative time " + std::to_string(count) + " " + unit);
+                    Fail(p, LineAt(p, at), "random_time: a negative time " + std::to_string(count) + " " + unit);
                     return false;
                 }
-                const std::optional<int64_t> cycles = TimeOf(p, in.line, static_cast<uint64_t>(count), unit);
+                const std::optional<int64_t> cycles = TimeOf(p, LineAt(p, at), static_cast<uint64_t>(count), unit);
                 if (!cycles) return false;
                 p.scalars[arg[5]] = *cycles;
                 return true;
@@ -636,7 +652,7 @@ struct CEngine::CImpl : ITargetListener {
             case EBuiltin::InjectPc:
             case EBuiltin::InjectAccess:
             case EBuiltin::TracePc:
-            case EBuiltin::TraceAccess: return Arm(proc, in, arg);
+            case EBuiltin::TraceAccess: return Arm(proc, in, arg, at);
         }
         return true;
     }
@@ -676,15 +692,15 @@ struct CEngine::CImpl : ITargetListener {
         return word;
     }
 
-    bool Read(uint32_t proc, const CInstr& in, const uint32_t* arg) {
+    bool Read(uint32_t proc, const CInstr& in, const uint32_t* arg, uint32_t at) {
         CProc& p = procs[proc];
         std::string& line = p.strings[arg[0]];
         const std::string word = NextWord(line);
         if (word.empty()) {
-            Fail(p, in.line, "read from a line with no word left");
+            Fail(p, LineAt(p, at), "read from a line with no word left");
             return false;
         }
-        switch (static_cast<EBuiltin>(in.x)) {
+        switch (static_cast<EBuiltin>(in.A())) {
             case EBuiltin::ReadInt: {
                 size_t i = 0;
                 const bool negative = word[0] == '-';
@@ -692,7 +708,7 @@ struct CEngine::CImpl : ITargetListener {
                 uint64_t v = 0;
                 for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
                     if (v > (kLastCycle - 9) / 10) {
-                        Fail(p, in.line, "read: " + word + " is too large for an integer");
+                        Fail(p, LineAt(p, at), "read: " + word + " is too large for an integer");
                         return false;
                     }
                     v = v * 10 + static_cast<uint64_t>(word[i] - '0');
@@ -711,22 +727,22 @@ struct CEngine::CImpl : ITargetListener {
                     count = count * 10 + static_cast<uint64_t>(c - '0');
                 }
                 if (!digits) {
-                    Fail(p, in.line, "read: expected the count of a time, found \"" + word + "\"");
+                    Fail(p, LineAt(p, at), "read: expected the count of a time, found \"" + word + "\"");
                     return false;
                 }
                 const std::string unit = NextWord(line);
                 if (unit.empty()) {
-                    Fail(p, in.line, "read: expected a time unit (ic, ns, us, ms, sec) after " + word);
+                    Fail(p, LineAt(p, at), "read: expected a time unit (ic, ns, us, ms, sec) after " + word);
                     return false;
                 }
-                const std::optional<int64_t> cycles = TimeOf(p, in.line, count, unit);
+                const std::optional<int64_t> cycles = TimeOf(p, LineAt(p, at), count, unit);
                 if (!cycles) return false;
                 p.scalars[arg[1]] = *cycles;
                 return true;
             }
             case EBuiltin::ReadBool:
                 if (word != "true" && word != "false") {
-                    Fail(p, in.line, "read: expected true or false, found \"" + word + "\"");
+                    Fail(p, LineAt(p, at), "read: expected true or false, found \"" + word + "\"");
                     return false;
                 }
                 p.scalars[arg[1]] = word == "true";
@@ -737,13 +753,13 @@ struct CEngine::CImpl : ITargetListener {
 
     // triggerin, accessin, triggerout, accessout: a trigger that lives as
     // long as its process.
-    bool Arm(uint32_t proc, const CInstr& in, const uint32_t* arg) {
+    bool Arm(uint32_t proc, const CInstr& in, const uint32_t* arg, uint32_t at) {
         CProc& p = procs[proc];
         const CProgram& prog = *p.program;
-        const auto kind = static_cast<EBuiltin>(in.x);
+        const auto kind = static_cast<EBuiltin>(in.A());
         CTrigger t;
         t.proc = proc;
-        t.line = in.line;
+        t.line = LineAt(p, at);
         t.statement = BuiltinWord(kind);
         t.signal = arg[2];
         t.mode = static_cast<EDataMode>(arg[1]);
@@ -756,21 +772,24 @@ struct CEngine::CImpl : ITargetListener {
             const std::string path = InFolder(options.dataFolder, name).string();
             const std::optional<std::string> bytes = ReadWholeFile(path);
             if (!bytes) {
-                Fail(p, in.line, "cannot open data file " + name + ": " + LastFileError());
+                Fail(p, LineAt(p, at), "cannot open data file " + name + ": " + LastFileError());
                 return false;
             }
             CDataValues values = ParseDataFile(*bytes, t.mode, sig.width, name);
             if (!values.error.empty()) {
-                Fail(p, in.line, values.error);
+                Fail(p, LineAt(p, at), values.error);
                 return false;
             }
             t.values = std::move(values.values);
         } else {
             t.kind = kind == EBuiltin::TracePc ? CTrigger::EKind::TracePc : CTrigger::EKind::TraceAccess;
             t.path = InFolder(options.outputFolder, name).string();
-            if (!WriteFileAtomic(t.path, "")) {
-                Fail(p, in.line, "cannot write trace file " + name + ": " + LastFileError());
-                return false;
+            if (!traceFiles.count(t.path)) {
+                if (!WriteFileAtomic(t.path, "")) {
+                    Fail(p, LineAt(p, at), "cannot write trace file " + name + ": " + LastFileError());
+                    return false;
+                }
+                traceFiles[t.path].trigger = static_cast<uint32_t>(triggers.size());
             }
         }
         const auto id = static_cast<uint32_t>(triggers.size());
@@ -809,26 +828,24 @@ struct CEngine::CImpl : ITargetListener {
                 break;
             case CTrigger::EKind::TracePc:
             case CTrigger::EKind::TraceAccess:
-                t.rows += TraceRow(static_cast<uint64_t>(ReadSignal(t.signal)), signals[t.signal].width, t.mode, cycle);
-                t.dirty = true;
+            {
+                CTraceFile& file = traceFiles[t.path];
+                file.rows += TraceRow(static_cast<uint64_t>(ReadSignal(t.signal)), signals[t.signal].width, t.mode, cycle);
+                file.dirty = true;
                 break;
+            }
         }
     }
 
+    // Each trace file written whole, at the end of a run call.
     void FlushTraces() {
-        for (CTrigger& t : triggers) {
-            if (!t.dirty) continue;
-            t.dirty = false;
-            if (!WriteFileAtomic(t.path, t.rows) && !stopped && t.proc < procs.size())
-                Fail(procs[t.proc], t.line, "cannot write trace file " + t.path + ": " + LastFileError());
+        for (auto& [path, file] : traceFiles) {
+            if (!file.dirty) continue;
+            file.dirty = false;
+            if (WriteFileAtomic(path, file.rows) || stopped || file.trigger >= triggers.size()) continue;
+            const CTrigger& t = triggers[file.trigger];
+            if (t.proc < procs.size()) Fail(procs[t.proc], t.line, "cannot write trace file " + path + ": " + LastFileError());
         }
-    }
-    void FlushTracesIfMany() {
-        for (const CTrigger& t : triggers)
-            if (t.dirty && t.rows.size() > (size_t{1} << 20)) {
-                FlushTraces();
-                return;
-            }
     }
 
     // --- the target's hooks ------------------------------------------------

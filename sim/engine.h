@@ -91,6 +91,7 @@ struct CLoadResult {
 
 class CEngine {
 public:
+    // The engine keeps a copy of `facts`; `target` must outlive it.
     CEngine(ITarget& target, const kdx::CDeviceFacts& facts, CEngineOptions options = {});
     ~CEngine();
     CEngine(const CEngine&) = delete;

@@ -3,6 +3,7 @@
 // instructions over one code array, expressions as a small stack code, and
 // the signals as numbers into the engine's signal table. The engine runs
 // this form only; it never looks at the text or the syntax tree again.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ enum class EInstr : uint8_t {
     SetVar,       // scalar a <- expr b
     SetString,    // string a <- strings[b]
     ReportConst,  // report strings[b]
+    WaitForImm,   // wait for b cycles
     WaitForConst, // wait for consts[b] cycles
     WaitFor,      // wait for expr b
     WaitUntil,    // waits[b]
@@ -81,13 +83,65 @@ enum class EBuiltin : uint16_t {
 // Builtin x of a report of a string or line variable (aux: the variable).
 inline constexpr uint16_t kReportVar = 0x100;
 
+// Eight bytes: a testbench of a million rows is tens of millions of these.
+// Operands by op: signal, variable or expression in A, the other in b; jumps
+// keep their target in b (JumpIfNot its condition in A); Builtin its id in A
+// and its arguments' place in aux in b.
 struct CInstr {
-    EInstr op = EInstr::WaitForever;
-    uint8_t flags = 0;
-    uint16_t x = 0;
-    uint32_t a = 0;
+    uint32_t head = 0;  // the op in the low 8 bits, A above them
     uint32_t b = 0;
-    uint32_t line = 0;
+    EInstr Op() const { return static_cast<EInstr>(head & 0xFF); }
+    uint32_t A() const { return head >> 8; }
+    static constexpr uint32_t kMaxA = 0xFFFFFF;
+};
+
+// The source line of each instruction, one byte each: lines move by little
+// from one instruction to the next, so a delta mostly fits; a line every 64
+// instructions is kept whole, and deltas that do not fit aside.
+class CLineTable {
+public:
+    void Reserve(size_t n) {
+        deltas_.reserve(n);
+        anchors_.reserve(n / kStride + 1);
+    }
+    void Push(uint32_t line) {
+        if (count_ % kStride == 0) {
+            anchors_.push_back(line);
+            deltas_.push_back(0);
+        } else {
+            const int64_t d = static_cast<int64_t>(line) - static_cast<int64_t>(last_);
+            if (d > -128 && d < 128) {
+                deltas_.push_back(static_cast<int8_t>(d));
+            } else {
+                deltas_.push_back(-128);
+                wide_.emplace_back(count_, line);
+            }
+        }
+        last_ = line;
+        ++count_;
+    }
+    uint32_t At(uint32_t instr) const {
+        if (instr >= count_) return last_;
+        const uint32_t k = instr / kStride;
+        uint32_t line = anchors_[k];
+        for (uint32_t j = k * kStride + 1; j <= instr; ++j) {
+            if (deltas_[j] == -128) {
+                const auto it = std::lower_bound(wide_.begin(), wide_.end(), std::make_pair(j, 0u));
+                line = it->second;
+            } else {
+                line = static_cast<uint32_t>(static_cast<int64_t>(line) + deltas_[j]);
+            }
+        }
+        return line;
+    }
+
+private:
+    static constexpr uint32_t kStride = 64;
+    std::vector<uint32_t> anchors_;
+    std::vector<int8_t> deltas_;
+    std::vector<std::pair<uint32_t, uint32_t>> wide_;  // instruction, line
+    uint32_t last_ = 0;
+    uint32_t count_ = 0;
 };
 
 inline constexpr uint32_t kNoExpr = 0xFFFFFFFFu;
@@ -113,10 +167,11 @@ struct CProcessCode {
 struct CProgram {
     std::string fileName;
     std::vector<CInstr> code;
+    CLineTable lines;  // of `code`
     std::vector<CExprOp> expr;
     std::vector<int64_t> consts;
     std::string stringArena;
-    std::vector<std::pair<uint32_t, uint32_t>> strings;  // offset, length into the arena
+    std::vector<std::pair<uint32_t, uint32_t>> strings;  // offset, length into the arena; the tree's string ids
     std::vector<CWaitUntil> waits;
     std::vector<uint32_t> aux;
     std::vector<CProcessCode> processes;

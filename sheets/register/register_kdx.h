@@ -37,14 +37,17 @@ struct CRegisterFacts {
 // line feeds dropped, the "(optional)" placeholder read as empty.
 std::string CleanCellText(std::string_view text);
 
-// The names the rows' processes take: the label of each row whose file is
-// chosen (a row without one makes no process), in row order.
+// The names the rows' processes take, in row order: the label of each
+// labelled row whose file is chosen (a row without a file makes no process,
+// one without a label a process of no name).
 template <class TRow>
 std::vector<CProcessName> RegisterProcessNames(const std::vector<TRow>& rows, const std::string& section) {
     std::vector<CProcessName> names;
-    for (size_t r = 0; r < rows.size(); ++r)
-        if (rows[r].file != kBrowseForFilename)
-            names.push_back({.name = CleanCellText(rows[r].label), .section = section, .number = r + 1});
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].file == kBrowseForFilename) continue;
+        std::string label = CleanCellText(rows[r].label);
+        if (!label.empty()) names.push_back({.name = std::move(label), .section = section, .number = r + 1});
+    }
     return names;
 }
 

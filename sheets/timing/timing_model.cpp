@@ -7,8 +7,10 @@
 // write, and are merged in time order once all processes have played.
 //
 // A repeat or a clock that stops changing anything is cut short: what it
-// would write after that changes nothing either. Times in real-time units
-// become the first cycle at or after them.
+// would write after that changes nothing either. The timetable's process
+// waits from row to row, and the simulator turns each wait of a real time
+// into the nearest whole number of cycles on its own: a row's cycle is the
+// sum of those waits, not its own time turned into cycles.
 #include "sheets/timing/timing_model.h"
 
 #include <algorithm>
@@ -110,11 +112,11 @@ struct CUnitScale {
     uint64_t unitPs = 0;  // 0: the counts are cycles
     uint64_t cyclePs = 1;
 
-    uint64_t ToCycle(Wide units) const {
-        if (unitPs == 0) return units > kNoWindow ? kNoWindow : static_cast<uint64_t>(units);
-        const Wide ps = units * unitPs;
-        const Wide cycles = (ps + cyclePs - 1) / cyclePs;
-        return cycles > kNoWindow ? kNoWindow : static_cast<uint64_t>(cycles);
+    // The cycles one wait of `units` lasts: the simulator turns each wait of
+    // a real time into the nearest whole number of cycles (halves up).
+    Wide WaitCycles(Wide units) const {
+        if (unitPs == 0) return units;
+        return (units * unitPs + cyclePs / 2) / cyclePs;
     }
 };
 
@@ -157,7 +159,8 @@ private:
         CTrack* track = nullptr;
     };
     struct CRow {
-        Wide time;  // in the table's units
+        Wide time;   // in the table's units
+        Wide cycle;  // when the process reaches it
         std::vector<std::optional<std::string>> bits;  // per column: none when the cell changes nothing
     };
     struct CClockPlan {
@@ -257,8 +260,13 @@ private:
         }
         scale_ = {*unitPs, options_.cyclePs.value_or(1)};
 
+        // The process waits from row to row, each wait counted in cycles on
+        // its own, so a row's cycle is the sum of the waits before it.
+        Wide previous = 0, cycle = 0;
         for (const CTimed& t : timed) {
-            CRow row{t.time, {}};
+            cycle += scale_.WaitCycles(t.time - previous);
+            previous = t.time;
+            CRow row{t.time, cycle, {}};
             for (size_t c = 0; c < columns_.size(); ++c)
                 row.bits.push_back(CellBits(*columns_[c].fact, table.Value(t.row, columnOfTable_[c]),
                                             model_.signals[columns_[c].signal].width));
@@ -269,20 +277,21 @@ private:
         const uint32_t restart = PinRegRepeatCount(table.restart, hms);
         const Wide delay = PinRegRepeatCount(table.delay, hms);
         const Wide last = rows_.back().time;
+        const Wide lastCycle = rows_.back().cycle;
         auto first = std::find_if(rows_.begin(), rows_.end(),
                                   [&](const CRow& r) { return restart == 0 || r.time == restart; });
         if (first != rows_.end()) {
             loopStart_ = static_cast<size_t>(first - rows_.begin());
-            period_ = last - first->time + delay;
+            period_ = lastCycle - first->cycle + scale_.WaitCycles(delay);
         } else {
             // No loop line and no final wait: the process ends, and a
             // process that ends starts again from the top.
             loopStart_ = 0;
-            period_ = last + delay;
+            period_ = lastCycle + scale_.WaitCycles(delay);
             model_.notes.push_back("The restart time " + std::to_string(restart) +
                                    " is no time of the timetable: its process has no loop and no final wait, and is "
                                    "taken to start again from the top every " +
-                                   std::to_string(static_cast<uint64_t>(period_)) + " " + word + ".");
+                                   std::to_string(static_cast<uint64_t>(last + delay)) + " " + word + ".");
         }
         if (period_ == 0) {
             model_.notes.push_back("The timetable's repeat takes no time: the simulator would not move on past its "
@@ -351,9 +360,11 @@ private:
 
     // ---- playing
 
+    static uint64_t Clamped(Wide cycle) { return cycle > kNoWindow ? kNoWindow : static_cast<uint64_t>(cycle); }
+
     void PlayRows(size_t from, Wide offset) {
         for (size_t r = from; r < rows_.size(); ++r) {
-            const uint64_t cycle = scale_.ToCycle(rows_[r].time + offset);
+            const uint64_t cycle = Clamped(rows_[r].cycle + offset);
             if (cycle >= window_) return;
             for (size_t c = 0; c < columns_.size(); ++c)
                 if (rows_[r].bits[c]) columns_[c].track->Write(cycle, *rows_[r].bits[c]);
@@ -371,7 +382,7 @@ private:
         PlayRows(0, 0);
         if (!loopStart_) return;
         for (Wide offset = period_;; offset += period_) {
-            if (scale_.ToCycle(rows_[*loopStart_].time + offset) >= window_) return;
+            if (Clamped(rows_[*loopStart_].cycle + offset) >= window_) return;
             const size_t before = TablePushes();
             PlayRows(*loopStart_, offset);
             if (TablePushes() == before) return;  // every later iteration changes nothing either
@@ -480,7 +491,7 @@ private:
     std::vector<CRow> rows_;
     CUnitScale scale_;
     std::optional<size_t> loopStart_;
-    Wide period_ = 0;
+    Wide period_ = 0;  // in cycles
 
     std::vector<CClockPlan> clocks_;
     uint64_t window_ = kNoWindow;

@@ -287,5 +287,47 @@ TEST(CliCheck, AWorkbookThatDoesNotLoadIsAFindingAndUsageErrorsAreStatusTwo) {
     EXPECT_EQ(RunCli({"check", "--device", kDemo8}).status, 2);
 }
 
+// A clock label is what the testbench names the clock's process, whatever it
+// reads; only a clock without one is numbered. The demo workbook with its
+// first clock labelled as the register pages' placeholder reads.
+TEST(CliCheck, ClockNamesAreTheOnesTheTestbenchGives) {
+    test::CScratchDir dir;
+    const std::string demo = test::Slurp(kExamples + "/demo.sbs");
+    auto variant = [&](const std::string& name, std::vector<std::pair<std::string, std::string>> edits) {
+        std::string text = demo;
+        for (const auto& [from, to] : edits) {
+            const size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        }
+        dir.Write(name, text);
+        return dir.File(name);
+    };
+    const std::string firstClock = "## CLOCK\r\nheartbeat\r\n", optionalClock = "## CLOCK\r\n(optional)\r\n";
+    struct {
+        std::string workbook;
+        std::vector<std::string> findings;
+        std::string twice;  // the name of two processes in the testbench
+    } cases[] = {
+        {variant("both.sbs", {{firstClock, optionalClock}, {"--\r\n\r\nRC3\r\n", "--\r\n(optional)\r\nRC3\r\n"}}),
+         {"CLOCK row 2: the label (optional) is also the label of CLOCK row 1: two processes of one name"},
+         "(optional)"},
+        {variant("numbered.sbs", {{firstClock, optionalClock}, {"## STIMULUSFILE\r\nadc_feed\r\n", "## STIMULUSFILE\r\nclk_1\r\n"}}),
+         {"STIMULUSFILE row 1: the label clk_1 is also the name the testbench gives the unnamed clock of CLOCK row 2: "
+          "two processes of one name"},
+         "clk_1"},
+    };
+    for (const auto& c : cases) {
+        const auto check = RunCli({"check", c.workbook, "--device", kDemo8, "--project", kExamples, "-q"});
+        EXPECT_EQ(check.status, 1) << c.workbook;
+        EXPECT_EQ(LinesOf(check.out), c.findings) << c.workbook;
+        const auto generated = RunCli({"generate", c.workbook, "--device", kDemo8, "--project", kExamples, "-q"});
+        const std::string process = "    " + c.twice + ": process is\n";
+        const size_t first = generated.out.find(process);
+        ASSERT_NE(first, std::string::npos) << generated.out;
+        EXPECT_NE(generated.out.find(process, first + 1), std::string::npos) << generated.out;
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook

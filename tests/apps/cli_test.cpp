@@ -1,5 +1,11 @@
 // The pulsebook command line as scripts see it: exit status, standard output
-// and standard error of real runs of the binary.
+// and standard error of real runs of the binary, and the files they write.
+// Where a run's outputs are the same on every machine (times and seeds pinned
+// by SOURCE_DATE_EPOCH), they are compared whole with the test's file in
+// tests/apps/expected/ (golden.h). After a change meant to change them, the
+// expected files are written anew from the binary by running the tests with
+//   PULSEBOOK_UPDATE_EXPECTED=1 ctest --test-dir build -R apps_cli_test
+// and the difference is read in git before it is committed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,11 +16,13 @@
 
 #include "files/workbook_file.h"
 #include "tests/apps/cli_run.h"
+#include "tests/apps/golden.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
 namespace {
 
+using test::CGolden;
 using test::CliCommand;
 using test::CRun;
 using test::Quote;
@@ -30,18 +38,21 @@ std::string Header(const std::string& device = "DEMO8") {
 }
 
 TEST(Cli, VersionAndHelp) {
+    // The version names the compiler and libraries of the build: only its start is the same everywhere.
     auto v = RunCli({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("pulsebook ", 0), 0u);
+    CGolden golden;
     for (const char* cmd : {"generate", "fire", "resave", "import"}) {
-        auto h = RunCli({cmd, "--help"});
-        EXPECT_EQ(h.status, 0) << cmd;
+        auto h = golden.Run({cmd, "--help"});
         EXPECT_NE(h.out.find("--device"), std::string::npos) << cmd;
     }
 }
 
 TEST(Cli, BadUsageAndDeviceFilesGiveStatusTwo) {
     test::CScratchDir dir;
+    CGolden golden;
+    golden.Scratch(dir);
     dir.Write("bad.json", "{\"name\": \"D\", \"speed\": 3}");
     struct Case {
         std::vector<std::string> args;
@@ -56,7 +67,7 @@ TEST(Cli, BadUsageAndDeviceFilesGiveStatusTwo) {
         {{"generate", "w.sbs", "--device", kDemo8, "--answer", "maybe"}, "--answer"},
     };
     for (const auto& c : cases) {
-        auto r = RunCli(c.args);
+        auto r = golden.Run(c.args);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty() || r.out.find("Usage") != std::string::npos || r.out.find("--help") != std::string::npos)
@@ -131,13 +142,14 @@ TEST(CliFire, RowsInOrderRepeatedWithCountersAndPacketsCarryingOn) {
 }
 
 TEST(CliFire, NothingFiredIsStatusOne) {
+    CGolden golden;
     // Without the project folder the packet file is not found: the row cannot fire.
-    auto r = RunCli({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--device", kDemo8}, PULSEBOOK_SOURCE_DIR);
+    auto r = golden.Run({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--device", kDemo8}, PULSEBOOK_SOURCE_DIR);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file packets.txt\n"), std::string::npos);
 
-    auto past = RunCli({"fire", kFixtures + "/asynch.sbs", "--row", "9", "--device", kDemo8});
+    auto past = golden.Run({"fire", kFixtures + "/asynch.sbs", "--row", "9", "--device", kDemo8});
     EXPECT_EQ(past.status, 1);
     EXPECT_NE(past.err.find("row 9 is not a row of the Asynch sheet"), std::string::npos);
 }
@@ -178,7 +190,10 @@ TEST(CliGenerate, ToStandardOutputIsExactlyTheAppliedText) {
 
 TEST(CliGenerate, ToAFileWithHeaderAndCrlf) {
     test::CScratchDir dir;
-    auto r = RunCli({"generate", kFixtures + "/old140.sbs", "--device", kDemo8, "-o", dir.File("out.kdx")});
+    CGolden golden;
+    golden.Scratch(dir);
+    auto r = golden.Run({"generate", kFixtures + "/old140.sbs", "--device", kDemo8, "-o", dir.File("out.kdx")});
+    golden.File(dir.File("out.kdx"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const std::string kdx = dir.Read("out.kdx");
@@ -192,7 +207,9 @@ TEST(CliGenerate, RefusedApplyIsStatusOne) {
     auto device = Slurp(kDemo8);
     device.insert(device.find('{') + 1, "\"failing\": [\"AttachKDXBuf\"],");
     dir.Write("failing.json", device);
-    auto r = RunCli({"generate", kFixtures + "/old140.sbs", "--device", dir.File("failing.json")});
+    CGolden golden;
+    golden.Scratch(dir);
+    auto r = golden.Run({"generate", kFixtures + "/old140.sbs", "--device", dir.File("failing.json")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("output: Failed to apply synchronous stimulus.\n"
@@ -203,7 +220,10 @@ TEST(CliGenerate, RefusedApplyIsStatusOne) {
 
 TEST(CliResave, MigratesAnOlderWorkbookToTheCurrentFormat) {
     test::CScratchDir dir;
-    auto r = RunCli({"resave", kFixtures + "/old140.sbs", dir.File("new.sbs"), "--device", kDemo8});
+    CGolden golden;
+    golden.Scratch(dir);
+    auto r = golden.Run({"resave", kFixtures + "/old140.sbs", dir.File("new.sbs"), "--device", kDemo8});
+    golden.File(dir.File("new.sbs"));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string saved = dir.Read("new.sbs");
     EXPECT_NE(saved.find("## FORMAT:  v2.00.01\r\n"), std::string::npos);
@@ -218,7 +238,8 @@ TEST(CliResave, MigratesAnOlderWorkbookToTheCurrentFormat) {
 }
 
 TEST(CliGenerate, TheDemoWorkbook) {
-    auto r = RunCli({"generate", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device", kDemo8,
+    CGolden golden;
+    auto r = golden.Run({"generate", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device", kDemo8,
                      "--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("message:"), std::string::npos) << r.err;
@@ -356,11 +377,15 @@ namespace {
 
 TEST(CliGenerate, HeaderTimeIsTheClockOrSourceDateEpoch) {
     test::CScratchDir dir;
-    const std::string cmd = std::string("SOURCE_DATE_EPOCH=1246611903 ") + "'" + PULSEBOOK_CLI + "' generate '" +
-                            kFixtures + "/old140.sbs' --device '" + kDemo8 + "' -o '" + dir.File("a.kdx") +
-                            "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_NE(dir.Read("a.kdx").find("\r\n// 7/3/2009 09:05:03\r\n"), std::string::npos);
+    {
+        CGolden golden;
+        golden.Scratch(dir);
+        auto pinned = golden.Run({"generate", kFixtures + "/old140.sbs", "--device", kDemo8, "-o", dir.File("a.kdx")},
+                                 {}, {"SOURCE_DATE_EPOCH=1246611903"});
+        golden.File(dir.File("a.kdx"));
+        ASSERT_EQ(pinned.status, 0);
+        EXPECT_NE(dir.Read("a.kdx").find("\r\n// 7/3/2009 09:05:03\r\n"), std::string::npos);
+    }
 
     // Without it, today's date (not a fixed one).
     auto r = RunCli({"generate", kFixtures + "/old140.sbs", "--device", kDemo8, "-o", dir.File("b.kdx")});
@@ -387,8 +412,12 @@ TEST(CliImport, AnOlderFileIsConvertedBesideItselfAndAttached) {
     test::CScratchDir dir;
     std::filesystem::create_directories(dir.File("OLD"));
     dir.Write("OLD/Data.STI", "CYCLE RB0 RB1\r\n10 1 0 ; go\r\n");
+    CGolden golden;
+    golden.Scratch(dir);
     // Names relative to where the command starts, although attaching moves into the file's folder.
-    auto r = RunCli({"import", "OLD/Data.STI", "--save", "w.sbs", "--device", kDemo8}, dir.Path().string());
+    auto r = golden.Run({"import", "OLD/Data.STI", "--save", "w.sbs", "--device", kDemo8}, dir.Path().string());
+    golden.File(dir.File("OLD/Data.kdx"));
+    golden.File(dir.File("w.sbs"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.File("OLD/Data.kdx") + "\n");
     EXPECT_EQ(r.err, "");
@@ -512,7 +541,11 @@ TEST(CliImport, AFileThatIsNoKdxIsRefusedAndNothingIsAttached) {
 TEST(CliImport, AsynchRowsOfAPstiFileAreKeptBySave) {
     test::CScratchDir dir;
     dir.Write("p.psti", "Clock checked RB0 - 5 7 - checked\nAsynch - RA2 Pulse - - - - one cycle\n");
-    auto r = RunCli({"import", dir.File("p.psti"), "--save", dir.File("w.sbs"), "--device", kDemo8});
+    CGolden golden;
+    golden.Scratch(dir);
+    auto r = golden.Run({"import", dir.File("p.psti"), "--save", dir.File("w.sbs"), "--device", kDemo8});
+    golden.File(dir.File("p.kdx"));
+    golden.File(dir.File("w.sbs"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.File("p.kdx") + "\n");
     const std::string saved = dir.Read("w.sbs");
@@ -579,8 +612,10 @@ TEST_F(CliInputs, ADeviceFileThatIsNoRegularFileIsBadUsage) {
 }
 
 TEST_F(CliInputs, APacketFileThatIsNoRegularFileDoesNotOpen) {
+    CGolden golden;
+    golden.Scratch(dir);
     for (const auto& [file, kind] : Specials(fifo)) {
-        auto r = RunCli({"fire", WorkbookWithPackets(file), "--row", "4", "--device", kDemo8});
+        auto r = golden.Run({"fire", WorkbookWithPackets(file), "--row", "4", "--device", kDemo8});
         EXPECT_EQ(r.status, 1) << file;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file " + file + "\n" + NotRegular(file, kind)),
@@ -588,7 +623,7 @@ TEST_F(CliInputs, APacketFileThatIsNoRegularFileDoesNotOpen) {
             << r.err;
     }
     // A regular one of the same row still fires.
-    auto r = RunCli({"fire", WorkbookWithPackets(kFixtures + "/packets.txt"), "--row", "4", "--device", kDemo8});
+    auto r = golden.Run({"fire", WorkbookWithPackets(kFixtures + "/packets.txt"), "--row", "4", "--device", kDemo8});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("packet_RCREG_async__mf_1 := \"41 54\";"), std::string::npos);
 }
@@ -602,13 +637,15 @@ namespace {
 // The two commands that write a file, each as it is run against a target.
 struct CWriter {
     const char* name;
+    const char* file;  // in the names of expected files
     std::vector<std::string> (*args)(const std::string& target);
     const char* message;  // the component's own, when the write fails
 };
 const CWriter kWriters[] = {
-    {"resave", [](const std::string& t) { return std::vector<std::string>{"resave", kFixtures + "/old140.sbs", t}; },
+    {"resave", "resave",
+     [](const std::string& t) { return std::vector<std::string>{"resave", kFixtures + "/old140.sbs", t}; },
      "message: Stimulus: error: Error saving Stimulus Workbook.\n"},
-    {"generate -o",
+    {"generate -o", "generate",
      [](const std::string& t) { return std::vector<std::string>{"generate", kFixtures + "/old140.sbs", "-o", t}; },
      "message: Stimulus: error: Error writing to KDX file.\n"},
 };
@@ -662,8 +699,10 @@ TEST(CliSave, WhatMayNotBeReplacedIsRefusedWithTheReasonAndLeftAsItWas) {
             {"fifo", "is a FIFO, not a regular file"},
             {"null", "is a character device, not a regular file"},
         };
+        CGolden golden(std::string("CliSave.WhatMayNotBeReplacedIsRefused.") + w.file);
+        golden.Scratch(dir);
         for (const auto& c : cases) {
-            auto r = RunCli(WithDevice(w.args(dir.File(c.target))));
+            auto r = golden.Run(WithDevice(w.args(dir.File(c.target))));
             EXPECT_EQ(r.status, 1) << c.target;
             EXPECT_NE(r.err.find(w.message + std::string("pulsebook: ") + dir.File(c.target) + ": " + c.reason + "\n"),
                       std::string::npos)
@@ -689,6 +728,9 @@ TEST(CliSave, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
         args[1] = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs";
         args.insert(args.end(), {"--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
         auto r = RunShell("ulimit -f 1 && " + CliCommand(WithDevice(args)));
+        CGolden golden(std::string("CliSave.AWritePastTheFileSizeLimitFails.") + w.file);
+        golden.Scratch(dir);
+        golden.Record(WithDevice(args), r);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(w.message + std::string("pulsebook: ") + dir.File("out") + ": File too large\n"),
                   std::string::npos)
@@ -730,10 +772,12 @@ TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
         {{"generate", dir.File("w.sbs"), "-o", device}, "is the device file"},
         {{"resave", dir.File("w.sbs"), device}, "is the device file"},
     };
+    CGolden golden;
+    golden.Scratch(dir);
     for (const auto& c : cases) {
         auto args = c.args;
         args.insert(args.end(), {"--device", device});
-        auto r = RunCli(args, dir.Path().string());
+        auto r = golden.Run(args, dir.Path().string());
         EXPECT_EQ(r.status, 2) << args[3];
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(dir.Read("w.sbs"), workbook);
@@ -765,9 +809,14 @@ TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {
         // Past the file-size limit the write fails; the process is not killed.
         {fire, file, "File too large", "ulimit -f 1 && "},
     };
+    CGolden golden;
+    golden.Scratch(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.limit + c.redirect);
         auto r = RunShell(c.limit + CliCommand(c.args) + " " + c.redirect);
+        std::vector<std::string> shown = c.args;
+        shown.push_back(c.redirect);
+        golden.Record(shown, r);
         EXPECT_EQ(r.status, 1);
         const std::string line = std::string("pulsebook: cannot write standard output: ") + c.reason + "\n";
         ASSERT_GE(r.err.size(), line.size()) << r.err;
@@ -789,14 +838,16 @@ TEST(CliFire, ALongRunIsPrintedAsItGoes) {
 }
 
 TEST(CliResave, AWorkbookOfANewerFormatIsNotSavedEmpty) {
+    CGolden golden;
     for (const char* format : {"v2.00.02", "v2.00.01 ", "v3"}) {
         SCOPED_TRACE(std::string("\"") + format + "\"");
         test::CScratchDir dir;
+        golden.Scratch(dir);
         std::string text = Slurp(kFixtures + "/asynch.sbs");
         text.replace(text.find("v2.00.01"), 8, format);
         dir.Write("w.sbs", text);
         for (const std::string& out : {dir.File("w.sbs"), dir.File("new.sbs")}) {
-            auto r = RunCli({"resave", dir.File("w.sbs"), out, "--device", kDemo8});
+            auto r = golden.Run({"resave", dir.File("w.sbs"), out, "--device", kDemo8});
             EXPECT_EQ(r.status, 1);
             EXPECT_NE(r.err.find("pulsebook: " + dir.File("w.sbs") + ": nothing could be read: the workbook's format \"" +
                                  format + "\" is not one this build reads (it reads up to v2.00.01), so it is not saved\n"),

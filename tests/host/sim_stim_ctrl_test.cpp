@@ -342,28 +342,61 @@ std::string Text(const std::vector<CTimingChange>& changes) {
 // The demo's timetable and clocks as the engine runs them, against the
 // timing model the Timing dock and the waveform export draw from the pages:
 // each signal the model has changes at the same cycles to the same values.
+// A timetable in ns on the 62.5 ns device, its waits not whole cycles (each
+// is counted on its own), repeating from its second row after a delay of
+// 50 ns, beside two clocks.
+const std::string kOddTimes = Crlf({
+    "## PINREGACTIONS", "ns", "50", "1",
+    "RB0", "PORTB", "--",
+    "0", "1", "00", "--",
+    "100", "0", "3C", "--",
+    "250", "1", "X", "--",
+    "330", "X", "FF", "--",
+    "&",
+    "## CLOCK",
+    "hb", "RB2", "Always", "Never", "Low", "3", "2", "", "--",
+    "", "RC0", "10 cyc", "40 cyc", "High", "1", "2", "", "--",
+    "&",
+});
+
 TEST(SimStimCtrlComponent, TheRunDrivesWhatTheTimingModelDrawsOfTheTimetableAndTheClocks) {
     const std::string workbooks = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks";
-    for (uint64_t window : {1000u, 5000u}) {
-        CRunFixture f(test::DemoDevice(), workbooks);
-        ASSERT_TRUE(LoadWorkbook(f.Module(), workbooks + "/demo.sbs"));
+    struct Case {
+        const char* device;
+        std::string workbook;  // a path, or the sections of a DEMO16 workbook
+        uint64_t window;
+    } cases[] = {
+        {"demo8", workbooks + "/demo.sbs", 1000},
+        {"demo8", workbooks + "/demo.sbs", 5000},
+        {"demo16", kOddTimes, 300},
+        {"demo16", kOddTimes, 3000},
+    };
+    for (const Case& c : cases) {
+        CRunFixture f(test::DemoDevice(c.device), workbooks);
+        if (c.workbook.starts_with("##")) {
+            f.dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n"
+                                 "## FORMAT:  v2.00.01\r\n## DEVICE:  DEMO16\r\n\r\n" + c.workbook);
+            ASSERT_TRUE(LoadWorkbook(f.Module(), f.dir.File("w.sbs")));
+        } else {
+            ASSERT_TRUE(LoadWorkbook(f.Module(), c.workbook));
+        }
         const CTimingModel model =
-            BuildTimingModel(f.Module(), {.cycles = window, .cyclePs = f.host->Device().instructionCyclePs});
+            BuildTimingModel(f.Module(), {.cycles = c.window, .cyclePs = f.host->Device().instructionCyclePs});
         ASSERT_EQ(model.error, "");
-        ASSERT_FALSE(model.signals.empty());
+        ASSERT_GE(model.signals.size(), 3u);
 
         std::map<std::string, std::vector<CTimingChange>> run;
-        f.ctrl->onChange = [&](const sim::CSignalChange& c) {
-            auto& changes = run[std::string(c.signal)];
-            const std::string bits = Bits(c.value, c.width);
-            if (!changes.empty() && changes.back().cycle == c.cycle)
+        f.ctrl->onChange = [&](const sim::CSignalChange& change) {
+            auto& changes = run[std::string(change.signal)];
+            const std::string bits = Bits(change.value, change.width);
+            if (!changes.empty() && changes.back().cycle == change.cycle)
                 changes.back().bits = bits;
             else
-                changes.push_back({c.cycle, bits});
+                changes.push_back({change.cycle, bits});
         };
         f.Dialog().ApplyCommand();
         ASSERT_TRUE(f.Module().workbook.applied) << testing::PrintToString(f.host->SimMessages());
-        f.ctrl->Engine().RunUntil(window);
+        f.ctrl->Engine().RunUntil(c.window);
         EXPECT_TRUE(f.seen.errors.empty()) << testing::PrintToString(f.seen.errors);
         for (const CTimingSignal& s : model.signals) {
             // The model names a timetable column by its title; the process
@@ -371,9 +404,9 @@ TEST(SimStimCtrlComponent, TheRunDrivesWhatTheTimingModelDrawsOfTheTimetableAndT
             std::string driven = s.name;
             PortRegisterField(s.name, driven);
             std::vector<CTimingChange> ran;
-            for (const CTimingChange& c : run[driven])
-                if (c.cycle < window && (ran.empty() || ran.back().bits != c.bits)) ran.push_back(c);
-            EXPECT_EQ(Text(ran), Text(s.changes)) << s.name << " in " << window << " cycles";
+            for (const CTimingChange& change : run[driven])
+                if (change.cycle < c.window && (ran.empty() || ran.back().bits != change.bits)) ran.push_back(change);
+            EXPECT_EQ(Text(ran), Text(s.changes)) << s.name << " on " << c.device << " in " << c.window << " cycles";
         }
     }
 }

@@ -158,12 +158,6 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "      wait for 3 ic;\n    end if;\n    exit when now() >= clk_2_end;\n  end loop;\n  P0 <= '0';\n  wait;\n"
          "end process clk_2;\n",
          kNever, ERunEnd::Finished, {"10 P0=1", "10 P0=0"}},
-        {"a clock that stops on a pin: wait until with a time limit",
-         "clk: process is\nbegin\n  loop\n    P0 <= '1';\n    wait until RA1 == '1' for 4 ic;\n"
-         "    exit when RA1 == '1';\n    P0 <= '0';\n    wait until RA1 == '1' for 4 ic;\n    exit when RA1 == '1';\n"
-         "  end loop;\n  P0 <= '0';\n  wait;\nend process clk;\n\nprocess is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n"
-         "  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"0 P0=1", "4 P0=0", "8 P0=1", "10 RA1=1", "10 P0=0"}},
         {"processes of one cycle run in text order; a waiter runs in the round after the change",
          "process is\nbegin\n  wait for 3 ic;\n  R1 <= 16#01#;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until R1 == 16#02#;\n  P0 <= '1';\n  wait;\nend process COND1;\n\nprocess is\nbegin\n  wait for 3 ic;\n"
@@ -186,6 +180,10 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "  wait for 1 ic;\n  R1.F <= not R1.F;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until PORTC == 16#A5#;\n  P0 <= '1';\n  wait;\nend process COND1;\n",
          kNever, ERunEnd::Finished, {"1 PORTC.RC=165", "1 R1.F=6", "1 R1=15", "1 P0=1", "2 R1.F=9"}},
+        {"a report of a string variable, and the value a variable starts from",
+         "process is\n  variable msg : string := \"hello\";\n  variable t : time := 3 ic;\nbegin\n  wait for t;\n"
+         "  report msg;\n  msg := \"again\";\n  report msg;\n  wait;\nend process;\n",
+         kNever, ERunEnd::Finished, {"3 report hello", "3 report again"}},
         {"a wait for a trillion cycles",
          "process is\nbegin\n  wait for 1000000000000 ic;\n  P0 <= '1';\n  wait;\nend process;\n", kNever,
          ERunEnd::Finished, {"1000000000000 P0=1"}},
@@ -201,6 +199,22 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
         EXPECT_EQ(run.engine.RunToEnd(c.until), c.end) << c.name;
         EXPECT_EQ(run.log, c.log) << c.name;
     }
+}
+
+// The Clock page's end condition on a pin: each half period waits for the
+// pin with a time limit.
+TEST(Engine, ClockStoppedByAPinWaitsWithATimeLimit) {
+    const CCase c = 
+        {"a clock that stops on a pin: wait until with a time limit",
+         "clk: process is\nbegin\n  loop\n    P0 <= '1';\n    wait until RA1 == '1' for 4 ic;\n"
+         "    exit when RA1 == '1';\n    P0 <= '0';\n    wait until RA1 == '1' for 4 ic;\n    exit when RA1 == '1';\n"
+         "  end loop;\n  P0 <= '0';\n  wait;\nend process clk;\n\nprocess is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n"
+         "  wait;\nend process;\n",
+         kNever, ERunEnd::Finished, {"0 P0=1", "4 P0=0", "8 P0=1", "10 RA1=1", "10 P0=0"}};
+    CRun run(Bench(c.body));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(c.until), c.end);
+    EXPECT_EQ(run.log, c.log);
 }
 
 TEST(Engine, RunUntilStopsAtTheCycleAndGoesOnFromThere) {
@@ -257,6 +271,24 @@ TEST(Engine, RealUnitsOnADeviceWithoutCycleTimeDoNotLoad) {
                                                     "cannot be turned into cycles; write the time in ic"}));
 }
 
+// A condition of 2^depth comparisons joined by `or`, nested evenly.
+std::string Balanced(int depth) { return depth == 0 ? "P0 == '1'" : "(" + Balanced(depth - 1) + " or " + Balanced(depth - 1) + ")"; }
+
+TEST(Engine, AnExpressionTooLongToRunIsRefusedWithItsPlace) {
+    const std::string condition = Balanced(11);
+    CRun run(Bench("process is\nbegin\n  wait until " + condition + ";\n  wait;\nend process;\n"));
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].rfind("t.kdx:8:", 0), 0u) << run.errors[0];
+    EXPECT_NE(run.errors[0].find("more than 4096 terms"), std::string::npos) << run.errors[0];
+}
+
+TEST(Engine, StringComparisonsAreRefusedWithTheirPlace) {
+    CRun run(Bench("process is\n  variable s : string := \"a\";\nbegin\n  if s == \"a\" then\n    P0 <= '1';\n"
+                   "  end if;\n  wait;\nend process;\n"));
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors[0].rfind("t.kdx:9:6: ", 0), 0u) << run.errors[0];
+}
+
 TEST(Engine, CompileErrorsComeBackAndTheRunIsUnchanged) {
     CRun run(Bench("process is\nbegin\n  P0 <= '1';\n  wait;\nend process;\n"));
     const CLoadResult bad = run.engine.Load(Bench("process is\nbegin\n  NOPE <= '1';\n  wait;\nend process;\n"), "bad.kdx");
@@ -285,13 +317,25 @@ TEST(Engine, PcTriggeredInjectionAndWaitFollowTheTrace) {
                                         "and injects nothing more"}));
 }
 
+TEST(Engine, ALabelTheTraceNamesIsWhereThePcStops) {
+    CRun run(Bench("process is\nbegin\n  wait until PC == isr;\n  P0 <= '1';\n  wait;\nend process;\n",
+                   "    shared label isr;\n"),
+             Trace("label isr 4\n2 1\n5 4\n"));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.Notices(), std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"5 P0=1"}));
+}
+
 TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     CFolder folder;
     folder.Write("in.txt", "1 2\n");
     const std::string text = Bench(
         "process is\nbegin\n  accessin(\"in.txt\", dec_mode, R1, true);\n  wait;\nend process;\n\n"
         "tx_log: process is\nbegin\n  accessout(\"tx.txt\", hex_mode, PORTC);\n  wait;\nend process tx_log;\n\n"
-        "process is\nbegin\n  triggerout(\"r1.txt\", formatted_mode, R1, main);\n  wait;\nend process;\n",
+        "process is\nbegin\n  triggerout(\"r1.txt\", formatted_mode, R1, main);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  accessout(\"both.txt\", dec_mode, PORTC);\n  triggerout(\"both.txt\", dec_mode, R1, main);\n"
+        "  wait;\nend process;\n",
         "    shared label main;\n");
     CRun run(text, Trace("3 0 R 10\n4 0 W 7 2A\n6 100 R 10\n7 0 R 10\n8 0 W 7 2B\n9 100\n"), Device(), folder.path);
     ASSERT_EQ(run.errors, std::vector<std::string>{});
@@ -301,6 +345,8 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     // At cycle 6 the program reaches main before it reads R1: the row has
     // the value from before that read's injection.
     EXPECT_EQ(folder.Read("r1.txt"), "16#01#  // 6 ic\r\n16#01#  // 9 ic\r\n");
+    // Two rows into one file: their rows in the order they were made.
+    EXPECT_EQ(folder.Read("both.txt"), "42\r\n1\r\n43\r\n1\r\n");
 }
 
 TEST(Engine, TraceFilesGoToTheOutputFolder) {

@@ -1,7 +1,8 @@
 # Replays one example script from a scratch copy of examples/ (so that what it
 # saves lands there) and compares its transcript, whole, with the script's
 # .expected file. The scratch folder's full path, where the component shows
-# one, reads as <scratch>.
+# one, reads as <scratch>. With PULSEBOOK_UPDATE_EXPECTED=1 in the
+# environment it writes the .expected file instead.
 #
 #   cmake -DCLI=<pulsebook> -DEXAMPLES=<examples/> -DNAME=<script name>
 #         -DINPUT=file|stdin -DSCRATCH=<folder> -P run_example.cmake
@@ -33,6 +34,13 @@ file(WRITE ${SCRATCH}/${NAME}.actual "${out}")
 
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "${NAME}.script ended with status ${status}:\n${err}")
+endif()
+# PULSEBOOK_UPDATE_EXPECTED=1 writes the transcript as the expected one, as
+# for the command line's tests (tests/apps/golden.h).
+if(DEFINED ENV{PULSEBOOK_UPDATE_EXPECTED} AND NOT "$ENV{PULSEBOOK_UPDATE_EXPECTED}" STREQUAL ""
+   AND NOT "$ENV{PULSEBOOK_UPDATE_EXPECTED}" STREQUAL "0")
+  file(WRITE ${EXAMPLES}/scripts/${NAME}.expected "${out}")
+  return()
 endif()
 file(READ ${EXAMPLES}/scripts/${NAME}.expected expected)
 if(NOT out STREQUAL expected)

@@ -102,7 +102,9 @@ TEST(TimingModel, TimetableValuesAsTheProcessDrivesThem) {
     EXPECT_EQ(m.cycles, 301u);  // up to the last change
 }
 
-TEST(TimingModel, RealTimeUnitsBecomeTheFirstCycleAtOrAfterThem) {
+// The process waits from row to row; the simulator turns each wait into the
+// nearest whole number of cycles (halves up), and the rows' cycles add up.
+TEST(TimingModel, EachWaitOfARealTimeBecomesTheNearestWholeNumberOfCycles) {
     struct Case {
         const char* unit;
         std::vector<const char*> times;
@@ -112,8 +114,10 @@ TEST(TimingModel, RealTimeUnitsBecomeTheFirstCycleAtOrAfterThem) {
     } cases[] = {
         {"cyc", {"5", "7"}, std::nullopt, "5:1 7:0", ""},
         {"us", {"1", "3"}, 250'000, "4:1 12:0", ""},
-        {"ns", {"100", "250"}, 83'333, "2:1 4:0", ""},
-        {"ms", {"2"}, 1'000'000'000'000, "1:1", ""},  // a cycle of one second
+        {"ns", {"100", "250"}, 83'333, "1:1 3:0", ""},                  // 1.2 and 1.8 cycles
+        {"ns", {"100", "200", "300"}, 62'500, "2:1 4:0 6:1", ""},      // 1.6 each: 300 ns is cycle 6, not 5
+        {"ns", {"125", "250"}, 250'000, "1:1 2:0", ""},                // half a cycle goes up
+        {"ms", {"2"}, 1'000'000'000'000, "0:1", ""},  // a cycle of one second
         {"h:m:s", {"1:30", "2:00"}, 1'000'000'000, "90000:1 120000:0", ""},
         {"ms", {"1"}, std::nullopt, "", "times are in ms and the device gives no instruction-cycle time"},
         {"weeks", {"1"}, 1'000, "", "the Pin / Register Actions time unit \"weeks\" is not known"},
