@@ -162,16 +162,15 @@ private:
 }  // namespace
 
 CDesktopBench::CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                             CDesktopHooks hooks, std::optional<std::string> outputDir)
+                             CDesktopHooks hooks, CSimRunOptions run)
     : ui_(ui), hooks_(std::move(hooks)), host_(CBenchHost::Create(std::move(device))) {
     host_->SetProjectFolder(std::move(projectDir));
     host_->onCall = [this](const CStimCall& call) {
         if (hooks_.stimCall) hooks_.stimCall(call);
     };
-    CSimRunOptions run;
     // Names in a testbench resolve against the project folder; without one, the folder the app started in.
-    run.dataFolder = CurrentDirectory();
-    if (outputDir) run.outputFolder = AbsolutePath(*outputDir);
+    if (run.dataFolder.empty()) run.dataFolder = CurrentDirectory();
+    if (!run.outputFolder.empty()) run.outputFolder = AbsolutePath(run.outputFolder);
     simulator_ = std::make_shared<CSimStimCtrl>(host_, std::move(run));
     run_ = std::make_unique<CRunSession>(*simulator_, *host_);
     stimCtrl_ = std::make_shared<CRunStimCtrl>(simulator_, host_->StimCtrl(), *run_);

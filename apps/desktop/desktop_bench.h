@@ -35,10 +35,12 @@ struct CDesktopHooks {
 
 class CDesktopBench {
 public:
-    // `ui` outlives the bench. Files the stimulus writes (trace rows) go to
-    // `outputDir`, else where the testbench's names resolve (the project folder).
+    // `ui` outlives the bench. `run` is how the simulator runs: the files the
+    // stimulus writes (trace rows) go to its output folder, else where the
+    // testbench's names resolve (the project folder); its program trace moves
+    // the program counter.
     CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                  CDesktopHooks hooks, std::optional<std::string> outputDir = std::nullopt);
+                  CDesktopHooks hooks, CSimRunOptions run = {});
     ~CDesktopBench();
     CDesktopBench(const CDesktopBench&) = delete;
     CDesktopBench& operator=(const CDesktopBench&) = delete;

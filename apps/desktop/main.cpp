@@ -1,7 +1,8 @@
-// pulsebook-desktop [--device FILE] [--project DIR] [--trace-dir DIR] [WORKBOOK]: the desktop
-// application. Without arguments it opens the demo workbook on the demo device;
-// the project folder (where relative names in a workbook resolve) is the
-// workbook's folder unless --project names another.
+// pulsebook-desktop [--device FILE] [--project DIR] [--trace-dir DIR]
+//                   [--pc-trace FILE] [WORKBOOK]: the desktop application.
+// Without arguments it opens the demo workbook on the demo device; the project
+// folder (where relative names in a workbook resolve) is the workbook's folder
+// unless --project names another.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -29,11 +30,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption project("project", "Folder of the open project (default: the workbook's folder).", "DIR");
     const QCommandLineOption traceDir("trace-dir", "Folder the run writes its trace files to (default: the project folder).",
                                       "DIR");
+    const QCommandLineOption pcTrace("pc-trace",
+                                     "The program's run to follow: a dump with a PC variable, or CYCLE ADDRESS lines.",
+                                     "FILE");
     const QCommandLineOption screenshots("screenshots", "Write a picture of every tab and dialog to DIR, then quit.",
                                          "DIR");
     parser.addOption(device);
     parser.addOption(project);
     parser.addOption(traceDir);
+    parser.addOption(pcTrace);
     parser.addOption(screenshots);
     parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
     parser.process(app);
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
         options.projectDir = QFileInfo(parser.value(project)).absoluteFilePath().toStdString();
     else if (options.workbook)
         options.projectDir = QFileInfo(QString::fromStdString(*options.workbook)).absolutePath().toStdString();
+    if (parser.isSet(pcTrace)) options.pcTrace = parser.value(pcTrace).toStdString();
     if (parser.isSet(traceDir)) {
         options.traceDir = QFileInfo(parser.value(traceDir)).absoluteFilePath().toStdString();
     } else if (parser.isSet(screenshots)) {
@@ -74,6 +80,9 @@ int main(int argc, char** argv) {
         }
         return app.exec();
     } catch (const CDeviceFileError& e) {
+        std::cerr << "pulsebook-desktop: " << e.what() << "\n";
+        return 2;
+    } catch (const CProgramTraceError& e) {
         std::cerr << "pulsebook-desktop: " << e.what() << "\n";
         return 2;
     }

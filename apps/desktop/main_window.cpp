@@ -85,8 +85,15 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
             });
         }
     };
-    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks,
-                                             options.traceDir);
+    CDeviceDescription device = LoadDeviceFile(options.deviceFile);
+    CSimRunOptions run;
+    if (options.traceDir) run.outputFolder = *options.traceDir;
+    if (options.pcTrace) {
+        sim::CTraceReadResult trace = sim::ReadProgramTrace(*options.pcTrace, device.instructionCyclePs);
+        if (!trace.trace) throw CProgramTraceError(trace.error);
+        run.pcTrace = std::move(*trace.trace);
+    }
+    bench_ = std::make_unique<CDesktopBench>(std::move(device), options.projectDir, *ui_, hooks, std::move(run));
     simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "apps/desktop/panel_view.h"
@@ -30,18 +31,25 @@ class CQtUi;
 class CSimulatorView;
 class CTimingView;
 
+class CProgramTraceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct CDesktopOptions {
     std::string deviceFile;
     std::optional<std::string> workbook;
     std::optional<std::string> projectDir;
     std::optional<std::string> traceDir;  // where the run writes its trace files; unset: the project folder
+    std::optional<std::string> pcTrace;   // the program's run the simulator follows (sim/signal_target.h)
     std::string helpFolder;
 };
 
 class CMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Throws CDeviceFileError when the device file cannot be read.
+    // Throws CDeviceFileError when the device file cannot be read, and
+    // CProgramTraceError when the program trace cannot.
     explicit CMainWindow(const CDesktopOptions& options, QWidget* parent = nullptr);
     ~CMainWindow() override;
 

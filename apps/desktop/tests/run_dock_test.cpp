@@ -47,6 +47,7 @@ private Q_SLOTS:
     void fireStartsItsProcessAtTheCurrentCycle();
     void aKdxFileThatDoesNotCompileIsRefusedWithEveryError();
     void exportWritesTheRunAsFarAsItWent();
+    void aProgramTraceMovesThePcAndTheInjectionsShow();
 
 private:
     CSimulatorView& Sim() { return *window_->Simulator(); }
@@ -319,6 +320,44 @@ void CRunDockTest::exportWritesTheRunAsFarAsItWent() {
                 if (c.code == v.code) rb0.emplace_back(c.time, c.value);
     QCOMPARE(rb0, (std::vector<std::pair<uint64_t, std::string>>{{0, "1"}, {50, "0"}, {120, "1"}}));
     QVERIFY(dump.endTime >= 130);
+}
+
+void CRunDockTest::aProgramTraceMovesThePcAndTheInjectionsShow() {
+    // The program reaches main at 10 and 210, read_adc at 60, 160 and 260, isr at 110.
+    const QString tracePath = scratch_->filePath("demo8.trace");
+    QFile trace(tracePath);
+    QVERIFY(trace.open(QIODevice::WriteOnly));
+    trace.write("label main 100\nlabel read_adc 104\nlabel isr 108\n"
+                "10 100\n60 104 R 1E\n110 108\n160 104 R 1E\n210 100\n260 104 R 1E\n");
+    trace.close();
+    CDesktopOptions options;
+    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
+    options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
+    options.projectDir = (kSource + "/examples/workbooks").toStdString();
+    options.traceDir = scratch_->path().toStdString();
+    options.pcTrace = (scratch_->filePath("missing.trace")).toStdString();
+    QVERIFY_THROWS_EXCEPTION(CProgramTraceError, CMainWindow{options});
+    options.pcTrace = tracePath.toStdString();
+    window_->Bench().Component()->ClearAskOnClose();
+    window_ = std::make_unique<CMainWindow>(options);
+    window_->show();
+
+    Apply();
+    RunTo(280);
+    // ADRESH: the timetable's 00, 3F and 80, then adc_samples.txt's values as the program reads them
+    // (its first, 3F, at 60 is the value ADRESH has already).
+    const CTimingSignal* adresh = Lane("ADRESH");
+    QVERIFY(adresh);
+    QCOMPARE(adresh->changes, (std::vector<CTimingChange>{{0, "00000000"}, {50, "00111111"}, {120, "10000000"},
+                                                         {160, "01000000"}, {260, "01000010"}}));
+    const CTimingSignal* count = Lane("count");  // counts.txt's first value, when isr runs
+    QVERIFY(count);
+    QCOMPARE(count->changes, (std::vector<CTimingChange>{{110, "00000101"}}));
+    const CTimingSignal* rc3 = Lane("RC3");  // the SPI clock, once main runs
+    QVERIFY(rc3);
+    QCOMPARE(rc3->changes.front().cycle, uint64_t(10));
+    for (const CTimingProcessLane& l : window_->Timing()->Diagram()->ProcessLanes())
+        QVERIFY2(l.name != "clk_1" || l.notice.isEmpty(), qPrintable(l.notice));
 }
 
 QTEST_MAIN(CRunDockTest)
