@@ -463,6 +463,9 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     connect(zoomIn_, &QToolButton::clicked, this, [zoomAt] { zoomAt(2); });
     connect(zoomOut_, &QToolButton::clicked, this, [zoomAt] { zoomAt(0.5); });
     connect(diagram_, &CTimingDiagram::zoomChanged, this, &CTimingView::ShowZoom);
+    connect(diagram_, &CTimingDiagram::zoomChanged, this, [this] {
+        if (!fitting_) runFitted_ = false;
+    });
     connect(diagram_, &CTimingDiagram::zoomAnchored, this, [this](int by) {
         scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by);
     });
@@ -482,6 +485,22 @@ void CTimingView::SetSource(ESource source) {
     }
     runVersion_ = UINT64_MAX;
     DrawRun();
+}
+
+void CTimingView::FitRun() {
+    // The run's window is shown whole in the dock, its lanes' names in sight.
+    const int room = scroll_->viewport()->width() - diagram_->LabelWidth() - kRightMargin;
+    if (room <= 0 || diagram_->Model().cycles == 0) return;
+    fitting_ = true;
+    diagram_->SetPixelsPerCycle(room / static_cast<double>(diagram_->Model().cycles));
+    fitting_ = false;
+    runFitted_ = true;
+}
+
+void CTimingView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // A dock that comes to the front (the Timing tab chosen) fits the run again, unless the user zoomed.
+    if (source_ == ESource::Run && runFitted_) FitRun();
 }
 
 void CTimingView::ShowRun() {
@@ -536,11 +555,7 @@ void CTimingView::DrawRun() {
     diagram_->SetModel(std::move(model));
     diagram_->SetProcessLanes(std::move(lanes));
     diagram_->SetCursor(run.Cycle());
-    if (newWindow) {
-        // The run's window is shown whole in the dock, its lanes' names in sight.
-        const int room = scroll_->viewport()->width() - diagram_->LabelWidth() - kRightMargin;
-        if (room > 0) diagram_->SetPixelsPerCycle(room / static_cast<double>(window));
-    }
+    if (newWindow) FitRun();
     // The cursor stays in sight as the run moves it on.
     QScrollBar* across = scroll_->horizontalScrollBar();
     const int x = diagram_->XOfCycle(run.Cycle()), shown = scroll_->viewport()->width();

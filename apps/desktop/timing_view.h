@@ -169,6 +169,8 @@ private:
     void ShowZoom();
     QString DumpFolder() const;
     void DrawRun();
+    void FitRun();
+    void resizeEvent(QResizeEvent* e) override;
 
     CDesktopBench& bench_;
     IUiServices& ui_;
@@ -193,6 +195,8 @@ private:
     size_t runChanges_ = 0;
     uint64_t runVersion_ = UINT64_MAX;
     QElapsedTimer sinceDrawn_;
+    bool runFitted_ = false;  // the run's zoom is the one that fits it to the dock (not the user's)
+    bool fitting_ = false;
 };
 
 }  // namespace pulsebook::desktop
