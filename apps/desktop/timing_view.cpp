@@ -205,12 +205,12 @@ void CTimingDiagram::paintEvent(QPaintEvent* e) {
         if (lane < signalLanes)
             PaintLane(p, lane, exposed);
         else
-            PaintProcessLane(p, lane);
+            PaintProcessLane(p, lane, exposed);
     }
     PaintCursor(p);
 }
 
-void CTimingDiagram::PaintProcessLane(QPainter& p, int lane) const {
+void CTimingDiagram::PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const {
     const CTimingProcessLane& l = processLanes_[static_cast<size_t>(lane) - model_.signals.size()];
     const QRect r = LaneRect(lane);
     if (lane % 2 == 0) p.fillRect(QRect(0, r.top() - kLaneGap / 2, width(), kLaneHeight + kLaneGap), kLaneShade);
@@ -232,7 +232,11 @@ void CTimingDiagram::PaintProcessLane(QPainter& p, int lane) const {
     p.setFont(font());
     p.setPen(QPen(kMark, 2));
     p.setBrush(kMark);
-    for (uint64_t cycle : l.marks) {
+    // Only the marks in the stretch exposed, found by binary search as the changes are.
+    const auto from = std::lower_bound(l.marks.begin(), l.marks.end(), CycleAtX(exposed.left() - 8));
+    const auto to = std::upper_bound(from, l.marks.end(), CycleAtX(exposed.right() + 8));
+    for (auto it = from; it != to; ++it) {
+        const uint64_t cycle = *it;
         if (cycle >= model_.cycles) break;
         const int x = XOfCycle(cycle);
         p.drawLine(x, top + 5, x, bottom);

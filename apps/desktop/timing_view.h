@@ -109,7 +109,7 @@ private:
     void Relayout();
     void PaintAxis(class QPainter& p, const QRect& exposed) const;
     void PaintLane(QPainter& p, int lane, const QRect& exposed) const;
-    void PaintProcessLane(QPainter& p, int lane) const;
+    void PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const;
     void PaintCursor(QPainter& p) const;
     // The change in force at the first cycle drawn, and the end of the changes drawn.
     std::pair<size_t, size_t> VisibleChanges(const CTimingSignal& s, const QRect& exposed) const;
