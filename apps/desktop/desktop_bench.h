@@ -64,7 +64,8 @@ public:
     void Release();
 
     CBenchHost& Host() { return *host_; }
-    // The run of what the component handed the simulator.
+    // The simulator the component hands its testbenches to, and the run of what it took.
+    CSimStimCtrl& Simulator() { return *simulator_; }
     CRunSession& Run() { return *run_; }
     // Null while no component is embedded.
     CPulsebookDlg* Component() { return component_.get(); }

@@ -93,12 +93,16 @@ Status CSimStimCtrl::AttachKDX(const std::u16string& file) {
         return Status::Fail;
     }
     const std::string folder = std::filesystem::path(Resolved(path)).parent_path().string();
-    return Attach(*text, path, folder, Source::File);
+    const Status status = Attach(*text, path, folder, Source::File);
+    if (Succeeded(status) && options_.recordOnBench) facts_->AttachKDX(file);
+    return status;
 }
 
 Status CSimStimCtrl::AttachKDXBuf(std::u16string_view text) {
     if (host_->IsFailing("AttachKDXBuf")) return Status::Fail;
-    return Attach(Narrow(text), "(applied testbench)", TextFolder(), Source::Text);
+    const Status status = Attach(Narrow(text), "(applied testbench)", TextFolder(), Source::Text);
+    if (Succeeded(status) && options_.recordOnBench) facts_->AttachKDXBuf(text);
+    return status;
 }
 
 Status CSimStimCtrl::DetachKDX() {
@@ -107,6 +111,7 @@ Status CSimStimCtrl::DetachKDX() {
         run_.engine->Unload();
         source_ = Source::None;
     }
+    if (options_.recordOnBench) facts_->DetachKDX();
     return Status::Ok;
 }
 
@@ -115,13 +120,17 @@ Status CSimStimCtrl::DetachKDXBuf() {
         run_.engine->Unload();
         source_ = Source::None;
     }
+    if (options_.recordOnBench) facts_->DetachKDXBuf();
     return Status::Ok;
 }
 
 Status CSimStimCtrl::AppendKDX(std::u16string_view text) {
     if (host_->IsFailing("AppendKDX")) return Status::Fail;
     const sim::CLoadResult loaded = run_.engine->Append(Narrow(text), "(fired testbench " + std::to_string(++fired_) + ")");
-    if (loaded.ok) return Status::Ok;
+    if (loaded.ok) {
+        if (options_.recordOnBench) facts_->AppendKDX(text);
+        return Status::Ok;
+    }
     Tell(loaded.errors);
     return Status::Fail;
 }

@@ -51,6 +51,9 @@ struct CSimRunOptions {
     std::optional<sim::CProgramTrace> pcTrace = std::nullopt;
     // Statements a process may run without time moving on; unset: the engine's own limit.
     std::optional<uint64_t> zeroTimeStepLimit = std::nullopt;
+    // The bench host records what it was handed, once the engine took it, for
+    // a front end that shows the texts beside the run (the desktop's dock).
+    bool recordOnBench = false;
 };
 
 class CSimStimCtrl : public IStimCtrl {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "resources/version.h"
 #include "tests/apps/cli_run.h"
 
 namespace pulsebook {
@@ -59,6 +60,21 @@ TEST(CliRun, TheDemoPrintsItsReportsWithTheirCyclesAndWritesADumpGtkwaveReads) {
     const auto fst = RunShell("vcd2fst " + test::Quote(dir.File("run.vcd")) + " " + test::Quote(dir.File("run.fst")));
     EXPECT_EQ(fst.status, 0) << fst.out << fst.err;
     EXPECT_GT(std::filesystem::file_size(dir.File("run.fst")), 0u);
+}
+
+// The run's dump of the timetable and clocks the waveform export's tests use:
+// the same values at the same cycles as the export's expected dump, its
+// signals in the order they are first driven, the port register as the field
+// the testbench addresses (PORTC as RC in the scope PORTC).
+TEST(CliRun, TheDumpOfTheWaveformsWorkbook) {
+    test::CScratchDir dir;
+    const auto r = RunCli({"run", std::string(PULSEBOOK_FIXTURES) + "/waveforms.sbs", "--device", kDemo8, "--cycles",
+                           "14", "--vcd", dir.File("w.vcd"), "--quiet"},
+                          dir.Path().string(), {"SOURCE_DATE_EPOCH=1246611903"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected = test::Slurp(std::string(PULSEBOOK_FIXTURES) + "/run_waveforms.expected.vcd");
+    expected.replace(expected.find("@VERSION@"), 9, ComponentVersionText());
+    EXPECT_EQ(dir.Read("w.vcd"), expected);
 }
 
 TEST(CliRun, ARefusedTestbenchIsTheComponentsFailureWithEveryErrorOnTheOutputWindow) {

@@ -225,6 +225,25 @@ TEST(SimStimCtrl, FilesResolveInTheAttachedFilesFolderOrTheProjectNeverTheCurren
     EXPECT_EQ(host->SimMessages()[0], dir.File("kdx/gone.kdx") + ": No such file or directory");
 }
 
+TEST(SimStimCtrl, TheBenchHostRecordsWhatTheEngineTookWhenAsked) {
+    auto host = CBenchHost::Create(test::DemoDevice());
+    CSimStimCtrl ctrl(host, {.recordOnBench = true});
+    ASSERT_EQ(ctrl.AttachKDXBuf(kBlink), Status::Ok);
+    ASSERT_TRUE(host->AttachedBuffer());
+    EXPECT_EQ(*host->AttachedBuffer(), Narrow(kBlink));
+    EXPECT_EQ(ctrl.AttachKDXBuf(u"testbench"), Status::Fail);
+    EXPECT_EQ(*host->AttachedBuffer(), Narrow(kBlink)) << "a refused text is not recorded";
+    ASSERT_EQ(ctrl.AppendKDX(kBlink), Status::Ok);
+    EXPECT_EQ(host->CallsOf("AppendKDX"), Lines{Narrow(kBlink)});
+    ctrl.DetachKDXBuf();
+    EXPECT_EQ(host->AttachedBuffer(), nullptr);
+
+    CSimStimCtrl quiet(host, {});
+    host->ClearCalls();
+    ASSERT_EQ(quiet.AttachKDXBuf(kBlink), Status::Ok);
+    EXPECT_TRUE(host->CallsOf("AttachKDXBuf").empty()) << "not asked: the engine alone holds it";
+}
+
 TEST(SimStimCtrl, OperationsTheDeviceFileMakesFailFailHereToo) {
     CDeviceDescription device = test::DemoDevice();
     device.failing = {"AttachKDXBuf", "AppendKDX", "AttachKDX", "DetachKDX"};

@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "apps/desktop/desktop_bench.h"
@@ -32,6 +34,7 @@
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
+#include "host/sim/sim_stim_ctrl.h"
 #include "component/pulsebook_dlg.h"
 #include "sheets/clock/clock_page.h"
 #include "files/workspace_stream.h"
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void aSignalPickedInThePickerBecomesAColumn();
     void thePickersF1AsksForItsHelpAndEscapeCancels();
     void applyShowsTheTestbenchInTheSimulatorDock();
+    void theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle();
     void fireOnAnAsynchRowAppendsItsTestbench();
     void saveAndLoadRoundTripThroughTheFileDialog();
     void aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams();
@@ -275,6 +279,51 @@ void CDesktopTest::applyShowsTheTestbenchInTheSimulatorDock() {
     QTest::mouseClick(Button("Remove"), Qt::LeftButton);
     QTRY_VERIFY(window_->Simulator()->AppliedText()->toPlainText().isEmpty());
     QVERIFY(!Button("Remove")->isEnabled());
+}
+
+void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() {
+    CSimulatorView* view = window_->Simulator();
+    // The run's lines as the dock lists them, "CYCLE TIME: text".
+    const auto lines = [view] {
+        QAbstractItemModel* m = view->Reports()->model();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, CRunLinesModel::kCycle).data().toString() + " " +
+                       m->index(r, CRunLinesModel::kTime).data().toString() + ": " +
+                       m->index(r, CRunLinesModel::kText).data().toString();
+        return out;
+    };
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
+    QTest::mouseClick(Button("Apply"), Qt::LeftButton);
+    QVERIFY(window_->Bench().Simulator().Attached() == CSimStimCtrl::Source::Text);
+    QTRY_VERIFY(view->StepButton()->isEnabled());  // the dock shows the run once the Apply is over
+
+    // Step runs the next cycle at which anything happens: the first is cycle 0.
+    QTest::mouseClick(view->StepButton(), Qt::LeftButton);
+    QVERIFY(lines().size() >= 1);
+    QCOMPARE(lines().first(), QString("0 0 s: Stimulus actions after 0 us"));
+    const sim::CEngine& engine = window_->Bench().Simulator().Engine();
+    for (int steps = 0; engine.Cycle() < 50 && steps < 100; ++steps)
+        QTest::mouseClick(view->StepButton(), Qt::LeftButton);
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 50 (50 us)</b>"));
+    QCOMPARE(lines().last(), QString("50 50 us: Stimulus actions after 50 us"));
+
+    // Fire at cycle 50: its process starts there and reports on the next step.
+    ClickCell(GridOf(PageId::Asynch), 2, 0);  // RB4, Toggle
+    QTest::mouseClick(view->StepButton(), Qt::LeftButton);
+    QVERIFY2(lines().contains("50 50 us: Asynchronous Stimulus RB4: door switch fired."), qPrintable(lines().join("\n")));
+
+    // Run goes on in slices until Pause (or the cycle to run to); Reset starts again from cycle 0.
+    view->LimitEdit()->setText("100000000");
+    QTest::mouseClick(view->RunButton(), Qt::LeftButton);
+    QVERIFY(view->Running());
+    QTRY_VERIFY(window_->Bench().Simulator().Engine().Cycle() > 2000);
+    QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
+    QVERIFY(!view->Running());
+    QVERIFY(lines().size() > 10);
+    QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
+    QCOMPARE(lines().size(), 0);
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
 }
 
 void CDesktopTest::fireOnAnAsynchRowAppendsItsTestbench() {
