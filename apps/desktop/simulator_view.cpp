@@ -135,6 +135,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     bar->addWidget(cycle_);
     bar->addSpacing(12);
     bar->addWidget(limitLabel);
+    bar->addSpacing(4);
     bar->addWidget(limit_);
     bar->addSpacing(12);
     bar->addWidget(state_, 1);

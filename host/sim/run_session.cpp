@@ -77,6 +77,7 @@ void CRunSession::Clear() {
     running_ = finished_ = error_ = fired_ = truncated_ = false;
     lines_.clear();
     signals_.clear();
+    signalIndex_.clear();
     changes_.clear();
     ++version_;
     ++epoch_;
@@ -97,8 +98,9 @@ void CRunSession::Record(const sim::CSignalChange& c) {
         truncated_ = true;
         return;
     }
-    auto it = std::find_if(signals_.begin(), signals_.end(), [&](const CRunSignal& s) { return s.name == c.signal; });
-    if (it == signals_.end()) {
+    auto at = signalIndex_.find(c.signal);  // by the view: no string made for a signal already known
+    if (at == signalIndex_.end()) {
+        at = signalIndex_.emplace(std::string(c.signal), static_cast<uint32_t>(signals_.size())).first;
         CRunSignal s;
         s.name = std::string(c.signal);
         s.width = c.width;
@@ -107,9 +109,8 @@ void CRunSession::Record(const sim::CSignalChange& c) {
         s.vector = c.width > 1 || std::any_of(registers.begin(), registers.end(),
                                               [&](const CSfrEntry& e) { return e.name == s.name; });
         signals_.push_back(std::move(s));
-        it = signals_.end() - 1;
     }
-    changes_.push_back({c.cycle, static_cast<uint32_t>(it - signals_.begin()), c.value});
+    changes_.push_back({c.cycle, at->second, c.value});
 }
 
 uint64_t CRunSession::Cycle() const { return ctrl_.Engine().Cycle(); }

@@ -15,6 +15,7 @@
 // The session sets the controller's observers and clears them when it goes;
 // nothing else may set them meanwhile.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,6 +138,7 @@ private:
     uint64_t epoch_ = 0;
     std::vector<CRunLine> lines_;
     std::vector<CRunSignal> signals_;
+    std::map<std::string, uint32_t, std::less<>> signalIndex_;  // name -> index into signals_
     std::vector<CRunChange> changes_;
 };
 

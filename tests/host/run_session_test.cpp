@@ -237,6 +237,11 @@ end testbench;
     run_.Step();
     run_.Run();
     EXPECT_EQ(run_.State(), ERunState::Error) << "nothing goes on after the error but Reset";
+    run_.Reset();
+    EXPECT_EQ(run_.State(), ERunState::Ready);
+    EXPECT_TRUE(run_.Lines().empty());
+    RunToStop();
+    EXPECT_EQ(run_.State(), ERunState::Error) << "the run again is the same run";
 }
 
 TEST_F(RunSessionTest, LanesNameTheLabelledProcessesThatReportedAndThoseThatNeverRan) {
