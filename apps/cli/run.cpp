@@ -178,12 +178,15 @@ int CRunCommand::Run(CCommandContext& context) {
     std::ostream& err = context.Err();
     std::ostream& out = context.Out();
     if (RefusedAsOutput(vcd_, workbook_, "workbook", err) ||
-        RefusedAsOutput(vcd_, context.Options().deviceFile, "device file", err))
+        RefusedAsOutput(vcd_, context.Options().deviceFile, "device file", err) ||
+        RefusedAsOutput(vcd_, pcTrace_, "program trace", err))
         return kExitUsage;
 
     CSimRunOptions run;
     if (!pcTrace_.empty()) {
-        sim::CTraceReadResult trace = sim::ReadProgramTrace(pcTrace_);
+        // A dump's times become cycles through the device's cycle time.
+        const auto tracePs = LoadDeviceFile(context.Options().deviceFile).instructionCyclePs;
+        sim::CTraceReadResult trace = sim::ReadProgramTrace(pcTrace_, tracePs);
         if (!trace.trace) {
             err << "pulsebook: " << trace.error << "\n";
             return kExitFailed;
@@ -202,6 +205,15 @@ int CRunCommand::Run(CCommandContext& context) {
         return kExitFailed;
     }
     const std::optional<uint64_t> cyclePs = session.Host().Device().instructionCyclePs;
+    // The observers below hold this call's locals: the controller lets go of them when it returns.
+    struct CLetGo {
+        CSimStimCtrl& ctrl;
+        ~CLetGo() {
+            ctrl.onReport = nullptr;
+            ctrl.onChange = nullptr;
+            ctrl.onError = nullptr;
+        }
+    } letGo{*ctrl};
 
     std::optional<uint64_t> length = cycles_;
     if (!time_.empty()) {

@@ -126,6 +126,13 @@ TEST(CliRun, AProgramCounterTraceStartsWhatWaitsForThePc) {
     EXPECT_EQ(traced.out, "12 12 us: at 40\n");
     EXPECT_EQ(traced.err, "");
 
+    // A dump of the program counter, its times turned into cycles by the device's cycle time (1 us).
+    dir.Write("pc.vcd", "$timescale 1 us $end\n$scope module cpu $end\n$var reg 16 ! PC $end\n$upscope $end\n"
+                        "$enddefinitions $end\n#0\nb0 !\n#12\nb1000000 !\n#30\nb1000001 !\n");
+    const auto dumped = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--pc-trace", dir.File("pc.vcd"), "-q"});
+    EXPECT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(dumped.out, "12 12 us: at 40\n");
+
     const auto untraced = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "-q"});
     EXPECT_EQ(untraced.status, 0) << untraced.err;
     EXPECT_EQ(untraced.out, "");

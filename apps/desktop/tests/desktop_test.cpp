@@ -34,6 +34,7 @@
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
+#include "apps/desktop/timing_view.h"
 #include "host/sim/sim_stim_ctrl.h"
 #include "component/pulsebook_dlg.h"
 #include "sheets/clock/clock_page.h"
@@ -321,6 +322,30 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
     QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
     QVERIFY(!view->Running());
     QVERIFY(lines().size() > 10);
+
+    // The Timing dock draws the run (Apply turned it there): the timetable's pin as the run drove it,
+    // and the fired RB4.
+    CTimingView* timing = window_->Timing();
+    QCOMPARE(timing->Source(), CTimingView::ESource::Run);
+    const CTimingModel& drawn = timing->Diagram()->Model();
+    QCOMPARE(drawn.cycles, std::max(window_->Bench().Run().Limit(), engine.Cycle() + 1));
+    const auto signal = [&](const std::string& name) -> const CTimingSignal* {
+        for (const CTimingSignal& s : drawn.signals)
+            if (s.name == name) return &s;
+        return nullptr;
+    };
+    QVERIFY(signal("RB4"));
+    QCOMPARE(signal("RB4")->changes.front().cycle, uint64_t(50));
+    QVERIFY(signal("RB0"));
+    QCOMPARE(signal("RB0")->changes.at(1), (CTimingChange{50, "0"}));
+    QCOMPARE(timing->Diagram()->Cursor(), std::optional<uint64_t>(engine.Cycle()));
+    // What the run never started is named: the SPI clock waits for the program counter.
+    QVERIFY2(timing->Notes()->text().contains("clk_1"), qPrintable(timing->Notes()->text()));
+    timing->SetSource(CTimingView::ESource::Pages);  // back to the pages' model, which no Fire is part of
+    QVERIFY(signal("RB0"));
+    QVERIFY(!signal("RB4"));
+    QCOMPARE(timing->Diagram()->Cursor(), std::nullopt);
+
     QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
     QCOMPARE(lines().size(), 0);
     QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
