@@ -51,7 +51,8 @@ QString Slug(const QString& caption) {
 
 class CTour {
 public:
-    CTour(CMainWindow& w, const QString& folder) : w_(w), dir_(folder) {}
+    // Held absolute: an Apply moves the current directory to the project folder.
+    CTour(CMainWindow& w, const QString& folder) : w_(w), dir_(QDir(folder).absolutePath()) {}
 
     void Grab(QWidget* widget, const QString& name) {
         if (!widget) return;
