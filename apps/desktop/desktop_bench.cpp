@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/text.h"
 
 namespace pulsebook::desktop {
@@ -86,6 +87,66 @@ private:
     std::function<void()> run_;
 };
 
+// The simulator the component is given: each call goes to the simulation
+// host's controller, and one it took goes on to the bench host's recording
+// controller, so the window sees exactly what the run has. The run session
+// hears of a testbench taken, let go of, or fired.
+class CRunStimCtrl : public IStimCtrl {
+public:
+    CRunStimCtrl(std::shared_ptr<CSimStimCtrl> run, std::shared_ptr<CBenchStimCtrl> record, CRunSession& session)
+        : run_(std::move(run)), record_(std::move(record)), session_(session) {}
+
+    Status AttachKDX(const std::u16string& file) override {
+        return Took(run_->AttachKDX(file), [&] { return record_->AttachKDX(file); });
+    }
+    Status AttachKDXBuf(std::u16string_view text) override {
+        return Took(run_->AttachKDXBuf(text), [&] { return record_->AttachKDXBuf(text); });
+    }
+    Status DetachKDX() override {
+        return Took(run_->DetachKDX(), [&] { return record_->DetachKDX(); });
+    }
+    Status DetachKDXBuf() override {
+        return Took(run_->DetachKDXBuf(), [&] { return record_->DetachKDXBuf(); });
+    }
+    Status AppendKDX(std::u16string_view text) override {
+        const Status status = run_->AppendKDX(text);
+        if (Failed(status)) return status;
+        session_.Fired(FiredSummary(Narrow(text)));
+        record_->AppendKDX(text);
+        return status;
+    }
+
+    Status GetStimNames(unsigned idType, std::shared_ptr<IEnumStimSignals>& names) override {
+        return run_->GetStimNames(idType, names);
+    }
+    Status IsKDXReservedWord(const std::u16string& token, int& reserved) override {
+        return run_->IsKDXReservedWord(token, reserved);
+    }
+    Status IsPinOrSFR(const std::u16string& name, int& isPinOrSfr) override {
+        return run_->IsPinOrSFR(name, isPinOrSfr);
+    }
+    Status GetSFRFieldType(const std::u16string& field, unsigned& type, unsigned& width) override {
+        return run_->GetSFRFieldType(field, type, width);
+    }
+    Status GetSFRType(const std::u16string& name, unsigned& type) override { return run_->GetSFRType(name, type); }
+    Status GetSFRName(unsigned address, std::u16string& name) override { return run_->GetSFRName(address, name); }
+    Status WriteSimMessage(const std::u16string& text) override { return run_->WriteSimMessage(text); }
+
+private:
+    // A testbench taken or let go of: the run starts again, and the record shows it.
+    template <class Record>
+    Status Took(Status status, Record record) {
+        if (Failed(status)) return status;
+        session_.Restarted();
+        record();
+        return status;
+    }
+
+    std::shared_ptr<CSimStimCtrl> run_;
+    std::shared_ptr<CBenchStimCtrl> record_;
+    CRunSession& session_;
+};
+
 class CFileSource : public IWorkbookFileSource {
 public:
     explicit CFileSource(std::string path) : path_(std::move(path)) {}
@@ -101,14 +162,18 @@ private:
 }  // namespace
 
 CDesktopBench::CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                             CDesktopHooks hooks, std::string outputFolder)
+                             CDesktopHooks hooks, CSimRunOptions run)
     : ui_(ui), hooks_(std::move(hooks)), host_(CBenchHost::Create(std::move(device))) {
     host_->SetProjectFolder(std::move(projectDir));
-    simulator_ = std::make_shared<CSimStimCtrl>(
-        host_, CSimRunOptions{.outputFolder = std::move(outputFolder), .recordOnBench = true});
     host_->onCall = [this](const CStimCall& call) {
         if (hooks_.stimCall) hooks_.stimCall(call);
     };
+    // Names in a testbench resolve against the project folder; without one, the folder the app started in.
+    if (run.dataFolder.empty()) run.dataFolder = CurrentDirectory();
+    if (!run.outputFolder.empty()) run.outputFolder = AbsolutePath(run.outputFolder);
+    simulator_ = std::make_shared<CSimStimCtrl>(host_, std::move(run));
+    run_ = std::make_unique<CRunSession>(*simulator_, *host_);
+    stimCtrl_ = std::make_shared<CRunStimCtrl>(simulator_, host_->StimCtrl(), *run_);
     shell_ = std::make_shared<CDesktopShell>(*this);
 }
 
@@ -152,7 +217,7 @@ bool CDesktopBench::BringUp(bool restore) {
         ++closeCallbacks_;
         if (hooks_.closeCallback) hooks_.closeCallback();
     }));
-    if (Failed(component_->Initialize(nullptr, simulator_))) {
+    if (Failed(component_->Initialize(nullptr, stimCtrl_))) {
         Release();
         return false;
     }

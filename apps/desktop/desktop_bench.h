@@ -1,10 +1,12 @@
 #pragma once
 // CDesktopBench: the component on the bench host, embedded the way the desktop
 // window hosts it. The bench host answers for the device, the program's
-// symbols and the project; the simulation host compiles and runs what the
-// component hands the simulator, and the bench host records it; the window owns the panel framework: its panel manager
-// closes the panel, its event source carries the host events, and the panel
-// title and the close callback reach the window through the hooks.
+// symbols and the project; the simulator is the simulation host's controller,
+// which runs what the component hands it, and the bench host records each
+// call the simulator took (for the window to show the texts); the window owns
+// the panel framework: its panel manager closes the panel, its event source
+// carries the host events, and the panel title and the close callback reach
+// the window through the hooks. The run itself is driven through Run().
 //
 // This is the one place that brings the component up and takes it down; it
 // knows nothing of Qt.
@@ -16,6 +18,7 @@
 #include "component/pulsebook_dlg.h"
 #include "host/bench/bench_host.h"
 #include "host/bench/workspace_file.h"
+#include "host/sim/run_session.h"
 #include "host/sim/sim_stim_ctrl.h"
 #include "platform/ui/ui_services.h"
 
@@ -27,15 +30,17 @@ struct CDesktopHooks {
     std::function<void(const std::string& title)> panelTitle;  // the component titled its panel
     std::function<void()> closePanel;                          // the component asked to close its panel
     std::function<void()> closeCallback;                       // the component called its close callback
-    std::function<void(const CStimCall& call)> stimCall;       // a call the simulator recorded
+    std::function<void(const CStimCall& call)> stimCall;       // a call the simulator took or wrote
 };
 
 class CDesktopBench {
 public:
-    // `ui` outlives the bench.
-    // `outputFolder`: where the files a run writes go (empty: where it reads them).
+    // `ui` outlives the bench. `run` is how the simulator runs: the files the
+    // stimulus writes (trace rows) go to its output folder, else where the
+    // testbench's names resolve (the project folder); its program trace moves
+    // the program counter.
     CDesktopBench(CDeviceDescription device, std::optional<std::string> projectDir, IUiServices& ui,
-                  CDesktopHooks hooks, std::string outputFolder = {});
+                  CDesktopHooks hooks, CSimRunOptions run = {});
     ~CDesktopBench();
     CDesktopBench(const CDesktopBench&) = delete;
     CDesktopBench& operator=(const CDesktopBench&) = delete;
@@ -59,9 +64,9 @@ public:
     void Release();
 
     CBenchHost& Host() { return *host_; }
-    // The simulator the component hands its testbenches to: it compiles and
-    // runs them, and lets the bench host record them too.
+    // The simulator the component hands its testbenches to, and the run of what it took.
     CSimStimCtrl& Simulator() { return *simulator_; }
+    CRunSession& Run() { return *run_; }
     // Null while no component is embedded.
     CPulsebookDlg* Component() { return component_.get(); }
     int CloseCallbackCount() const { return closeCallbacks_; }
@@ -87,6 +92,8 @@ private:
     CDesktopHooks hooks_;
     std::shared_ptr<CBenchHost> host_;
     std::shared_ptr<CSimStimCtrl> simulator_;
+    std::unique_ptr<CRunSession> run_;  // set on the simulator, which it outlives not
+    std::shared_ptr<IStimCtrl> stimCtrl_;  // what the component is given: the simulator, recorded
     std::shared_ptr<CDesktopShell> shell_;
     std::shared_ptr<CPulsebookDlg> component_;
     int closeCallbacks_ = 0;

@@ -1,9 +1,11 @@
-// pulsebook-desktop [--device FILE] [--project DIR] [WORKBOOK]: the desktop
-// application. Without arguments it opens the demo workbook on the demo device;
-// the project folder (where relative names in a workbook resolve) is the
-// workbook's folder unless --project names another.
+// pulsebook-desktop [--device FILE] [--project DIR] [--trace-dir DIR]
+//                   [--pc-trace FILE] [WORKBOOK]: the desktop application.
+// Without arguments it opens the demo workbook on the demo device; the project
+// folder (where relative names in a workbook resolve) is the workbook's folder
+// unless --project names another.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <iostream>
 
@@ -26,10 +28,17 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     const QCommandLineOption device("device", "Device description file (JSON).", "FILE");
     const QCommandLineOption project("project", "Folder of the open project (default: the workbook's folder).", "DIR");
+    const QCommandLineOption traceDir("trace-dir", "Folder the run writes its trace files to (default: the project folder).",
+                                      "DIR");
+    const QCommandLineOption pcTrace("pc-trace",
+                                     "The program's run to follow: a dump with a PC variable, or CYCLE ADDRESS lines.",
+                                     "FILE");
     const QCommandLineOption screenshots("screenshots", "Write a picture of every tab and dialog to DIR, then quit.",
                                          "DIR");
     parser.addOption(device);
     parser.addOption(project);
+    parser.addOption(traceDir);
+    parser.addOption(pcTrace);
     parser.addOption(screenshots);
     parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
     parser.process(app);
@@ -47,6 +56,15 @@ int main(int argc, char** argv) {
         options.projectDir = QFileInfo(parser.value(project)).absoluteFilePath().toStdString();
     else if (options.workbook)
         options.projectDir = QFileInfo(QString::fromStdString(*options.workbook)).absolutePath().toStdString();
+    if (parser.isSet(pcTrace)) options.pcTrace = parser.value(pcTrace).toStdString();
+    if (parser.isSet(traceDir)) {
+        options.traceDir = QFileInfo(parser.value(traceDir)).absoluteFilePath().toStdString();
+    } else if (parser.isSet(screenshots)) {
+        // The tour runs the demo: what it writes stays beside its pictures, out of the examples.
+        const QString traces = QDir(parser.value(screenshots)).absoluteFilePath("traces");
+        QDir().mkpath(traces);
+        options.traceDir = traces.toStdString();
+    }
     const QString help = qEnvironmentVariable("PULSEBOOK_HELP_DIR", source + "/docs/help");
     options.helpFolder = help.toStdString();
 
@@ -62,6 +80,9 @@ int main(int argc, char** argv) {
         }
         return app.exec();
     } catch (const CDeviceFileError& e) {
+        std::cerr << "pulsebook-desktop: " << e.what() << "\n";
+        return 2;
+    } catch (const CProgramTraceError& e) {
         std::cerr << "pulsebook-desktop: " << e.what() << "\n";
         return 2;
     }

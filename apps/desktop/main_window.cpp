@@ -73,9 +73,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     };
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
-        if (call.method == "AppendKDX") simulator_->AddFired(QDateTime::currentDateTime(), Q(call.text));
-        // Recorded once the simulator took it: a new testbench is a new run.
-        if (call.method == "AttachKDXBuf" || call.method == "AttachKDX") simulator_->RunRestarted();
+        if (call.method == "AppendKDX")
+            simulator_->AddFired(QDateTime::currentDateTime(), bench_->Run().Cycle(), Q(call.text));
         // The simulator records a call before it carries it out: what it holds
         // is read once the call is over.
         if (!simulatorRefreshQueued_) {
@@ -86,9 +85,16 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
             });
         }
     };
-    bench_ = std::make_unique<CDesktopBench>(LoadDeviceFile(options.deviceFile), options.projectDir, *ui_, hooks,
-                                             options.traceDir.value_or(std::string()));
-    simulator_->AttachRun(bench_->Simulator(), bench_->Host().Device().instructionCyclePs);
+    CDeviceDescription device = LoadDeviceFile(options.deviceFile);
+    CSimRunOptions run;
+    if (options.traceDir) run.outputFolder = *options.traceDir;
+    if (options.pcTrace) {
+        sim::CTraceReadResult trace = sim::ReadProgramTrace(*options.pcTrace, device.instructionCyclePs);
+        if (!trace.trace) throw CProgramTraceError(trace.error);
+        run.pcTrace = std::move(*trace.trace);
+    }
+    bench_ = std::make_unique<CDesktopBench>(std::move(device), options.projectDir, *ui_, hooks, std::move(run));
+    simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
 
@@ -110,9 +116,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     timingDock_ = new QDockWidget(tr("Timing"), this);
     timingDock_->setObjectName("timingDock");
     timingDock_->setWidget(timing_);
+    connect(simulator_, &CSimulatorView::runChanged, timing_, &CTimingView::ShowRun);
     tabifyDockWidget(simulatorDock_, timingDock_);
-    timing_->ShowRunFrom([this] { return simulator_->RunModel(); });
-    connect(simulator_, &CSimulatorView::runChanged, timing_, &CTimingView::RunChanged);
     simulatorDock_->raise();
     resizeDocks({panelDock_, outputDock_}, {520, 240}, Qt::Vertical);
     resizeDocks({outputDock_, simulatorDock_}, {420, 780}, Qt::Horizontal);
@@ -129,6 +134,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
 }
 
 CMainWindow::~CMainWindow() {
+    simulator_->SetRun(nullptr, std::nullopt);  // the run goes with the bench
     DestroyPanel();
     bench_.reset();  // the component goes before the UI services it uses
 }
@@ -355,8 +361,7 @@ void CMainWindow::ChangeDevice(const QString& path) {
     try {
         CDeviceDescription device = LoadDeviceFile(path.toStdString());
         bench_->ChangeDevice(std::move(device));
-        // The run's times follow the device's cycle time.
-        simulator_->AttachRun(bench_->Simulator(), bench_->Host().Device().instructionCyclePs);
+        simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     } catch (const CDeviceFileError& e) {
         ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
         return;

@@ -2,14 +2,16 @@
 // CMainWindow: the host shell around the component. It is the IDE of the
 // desktop: the Stimulus panel in a dock, the Output dock with the lines the
 // component writes to the host's output window, the Simulator dock with what
-// the bench host's simulator holds, the menus of the host's commands, and a
-// status bar naming the device. The component is embedded through
+// the simulator holds and the controls of its run, the Timing dock drawing the
+// pages' preview or the run, the menus of the host's commands, and a status
+// bar naming the device. The component is embedded through
 // CDesktopBench; the panel framework (panel manager, event source, close
 // callback, panel title) is this window's.
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "apps/desktop/panel_view.h"
@@ -29,19 +31,25 @@ class CQtUi;
 class CSimulatorView;
 class CTimingView;
 
+class CProgramTraceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct CDesktopOptions {
     std::string deviceFile;
     std::optional<std::string> workbook;
     std::optional<std::string> projectDir;
+    std::optional<std::string> traceDir;  // where the run writes its trace files; unset: the project folder
+    std::optional<std::string> pcTrace;   // the program's run the simulator follows (sim/signal_target.h)
     std::string helpFolder;
-    // Where the files a run's Register Trace rows write go; the project folder when unset.
-    std::optional<std::string> traceDir = std::nullopt;
 };
 
 class CMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Throws CDeviceFileError when the device file cannot be read.
+    // Throws CDeviceFileError when the device file cannot be read, and
+    // CProgramTraceError when the program trace cannot.
     explicit CMainWindow(const CDesktopOptions& options, QWidget* parent = nullptr);
     ~CMainWindow() override;
 
@@ -50,6 +58,8 @@ public:
     // Null while the panel is closed.
     CPanelView* Panel() const { return panel_; }
     QDockWidget* PanelDock() const { return panelDock_; }
+    QDockWidget* OutputDock() const { return outputDock_; }
+    QDockWidget* SimulatorDock() const { return simulatorDock_; }
     QPlainTextEdit* Output() const { return output_; }
     CSimulatorView* Simulator() const { return simulator_; }
     CTimingView* Timing() const { return timing_; }

@@ -10,19 +10,24 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
+#include "apps/desktop/simulator_view.h"
 #include "apps/desktop/timing_view.h"
 #include "component/advanced_ops.h"
 #include "component/signal_picker.h"
@@ -46,7 +51,8 @@ QString Slug(const QString& caption) {
 
 class CTour {
 public:
-    CTour(CMainWindow& w, const QString& folder) : w_(w), dir_(folder) {}
+    // Held absolute: an Apply moves the current directory to the project folder.
+    CTour(CMainWindow& w, const QString& folder) : w_(w), dir_(QDir(folder).absolutePath()) {}
 
     void Grab(QWidget* widget, const QString& name) {
         if (!widget) return;
@@ -231,27 +237,57 @@ private:
         }
     }
 
-    // Apply, and a fire of an Asynch row: what the simulator then holds.
+    // Apply, a few steps of the run, a run to a cycle, and a fire of an
+    // Asynch row: what the simulator then holds and what its run says.
     void Simulator(CWorkbookDlg& dialog) {
         for (QPushButton* b : w_.Panel()->findChildren<QPushButton*>())
             if (b->text() == "Apply") b->click();
         Grab(&w_, "simulator-applied");
+        CSimulatorView* sim = w_.Simulator();
+        for (int step = 0; step < 4; ++step) sim->StepButton()->click();
+        Grab(&w_, "simulator-steps");
+        w_.TimingDock()->raise();
+        Grab(w_.Timing(), "timing-run-steps");
+        w_.SimulatorDock()->raise();
+        sim->LimitEdit()->setText("400");
+        sim->RunButton()->click();
+        QElapsedTimer t;
+        t.start();
+        while (sim->Running() && t.elapsed() < 5000) Settle(20);
+        Grab(&w_, "simulator-run");
         const int asynch = TabOf(dialog, "Asynch");
         if (asynch < 0) return;
         dialog.SelectTab(asynch);
         CGridView* grid = FirstGridOf(dialog, asynch);
         Settle();
-        Click(grid->viewport(), grid->CellRectOnScreen(3, 0).center());
+        Click(grid->viewport(), grid->CellRectOnScreen(2, 0).center());  // RB4, Toggle
         Grab(&w_, "simulator-fired");
+        sim->StepButton()->click();
+        // On a little, for the toggle to show in the Timing dock.
+        sim->LimitEdit()->setText("480");
+        sim->RunButton()->click();
+        t.restart();
+        while (sim->Running() && t.elapsed() < 5000) Settle(20);
+        Grab(w_.Simulator(), "simulator-dock");
     }
 
-    // The Timing dock in front, wide enough to read: the window, then the dock alone.
+    // The Timing dock in front, wide enough to read: the run after the fire,
+    // then the preview from the pages; the window, then the dock alone.
     void Timing() {
         QDockWidget* dock = w_.TimingDock();
         dock->show();
         dock->raise();
         w_.resizeDocks({w_.PanelDock(), dock}, {360, 420}, Qt::Vertical);
-        w_.Timing()->Rebuild();
+        w_.resizeDocks({w_.OutputDock(), dock}, {260, 940}, Qt::Horizontal);
+        w_.Timing()->SetSource(CTimingView::ESource::Run);
+        Grab(&w_, "timing-dock-run");
+        Grab(w_.Timing(), "timing-run");
+        // The lanes of the processes, below the signals.
+        QScrollBar* down = w_.Timing()->ScrollArea()->verticalScrollBar();
+        down->setValue(down->maximum());
+        Grab(w_.Timing(), "timing-run-processes");
+        down->setValue(0);
+        w_.Timing()->SetSource(CTimingView::ESource::Pages);
         Grab(&w_, "timing-dock");
         Grab(w_.Timing(), "timing-diagram");
     }

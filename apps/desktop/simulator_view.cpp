@@ -1,47 +1,32 @@
-// The simulator's dock: three tabs over the bench host's record of what the
-// simulator was handed (a tab comes to the front when what it shows
-// changes), and a fourth that runs it. Run goes on in slices of cycles from a
-// timer, so the window answers between them; Pause stops the timer, Step runs
-// the next cycle at which anything happens, Reset starts the testbench again
-// from cycle 0.
+// The simulator's dock: the run's controls above, the simulator's texts in
+// three tabs beside the run's lines. A tab comes to the front when what it
+// shows changes; the lines table follows its last line while a run adds more.
 #include "apps/desktop/simulator_view.h"
 
+#include <QBrush>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "apps/desktop/kdx_highlighter.h"
 #include "host/bench/bench_host.h"
-#include "host/sim/sim_stim_ctrl.h"
+#include "host/sim/run_session.h"
 
 namespace pulsebook::desktop {
 
 namespace {
-
-// The cycles one slice of a Run goes on for before the window answers again.
-constexpr uint64_t kCyclesPerSlice = 1000;
-
-// "120 us", "62.5 ns" for a cycle on a device of `cyclePs`; empty without one.
-// Cycle 0 is told in the unit of one cycle ("0 us").
-QString TimeOf(uint64_t cycle, std::optional<uint64_t> cyclePs) {
-    if (!cyclePs) return QString();
-    const long double ps = static_cast<long double>(cycle) * static_cast<long double>(*cyclePs);
-    const long double unitOf = cycle == 0 ? static_cast<long double>(*cyclePs) : ps;
-    static const std::pair<long double, const char*> units[] = {
-        {1e12L, "s"}, {1e9L, "ms"}, {1e6L, "us"}, {1e3L, "ns"}, {1.0L, "ps"}};
-    for (auto [scale, name] : units)
-        if (unitOf >= scale || scale == 1.0L)
-            return QString::number(static_cast<double>(ps / scale), 'g', 12) + " " + name;
-    return QString();
-}
 
 QPlainTextEdit* MakeText(QWidget* parent, const QString& placeholder) {
     auto* text = new QPlainTextEdit(parent);
@@ -53,13 +38,112 @@ QPlainTextEdit* MakeText(QWidget* parent, const QString& placeholder) {
     return text;
 }
 
+QToolButton* MakeButton(QWidget* parent, const QString& text, const QString& name, const QString& tip) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
 }  // namespace
 
+// ---------------------------------------------------------------- the lines
+
+void CRunLinesModel::Sync(const CRunSession* run, std::optional<uint64_t> cyclePs) {
+    const int rows = run ? static_cast<int>(run->Lines().size()) : 0;
+    if (run != run_ || !run || run->Epoch() != epoch_ || cyclePs != cyclePs_ || rows < rows_) {
+        beginResetModel();
+        run_ = run;
+        cyclePs_ = cyclePs;
+        epoch_ = run ? run->Epoch() : 0;
+        rows_ = rows;
+        endResetModel();
+        return;
+    }
+    if (rows == rows_) return;
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+}
+
+int CRunLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int CRunLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant CRunLinesModel::data(const QModelIndex& index, int role) const {
+    if (!run_ || !index.isValid() || index.row() >= rows_) return {};
+    const CRunLine& line = run_->Lines()[static_cast<size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+            case kCycle: return QString::number(line.cycle);
+            case kTime: return Q(CycleTimeText(line.cycle, cyclePs_));
+            case kProcess: return line.kind == CRunLine::EKind::Fired ? tr("(fired)") : Q(line.process);
+            case kText: return Q(line.text);
+            default: return {};
+        }
+    }
+    if (role == Qt::ForegroundRole) {
+        if (line.kind == CRunLine::EKind::Error) return QBrush(QColor(180, 20, 20));
+        if (line.kind == CRunLine::EKind::Fired) return QBrush(QColor(30, 80, 170));
+    }
+    if (role == Qt::TextAlignmentRole && index.column() <= kTime)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant CRunLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case kCycle: return tr("Cycle");
+        case kTime: return tr("Time");
+        case kProcess: return tr("Process");
+        case kText: return tr("Report");
+        default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- the dock
+
 CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
+    runButton_ = MakeButton(this, tr("Run"), "runButton", tr("Run to the cycle given beside"));
+    pauseButton_ = MakeButton(this, tr("Pause"), "pauseButton", tr("Stop the run where it is"));
+    stepButton_ = MakeButton(this, tr("Step"), "stepButton", tr("Run to the next cycle at which anything happens"));
+    resetButton_ = MakeButton(this, tr("Reset"), "resetButton",
+                              tr("Back to cycle 0: the testbench starts again, fired processes are dropped"));
+    cycle_ = new QLabel(this);
+    cycle_->setObjectName("runCycle");
+    cycle_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* limitLabel = new QLabel(tr("Run to cycle"), this);
+    limit_ = new QLineEdit(QString::number(CRunSession::kDefaultLimit), this);
+    limit_->setObjectName("runLimit");
+    // Empty is let through so that leaving an emptied edit shows the run's cycle again.
+    limit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,19}"), limit_));
+    limit_->setMaximumWidth(limit_->fontMetrics().horizontalAdvance("0000000000000") + 12);
+    limit_->setToolTip(tr("The cycle a run stops at"));
+    limitLabel->setBuddy(limit_);
+    state_ = new QLabel(this);
+    state_->setObjectName("runState");
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 2);
+    for (QWidget* w : {static_cast<QWidget*>(runButton_), static_cast<QWidget*>(pauseButton_),
+                       static_cast<QWidget*>(stepButton_), static_cast<QWidget*>(resetButton_)})
+        bar->addWidget(w);
+    bar->addSpacing(8);
+    bar->addWidget(cycle_);
+    bar->addSpacing(12);
+    bar->addWidget(limitLabel);
+    bar->addSpacing(4);
+    bar->addWidget(limit_);
+    bar->addSpacing(12);
+    bar->addWidget(state_, 1);
+
     tabs_ = new QTabWidget(this);
     applied_ = MakeText(tabs_, tr("No testbench applied. Press Apply in the Stimulus panel."));
     applied_->setObjectName("appliedTestbench");
-    tabs_->addTab(applied_, tr("Applied testbench"));
+    tabs_->addTab(applied_, tr("Applied"));
 
     auto* attached = new QWidget(tabs_);
     auto* attachedLayout = new QVBoxLayout(attached);
@@ -69,7 +153,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     attachedText_ = MakeText(attached, QString());
     attachedLayout->addWidget(attachedPath_);
     attachedLayout->addWidget(attachedText_, 1);
-    tabs_->addTab(attached, tr("Attached KDX file"));
+    tabs_->addTab(attached, tr("Attached file"));
 
     auto* fired = new QSplitter(Qt::Vertical, tabs_);
     fired_ = new QListWidget(fired);
@@ -83,125 +167,132 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
             firedText_->setPlainText(firedTexts_[static_cast<size_t>(row)]);
     });
 
-    auto* run = new QWidget(tabs_);
-    auto* runLayout = new QVBoxLayout(run);
-    runLayout->setContentsMargins(0, 0, 0, 0);
-    auto* controls = new QHBoxLayout();
-    run_ = new QPushButton(tr("Run"), run);
-    pause_ = new QPushButton(tr("Pause"), run);
-    step_ = new QPushButton(tr("Step"), run);
-    reset_ = new QPushButton(tr("Reset"), run);
-    cycle_ = new QLabel(tr("Cycle 0"), run);
-    cycle_->setObjectName("cycleLabel");
-    for (QPushButton* b : {run_, pause_, step_, reset_}) {
-        b->setEnabled(false);
-        controls->addWidget(b);
-    }
-    controls->addStretch(1);
-    controls->addWidget(cycle_);
-    reports_ = new QListWidget(run);
-    reports_->setObjectName("reportList");
-    reports_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    runLayout->addLayout(controls);
-    runLayout->addWidget(reports_, 1);
-    tabs_->addTab(run, tr("Run"));
-    timer_ = new QTimer(this);
-    timer_->setInterval(0);
-    connect(timer_, &QTimer::timeout, this, &CSimulatorView::RunSome);
-    connect(run_, &QPushButton::clicked, this, &CSimulatorView::RunClicked);
-    connect(pause_, &QPushButton::clicked, this, &CSimulatorView::PauseClicked);
-    connect(step_, &QPushButton::clicked, this, &CSimulatorView::StepClicked);
-    connect(reset_, &QPushButton::clicked, this, &CSimulatorView::ResetClicked);
+    lines_ = new CRunLinesModel(this);
+    reports_ = new QTableView(this);
+    reports_->setObjectName("runReports");
+    reports_->setModel(lines_);
+    reports_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    reports_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reports_->setWordWrap(false);
+    reports_->verticalHeader()->hide();
+    reports_->verticalHeader()->setDefaultSectionSize(reports_->fontMetrics().height() + 6);
+    reports_->horizontalHeader()->setStretchLastSection(true);
+    reports_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    const QFontMetrics fm = reports_->fontMetrics();
+    reports_->setColumnWidth(CRunLinesModel::kCycle, fm.horizontalAdvance("0000000") + 12);
+    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.5 us") + 12);
+    reports_->setColumnWidth(CRunLinesModel::kProcess, fm.horizontalAdvance("process at line 000") + 12);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(tabs_);
+    split->addWidget(reports_);
+    // The run's lines are what a user reads while stepping; the texts are there to look up.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tabs_);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(split, 1);
+
+    sliceTimer_.setInterval(kSliceIntervalMs);
+    connect(&sliceTimer_, &QTimer::timeout, this, &CSimulatorView::Slice);
+    connect(runButton_, &QToolButton::clicked, this, &CSimulatorView::Run);
+    connect(pauseButton_, &QToolButton::clicked, this, &CSimulatorView::Pause);
+    connect(stepButton_, &QToolButton::clicked, this, &CSimulatorView::Step);
+    connect(resetButton_, &QToolButton::clicked, this, &CSimulatorView::Reset);
+    // The cycle typed counts at once (Run comes on as soon as there is room to run), and is
+    // shown again as the run has it when the edit is left.
+    connect(limit_, &QLineEdit::textChanged, this, [this] {
+        TakeLimit(false);
+        ShowRun();
+    });
+    connect(limit_, &QLineEdit::editingFinished, this, [this] {
+        TakeLimit(true);
+        ShowRun();
+    });
+    ShowRun();
 }
 
-void CSimulatorView::AttachRun(CSimStimCtrl& simulator, std::optional<uint64_t> cyclePs) {
-    simulator_ = &simulator;
+void CSimulatorView::SetRun(CRunSession* run, std::optional<uint64_t> cyclePs) {
+    sliceTimer_.stop();
+    run_ = run;
     cyclePs_ = cyclePs;
-    simulator.onReport = [this](const sim::CReport& r) {
-        const QString time = TimeOf(r.cycle, cyclePs_);
-        reports_->addItem(QString::number(r.cycle) + (time.isEmpty() ? "" : " " + time) + ": " +
-                          QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size())));
-    };
-    simulator.onChange = [this](const sim::CSignalChange& c) {
-        std::string bits(c.width, '0');
-        for (unsigned b = 0; b < c.width && b < 64; ++b)
-            if ((c.value >> b) & 1) bits[c.width - 1 - b] = '1';
-        waveforms_.Change(c.cycle, std::string(c.signal), c.width, c.width > 1, bits);
-    };
-    simulator.onError = [this](const sim::CRunError& e) {
-        reports_->addItem(tr("error: ") + QString::fromStdString(e.Text()));
-        timer_->stop();
-    };
-    for (QPushButton* b : {run_, step_, reset_}) b->setEnabled(true);
-    ShowCycle();
+    if (run_) limit_->setText(QString::number(run_->Limit()));
+    ShowRun();
 }
 
-bool CSimulatorView::Running() const { return timer_->isActive(); }
-
-void CSimulatorView::RunClicked() {
-    if (!simulator_) return;
-    timer_->start();
-    pause_->setEnabled(true);
-    run_->setEnabled(false);
+void CSimulatorView::TakeLimit(bool showKept) {
+    if (!run_) return;
+    bool ok = false;
+    const qulonglong cycles = limit_->text().toULongLong(&ok);
+    if (ok)
+        run_->SetLimit(cycles);
+    else if (showKept)
+        limit_->setText(QString::number(run_->Limit()));  // what the run goes to stays shown
 }
 
-void CSimulatorView::PauseClicked() {
-    timer_->stop();
-    pause_->setEnabled(false);
-    run_->setEnabled(simulator_ != nullptr);
-    ShowCycle();
+void CSimulatorView::Run() {
+    if (!run_) return;
+    TakeLimit(true);
+    run_->Run();
+    if (run_->State() == ERunState::Running) sliceTimer_.start();
+    ShowRun();
 }
 
-void CSimulatorView::StepClicked() {
-    if (!simulator_) return;
-    simulator_->Engine().Step();
-    ShowCycle();
+void CSimulatorView::Slice() {
+    if (!run_ || !run_->Slice()) sliceTimer_.stop();
+    ShowRun();
+}
+
+void CSimulatorView::Pause() {
+    sliceTimer_.stop();
+    if (run_) run_->Pause();
+    ShowRun();
+}
+
+void CSimulatorView::Step() {
+    sliceTimer_.stop();
+    if (run_) run_->Step();
+    ShowRun();
+}
+
+void CSimulatorView::Reset() {
+    sliceTimer_.stop();
+    if (run_) run_->Reset();
+    ShowRun();
+}
+
+void CSimulatorView::ShowRun() {
+    const ERunState state = run_ ? run_->State() : ERunState::Empty;
+    if (state != ERunState::Running) sliceTimer_.stop();
+    const uint64_t cycle = run_ ? run_->Cycle() : 0;
+    QString at = tr("Cycle %1").arg(cycle);
+    if (cyclePs_) at += QString(" (%1)").arg(Q(CycleTimeText(cycle, cyclePs_)));
+    cycle_->setText("<b>" + at + "</b>");
+    QString said;
+    switch (state) {
+        case ERunState::Empty: said = tr("Nothing to run: Apply the workbook or fire an Asynch row."); break;
+        case ERunState::Ready: said = cycle == 0 ? tr("Ready.") : tr("Paused."); break;
+        case ERunState::Running: said = tr("Running..."); break;
+        case ERunState::AtLimit: said = tr("Reached the cycle to run to."); break;
+        case ERunState::Finished: said = tr("Finished: nothing more will happen."); break;
+        case ERunState::Error: said = tr("Stopped by a run-time error (see the last line)."); break;
+    }
+    if (run_ && run_->Truncated()) said += tr(" Not every line or change is kept.");
+    state_->setText(said);
+    runButton_->setEnabled(state == ERunState::Ready);
+    pauseButton_->setEnabled(state == ERunState::Running);
+    stepButton_->setEnabled(state == ERunState::Ready || state == ERunState::AtLimit ||
+                            state == ERunState::Running);
+    resetButton_->setEnabled(run_ && state != ERunState::Empty);
+
+    QScrollBar* scroll = reports_->verticalScrollBar();
+    const bool atEnd = scroll->value() == scroll->maximum();
+    lines_->Sync(run_, cyclePs_);
+    if (atEnd) reports_->scrollToBottom();
     Q_EMIT runChanged();
-}
-
-void CSimulatorView::ResetClicked() {
-    if (!simulator_) return;
-    PauseClicked();
-    simulator_->Engine().Reset();
-    reports_->clear();
-    waveforms_ = {};
-    ShowCycle();
-    Q_EMIT runChanged();
-}
-
-void CSimulatorView::RunRestarted() {
-    PauseClicked();
-    reports_->clear();
-    waveforms_ = {};
-    ShowCycle();
-    Q_EMIT runChanged();
-}
-
-CTimingModel CSimulatorView::RunModel() const {
-    CTimingModel model = waveforms_.Model(simulator_ ? simulator_->Engine().Cycle() + 1 : 1);
-    if (model.signals.empty()) model.error = "the run has driven no signal yet: Step or Run it in the Simulator dock";
-    // What the run could not start or fire, named, as the command line says it.
-    if (simulator_)
-        for (const std::string& notice : simulator_->Engine().Notices()) model.notes.push_back(notice);
-    return model;
-}
-
-void CSimulatorView::RunSome() {
-    sim::CEngine& engine = simulator_->Engine();
-    const sim::ERunEnd end = engine.RunFor(kCyclesPerSlice);
-    if (end != sim::ERunEnd::Reached) PauseClicked();
-    ShowCycle();
-    Q_EMIT runChanged();
-}
-
-void CSimulatorView::ShowCycle() {
-    const uint64_t cycle = simulator_ ? simulator_->Engine().Cycle() : 0;
-    const QString time = TimeOf(cycle, cyclePs_);
-    cycle_->setText(tr("Cycle %1").arg(cycle) + (time.isEmpty() ? "" : " (" + time + ")"));
 }
 
 void CSimulatorView::Refresh(const CBenchHost& host) {
@@ -221,23 +312,16 @@ void CSimulatorView::Refresh(const CBenchHost& host) {
         attachedText_->setPlainText(text);
         if (!file.isEmpty()) tabs_->setCurrentIndex(1);
     }
+    ShowRun();
 }
 
-void CSimulatorView::AddFired(const QDateTime& when, const QString& text) {
+void CSimulatorView::AddFired(const QDateTime& when, uint64_t cycle, const QString& text) {
     firedTexts_.push_back(text);
-    // The line the testbench reports when it runs says best what it does.
-    QString summary;
-    for (const QString& line : text.split('\n')) {
-        const QString t = line.trimmed();
-        if (t.startsWith("report \"") && t.endsWith("\";")) {
-            summary = t.mid(8, t.size() - 10).replace("\"\"", "\"");
-            break;
-        }
-        if (summary.isEmpty() && !t.isEmpty()) summary = t;
-    }
-    fired_->addItem(when.toString("HH:mm:ss.zzz") + "  " + summary);
+    fired_->addItem(when.toString("HH:mm:ss.zzz") + tr("  at cycle %1  ").arg(cycle) +
+                    Q(FiredSummary(text.toStdString())));
     fired_->setCurrentRow(fired_->count() - 1);
     tabs_->setCurrentIndex(2);
+    ShowRun();  // the fire is a line of the run, and the run has something to do again
 }
 
 }  // namespace pulsebook::desktop

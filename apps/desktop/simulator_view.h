@@ -1,48 +1,83 @@
 #pragma once
-// CSimulatorView: what the simulator holds, for the user to see: the applied
-// testbench, the attached KDX file (its path and text), the one-shot
-// testbenches appended by fires, each with the time it was fired, and the
-// run: Run / Pause / Step / Reset, the current cycle and the report lines
-// with their cycles.
+// CSimulatorView: what the simulator holds and what its run says, for the
+// user to see: the applied testbench, the attached KDX file (its path and
+// text), the one-shot testbenches appended by fires with when and at which
+// cycle each was fired, and the run itself: its Run / Pause / Step / Reset
+// controls, the cycle it has reached, the cycle a run goes to, and the lines
+// it reported with their cycles.
+//
+// A run goes in slices on a timer, so the window stays responsive while it
+// runs; runChanged() follows every slice and every request that changed the
+// run.
+#include <QAbstractTableModel>
 #include <QDateTime>
+#include <QTimer>
 #include <QWidget>
-
-#include "component/vcd_waveforms.h"
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
-class QTimer;
+class QTableView;
+class QToolButton;
 
 namespace pulsebook {
 class CBenchHost;
-class CSimStimCtrl;
-}
+class CRunSession;
+}  // namespace pulsebook
 
 namespace pulsebook::desktop {
+
+// The run's lines as a table: cycle, time, process, text. Rows only ever
+// come at the end while one record lasts; a new record is a model reset.
+class CRunLinesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { kCycle, kTime, kProcess, kText, kColumns };
+    explicit CRunLinesModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    // Follows the session's record as it is now.
+    void Sync(const CRunSession* run, std::optional<uint64_t> cyclePs);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const CRunSession* run_ = nullptr;
+    std::optional<uint64_t> cyclePs_;
+    uint64_t epoch_ = 0;
+    int rows_ = 0;
+};
 
 class CSimulatorView : public QWidget {
     Q_OBJECT
 public:
+    // How often a running run takes its next slice.
+    static constexpr int kSliceIntervalMs = 10;
+
     explicit CSimulatorView(QWidget* parent = nullptr);
 
-    // Shows what `host` holds now (called after every call the simulator recorded).
+    // The run the controls drive; `run` outlives the view or is set to null first.
+    void SetRun(CRunSession* run, std::optional<uint64_t> cyclePs);
+    // Shows what `host` holds now (called after every call the simulator took).
     void Refresh(const CBenchHost& host);
-    // A testbench appended at `when`.
-    void AddFired(const QDateTime& when, const QString& text);
-    // The run tab drives `simulator` (which outlives the view); `cyclePs` is
-    // the device's cycle time, for the reports' times.
-    void AttachRun(CSimStimCtrl& simulator, std::optional<uint64_t> cyclePs);
-    // The run's controls, as the buttons do them.
-    void RunClicked();
-    void PauseClicked();
-    void StepClicked();
-    void ResetClicked();
+    // A testbench appended at `when`, at the run's `cycle`.
+    void AddFired(const QDateTime& when, uint64_t cycle, const QString& text);
+
+    // The run's controls, as a user presses them.
+    void Run();
+    void Pause();
+    void Step();
+    void Reset();
+    // Shows the run as it is now (after a request made elsewhere, an Apply, a Fire).
+    void ShowRun();
+    bool Running() const { return sliceTimer_.isActive(); }
 
     QPlainTextEdit* AppliedText() const { return applied_; }
     QLabel* AttachedPath() const { return attachedPath_; }
@@ -50,43 +85,44 @@ public:
     QListWidget* FiredList() const { return fired_; }
     QPlainTextEdit* FiredText() const { return firedText_; }
     QTabWidget* Tabs() const { return tabs_; }
-    QListWidget* ReportList() const { return reports_; }
+    QToolButton* RunButton() const { return runButton_; }
+    QToolButton* PauseButton() const { return pauseButton_; }
+    QToolButton* StepButton() const { return stepButton_; }
+    QToolButton* ResetButton() const { return resetButton_; }
+    QLineEdit* LimitEdit() const { return limit_; }
     QLabel* CycleLabel() const { return cycle_; }
-    QPushButton* RunButton() const { return run_; }
-    QPushButton* PauseButton() const { return pause_; }
-    QPushButton* StepButton() const { return step_; }
-    QPushButton* ResetButton() const { return reset_; }
-    bool Running() const;
-    // A new testbench was attached: the run starts again, its reports and waveforms with it.
-    void RunRestarted();
-    // What the run drove so far, up to the current cycle, as a timing model.
-    CTimingModel RunModel() const;
+    QLabel* StateLabel() const { return state_; }
+    QTableView* Reports() const { return reports_; }
+    CRunLinesModel* ReportsModel() const { return lines_; }
 
 Q_SIGNALS:
-    // The run moved on, or started again.
     void runChanged();
 
-public:
-
 private:
+    void Slice();
+    // The cycle to run to from the edit; `showKept`: an edit that holds no number shows the run's again.
+    void TakeLimit(bool showKept);
+
+    CRunSession* run_ = nullptr;
+    std::optional<uint64_t> cyclePs_;
+    QTimer sliceTimer_;
     QTabWidget* tabs_;
     QPlainTextEdit* applied_;
     QLabel* attachedPath_;
     QPlainTextEdit* attachedText_;
     QListWidget* fired_;
     QPlainTextEdit* firedText_;
+    QToolButton* runButton_;
+    QToolButton* pauseButton_;
+    QToolButton* stepButton_;
+    QToolButton* resetButton_;
+    QLineEdit* limit_;
+    QLabel* cycle_;
+    QLabel* state_;
+    QTableView* reports_;
+    CRunLinesModel* lines_;
     std::vector<QString> firedTexts_;
     QString shownBuffer_, shownFile_;
-
-    void RunSome();
-    void ShowCycle();
-    CSimStimCtrl* simulator_ = nullptr;
-    std::optional<uint64_t> cyclePs_;
-    QListWidget* reports_;
-    QLabel* cycle_;
-    QPushButton *run_, *pause_, *step_, *reset_;
-    QTimer* timer_;
-    CRunWaveforms waveforms_;
 };
 
 }  // namespace pulsebook::desktop

@@ -5,6 +5,7 @@
 // runs out; the grids' change notices only start that timer.
 #include "apps/desktop/timing_view.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -24,6 +25,7 @@
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/panel_view.h"
 #include "component/vcd_waveforms.h"
+#include "core/finding.h"
 #include "platform/file_io.h"
 #include "platform/ui/ui_services.h"
 
@@ -47,6 +49,10 @@ const QColor kBusFill(222, 234, 252);
 const QColor kUnknown(150, 150, 150);
 const QColor kGridLine(0, 0, 0, 28);
 const QColor kLaneShade(0, 0, 0, 10);
+const QColor kMark(170, 90, 0);
+const QColor kNotice(190, 60, 60);
+const QColor kCursor(210, 30, 30);
+const QColor kVeil(255, 255, 255, 150);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -88,6 +94,18 @@ void CTimingDiagram::SetModel(CTimingModel model) {
     update();
 }
 
+void CTimingDiagram::SetProcessLanes(std::vector<CTimingProcessLane> lanes) {
+    processLanes_ = std::move(lanes);
+    Relayout();
+    update();
+}
+
+void CTimingDiagram::SetCursor(std::optional<uint64_t> cycle) {
+    if (cycle == cursor_) return;
+    cursor_ = cycle;
+    update();
+}
+
 size_t CTimingDiagram::ChangeCount() const {
     size_t n = 0;
     for (const CTimingSignal& s : model_.signals) n += s.changes.size();
@@ -99,7 +117,8 @@ void CTimingDiagram::SetPixelsPerCycle(double ppc) {
     double low = kMinPixelsPerCycle, high = kMaxPixelsPerCycle;
     if (model_.cycles > 0) {
         const double cycles = static_cast<double>(model_.cycles);
-        high = std::max(kMinPixelsPerCycle, std::min(high, kMaxWidth / cycles));
+        // A window too long for the usual floor (a run to a far cycle) is drawn as wide as Qt allows.
+        high = std::min(high, kMaxWidth / cycles);
         low = std::min(high, std::max(low, std::min(1.0, 200.0 / cycles)));
     }
     ppc = std::clamp(ppc, low, high);
@@ -114,12 +133,13 @@ void CTimingDiagram::Relayout() {
     const QFontMetrics fm(font());
     int widest = fm.horizontalAdvance("cycle");
     for (const CTimingSignal& s : model_.signals) widest = std::max(widest, fm.horizontalAdvance(LabelOf(s)));
+    for (const CTimingProcessLane& l : processLanes_) widest = std::max(widest, fm.horizontalAdvance(l.name));
     labelWidth_ = widest + 24;
     resize(sizeHint());
 }
 
 QSize CTimingDiagram::sizeHint() const {
-    const int lanes = static_cast<int>(model_.signals.size());
+    const int lanes = LaneCount();
     const int width = XOfCycle(model_.cycles) + kRightMargin;
     return {width, kAxisHeight + lanes * (kLaneHeight + kLaneGap) + kLaneGap + kBottomMargin};
 }
@@ -170,7 +190,7 @@ std::pair<size_t, size_t> CTimingDiagram::VisibleChanges(const CTimingSignal& s,
 void CTimingDiagram::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect exposed = e->rect();
-    if (model_.signals.empty()) {
+    if (LaneCount() == 0) {
         p.setPen(palette().color(QPalette::PlaceholderText));
         p.drawText(rect().adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    model_.error.empty() ? tr("Nothing drives a signal: no lane to draw.")
@@ -178,21 +198,67 @@ void CTimingDiagram::paintEvent(QPaintEvent* e) {
         return;
     }
     PaintAxis(p, exposed);
-    for (int lane = 0; lane < static_cast<int>(model_.signals.size()); ++lane) {
+    const int signalLanes = static_cast<int>(model_.signals.size());
+    for (int lane = 0; lane < LaneCount(); ++lane) {
         const QRect r = LaneRect(lane).adjusted(-labelWidth_, -kLaneGap / 2, kRightMargin, kLaneGap / 2);
-        if (r.intersects(exposed)) PaintLane(p, lane, exposed);
+        if (!r.intersects(exposed)) continue;
+        if (lane < signalLanes)
+            PaintLane(p, lane, exposed);
+        else
+            PaintProcessLane(p, lane, exposed);
     }
-    if (cursor_) {
-        const int x = XOfCycle(*cursor_);
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.drawLine(x, 0, x, height() - kBottomMargin);
-    }
+    PaintCursor(p);
 }
 
-void CTimingDiagram::SetCursor(std::optional<uint64_t> cycle) {
-    if (cursor_ == cycle) return;
-    cursor_ = cycle;
-    update();
+void CTimingDiagram::PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const {
+    const CTimingProcessLane& l = processLanes_[static_cast<size_t>(lane) - model_.signals.size()];
+    const QRect r = LaneRect(lane);
+    if (lane % 2 == 0) p.fillRect(QRect(0, r.top() - kLaneGap / 2, width(), kLaneHeight + kLaneGap), kLaneShade);
+    QFont italic = font();
+    italic.setItalic(true);
+    p.setFont(italic);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter, l.name);
+    const int top = r.top() + 3, bottom = r.bottom() - 3;
+    const int end = XOfCycle(model_.cycles);
+    if (!l.notice.isEmpty()) {
+        // What kept the process from its part, across the whole window.
+        const QRect bar(r.left(), top, end - r.left(), bottom - top);
+        p.fillRect(bar, QBrush(kNotice.lighter(170), Qt::BDiagPattern));
+        p.setPen(kNotice);
+        const QString text = QFontMetrics(italic).elidedText(l.notice, Qt::ElideRight, bar.width() - 8);
+        p.drawText(bar.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    p.setFont(font());
+    p.setPen(QPen(kMark, 2));
+    p.setBrush(kMark);
+    // Only the marks in the stretch exposed, found by binary search as the changes are.
+    const auto from = std::lower_bound(l.marks.begin(), l.marks.end(), CycleAtX(exposed.left() - 8));
+    const auto to = std::upper_bound(from, l.marks.end(), CycleAtX(exposed.right() + 8));
+    for (auto it = from; it != to; ++it) {
+        const uint64_t cycle = *it;
+        if (cycle >= model_.cycles) break;
+        const int x = XOfCycle(cycle);
+        p.drawLine(x, top + 5, x, bottom);
+        const QPointF head[] = {{double(x - 4), double(top)}, {double(x + 4), double(top)}, {double(x), double(top + 6)}};
+        p.drawPolygon(head, 3);
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+void CTimingDiagram::PaintCursor(QPainter& p) const {
+    if (!cursor_) return;
+    const int x = XOfCycle(std::min(*cursor_, model_.cycles));
+    const int end = XOfCycle(model_.cycles);
+    const int top = kAxisHeight, bottom = height() - kBottomMargin;
+    // What lies past the cursor has not been run yet.
+    if (end > x) p.fillRect(QRect(x, top, end - x, bottom - top), kVeil);
+    p.setPen(QPen(kCursor, 2));
+    p.drawLine(x, top - 4, x, bottom);
+    const QPointF head[] = {{double(x - 5), double(top - 10)}, {double(x + 5), double(top - 10)}, {double(x), double(top - 3)}};
+    p.setBrush(kCursor);
+    p.drawPolygon(head, 3);
+    p.setBrush(Qt::NoBrush);
 }
 
 void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
@@ -311,7 +377,25 @@ bool CTimingDiagram::event(QEvent* e) {
         }
         QStringList drivers;
         for (const std::string& d : s.drivers) drivers << Q(d).toHtmlEscaped();
-        text += tr("<br>driven by %1").arg(drivers.join(", "));
+        if (!drivers.isEmpty()) text += tr("<br>driven by %1").arg(drivers.join(", "));
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text, this);
+        return true;
+    }
+    for (size_t i = 0; i < processLanes_.size(); ++i) {
+        const int lane = static_cast<int>(model_.signals.size() + i);
+        if (!LaneRect(lane).adjusted(-labelWidth_, 0, 0, 0).contains(at)) continue;
+        const CTimingProcessLane& l = processLanes_[i];
+        QString text = "<b>" + l.name.toHtmlEscaped() + "</b>";
+        if (l.trigger)
+            text += l.marks.empty() ? tr("<br>Advanced trigger: has not fired with a report yet")
+                                    : tr("<br>Advanced trigger");
+        if (!l.notice.isEmpty()) text += "<br>" + l.notice.toHtmlEscaped();
+        if (!l.marks.empty()) {
+            QStringList cycles;
+            for (size_t m = 0; m < l.marks.size() && m < 8; ++m) cycles << QString::number(l.marks[m]);
+            if (l.marks.size() > 8) cycles << "...";
+            text += tr("<br>reported at cycle %1").arg(cycles.join(", "));
+        }
         QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text, this);
         return true;
     }
@@ -339,16 +423,14 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     zoomIn_->setText("+");
     zoomIn_->setToolTip(tr("Zoom in (Ctrl+wheel)"));
     zoomText_ = new QLabel(this);
-    showRun_ = new QToolButton(this);
-    showRun_->setObjectName("timingShowRun");
-    showRun_->setText(tr("Run"));
-    showRun_->setCheckable(true);
-    showRun_->setEnabled(false);
-    showRun_->setToolTip(tr("Draw what the simulator drove, in place of the timetable and the clocks"));
-    connect(showRun_, &QToolButton::toggled, this, [this] { Rebuild(); });
+    sourceBox_ = new QComboBox(this);
+    sourceBox_->setObjectName("timingSource");
+    sourceBox_->addItem(tr("Preview from the pages"));
+    sourceBox_->addItem(tr("The run"));
+    sourceBox_->setToolTip(tr("What the diagram draws: the pages' timetable and clocks, or what the run drove"));
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 0);
-    bar->addWidget(showRun_);
+    bar->addWidget(sourceBox_);
     bar->addWidget(zoomOut_);
     bar->addWidget(zoomIn_);
     bar->addWidget(zoomText_, 1);
@@ -385,10 +467,106 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     connect(zoomIn_, &QToolButton::clicked, this, [zoomAt] { zoomAt(2); });
     connect(zoomOut_, &QToolButton::clicked, this, [zoomAt] { zoomAt(0.5); });
     connect(diagram_, &CTimingDiagram::zoomChanged, this, &CTimingView::ShowZoom);
+    connect(diagram_, &CTimingDiagram::zoomChanged, this, [this] {
+        if (!fitting_) runFitted_ = false;
+    });
     connect(diagram_, &CTimingDiagram::zoomAnchored, this, [this](int by) {
         scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by);
     });
+    connect(sourceBox_, &QComboBox::activated, this,
+            [this](int index) { SetSource(index == 1 ? ESource::Run : ESource::Pages); });
     Rebuild();
+}
+
+void CTimingView::SetSource(ESource source) {
+    source_ = source;
+    sourceBox_->setCurrentIndex(source == ESource::Run ? 1 : 0);
+    if (source == ESource::Pages) {
+        diagram_->SetProcessLanes({});
+        diagram_->SetCursor(std::nullopt);
+        Rebuild();
+        return;
+    }
+    runVersion_ = UINT64_MAX;
+    DrawRun();
+}
+
+void CTimingView::FitRun() {
+    // The run's window is shown whole in the dock, its lanes' names in sight.
+    const int room = scroll_->viewport()->width() - diagram_->LabelWidth() - kRightMargin;
+    if (room <= 0 || diagram_->Model().cycles == 0) return;
+    fitting_ = true;
+    diagram_->SetPixelsPerCycle(room / static_cast<double>(diagram_->Model().cycles));
+    fitting_ = false;
+    runFitted_ = true;
+}
+
+void CTimingView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // A dock that comes to the front (the Timing tab chosen) fits the run again, unless the user zoomed.
+    if (source_ == ESource::Run && runFitted_) FitRun();
+}
+
+void CTimingView::ShowRun() {
+    const CRunSession& run = bench_.Run();
+    // A testbench taken (a new record that has something to run) turns the dock to the run.
+    if (run.Epoch() != runEpoch_ && run.State() != ERunState::Empty && source_ == ESource::Pages) {
+        SetSource(ESource::Run);
+        return;
+    }
+    if (source_ == ESource::Run) DrawRun();
+}
+
+void CTimingView::DrawRun() {
+    CRunSession& run = bench_.Run();
+    if (run.Version() == runVersion_ && run.Epoch() == runEpoch_) return;
+    // While it runs, the run is drawn now and then; once it stops, at once.
+    if (run.State() == ERunState::Running && run.Epoch() == runEpoch_ && sinceDrawn_.isValid() &&
+        sinceDrawn_.elapsed() < kRunDrawIntervalMs)
+        return;
+    sinceDrawn_.start();
+    if (run.Epoch() != runEpoch_) {
+        waveforms_ = {};
+        runChanges_ = 0;
+        runEpoch_ = run.Epoch();
+        // The testbench was taken from the pages as they are: their triggers are its processes.
+        triggers_.clear();
+        if (CPulsebookDlg* component = bench_.Component())
+            if (IStimPage* page = component->Module().Page(PageId::Advanced); page && page->Window())
+                for (const CProcessName& p : page->ProcessNames()) triggers_.push_back(p.name);
+    }
+    runVersion_ = run.Version();
+    const std::vector<CRunSignal>& signals = run.Signals();
+    const std::vector<CRunChange>& changes = run.Changes();
+    for (; runChanges_ < changes.size(); ++runChanges_) {
+        const CRunChange& c = changes[runChanges_];
+        const CRunSignal& s = signals[c.signal];
+        std::string bits(s.width, '0');
+        for (unsigned b = 0; b < s.width && b < 64; ++b)
+            if ((c.value >> b) & 1) bits[s.width - 1 - b] = '1';
+        waveforms_.Change(c.cycle, s.name, s.width, s.vector, bits);
+    }
+    // The window is the cycle a run goes to, so that the zoom holds while it runs; a step past it widens it.
+    const uint64_t window = std::max(run.Limit(), run.Cycle() + 1);
+    ++rebuilds_;
+    CTimingModel model = waveforms_.Model(window);
+    if (run.Truncated()) model.notes.push_back("the run drove more changes than are kept: later ones are not drawn");
+    std::vector<CTimingProcessLane> lanes;
+    for (const CRunProcessLane& l : run.ProcessLanes(triggers_))
+        lanes.push_back({Q(l.process), l.reports, Q(l.notice),
+                         std::find(triggers_.begin(), triggers_.end(), l.process) != triggers_.end()});
+    const bool newWindow = model.cycles != diagram_->Model().cycles;
+    diagram_->SetModel(std::move(model));
+    diagram_->SetProcessLanes(std::move(lanes));
+    diagram_->SetCursor(run.Cycle());
+    if (newWindow) FitRun();
+    // The cursor stays in sight as the run moves it on.
+    QScrollBar* across = scroll_->horizontalScrollBar();
+    const int x = diagram_->XOfCycle(run.Cycle()), shown = scroll_->viewport()->width();
+    if (x < across->value() + diagram_->LabelWidth() || x > across->value() + shown - 20)
+        across->setValue(x - shown * 2 / 3);
+    ShowNotes();
+    ShowZoom();
 }
 
 CTimingView::~CTimingView() { LetGo(); }
@@ -426,6 +604,7 @@ void CTimingView::LetGo() {
 }
 
 void CTimingView::GridChanged(const CGrid&, const CGridChange& change) {
+    if (source_ == ESource::Run) return;  // the run shows what was applied, not what is being edited
     using Kind = CGridChange::Kind;
     switch (change.kind) {
         case Kind::Current:
@@ -441,13 +620,15 @@ void CTimingView::GridChanged(const CGrid&, const CGridChange& change) {
 
 void CTimingView::Rebuild() {
     timer_.stop();
+    if (source_ == ESource::Run) {
+        runVersion_ = UINT64_MAX;
+        DrawRun();
+        return;
+    }
     ++rebuilds_;
     CTimingModel model;
     CPulsebookDlg* component = panel_ ? bench_.Component() : nullptr;
-    const bool showingRun = runModel_ && showRun_->isChecked();
-    if (showingRun) {
-        model = runModel_();
-    } else if (component) {
+    if (component) {
         CTimingOptions options;
         options.cyclePs = bench_.Host().Device().instructionCyclePs;
         try {
@@ -459,20 +640,9 @@ void CTimingView::Rebuild() {
     } else {
         model.error = "the Stimulus panel is closed";
     }
-    // The run is drawn up to its current cycle, where the cursor stands.
-    diagram_->SetCursor(showingRun && model.cycles > 0 ? std::optional<uint64_t>(model.cycles - 1) : std::nullopt);
     diagram_->SetModel(std::move(model));
     ShowNotes();
     ShowZoom();
-}
-
-void CTimingView::ShowRunFrom(std::function<CTimingModel()> runModel) {
-    runModel_ = std::move(runModel);
-    showRun_->setEnabled(static_cast<bool>(runModel_));
-}
-
-void CTimingView::RunChanged() {
-    if (runModel_ && showRun_->isChecked()) Rebuild();
 }
 
 void CTimingView::ShowNotes() {
@@ -480,6 +650,14 @@ void CTimingView::ShowNotes() {
     QStringList lines;
     if (!m.error.empty()) lines << tr("No timing diagram: %1.").arg(Q(m.error));
     for (const std::string& note : m.notes) lines << QString::fromUtf8("\u2022 ") + Q(note);
+    // What the run's processes could not do is in their lanes; the notes only point there.
+    QStringList held;
+    for (const CTimingProcessLane& l : diagram_->ProcessLanes())
+        if (!l.notice.isEmpty()) held << l.name;
+    if (!held.isEmpty())
+        lines << QString::fromUtf8("\u2022 ") +
+                     tr("What the run could not do is in the lanes of %1 (rest the pointer on a lane for all of it).")
+                         .arg(held.join(", "));
     notes_->setText(lines.join('\n'));
     notes_->setVisible(!lines.isEmpty());
 }
@@ -490,8 +668,9 @@ void CTimingView::ShowZoom() {
     const QString scale = ppc >= 1 ? tr("%1 px per cycle").arg(ppc, 0, 'g', 3)
                                    : tr("%1 cycles per px").arg(1 / ppc, 0, 'g', 3);
     const QString count = m.signals.size() == 1 ? tr("1 signal") : tr("%1 signals").arg(m.signals.size());
+    const QString what = source_ == ESource::Run ? tr("%1 driven by the run").arg(count) : count;
     zoomText_->setText(tr("%1 over %2 cycles%3 - %4")
-                           .arg(count)
+                           .arg(what)
                            .arg(m.cycles)
                            .arg(m.endless ? tr(" (runs on)") : QString())
                            .arg(scale));
@@ -531,8 +710,15 @@ void CTimingView::ExportVcd() {
 
     CStringWriter dump;
     std::string error;
-    if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs}, dump,
-                              error)) {
+    if (source_ == ESource::Run) {
+        // The run up to the cycle it reached, as the command line's run writes it.
+        CRunSession& run = bench_.Run();
+        DrawRun();
+        WriteWaveformsVcd(component->Module(), waveforms_.Model(run.Cycle() + 1),
+                          bench_.Host().Device().instructionCyclePs, "the run to cycle " + std::to_string(run.Cycle()),
+                          dump);
+    } else if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs},
+                                     dump, error)) {
         ui_.MessageBox(nullptr, "The waveforms could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
                        MsgButtons::Ok);
         return;
@@ -584,7 +770,7 @@ void CTimingView::ImportVcd() {
     for (int tab = 0; tab < dialog.TabCount(); ++tab)
         if (IStimPage* page = dialog.TabPage(tab); page && page->Id() == PageId::PinReg) dialog.SelectTab(tab);
     if (auto* panel = dynamic_cast<CPanelView*>(panel_.data())) panel->SyncFocus();
-    Rebuild();
+    SetSource(ESource::Pages);  // what was imported is in the pages, not yet in the run
 }
 
 }  // namespace pulsebook::desktop

@@ -1,19 +1,26 @@
 #pragma once
 // The Timing dock: the timing model (sheets/timing) of the Pin / Register
-// Actions timetable and the absolute clocks, drawn as a timing diagram, or,
-// with its Run button down, what the simulator's run drove; and the
-// Waveforms menu's commands, the component's VCD export and import.
+// Actions timetable and the absolute clocks, drawn as a timing diagram, and
+// the Waveforms menu's commands, the component's VCD export and import.
 //
 // CTimingDiagram draws one model: a cycle axis, then one lane per signal,
 // a one-bit signal as a high / low trace and a vector as bus segments with
-// their values in hex. It only draws; it never builds a model.
+// their values in hex; after them, for a run, one lane per process with a
+// mark at each of its reports (a trigger's marks say when it fired) or, for a
+// process the run could not start, what the run said about it; and a cursor
+// at the cycle the run has reached, with what lies past it veiled. It only
+// draws; it never builds a model.
 //
 // CTimingView holds the diagram in a scroll area, the zoom buttons and the
-// model's notes. It follows the grids of the Pin / Register Actions and
+// model's notes, and shows either the preview from the pages or the run.
+// For the preview it follows the grids of the Pin / Register Actions and
 // Clock pages of one panel: every change of their cells or structure starts
 // a short timer, and the model is built again once the timer runs out, so a
 // burst of edits (a paste, a load) is one rebuild. It lets go of the grids
-// when the panel goes, which is before the component does.
+// when the panel goes, which is before the component does. For the run it
+// gathers the run's value changes as they come (ShowRun after each slice)
+// into the same kind of model; a new testbench turns the dock to the run.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -21,15 +28,19 @@
 #include <optional>
 #include <vector>
 
+#include "component/vcd_waveforms.h"
+
 #include "sheet/grid.h"
 #include "sheets/timing/timing_model.h"
 
+class QComboBox;
 class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
 
 namespace pulsebook {
+class CRunSession;
 class IUiServices;
 }
 
@@ -37,6 +48,14 @@ namespace pulsebook::desktop {
 
 class CDesktopBench;
 class CPanelView;
+
+// A process of a run: the cycles of its reports, or what kept it from running.
+struct CTimingProcessLane {
+    QString name;
+    std::vector<uint64_t> marks;
+    QString notice;
+    bool trigger = false;  // an Advanced trigger: its marks say when it fired (and reported)
+};
 
 class CTimingDiagram : public QWidget {
     Q_OBJECT
@@ -50,12 +69,15 @@ public:
     // length keeps the zoom.
     void SetModel(CTimingModel model);
     const CTimingModel& Model() const { return model_; }
-    // Every value change of every signal shown.
-    size_t ChangeCount() const;
-
-    // A line at this cycle across every lane (the run's current cycle); none when unset.
+    // Drawn after the model's signals; none for a preview.
+    void SetProcessLanes(std::vector<CTimingProcessLane> lanes);
+    const std::vector<CTimingProcessLane>& ProcessLanes() const { return processLanes_; }
+    // The cycle the run has reached; none for a preview.
     void SetCursor(std::optional<uint64_t> cycle);
     std::optional<uint64_t> Cursor() const { return cursor_; }
+    int LaneCount() const { return static_cast<int>(model_.signals.size() + processLanes_.size()); }
+    // Every value change of every signal shown.
+    size_t ChangeCount() const;
 
     double PixelsPerCycle() const { return pixelsPerCycle_; }
     void SetPixelsPerCycle(double ppc);
@@ -87,11 +109,14 @@ private:
     void Relayout();
     void PaintAxis(class QPainter& p, const QRect& exposed) const;
     void PaintLane(QPainter& p, int lane, const QRect& exposed) const;
+    void PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const;
+    void PaintCursor(QPainter& p) const;
     // The change in force at the first cycle drawn, and the end of the changes drawn.
     std::pair<size_t, size_t> VisibleChanges(const CTimingSignal& s, const QRect& exposed) const;
     uint64_t CycleAtX(int x) const;
 
     CTimingModel model_;
+    std::vector<CTimingProcessLane> processLanes_;
     std::optional<uint64_t> cursor_;
     double pixelsPerCycle_ = 8;
     int labelWidth_ = 80;
@@ -102,6 +127,8 @@ class CTimingView : public QWidget, private IGridObserver {
 public:
     // How long edits are gathered before the model is built again.
     static constexpr int kRebuildDelayMs = 120;
+    // How often a running run is drawn again.
+    static constexpr int kRunDrawIntervalMs = 100;
 
     // `bench` and `ui` outlive the view; `output` writes one line to the Output dock.
     CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<void(const QString&)> output,
@@ -119,11 +146,14 @@ public:
 
     // Builds the model of the stimulus now (the timer's job, or after an import).
     void Rebuild();
-    // Where the run's model comes from; the "Run" button then draws it in
-    // place of the pages' model, again each time RunChanged says so.
-    void ShowRunFrom(std::function<CTimingModel()> runModel);
-    void RunChanged();
-    QToolButton* ShowRunButton() const { return showRun_; }
+    // What the dock shows: the preview from the pages, or the run.
+    enum class ESource { Pages, Run };
+    ESource Source() const { return source_; }
+    void SetSource(ESource source);
+    // The run changed (a slice, a step, a new testbench): the dock shows it
+    // when it shows the run, and turns to the run when a testbench was taken.
+    void ShowRun();
+    QComboBox* SourceBox() const { return sourceBox_; }
     CTimingDiagram* Diagram() const { return diagram_; }
     QLabel* Notes() const { return notes_; }
     QScrollArea* ScrollArea() const { return scroll_; }
@@ -138,6 +168,9 @@ private:
     void ShowNotes();
     void ShowZoom();
     QString DumpFolder() const;
+    void DrawRun();
+    void FitRun();
+    void resizeEvent(QResizeEvent* e) override;
 
     CDesktopBench& bench_;
     IUiServices& ui_;
@@ -147,14 +180,23 @@ private:
     QTimer timer_;
     int rebuilds_ = 0;
     QString lastDump_;
-    std::function<CTimingModel()> runModel_;
-    QToolButton* showRun_;
     CTimingDiagram* diagram_;
     QScrollArea* scroll_;
     QLabel* notes_;
     QLabel* zoomText_;
     QToolButton* zoomIn_;
     QToolButton* zoomOut_;
+    QComboBox* sourceBox_;
+    ESource source_ = ESource::Pages;
+    // The run as gathered so far, from this record of the run (its epoch).
+    CRunWaveforms waveforms_;
+    std::vector<std::string> triggers_;  // the Advanced triggers' processes of the testbench taken
+    uint64_t runEpoch_ = UINT64_MAX;
+    size_t runChanges_ = 0;
+    uint64_t runVersion_ = UINT64_MAX;
+    QElapsedTimer sinceDrawn_;
+    bool runFitted_ = false;  // the run's zoom is the one that fits it to the dock (not the user's)
+    bool fitting_ = false;
 };
 
 }  // namespace pulsebook::desktop

@@ -16,12 +16,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "apps/desktop/desktop_bench.h"
@@ -99,8 +100,8 @@ void CDesktopTest::init() {
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
     options.projectDir = (kSource + "/examples/workbooks").toStdString();
+    options.traceDir = scratch_->path().toStdString();  // what the run writes stays out of the examples
     options.helpFolder = (kSource + "/docs/help").toStdString();
-    options.traceDir = scratch_->path().toStdString();  // what a run writes stays out of the examples
     window_ = std::make_unique<CMainWindow>(options);
     window_->show();
     window_->activateWindow();
@@ -283,43 +284,51 @@ void CDesktopTest::applyShowsTheTestbenchInTheSimulatorDock() {
 
 void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() {
     CSimulatorView* view = window_->Simulator();
-    QCOMPARE(view->CycleLabel()->text(), QString("Cycle 0 (0 us)"));
+    // The run's lines as the dock lists them, "CYCLE TIME: text".
+    const auto lines = [view] {
+        QAbstractItemModel* m = view->Reports()->model();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, CRunLinesModel::kCycle).data().toString() + " " +
+                       m->index(r, CRunLinesModel::kTime).data().toString() + ": " +
+                       m->index(r, CRunLinesModel::kText).data().toString();
+        return out;
+    };
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
     QTest::mouseClick(Button("Apply"), Qt::LeftButton);
     QVERIFY(window_->Bench().Simulator().Attached() == CSimStimCtrl::Source::Text);
+    QTRY_VERIFY(view->StepButton()->isEnabled());  // the dock shows the run once the Apply is over
 
     // Step runs the next cycle at which anything happens: the first is cycle 0.
     QTest::mouseClick(view->StepButton(), Qt::LeftButton);
-    QVERIFY(view->ReportList()->count() >= 1);
-    QCOMPARE(view->ReportList()->item(0)->text(), QString("0 0 us: Stimulus actions after 0 us"));
+    QVERIFY(lines().size() >= 1);
+    QCOMPARE(lines().first(), QString("0 0 s: Stimulus actions after 0 us"));
     const sim::CEngine& engine = window_->Bench().Simulator().Engine();
     for (int steps = 0; engine.Cycle() < 50 && steps < 100; ++steps)
         QTest::mouseClick(view->StepButton(), Qt::LeftButton);
-    QCOMPARE(view->CycleLabel()->text(), QString("Cycle 50 (50 us)"));
-    QCOMPARE(view->ReportList()->item(view->ReportList()->count() - 1)->text(),
-             QString("50 50 us: Stimulus actions after 50 us"));
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 50 (50 us)</b>"));
+    QCOMPARE(lines().last(), QString("50 50 us: Stimulus actions after 50 us"));
 
     // Fire at cycle 50: its process starts there and reports on the next step.
     ClickCell(GridOf(PageId::Asynch), 2, 0);  // RB4, Toggle
     QTest::mouseClick(view->StepButton(), Qt::LeftButton);
-    QStringList lines;
-    for (int i = 0; i < view->ReportList()->count(); ++i) lines << view->ReportList()->item(i)->text();
-    QVERIFY2(lines.contains("50 50 us: Asynchronous Stimulus RB4: door switch fired."), qPrintable(lines.join("\n")));
+    QVERIFY2(lines().contains("50 50 us: Asynchronous Stimulus RB4: door switch fired."), qPrintable(lines().join("\n")));
 
-    // Run goes on in slices until Pause; Reset starts again from cycle 0.
+    // Run goes on in slices until Pause (or the cycle to run to); Reset starts again from cycle 0.
+    view->LimitEdit()->setText("100000000");
     QTest::mouseClick(view->RunButton(), Qt::LeftButton);
     QVERIFY(view->Running());
     QTRY_VERIFY(window_->Bench().Simulator().Engine().Cycle() > 2000);
     QTest::mouseClick(view->PauseButton(), Qt::LeftButton);
     QVERIFY(!view->Running());
-    QVERIFY(view->ReportList()->count() > 10);
+    QVERIFY(lines().size() > 10);
 
-    // The Timing dock draws the run in place of the pages' model: the
-    // timetable's pin as the run drove it, and the fired RB4.
+    // The Timing dock draws the run (Apply turned it there): the timetable's pin as the run drove it,
+    // and the fired RB4.
     CTimingView* timing = window_->Timing();
-    QVERIFY(timing->ShowRunButton()->isEnabled());
-    timing->ShowRunButton()->click();
+    QCOMPARE(timing->Source(), CTimingView::ESource::Run);
     const CTimingModel& drawn = timing->Diagram()->Model();
-    QCOMPARE(drawn.cycles, engine.Cycle() + 1);
+    QCOMPARE(drawn.cycles, std::max(window_->Bench().Run().Limit(), engine.Cycle() + 1));
     const auto signal = [&](const std::string& name) -> const CTimingSignal* {
         for (const CTimingSignal& s : drawn.signals)
             if (s.name == name) return &s;
@@ -332,14 +341,14 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
     QCOMPARE(timing->Diagram()->Cursor(), std::optional<uint64_t>(engine.Cycle()));
     // What the run never started is named: the SPI clock waits for the program counter.
     QVERIFY2(timing->Notes()->text().contains("clk_1"), qPrintable(timing->Notes()->text()));
-    timing->ShowRunButton()->click();  // back to the pages' model, which no Fire is part of
+    timing->SetSource(CTimingView::ESource::Pages);  // back to the pages' model, which no Fire is part of
     QVERIFY(signal("RB0"));
     QVERIFY(!signal("RB4"));
     QCOMPARE(timing->Diagram()->Cursor(), std::nullopt);
 
     QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
-    QCOMPARE(view->ReportList()->count(), 0);
-    QCOMPARE(view->CycleLabel()->text(), QString("Cycle 0 (0 us)"));
+    QCOMPARE(lines().size(), 0);
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
 }
 
 void CDesktopTest::fireOnAnAsynchRowAppendsItsTestbench() {

@@ -82,6 +82,7 @@ void CTimingViewTest::init() {
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
     options.projectDir = (kSource + "/examples/workbooks").toStdString();
+    options.traceDir = scratch_->path().toStdString();  // what the run writes stays out of the examples
     options.helpFolder = (kSource + "/docs/help").toStdString();
     window_ = std::make_unique<CMainWindow>(options);
     window_->show();
