@@ -69,7 +69,7 @@ std::optional<EDataMode> DataMode(kd::EMode m) {
 class CLowering {
 public:
     CLowering(const kd::CProgram& tree, const kd::CDeviceFacts& facts, std::optional<uint64_t> cyclePs,
-              CTargetAbilities abilities, CSignalTable& signals, CProgram& out)
+              const CTargetAbilities& abilities, CSignalTable& signals, CProgram& out)
         : t_(tree), facts_(facts), cyclePs_(cyclePs), abilities_(abilities), signals_(signals), out_(out) {}
 
     void Run() {
@@ -907,7 +907,7 @@ private:
 }  // namespace
 
 CCompileResult CompileTestbench(std::string_view text, const std::string& fileName, const kdx::CDeviceFacts& facts,
-                                std::optional<uint64_t> cyclePs, CTargetAbilities abilities, CSignalTable& signals) {
+                                std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities, CSignalTable& signals) {
     CCompileResult result;
     kd::CCompileResult checked = kd::CompileKdx(text, fileName, facts);
     if (!checked.Ok()) {

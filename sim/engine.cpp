@@ -139,7 +139,7 @@ struct CEngine::CImpl : ITargetListener {
 
     // --- loading -------------------------------------------------------
 
-    CLoadResult Compile(std::string_view text, std::string fileName, std::shared_ptr<const CProgram>& out) {
+    CLoadResult Compile(std::string_view text, const std::string& fileName, std::shared_ptr<const CProgram>& out) {
         CCompileResult r = CompileTestbench(text, fileName, facts, CyclePs(), target.Abilities(), signals);
         CLoadResult result;
         if (!r.program) {

@@ -19,7 +19,7 @@ log="$BUILD/tidy.log"
 tidy() {
   run-clang-tidy -p "$1" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option "$2"
 }
-if { tidy "$BUILD" "^$ROOT/(apps|bench|component|core|files|host|platform|resources|sheet|sheets|tests)/" &&
+if { tidy "$BUILD" "^$ROOT/(apps|bench|component|core|files|host|kdx|platform|resources|sheet|sheets|sim|tests)/" &&
      { [ ! -f "$BUILD-fuzz/compile_commands.json" ] || tidy "$BUILD-fuzz" "^$ROOT/fuzz/"; }; } >"$log" 2>&1; then
   echo "clang-tidy: no findings" >&2
 else

@@ -301,7 +301,7 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
 
     // Step runs the next cycle at which anything happens: the first is cycle 0.
     QTest::mouseClick(view->StepButton(), Qt::LeftButton);
-    QVERIFY(lines().size() >= 1);
+    QVERIFY(!lines().empty());
     QCOMPARE(lines().first(), QString("0 0 s: Stimulus actions after 0 us"));
     const sim::CEngine& engine = window_->Bench().Simulator().Engine();
     for (int steps = 0; engine.Cycle() < 50 && steps < 100; ++steps)
