@@ -23,7 +23,7 @@
 #include "kdx/compile.h"
 #include "kdx/parser.h"
 #include "platform/file_io.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 
 namespace pulsebook {
 namespace {
@@ -74,7 +74,7 @@ void Measure(benchmark::State& state, F&& run) {
         state.SkipWithError("no testbench was written");
         return;
     }
-    const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(kDevice));
+    const kdx::CDeviceFacts facts = DeviceFactsOf(LoadDeviceFile(kDevice));
     const std::string_view text = block->View();
     double seconds = 0;
     for (auto _ : state) {

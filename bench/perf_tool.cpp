@@ -30,7 +30,7 @@
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int SimRun(const char* kdx, const char* device, const char* cycles) {
         std::fprintf(stderr, "pulsebook_perf: %s\n", text.error().message.c_str());
         return 1;
     }
-    const pulsebook::kdx::CDeviceFacts facts = pulsebook::test::FactsOf(pulsebook::LoadDeviceFile(device));
+    const pulsebook::kdx::CDeviceFacts facts = pulsebook::DeviceFactsOf(pulsebook::LoadDeviceFile(device));
     pulsebook::sim::CSignalTarget target;
     pulsebook::sim::CEngine engine(target, facts);
     engine.OnError([](const pulsebook::sim::CRunError& e) { std::fprintf(stderr, "%s\n", e.Text().c_str()); });
@@ -96,7 +96,7 @@ int Read(const char* path) {
 }
 
 int Kdx(const char* path, const char* device) {
-    const pulsebook::kdx::CDeviceFacts facts = pulsebook::test::FactsOf(pulsebook::LoadDeviceFile(device));
+    const pulsebook::kdx::CDeviceFacts facts = pulsebook::DeviceFactsOf(pulsebook::LoadDeviceFile(device));
     const auto block = pulsebook::ReadWholeFileBlock(path);
     if (!block) return 1;
     const auto result = pulsebook::kdx::CompileKdx(block->View(), path, facts);

@@ -27,7 +27,7 @@
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 
 namespace pulsebook {
 namespace {
@@ -38,7 +38,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 const std::string kDevice = std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/demo8.json";
 
 void BM_SimWaitTrillion(benchmark::State& state) {
-    const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(kDevice));
+    const kdx::CDeviceFacts facts = DeviceFactsOf(LoadDeviceFile(kDevice));
     const std::string text =
         "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        wait for 1000000000000 ic;\n"
         "        RB0 <= '1';\n        wait;\n    end process;\nend testbench;\n";
@@ -83,7 +83,7 @@ struct CBigTestbench {
 
 void BM_SimBigWorkbook(benchmark::State& state) {
     const CBigTestbench big(static_cast<int>(state.range(0)));
-    const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(kDevice));
+    const kdx::CDeviceFacts facts = DeviceFactsOf(LoadDeviceFile(kDevice));
     double compile = 0, run = 0, check = 0;
     size_t reports = 0;
     for (auto _ : state) {

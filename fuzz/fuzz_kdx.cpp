@@ -15,7 +15,7 @@
 #include "kdx/compile.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 
 using namespace pulsebook;
 
@@ -23,7 +23,7 @@ namespace {
 
 const kdx::CDeviceFacts& Facts() {
     static const kdx::CDeviceFacts facts =
-        test::FactsOf(LoadDeviceFile(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/demo8.json"));
+        DeviceFactsOf(LoadDeviceFile(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/demo8.json"));
     return facts;
 }
 

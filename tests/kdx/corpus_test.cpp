@@ -18,7 +18,7 @@
 #include "kdx/compile.h"
 #include "platform/file_io.h"
 #include "sheets/asynch/asynch_page.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 #include "tests/support/embedding_fixture.h"
 #include "tests/support/fixture.h"
 
@@ -76,7 +76,7 @@ std::string MovedTo(const std::string& device, std::string text) {
 std::vector<std::string> Faults(const std::string& text, const std::string& name, const std::string& device,
                                 const std::vector<std::string>& expectedFaults, int& expected) {
     const kdx::CCompileResult result =
-        kdx::CompileKdx(text, name, test::FactsOf(LoadDeviceFile(test::DevicePath(device))));
+        kdx::CompileKdx(text, name, DeviceFactsOf(LoadDeviceFile(test::DevicePath(device))));
     std::vector<std::string> faults;
     for (const kdx::CDiagnostic& d : result.diagnostics) {
         bool built = false;

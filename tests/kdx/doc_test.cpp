@@ -9,7 +9,7 @@
 
 #include "kdx/compile.h"
 #include "kdx/reserved_words.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -40,7 +40,7 @@ TEST(KdxDocument, ItsReservedWordsAreTheParsersTable) {
 
 TEST(KdxDocument, ItsExamplesCheckClean) {
     const std::string doc = Document();
-    const kdx::CDeviceFacts facts = test::FactsOf(test::DemoDevice("demo8"));
+    const kdx::CDeviceFacts facts = DeviceFactsOf(test::DemoDevice("demo8"));
     int examples = 0;
     for (size_t at = doc.find("```kdx\n"); at != std::string::npos; at = doc.find("```kdx\n", at + 1)) {
         const size_t start = at + 7;

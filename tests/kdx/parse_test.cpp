@@ -8,7 +8,7 @@
 #include "kdx/parser.h"
 #include "kdx/reserved_words.h"
 #include "platform/text.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -17,7 +17,7 @@ namespace {
 using namespace kdx;
 
 const CDeviceFacts& Demo8() {
-    static const CDeviceFacts facts = test::FactsOf(test::DemoDevice("demo8"));
+    static const CDeviceFacts facts = DeviceFactsOf(test::DemoDevice("demo8"));
     return facts;
 }
 

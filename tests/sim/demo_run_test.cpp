@@ -22,7 +22,7 @@
 #include "sheets/timing/timing_model.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "tests/kdx/facts_of.h"
+#include "host/sim/device_facts.h"
 
 namespace pulsebook::sim {
 namespace {
@@ -103,7 +103,7 @@ TEST(DemoRun, WaveformOfTimetableAndClocksIsTheTimingModels) {
     ASSERT_EQ(model.error, "");
     ASSERT_FALSE(model.signals.empty());
     CSignalTarget target;
-    CEngine engine(target, test::FactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
+    CEngine engine(target, DeviceFactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
     std::map<std::string, std::vector<CTimingChange>> run;
     engine.OnSignalChange([&](const CSignalChange& c) {
         std::vector<CTimingChange>& list = run[std::string(c.signal)];
@@ -147,7 +147,7 @@ TEST(DemoRun, WaveformOfABigTableAndBoundedClocksIsTheTimingModels) {
     const std::string text = AppliedText(devicePath, folder, &model, kWindow);
     ASSERT_EQ(model.error, "");
     CSignalTarget target;
-    CEngine engine(target, test::FactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
+    CEngine engine(target, DeviceFactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
     std::map<std::string, std::vector<CTimingChange>> run;
     engine.OnSignalChange([&](const CSignalChange& c) {
         std::vector<CTimingChange>& list = run[std::string(c.signal)];
@@ -185,7 +185,7 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
         const CDemoFolder folder(d.upper, d.renames);
         const std::string text = AppliedText(devicePath, folder);
         ASSERT_NE(text.find("testbench for"), std::string::npos) << d.device;
-        const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(devicePath));
+        const kdx::CDeviceFacts facts = DeviceFactsOf(LoadDeviceFile(devicePath));
         // Without a trace, and with one that gives the labels addresses and in
         // which the program runs through them and reads and writes registers.
         const char* labels[] = {"main", "read_adc", "isr"};
