@@ -16,6 +16,7 @@
 #include "component/vcd_waveforms.h"
 #include "core/notation.h"
 #include "files/workbook_file.h"
+#include "host/sim/run_session.h"
 #include "host/sim/sim_stim_ctrl.h"
 #include "platform/file_io.h"
 #include "sheets/asynch/asynch_page.h"
@@ -87,29 +88,6 @@ std::optional<uint64_t> CyclesOf(std::string text, std::optional<uint64_t> cycle
     return cycles > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(cycles);
 }
 
-// A cycle's time on the device: "120 us", "62.5 ns"; "-" when the device gives no cycle time.
-std::string TimeText(uint64_t cycle, std::optional<uint64_t> cyclePs) {
-    if (!cyclePs) return "-";
-    __extension__ typedef unsigned __int128 Wide;
-    // Cycle 0 is told in the unit of one cycle: "0 us", not "0 ps".
-    const Wide ps = static_cast<Wide>(cycle == 0 ? 1 : cycle) * *cyclePs;
-    static const std::pair<uint64_t, const char*> units[] = {
-        {1'000'000'000'000, "s"}, {1'000'000'000, "ms"}, {1'000'000, "us"}, {1'000, "ns"}, {1, "ps"}};
-    for (auto [scale, name] : units) {
-        if (ps < scale && scale != 1) continue;
-        if (cycle == 0) return std::string("0 ") + name;
-        const Wide whole = ps / scale;
-        std::string text = std::to_string(static_cast<uint64_t>(whole > UINT64_MAX ? UINT64_MAX : whole));
-        if (const uint64_t rest = static_cast<uint64_t>(ps % scale); rest != 0) {
-            std::string fraction = std::to_string(rest);
-            fraction.insert(0, std::to_string(scale).size() - 1 - fraction.size(), '0');
-            while (fraction.back() == '0') fraction.pop_back();
-            text += "." + fraction;
-        }
-        return text + " " + name;
-    }
-    return "0 s";
-}
 
 std::string Bits(uint64_t value, unsigned width) {
     std::string bits(width, '0');
@@ -229,7 +207,7 @@ int CRunCommand::Run(CCommandContext& context) {
     uint64_t lastActivity = 0;  // the cycle of the last report or change
     ctrl->onReport = [&](const sim::CReport& r) {
         lastActivity = std::max(lastActivity, r.cycle);
-        out << r.cycle << " " << TimeText(r.cycle, cyclePs) << ": " << OneLine(std::string(r.text)) << "\n";
+        out << r.cycle << " " << CycleTimeText(r.cycle, cyclePs) << ": " << OneLine(std::string(r.text)) << "\n";
     };
     ctrl->onError = [&](const sim::CRunError& e) { err << "pulsebook: " << OneLine(e.Text()) << "\n"; };
     const CDeviceDescription& device = session.Host().Device();

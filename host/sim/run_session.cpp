@@ -12,14 +12,15 @@ namespace pulsebook {
 std::string CycleTimeText(uint64_t cycle, std::optional<uint64_t> cyclePs) {
     if (!cyclePs) return "-";
     __extension__ typedef unsigned __int128 Wide;
-    const Wide ps = static_cast<Wide>(cycle) * *cyclePs;
-    if (ps == 0) return "0 s";
+    // Cycle 0 is told in the unit of one cycle: "0 us", not "0 ps".
+    const Wide ps = static_cast<Wide>(cycle == 0 ? 1 : cycle) * *cyclePs;
     static const std::pair<uint64_t, const char*> units[] = {
         {1'000'000'000'000, "s"}, {1'000'000'000, "ms"}, {1'000'000, "us"}, {1'000, "ns"}, {1, "ps"}};
     for (auto [scale, name] : units) {
         if (ps < scale && scale != 1) continue;
+        if (cycle == 0) return std::string("0 ") + name;
         const Wide whole = ps / scale;
-        std::string text = whole > UINT64_MAX ? "huge" : std::to_string(static_cast<uint64_t>(whole));
+        std::string text = std::to_string(static_cast<uint64_t>(whole > UINT64_MAX ? UINT64_MAX : whole));
         if (const uint64_t rest = static_cast<uint64_t>(ps % scale); rest != 0) {
             std::string fraction = std::to_string(rest);
             fraction.insert(0, std::to_string(scale).size() - 1 - fraction.size(), '0');

@@ -26,7 +26,8 @@
 
 namespace pulsebook {
 
-// A cycle's time on the device: "120 us", "62.5 ns"; "-" when the device gives no cycle time.
+// A cycle's time on the device: "120 us", "62.5 ns", cycle 0 in the unit of one cycle ("0 us");
+// "-" when the device gives no cycle time.
 std::string CycleTimeText(uint64_t cycle, std::optional<uint64_t> cyclePs);
 
 // What a fired testbench does, in one line: the text it reports when it runs,

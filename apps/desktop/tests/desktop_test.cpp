@@ -96,16 +96,8 @@ private:
 
 void CDesktopTest::init() {
     scratch_ = std::make_unique<QTemporaryDir>();
-    CDesktopOptions options;
-    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
-    options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
-    options.projectDir = (kSource + "/examples/workbooks").toStdString();
-    options.traceDir = scratch_->path().toStdString();  // what the run writes stays out of the examples
-    options.helpFolder = (kSource + "/docs/help").toStdString();
-    window_ = std::make_unique<CMainWindow>(options);
-    window_->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    OpenDemoWindow(window_, *scratch_);
+    if (QTest::currentTestFailed()) return;
 }
 
 void CDesktopTest::cleanup() {
@@ -294,7 +286,7 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
                        m->index(r, CRunLinesModel::kText).data().toString();
         return out;
     };
-    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 us)</b>"));
     QTest::mouseClick(Button("Apply"), Qt::LeftButton);
     QVERIFY(window_->Bench().Simulator().Attached() == CSimStimCtrl::Source::Text);
     QTRY_VERIFY(view->StepButton()->isEnabled());  // the dock shows the run once the Apply is over
@@ -302,7 +294,7 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
     // Step runs the next cycle at which anything happens: the first is cycle 0.
     QTest::mouseClick(view->StepButton(), Qt::LeftButton);
     QVERIFY(!lines().empty());
-    QCOMPARE(lines().first(), QString("0 0 s: Stimulus actions after 0 us"));
+    QCOMPARE(lines().first(), QString("0 0 us: Stimulus actions after 0 us"));
     const sim::CEngine& engine = window_->Bench().Simulator().Engine();
     for (int steps = 0; engine.Cycle() < 50 && steps < 100; ++steps)
         QTest::mouseClick(view->StepButton(), Qt::LeftButton);
@@ -348,7 +340,7 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
 
     QTest::mouseClick(view->ResetButton(), Qt::LeftButton);
     QCOMPARE(lines().size(), 0);
-    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
+    QCOMPARE(view->CycleLabel()->text(), QString("<b>Cycle 0 (0 us)</b>"));
 }
 
 void CDesktopTest::fireOnAnAsynchRowAppendsItsTestbench() {

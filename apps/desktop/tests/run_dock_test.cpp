@@ -67,16 +67,8 @@ private:
 
 void CRunDockTest::init() {
     scratch_ = std::make_unique<QTemporaryDir>();
-    CDesktopOptions options;
-    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
-    options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
-    options.projectDir = (kSource + "/examples/workbooks").toStdString();
-    options.traceDir = scratch_->path().toStdString();  // what the run writes stays out of the examples
-    options.helpFolder = (kSource + "/docs/help").toStdString();
-    window_ = std::make_unique<CMainWindow>(options);
-    window_->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    OpenDemoWindow(window_, *scratch_);
+    if (QTest::currentTestFailed()) return;
 }
 
 void CRunDockTest::cleanup() {
@@ -132,7 +124,7 @@ const CTimingSignal* CRunDockTest::Lane(const std::string& name) {
 
 void CRunDockTest::applyMakesARunThatStepsFromEventToEvent() {
     Apply();
-    QCOMPARE(Sim().CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
+    QCOMPARE(Sim().CycleLabel()->text(), QString("<b>Cycle 0 (0 us)</b>"));
     QVERIFY(Rows().isEmpty());
     QTest::mouseClick(Sim().StepButton(), Qt::LeftButton);
     QCOMPARE(Run().Cycle(), uint64_t(0));  // the processes start at cycle 0
@@ -180,7 +172,7 @@ void CRunDockTest::runGoesInSlicesToTheCycleGivenAndResetGoesBack() {
 
     QTest::mouseClick(Sim().ResetButton(), Qt::LeftButton);
     QCOMPARE(Run().Cycle(), uint64_t(0));
-    QCOMPARE(Sim().CycleLabel()->text(), QString("<b>Cycle 0 (0 s)</b>"));
+    QCOMPARE(Sim().CycleLabel()->text(), QString("<b>Cycle 0 (0 us)</b>"));
     QVERIFY(Rows().isEmpty());
     QVERIFY(Sim().RunButton()->isEnabled());
     RunTo(250);

@@ -78,16 +78,8 @@ private:
 
 void CTimingViewTest::init() {
     scratch_ = std::make_unique<QTemporaryDir>();
-    CDesktopOptions options;
-    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
-    options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
-    options.projectDir = (kSource + "/examples/workbooks").toStdString();
-    options.traceDir = scratch_->path().toStdString();  // what the run writes stays out of the examples
-    options.helpFolder = (kSource + "/docs/help").toStdString();
-    window_ = std::make_unique<CMainWindow>(options);
-    window_->show();
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    OpenDemoWindow(window_, *scratch_);
+    if (QTest::currentTestFailed()) return;
     QTRY_VERIFY(!View().RebuildPending());  // the load's edits have been drawn
 }
 
