@@ -69,7 +69,16 @@ measure() {
   }'
   GEN_S="$gen_s"
   CAT_S="$cat_s"
+  # The engine: compile the testbench and run it to its last row's cycle.
+  best_of /dev/null "$TOOL" simrun "$kdx" "$DEVICE" $(( (rows / 2 - 1) * 10 ))
+  SIM_S="$BEST_S"
+  SIM_KB="$BEST_KB"
+  SIM_LINE=$(awk -v rows="$rows" -v s="$BEST_S" -v g="$gen_s" -v kb="$BEST_KB" -v tb="$kdx_b" 'BEGIN {
+    printf "%9d  run %.3f s = %.2f x generate; peak %.1f MB = %.2f x testbench bytes", rows, s, s / g, kb / 1024, kb * 1024 / tb
+  }')
+  SIM_LINES+=("$SIM_LINE")
 }
+SIM_LINES=()
 
 header() {
   printf "%9s  %7s  %8s  %8s  %7s  %7s  %8s  %6s  %8s  %s\n" \
@@ -83,6 +92,8 @@ header
 measure "$ROWS"
 # The work is shared over the processors (PULSEBOOK_THREADS sets how many, at most 16).
 echo "threads: ${PULSEBOOK_THREADS:-$(nproc) (all processors, at most 16)}"
+echo "the engine (pulsebook_perf simrun: parse, check and run the testbench to its last row; peak target 3 x):"
+printf '%s\n' "${SIM_LINES[@]}"
 
 if [ "${PERF_SCALING:-1}" != 0 ]; then
   echo

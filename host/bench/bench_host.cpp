@@ -4,17 +4,13 @@
 
 #include <algorithm>
 
+#include "kdx/reserved_words.h"
 #include "platform/text.h"
 
 namespace pulsebook {
 
 const std::vector<std::string>& DefaultKdxReservedWords() {
-    static const std::vector<std::string> words = {
-        "and",     "begin",  "configuration", "else",   "elsif",    "end",     "file",     "for",
-        "if",      "ic",     "is",            "label",  "loop",     "ms",      "not",      "ns",
-        "or",      "packet", "process",       "read",   "report",   "sec",     "shared",   "testbench",
-        "then",    "until",  "us",            "variable", "wait",   "while",   "write",    "open",
-        "close",   "accessin", "accessout",   "trace",  "on"};
+    static const std::vector<std::string> words(kdx::ReservedWords().begin(), kdx::ReservedWords().end());
     return words;
 }
 
@@ -342,8 +338,15 @@ Status CBenchStimCtrl::AppendKDX(std::u16string_view text) {
 Status CBenchStimCtrl::IsKDXReservedWord(const std::u16string& token, int& reserved) {
     if (host_->IsFailing("IsKDXReservedWord")) return Status::Fail;
     const std::string t = Narrow(token);
-    const auto& words = host_->device_.reservedWords ? *host_->device_.reservedWords : DefaultKdxReservedWords();
-    reserved = std::find(words.begin(), words.end(), t) != words.end() ? 1 : 0;
+    // The language's own words are always reserved, since the parser refuses
+    // them as names; a device file's list adds the words its simulator
+    // reserves besides.
+    bool found = kdx::IsReservedWord(t);
+    if (!found && host_->device_.reservedWords) {
+        const auto& words = *host_->device_.reservedWords;
+        found = std::find(words.begin(), words.end(), t) != words.end();
+    }
+    reserved = found ? 1 : 0;
     return Status::Ok;
 }
 

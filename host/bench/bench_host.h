@@ -144,7 +144,7 @@ private:
     std::map<std::u16string, std::string> streams_;
 };
 
-// The KDX keywords the generators write; reserved when a device file names none.
+// The words of the KDX language (the parser's own table), for highlighting.
 const std::vector<std::string>& DefaultKdxReservedWords();
 
 }  // namespace pulsebook

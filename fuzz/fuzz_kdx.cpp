@@ -1,0 +1,66 @@
+// KDX texts through the parser and the checker, on the demo device. Beyond
+// not crashing or hanging: every diagnostic names the file and a place inside
+// the text; a text that compiles has every expression typed and every index of
+// its tree inside the arrays it points into.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "host/bench/device_file.h"
+#include "kdx/compile.h"
+#include "tests/kdx/facts_of.h"
+
+using namespace pulsebook;
+
+namespace {
+
+const kdx::CDeviceFacts& Facts() {
+    static const kdx::CDeviceFacts facts =
+        test::FactsOf(LoadDeviceFile(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/demo8.json"));
+    return facts;
+}
+
+void Require(bool ok) {
+    if (!ok) std::abort();
+}
+
+void CheckTree(const kdx::CProgram& p) {
+    using namespace kdx;
+    for (const CExpr& e : p.exprs) Require(e.type != EType::Unknown && e.offset <= p.lineStarts.back() + 0xFFFFFFu);
+    for (size_t i = 0; i < p.stmts.size(); ++i) {
+        const CStmt& s = p.stmts[i];
+        switch (s.kind) {
+            case EStmtKind::If:
+            case EStmtKind::Elsif:
+            case EStmtKind::Else:
+            case EStmtKind::Loop:
+            case EStmtKind::While: Require(s.b > i && s.b <= p.stmts.size()); break;
+            case EStmtKind::Call: Require(s.a + s.b <= p.args.size()); break;
+            case EStmtKind::SignalAssign: Require(s.b < Facts().signals.size()); break;
+            case EStmtKind::VarAssign: Require(s.b < p.decls.size()); break;
+            default: break;
+        }
+        if (s.kind != EStmtKind::Wait && s.kind != EStmtKind::Else && s.kind != EStmtKind::Loop &&
+            s.kind != EStmtKind::Call && !(s.kind == EStmtKind::Exit && s.a == kNone))
+            Require(s.a < p.exprs.size());
+    }
+    for (uint32_t a : p.args) Require(a < p.exprs.size());
+    for (const CProcess& proc : p.processes) Require(proc.body.end <= p.stmts.size() && proc.decls.end <= p.decls.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const kdx::CCompileResult result = kdx::CompileKdx(text, "fuzz.kdx", Facts());
+    size_t lines = 1;
+    for (char c : text) lines += c == '\n';
+    for (const kdx::CDiagnostic& d : result.diagnostics) {
+        Require(d.file == "fuzz.kdx" && d.line >= 1 && d.line <= lines && d.column >= 1 && !d.message.empty());
+    }
+    Require(result.Ok() == result.diagnostics.empty());
+    if (result.program) CheckTree(*result.program);
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// What the engine drives: a simulated device seen from its pins, its data
+// memory (registers, bit fields, program variables), its program counter
+// and its message registers.
+//
+// The event contract:
+// - The engine owns simulated time. It asks the target for the next cycle at
+//   which the device itself will do something (NextEventCycle) and lets it
+//   run up to a cycle (AdvanceTo); the target never runs past the cycle it
+//   was given.
+// - While it advances, the target tells its listener what the program did,
+//   in cycle order: the program counter reaching an address, a register read
+//   (before the program sees the value, so a demand-triggered injection can
+//   supply it), a register written, a packet consumed. Hooks of the same
+//   cycle come in the order the device did them.
+// - A hook may read the target and write pins and data (an injection writes
+//   the value the program is about to read); it may not call AdvanceTo or
+//   Reset. The target does not call a hook from inside a write the engine
+//   makes.
+// - Writes the engine makes take effect at once: a read right after a write
+//   returns the written value.
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace pulsebook::sim {
+
+inline constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+// A place in data memory: a register, a bit field of one, a program variable
+// or a plain data address. `width` is 1..64 bits.
+struct CDataRef {
+    uint32_t address = 0;
+    uint8_t width = 8;
+    // The field's lowest bit in its register (0 for a whole register).
+    uint8_t bitOffset = 0;
+    // A bit field whose place in its register the device does not give: the
+    // target keeps it as a value of its own, by this number. -1 otherwise.
+    int32_t field = -1;
+};
+
+// What the program does, as the target reports it to the engine.
+class ITargetListener {
+public:
+    virtual ~ITargetListener() = default;
+    virtual void OnProgramCounter(uint64_t cycle, uint32_t address) = 0;
+    // The program is about to read the register at `address`.
+    virtual void OnProgramRead(uint64_t cycle, uint32_t address) = 0;
+    virtual void OnProgramWrite(uint64_t cycle, uint32_t address, uint64_t value) = 0;
+    // The message register at `address` has taken the packet last sent to it.
+    virtual void OnPacketConsumed(uint64_t cycle, uint32_t address) = 0;
+};
+
+// Which of the program's doings this target can report at all; a run says
+// what the stimulus therefore never saw.
+struct CTargetAbilities {
+    bool programCounterMoves = false;
+    bool reportsRegisterAccess = false;
+};
+
+class ITarget {
+public:
+    virtual ~ITarget() = default;
+
+    virtual void SetListener(ITargetListener* listener) = 0;
+    virtual CTargetAbilities Abilities() const = 0;
+
+    // Back to cycle 0 with every pin low, every register 0 and the program
+    // counter at its first value.
+    virtual void Reset() = 0;
+    virtual uint64_t Cycle() const = 0;
+    // The next cycle, after Cycle(), at which the device does something it
+    // reports; kNever when it never will.
+    virtual uint64_t NextEventCycle() const = 0;
+    // Runs the device to `cycle` (not before Cycle()), reporting on the way.
+    virtual void AdvanceTo(uint64_t cycle) = 0;
+
+    // Pins by their number in the device's pin list.
+    virtual bool ReadPin(uint32_t pin) const = 0;
+    virtual void WritePin(uint32_t pin, bool level) = 0;
+    virtual uint64_t ReadData(const CDataRef& at) const = 0;
+    virtual void WriteData(const CDataRef& at, uint64_t value) = 0;
+    virtual uint32_t ProgramCounter() const = 0;
+
+    // Hands the message register at `address` one line of a packet as the
+    // stimulus wrote it (quoted strings and hexadecimal words; the device
+    // interprets it): a new packet, or more of the one before.
+    // OnPacketConsumed says when it took it.
+    virtual void SendPacket(uint32_t address, std::string_view text, bool append) = 0;
+};
+
+}  // namespace pulsebook::sim

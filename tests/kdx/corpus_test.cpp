@@ -1,0 +1,176 @@
+// Every testbench the generators write parses and checks clean: each example,
+// fixture and fuzz-corpus workbook on both demo devices, as applied, as its
+// KDX file, and each of its Asynch rows fired; and every older stimulus file
+// of the examples converted, alone and merged into a KDX file.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "component/advanced_ops.h"
+#include "component/pulsebook_dlg.h"
+#include "core/testbench.h"
+#include "files/workbook_file.h"
+#include "kdx/compile.h"
+#include "platform/file_io.h"
+#include "sheets/asynch/asynch_page.h"
+#include "tests/kdx/facts_of.h"
+#include "tests/support/embedding_fixture.h"
+#include "tests/support/fixture.h"
+
+namespace pulsebook {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRoot = PULSEBOOK_SOURCE_DIR;
+
+struct CSession : test::CEmbeddingFixture {
+    CSession(const std::string& device, const std::string& project)
+        : CEmbeddingFixture({.device = test::DevicePath(device), .projectFolder = project}, CreateStandardPage) {
+        embedding.Embed();
+    }
+};
+
+// The faults a workbook is built to have: the fixture of the workbook checks
+// holds a column of a signal no device has and gives two processes one name,
+// and its testbench shows both (the checks warn of them).
+const std::map<std::string, std::vector<std::string>> kExpectedFaults = {
+    {"tests/apps/fixtures/findings.sbs", {"found \"GHOST\"", "found \"tick\" again", "found \"clk_1\" again"}},
+};
+
+std::vector<fs::path> CorpusWorkbooks() {
+    std::vector<fs::path> books;
+    for (const char* dir : {"examples", "tests", "fuzz/corpus/workbook"})
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / dir))
+            if (entry.is_regular_file() && entry.path().extension() == ".sbs") books.push_back(entry.path());
+    std::sort(books.begin(), books.end());
+    return books;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The diagnostics of one text, with the faults it is built to have left out;
+// `expected` counts those.
+std::vector<std::string> Faults(const std::string& text, const std::string& name, const std::string& device,
+                                const std::vector<std::string>& expectedFaults, int& expected) {
+    const kdx::CCompileResult result =
+        kdx::CompileKdx(text, name, test::FactsOf(LoadDeviceFile(test::DevicePath(device))));
+    std::vector<std::string> faults;
+    for (const kdx::CDiagnostic& d : result.diagnostics) {
+        bool built = false;
+        for (const std::string& fault : expectedFaults) built = built || d.message.find(fault) != std::string::npos;
+        if (built) {
+            ++expected;
+            continue;
+        }
+        faults.push_back(d.Text());
+    }
+    return faults;
+}
+
+TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
+    const std::vector<fs::path> books = CorpusWorkbooks();
+    ASSERT_GE(books.size(), 10u);
+    std::map<std::string, int> loaded;  // workbook -> devices it loaded on
+    int texts = 0, fired = 0;
+    for (const fs::path& book : books) {
+        const std::string rel = fs::relative(book, kRoot).generic_string();
+        const auto fault = kExpectedFaults.find(rel);
+        const std::vector<std::string> expectedFault =
+            fault == kExpectedFaults.end() ? std::vector<std::string>{} : fault->second;
+        int expected = 0;
+        loaded[rel];
+        for (const char* device : {"demo8", "demo16"}) {
+            CSession s(device, book.parent_path().string());
+            if (!LoadWorkbook(s.Module(), book.string())) continue;  // made for the other device
+            ++loaded[rel];
+            const std::string where = rel + " on " + device;
+            std::vector<std::string> all;
+            // The KDX file, header comments included.
+            if (s.Dialog().HasSyncStimulus()) {
+                const std::string file = KdxFileText(s.Module(), "corpus.kdx");
+                for (auto& f : Faults(file, where + " (file)", device, expectedFault, expected)) all.push_back(f);
+                ++texts;
+                s.host->ClearCalls();
+                s.Dialog().ApplyCommand();
+                const auto applied = s.host->CallsOf("AttachKDXBuf");
+                EXPECT_EQ(applied.size(), 1u) << where;
+                for (const std::string& text : applied) {
+                    for (auto& f : Faults(text, where + " (applied)", device, expectedFault, expected)) all.push_back(f);
+                    ++texts;
+                }
+            }
+            // Every Asynch row fired, twice (the second press numbers its names anew).
+            if (auto* page = dynamic_cast<CAsynchPage*>(s.Module().Page(PageId::Asynch))) {
+                for (int k = 0; k < 2; ++k)
+                    for (int row = 1; row <= page->FilledRowCount(); ++row) {
+                        s.host->ClearCalls();
+                        page->PressFire(row);
+                        for (const std::string& text : s.host->CallsOf("AppendKDX")) {
+                            for (auto& f : Faults(text, where + " (fired row " + std::to_string(row) + ")", device,
+                                                  expectedFault, expected))
+                                all.push_back(f);
+                            ++fired;
+                        }
+                    }
+            }
+            for (const std::string& f : all) ADD_FAILURE() << f;
+        }
+        if (!expectedFault.empty()) {
+            EXPECT_GT(expected, 0) << rel << ": the fault it is built to have was not found";
+        }
+    }
+    for (const auto& [book, count] : loaded) EXPECT_GT(count, 0) << book << " loaded on neither device";
+    EXPECT_GT(fired, 0);
+    EXPECT_GT(texts, 20);
+}
+
+// The older stimulus files of the examples, converted as the Attach button
+// does, and one merged into the KDX file of the examples.
+TEST(KdxCorpus, EveryConvertedFileParsesAndChecksClean) {
+    const fs::path cwd = fs::current_path();
+    test::CScratchDir dir;
+    for (const auto& entry : fs::directory_iterator(kRoot / "examples/legacy"))
+        fs::copy_file(entry.path(), dir.Path() / entry.path().filename());
+    int converted = 0;
+    for (const char* device : {"demo8", "demo16"}) {
+        for (const char* name : {"pins.sti", "ports.ssti", "regs.ssti", "timers.ssti", "clocks.psti", "all.fsti"}) {
+            CSession s(device, dir.Path().string());
+            CAdvancedOpsDlg ops(s.Module(), s.Dialog(), s.component->Converter(), s.ui);
+            ops.AttachChosen(dir.File(name));
+            fs::current_path(cwd);  // attaching moves it
+            const std::string& attached = s.Module().workbook.attachedKdxPath;
+            if (attached.empty()) continue;  // Asynch rows only, or made for the other device
+            int none = 0;
+            for (const std::string& f : Faults(ReadText(attached), std::string(name) + " on " + device, device, {}, none))
+                ADD_FAILURE() << f;
+            ++converted;
+        }
+    }
+    // The examples' KDX file (written for DEMO8) as it is, and with a file merged into it.
+    {
+        int none = 0;
+        for (const std::string& f : Faults(ReadText(dir.Path() / "run.kdx"), "run.kdx", "demo8", {}, none))
+            ADD_FAILURE() << f;
+        CSession s("demo8", dir.Path().string());
+        CAdvancedOpsDlg ops(s.Module(), s.Dialog(), s.component->Converter(), s.ui);
+        const bool merged = ops.AttachChosen(dir.File("run.kdx")) && ops.ImportChosen(dir.File("regs.ssti"));
+        fs::current_path(cwd);
+        ASSERT_TRUE(merged);
+        const std::string text = ReadText(dir.Path() / "run.kdx");
+        EXPECT_NE(text.find("triggerin("), std::string::npos) << text;
+        for (const std::string& f : Faults(text, "run.kdx merged", "demo8", {}, none)) ADD_FAILURE() << f;
+    }
+    EXPECT_GE(converted, 10);
+}
+
+}  // namespace
+}  // namespace pulsebook
