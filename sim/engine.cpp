@@ -571,10 +571,10 @@ struct CEngine::CImpl : ITargetListener {
                 const std::string name(prog.String(arg[2]));
                 COpenFile& f = p.files[arg[1]];
                 const std::string path = InFolder(options.dataFolder, name).string();
-                std::optional<std::string> bytes = ReadWholeFile(path);
+                Result<std::string> bytes = ReadWholeFile(path);
                 if (!bytes) {
                     p.scalars[arg[0]] = 1;  // name_error
-                    Notice(p.code->name, LineAt(p, at), "cannot open " + name + ": " + LastFileError());
+                    Notice(p.code->name, LineAt(p, at), "cannot open " + name + ": " + bytes.error().message);
                     f = COpenFile();
                     return true;
                 }
@@ -764,9 +764,9 @@ struct CEngine::CImpl : ITargetListener {
             t.kind = kind == EBuiltin::InjectPc ? CTrigger::EKind::InjectPc : CTrigger::EKind::InjectAccess;
             t.wrap = Eval(p, kind == EBuiltin::InjectPc ? arg[4] : arg[3]) != 0;
             const std::string path = InFolder(options.dataFolder, name).string();
-            const std::optional<std::string> bytes = ReadWholeFile(path);
+            const Result<std::string> bytes = ReadWholeFile(path);
             if (!bytes) {
-                Fail(p, LineAt(p, at), "cannot open data file " + name + ": " + LastFileError());
+                Fail(p, LineAt(p, at), "cannot open data file " + name + ": " + bytes.error().message);
                 return false;
             }
             CDataValues values = ParseDataFile(*bytes, t.mode, sig.width, name);
@@ -778,8 +778,8 @@ struct CEngine::CImpl : ITargetListener {
         } else {
             t.kind = kind == EBuiltin::TracePc ? CTrigger::EKind::TracePc : CTrigger::EKind::TraceAccess;
             t.path = InFolder(options.outputFolder, name).string();
-            if (!WriteFileAtomic(t.path, "")) {
-                Fail(p, LineAt(p, at), "cannot write trace file " + name + ": " + LastFileError());
+            if (const Result<void> w = WriteFileAtomic(t.path, ""); !w) {
+                Fail(p, LineAt(p, at), "cannot write trace file " + name + ": " + w.error().message);
                 return false;
             }
         }
@@ -829,8 +829,9 @@ struct CEngine::CImpl : ITargetListener {
         for (CTrigger& t : triggers) {
             if (!t.dirty) continue;
             t.dirty = false;
-            if (!WriteFileAtomic(t.path, t.rows) && !stopped && t.proc < procs.size())
-                Fail(procs[t.proc], t.line, "cannot write trace file " + t.path + ": " + LastFileError());
+            const Result<void> w = WriteFileAtomic(t.path, t.rows);
+            if (!w && !stopped && t.proc < procs.size())
+                Fail(procs[t.proc], t.line, "cannot write trace file " + t.path + ": " + w.error().message);
         }
     }
     void FlushTracesIfMany() {

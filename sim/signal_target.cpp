@@ -204,8 +204,8 @@ CTraceReadResult ParseProgramTrace(std::string_view text, const std::string& nam
 }
 
 CTraceReadResult ReadProgramTrace(const std::string& path, std::optional<uint64_t> cyclePs) {
-    const std::optional<std::string> text = ReadWholeFile(path);
-    if (!text) return {std::nullopt, LastFileError()};
+    const Result<std::string> text = ReadWholeFile(path);
+    if (!text) return {std::nullopt, text.error().message};
     return ParseProgramTrace(*text, path, cyclePs);
 }
 
