@@ -380,6 +380,7 @@ std::string CSimavrTarget::Load(const std::string& elfPath) {
     if (elf_read_firmware(elfPath.c_str(), &fw) != 0) return elfPath + ": simavr cannot read the firmware";
     const elf_firmware_t before = impl_->firmware;
     const bool wasLoaded = impl_->loaded;
+    impl_->log.clear();
     impl_->firmware = fw;
     std::string error = impl_->Boot();
     if (!error.empty()) {
@@ -531,6 +532,7 @@ void CSimavrTarget::SendPacket(uint32_t address, std::string_view text, bool app
     if (!u) return;
     std::string error;
     const auto bytes = PacketBytes(text, &error);
+    if (!bytes) impl_->log.push_back("packet to UART" + std::string(1, u->name) + ": " + error);
     if (!append) u->pending.clear();
     if (bytes) u->pending.insert(u->pending.end(), bytes->begin(), bytes->end());
     u->active = true;
@@ -538,6 +540,15 @@ void CSimavrTarget::SendPacket(uint32_t address, std::string_view text, bool app
         CLogScope scope(impl_->log);
         impl_->Feed(*u);
     }
+}
+
+const std::vector<std::string>& CSimavrTarget::Messages() const { return impl_->log; }
+
+void SetFirmwareSymbols(kdx::CDeviceFacts& facts, const CFirmwareSymbols& symbols) {
+    facts.codeSymbols.clear();
+    facts.dataSymbols.clear();
+    for (const CFirmwareSymbol& s : symbols.code) facts.codeSymbols.push_back({s.name, s.address});
+    for (const CFirmwareSymbol& s : symbols.data) facts.dataSymbols.push_back({s.name, s.address});
 }
 
 std::optional<std::vector<uint8_t>> PacketBytes(std::string_view text, std::string* error) {

@@ -101,6 +101,9 @@ public:
     // interrupts off", or empty while it runs.
     std::string StateText() const;
     const std::vector<CUartByte>& UartOutput() const { return uartOut_; }
+    // What simavr said (its warnings and errors) and packets the target
+    // could not read, in order, since the firmware was loaded.
+    const std::vector<std::string>& Messages() const;
     uint32_t Frequency() const { return config_.frequency; }
 
     void SetListener(ITargetListener* listener) override;
@@ -128,6 +131,12 @@ private:
     std::vector<CUartByte> uartOut_;
     std::unique_ptr<CImpl> impl_;
 };
+
+// The firmware's symbols as the checker and the engine take them: code
+// symbols for PC conditions (`shared label`), data symbols for program
+// variables (`shared variable`), with their addresses. Replaces the facts'
+// symbols.
+void SetFirmwareSymbols(kdx::CDeviceFacts& facts, const CFirmwareSymbols& symbols);
 
 // Bytes of a packet line: quoted strings (a doubled quote is one quote) and
 // hexadecimal words (41, 0x41, 16#41#). Empty optional and `error` when the
