@@ -99,6 +99,8 @@ struct CSimavrTarget::CImpl {
     };
     std::vector<CUart> uarts;
     std::set<uint32_t> adcAt;
+    // The register the program is reading while a hook runs, or none.
+    std::optional<uint32_t> reading;
     std::map<int32_t, uint64_t> fields;
 
     // What to report.
@@ -229,8 +231,11 @@ struct CSimavrTarget::CImpl {
     static uint8_t HookRead(avr_t* avr, avr_io_addr_t addr, void* param) {
         CHook* h = static_cast<CHook*>(param);
         CImpl* impl = h->impl;
-        if (h->onRead && impl->listener && (!impl->toldWatch || impl->readWatch.count(addr)))
+        if (h->onRead && impl->listener && (!impl->toldWatch || impl->readWatch.count(addr))) {
+            impl->reading = addr;
             impl->listener->OnProgramRead(avr->cycle, addr);
+            impl->reading.reset();
+        }
         const uint8_t v = h->read ? h->read(avr, addr, h->readParam) : avr->data[addr];
         if (CUart* u = impl->UartAt(addr)) impl->AfterUartRead(*u);
         return v;
@@ -512,7 +517,11 @@ void CSimavrTarget::WriteData(const CDataRef& at, uint64_t value) {
     }
     if (impl_->adcAt.count(at.address)) {
         impl_->SetSample(value);
-        return;
+        // Written while the program reads the result (a demand-triggered
+        // injection): this read gets the sample too, not only the next
+        // conversion.
+        const bool now = impl_->reading && *impl_->reading >= at.address && *impl_->reading < at.address + 2;
+        if (!now) return;
     }
     const unsigned bytes = (at.bitOffset + at.width + 7u) / 8u;
     const uint64_t mask = Mask(at.width) << at.bitOffset;

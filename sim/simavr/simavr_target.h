@@ -18,6 +18,8 @@
 // - a write to the ADC data register sets the analog input of the channel the
 //   program's multiplexer selects, to the voltage that converts to that value
 //   against the reference the program selects, so the next conversion gives it;
+//   written while the program reads the ADC's result (a demand-triggered
+//   injection), it is also the value that read returns;
 // - a write to any other register or data address writes it as the program
 //   would see it (its I/O side effects do not happen).
 // Reads return what the program would read; a port signal reads the levels

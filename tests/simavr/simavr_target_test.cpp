@@ -216,6 +216,27 @@ TEST(SimavrAdc, EachSampleReachesTheProgramThroughTheConverter) {
     EXPECT_EQ(alarm, (std::vector<int>{0, 0, 1, 0, 1, 0, 1}));
 }
 
+// Handed in while the program reads the result, as a demand-triggered
+// injection does: that very reading returns the sample.
+TEST(SimavrAdc, ASampleWrittenWhileTheProgramReadsTheResultIsWhatItReads) {
+    const std::vector<uint64_t> samples = {900, 5, 513, 512};
+    CFirmwareRun run("atmega328p", "adc_alarm");
+    sim::CSimavrTarget& t = run.Target();
+    CWatch watch = Watching({}, {run.Address("PORTB")});
+    watch.reads = {run.Address("ADCL")};
+    t.Watch(watch);
+    size_t next = 0;
+    run.recorder.onEvent = [&](const CRecorder::CEvent& e) {
+        if (e.kind == 'R' && next < samples.size()) t.WriteData(run.Register("ADC"), samples[next++]);
+    };
+    run.RunTo(25 * 128 + samples.size() * (13 * 128 + 100) + 3000);
+    std::vector<int> alarm;
+    for (const auto& e : run.recorder.Of('W')) alarm.push_back((e.value & 1) != 0);
+    ASSERT_GE(alarm.size(), samples.size());
+    alarm.resize(samples.size());
+    EXPECT_EQ(alarm, (std::vector<int>{1, 0, 1, 0}));
+}
+
 TEST(SimavrTimer, TheCompareInterruptTogglesTheLedEvery16000Cycles) {
     CFirmwareRun run("atmega328p", "timer_blink");
     sim::CSimavrTarget& t = run.Target();
