@@ -101,6 +101,10 @@ struct CSimavrTarget::CImpl {
     std::set<uint32_t> adcAt;
     // The register the program is reading while a hook runs, or none.
     std::optional<uint32_t> reading;
+    // The register the program has just written while a hook runs, and the
+    // value: what a trace of that write reads, even where reading the
+    // register gives something else (UDR0 reads the receiver, PINB the pins).
+    std::optional<std::pair<uint32_t, uint8_t>> written;
     std::map<int32_t, uint64_t> fields;
 
     // What to report.
@@ -248,8 +252,11 @@ struct CSimavrTarget::CImpl {
             h->write(avr, addr, v, h->writeParam);
         else
             avr->data[addr] = v;
-        if (h->onWrite && impl->listener && (!impl->toldWatch || impl->writeWatch.count(addr)))
+        if (h->onWrite && impl->listener && (!impl->toldWatch || impl->writeWatch.count(addr))) {
+            impl->written = {addr, v};
             impl->listener->OnProgramWrite(avr->cycle, addr, v);
+            impl->written.reset();
+        }
     }
 
     // --- the UART's receiver ----------------------------------------------
@@ -381,11 +388,14 @@ CSimavrTarget::~CSimavrTarget() = default;
 std::string CSimavrTarget::Load(const std::string& elfPath) {
     CElfSymbolsResult symbols = ReadElfSymbols(elfPath);
     if (!symbols.error.empty()) return symbols.error;
+    std::vector<std::string> readLog;
+    CLogScope readScope(readLog);  // the ELF reader's chatter stays off the console
     elf_firmware_t fw{};
     if (elf_read_firmware(elfPath.c_str(), &fw) != 0) return elfPath + ": simavr cannot read the firmware";
     const elf_firmware_t before = impl_->firmware;
     const bool wasLoaded = impl_->loaded;
     impl_->log.clear();
+    CLogScope scope(impl_->log);
     impl_->firmware = fw;
     std::string error = impl_->Boot();
     if (!error.empty()) {
@@ -481,7 +491,9 @@ uint64_t CSimavrTarget::ReadData(const CDataRef& at) const {
     avr_t* avr = impl_->avr;
     const auto port = impl_->portAt.find(at.address);
     uint64_t word = 0;
-    if (port != impl_->portAt.end()) {
+    if (impl_->written && impl_->written->first == at.address && at.bitOffset + at.width <= 8) {
+        word = impl_->written->second;
+    } else if (port != impl_->portAt.end()) {
         word = impl_->PortPins(port->second);
     } else if (avr) {
         const unsigned bytes = (at.bitOffset + at.width + 7u) / 8u;

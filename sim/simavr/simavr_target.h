@@ -23,7 +23,8 @@
 // - a write to any other register or data address writes it as the program
 //   would see it (its I/O side effects do not happen).
 // Reads return what the program would read; a port signal reads the levels
-// at the port's pins.
+// at the port's pins. Read from a hook of a program write, a register gives
+// the value the program wrote (UDR0 would otherwise read the receiver).
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "tests/simavr/firmware_fixture.h"
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 struct CEngineRun {
     CEngineRun(const std::string& firmware, const std::string& body, const std::string& config = "")
         : device(LoadDeviceFile(DevicePath("atmega328p"))), facts(FactsOf(device)),
-          folder(fs::path(testing::TempDir()) / ("simavr-engine-" + firmware + "-" + std::to_string(counter++))),
+          folder(fs::path(testing::TempDir()) / ("simavr-engine-" + firmware + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
           target(SimavrConfigOf(*device.simulator), facts) {
         fs::create_directories(folder);
         EXPECT_EQ(target.Load(FirmwarePath(firmware)), "");
