@@ -1,7 +1,8 @@
 // Every testbench the generators write parses and checks clean: each example,
-// fixture and fuzz-corpus workbook on both demo devices, as applied, as its
-// KDX file, and each of its Asynch rows fired; and every older stimulus file
-// of the examples converted, alone and merged into a KDX file.
+// fixture and fuzz-corpus workbook on the device it was made for (the demo
+// devices and the AVR parts), as applied, as its KDX file, and each of its
+// Asynch rows fired; and every older stimulus file of the examples converted,
+// alone and merged into a KDX file.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,7 +89,7 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
             fault == kExpectedFaults.end() ? std::vector<std::string>{} : fault->second;
         int expected = 0;
         loaded[rel];
-        for (const char* device : {"demo8", "demo16"}) {
+        for (const char* device : {"demo8", "demo16", "atmega328p", "attiny85"}) {
             CSession s(device, book.parent_path().string());
             if (!LoadWorkbook(s.Module(), book.string())) continue;  // made for the other device
             ++loaded[rel];
