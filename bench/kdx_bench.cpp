@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -39,11 +40,12 @@ struct CBigTestbench {
                  ("pulsebook-bench-kdx-" + std::to_string(::getpid()) + "-" + std::to_string(rows))) {
         std::filesystem::create_directories(folder);
         const std::string book = (folder / "big.sbs").string();
-        WriteFileAtomic(book, BigPinRegWorkbook(rows));
+        if (!WriteFileAtomic(book, BigPinRegWorkbook(rows))) std::abort();  // no workbook, no benchmark
         CBenchEmbedding embedding({.device = kDevice}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); });
         auto& component = *embedding.As<CPulsebookDlg>();
         if (LoadWorkbook(component.Module(), book)) component.Dialog().ApplyCommand();
-        if (const auto& text = embedding.Host().AttachedBuffer()) WriteFileAtomic(File(), *text);
+        if (const auto& text = embedding.Host().AttachedBuffer())
+            if (!WriteFileAtomic(File(), *text)) std::abort();
     }
     ~CBigTestbench() {
         std::error_code ec;

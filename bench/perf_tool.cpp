@@ -53,9 +53,9 @@ int WriteWorkbook(const char* rows, const char* path) {
 }
 
 int SimRun(const char* kdx, const char* device, const char* cycles) {
-    const std::optional<std::string> text = pulsebook::ReadWholeFile(kdx);
+    const pulsebook::Result<std::string> text = pulsebook::ReadWholeFile(kdx);
     if (!text) {
-        std::fprintf(stderr, "pulsebook_perf: %s\n", pulsebook::LastFileError().c_str());
+        std::fprintf(stderr, "pulsebook_perf: %s\n", text.error().message.c_str());
         return 1;
     }
     const pulsebook::kdx::CDeviceFacts facts = pulsebook::test::FactsOf(pulsebook::LoadDeviceFile(device));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -57,7 +58,7 @@ struct CBigTestbench {
                                              ("pulsebook-bench-sim-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::string book = (folder / "big.sbs").string();
-        WriteFileAtomic(book, BigPinRegWorkbook(rows));
+        if (!WriteFileAtomic(book, BigPinRegWorkbook(rows))) std::abort();  // no workbook, no benchmark
         generateSeconds = 1e9;
         for (int i = 0; i < 3; ++i) {
             const auto start = Clock::now();

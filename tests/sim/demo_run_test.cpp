@@ -42,7 +42,7 @@ struct CDemoFolder {
         for (const auto& [from, to] : renames)
             for (size_t p = 0; (p = book.find("\n" + from + "\r", p)) != std::string::npos; p += to.size())
                 book.replace(p + 1, from.size(), to);
-        WriteFileAtomic((path / "demo.sbs").string(), book);
+        EXPECT_TRUE(WriteFileAtomic((path / "demo.sbs").string(), book).has_value());
     }
     ~CDemoFolder() {
         std::error_code ec;

@@ -309,6 +309,37 @@ TEST(SimavrRun, NothingToReportLetsTheFirmwareRunFreely) {
     EXPECT_LE(t.NextEventCycle(), t.Cycle() + 4);
 }
 
+// A program that can never go on says so, and the run goes on without it:
+// cycles pass, nothing is executed.
+TEST(SimavrRun, AFirmwareThatStopsForGoodSaysWhy) {
+    struct CCase {
+        const char* firmware;
+        sim::EFirmwareState state;
+        const char* text;  // the start of StateText()
+    } cases[] = {
+        {"test_halt", sim::EFirmwareState::Done, "the firmware stopped at PC 0x"},
+        {"test_crash", sim::EFirmwareState::Crashed, "the firmware crashed at PC 0x"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        CFirmwareRun run("atmega328p", c.firmware);
+        sim::CSimavrTarget& t = run.Target();
+        EXPECT_EQ(t.State(), sim::EFirmwareState::Running);
+        EXPECT_EQ(t.StateText(), "");
+        run.RunTo(10000);
+        EXPECT_EQ(t.State(), c.state);
+        EXPECT_EQ(t.StateText().rfind(c.text, 0), 0u) << t.StateText();
+        EXPECT_EQ(t.NextEventCycle(), sim::kNever);
+        t.AdvanceTo(20000);
+        EXPECT_EQ(t.Cycle(), 20000u);
+    }
+    // Sleeping with interrupts off: PB0 was set before.
+    CFirmwareRun halt("atmega328p", "test_halt");
+    halt.RunTo(1000);
+    EXPECT_TRUE(halt.Target().ReadPin(halt.Pin("PB0")));
+    EXPECT_NE(halt.Target().StateText().find("it sleeps with interrupts off"), std::string::npos);
+}
+
 TEST(SimavrConfig, NamesTheSimulatorSectionDoesNotPlaceAreListed) {
     CDeviceDescription d = LoadDeviceFile(DevicePath("atmega328p"));
     const kdx::CDeviceFacts facts = FactsOf(d);
