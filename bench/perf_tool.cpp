@@ -61,6 +61,7 @@ int SimRun(const char* kdx, const char* device, const char* cycles) {
     const pulsebook::kdx::CDeviceFacts facts = pulsebook::test::FactsOf(pulsebook::LoadDeviceFile(device));
     pulsebook::sim::CSignalTarget target;
     pulsebook::sim::CEngine engine(target, facts);
+    engine.OnError([](const pulsebook::sim::CRunError& e) { std::fprintf(stderr, "%s\n", e.Text().c_str()); });
     const pulsebook::sim::CLoadResult loaded = engine.Load(*text, kdx);
     for (const std::string& e : loaded.errors) std::fprintf(stderr, "%s\n", e.c_str());
     if (!loaded.ok) return 1;

@@ -5,8 +5,9 @@
 //  - SimBigWorkbook: compile (parse, check, lower) and run the testbench to
 //    the cycle of its last row; its floor is the in-process generation of the
 //    same text (load the workbook, Apply), measured in the same run. Counters:
-//    x_floor (compile and run against the floor; target 3), run_x_floor (the
-//    run alone), compile_MBps.
+//    x_floor (compile and run against the floor), run_x_floor (the run alone;
+//    target 3), compile_MBps, and the compile's parts: check_ms (parse and
+//    check) and lower_ms (the engine's lowering).
 //   pulsebook_bench --benchmark_filter=Sim
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
+#include "kdx/compile.h"
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
@@ -82,7 +84,7 @@ struct CBigTestbench {
 void BM_SimBigWorkbook(benchmark::State& state) {
     const CBigTestbench big(static_cast<int>(state.range(0)));
     const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(kDevice));
-    double compile = 0, run = 0;
+    double compile = 0, run = 0, check = 0;
     size_t reports = 0;
     for (auto _ : state) {
         sim::CSignalTarget target;
@@ -91,6 +93,9 @@ void BM_SimBigWorkbook(benchmark::State& state) {
         engine.OnSignalChange([&](const sim::CSignalChange&) { ++changes; });
         engine.OnReport([&](const sim::CReport&) { ++reports; });
         auto start = Clock::now();
+        benchmark::DoNotOptimize(kdx::CompileKdx(big.text, "big.kdx", facts).Ok());
+        check += Seconds(start);
+        start = Clock::now();
         if (!engine.Load(big.text, "big.kdx").ok) {
             state.SkipWithError("the testbench did not load");
             break;
@@ -105,6 +110,9 @@ void BM_SimBigWorkbook(benchmark::State& state) {
     state.counters["x_floor"] = (compile + run) / n / big.generateSeconds;
     state.counters["run_x_floor"] = run / n / big.generateSeconds;
     state.counters["compile_MBps"] = static_cast<double>(big.text.size()) / (compile / n) / 1e6;
+    state.counters["check_ms"] = check / n * 1e3;            // parse and check alone
+    state.counters["lower_ms"] = (compile - check) / n * 1e3;  // the engine's share of the compile
+    state.counters["run_ms"] = run / n * 1e3;
     state.counters["generate_ms"] = big.generateSeconds * 1e3;
     state.counters["text_MB"] = static_cast<double>(big.text.size()) / 1e6;
     state.counters["reports"] = static_cast<double>(reports) / n;

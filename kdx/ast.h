@@ -146,7 +146,7 @@ struct CWide {
 enum class EStmtKind : uint8_t {
     Wait,          // wait;
     WaitFor,       // wait for a;
-    WaitUntil,     // wait until a;
+    WaitUntil,     // wait until a [for b];  b = the time limit, kNone without one
     SignalAssign,  // target <= a;  b = the target: its name id, or (ref Signal) its signal index
     VarAssign,     // target := a;  b = the target: its name id, or (ref Variable / SharedVariable) its decl index
     If,            // if a then ...; b = the index past the whole statement, "end if;" included

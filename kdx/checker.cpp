@@ -3,6 +3,7 @@
 // and not again by each expression around it.
 #include "kdx/checker.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@ std::string Lower(std::string_view s) {
 
 bool IsNumber(EType t) { return t == EType::Integer || t == EType::Value; }
 bool IsTime(EType t) { return t == EType::Time || t == EType::Cycle; }
+bool IsText(EType t) { return t == EType::String || t == EType::Line; }
 
 // A typed expression: its type and, for bits, its width (0 when unknown).
 struct CTyped {
@@ -137,8 +139,15 @@ private:
         CheckBody(proc.body.first, proc.body.end);
     }
 
+    // A tree cut short by a fault may hold a body that ends past the
+    // statements; the walk stays inside them.
     void CheckBody(uint32_t first, uint32_t end) {
-        for (uint32_t s = first; s < end; s = p_.Next(s)) CheckStmt(s);
+        const uint32_t last = std::min<uint32_t>(end, static_cast<uint32_t>(p_.stmts.size()));
+        for (uint32_t s = first; s < last;) {
+            CheckStmt(s);
+            const uint32_t next = p_.Next(s);
+            s = next > s ? next : s + 1;
+        }
     }
 
     void CheckStmt(uint32_t s) {
@@ -152,22 +161,31 @@ private:
                                                      Describe(t, st.a));
                 return;
             }
-            case EStmtKind::WaitUntil: RequireCondition(st.a, "\"wait until\""); return;
+            case EStmtKind::WaitUntil:
+                RequireCondition(st.a, "\"wait until\"");
+                if (st.b != kNone) {
+                    const CTyped t = CheckExpr(st.b);
+                    if (t.type != EType::Unknown && !IsTime(t.type))
+                        Error(p_.exprs[st.b].offset, "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found " +
+                                                         Describe(t, st.b));
+                }
+                return;
             case EStmtKind::SignalAssign: CheckSignalAssign(st); return;
             case EStmtKind::VarAssign: CheckVarAssign(st); return;
             case EStmtKind::If: {
                 RequireCondition(st.a, "\"if\"");
                 uint32_t branchEnd = st.b;
                 // The "then" branch ends at the first marker of this If.
+                branchEnd = std::min<uint32_t>(branchEnd, static_cast<uint32_t>(p_.stmts.size()));
                 uint32_t i = s + 1;
-                while (i < st.b && p_.stmts[i].kind != EStmtKind::Elsif && p_.stmts[i].kind != EStmtKind::Else)
-                    i = p_.Next(i);
+                while (i < branchEnd && p_.stmts[i].kind != EStmtKind::Elsif && p_.stmts[i].kind != EStmtKind::Else)
+                    i = std::max(p_.Next(i), i + 1);
                 CheckBody(s + 1, i);
                 while (i < branchEnd) {
                     CStmt& marker = p_.stmts[i];
                     if (marker.kind == EStmtKind::Elsif) RequireCondition(marker.a, "\"elsif\"");
                     CheckBody(i + 1, marker.b);
-                    i = marker.b;
+                    i = std::max(marker.b, i + 1);
                 }
                 return;
             }
@@ -237,7 +255,8 @@ private:
         if (!Assignable(target.type, target.width, value))
             Error(p_.exprs[st.a].offset, "expected a value for " + Quoted(name) + " (" + Describe(target) + "), found " +
                                              Describe(value));
-        else if (target.type == EType::Value && value.type != EType::Unknown && target.width > 0 && target.width < 64 &&
+        else if ((target.type == EType::Value || target.type == EType::Bits) && value.type != EType::Unknown &&
+                 target.width > 0 && target.width < 64 &&
                  IsLiteral(st.a) && (p_.Value(st.a) >> target.width) != 0)
             Error(p_.exprs[st.a].offset, "expected a value that fits the " + std::to_string(target.width) + " bits of " +
                                              Quoted(name) + ", found " + std::to_string(p_.Value(st.a)));
@@ -545,6 +564,13 @@ private:
                 return {};
             case EOp::Eq:
             case EOp::Ne:
+                if (IsText(a.type) || IsText(b.type)) {
+                    const bool left = IsText(a.type);
+                    Error(p_.exprs[left ? l : r].offset, std::string("expected no string or line beside \"") + OpText(x.Op()) +
+                                                             "\" (a line is tested with match), found " +
+                                                             Describe(left ? a : b, left ? l : r));
+                    return {EType::Boolean, 0};
+                }
                 if (Comparable(a, b, false)) return {EType::Boolean, 0};
                 fail("a value of the same kind");
                 return {EType::Boolean, 0};
@@ -564,8 +590,7 @@ private:
         const auto pcLike = [](EType t) { return t == EType::Label || IsNumber(t); };
         if (pcLike(a.type) && pcLike(b.type) && (a.type == EType::Label || b.type == EType::Label)) return true;
         if (ordered) return false;
-        return a.type == b.type &&
-               (a.type == EType::Boolean || a.type == EType::String || a.type == EType::FileOpenStatus);
+        return a.type == b.type && (a.type == EType::Boolean || a.type == EType::FileOpenStatus);
     }
 
     CTyped ResolveName(uint32_t e) {

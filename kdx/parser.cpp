@@ -142,9 +142,11 @@ private:
             lines += c == '\n';
             semicolons += c == ';';
         }
+        // No statement is shorter than 5 bytes ("wait;"), whatever the count of ';' says.
+        const size_t statements = std::min(semicolons, text_.size() / 5) + 16;
         p_.lineStarts.reserve(lines + 1);
-        p_.stmts.reserve(semicolons + 16);
-        p_.exprs.reserve(semicolons + semicolons / 2 + 16);
+        p_.stmts.reserve(statements);
+        p_.exprs.reserve(statements + statements / 2);
     }
 
     // ---- diagnostics ----------------------------------------------------
@@ -534,7 +536,7 @@ private:
 
     bool AtProcessStart() {
         if (IsKeyword(kwProcess)) return true;
-        if (!IsPlainName()) return false;
+        if (tok_.kind != ETok::Name) return false;
         // NAME ':' "process": look ahead without consuming.
         size_t at = pos_;
         while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
@@ -571,7 +573,11 @@ private:
     void ParseProcess() {
         CProcess proc;
         proc.offset = tok_.offset;
-        if (IsPlainName()) {
+        if (tok_.kind == ETok::Name && !IsKeyword(kwProcess)) {
+            // A reserved word is refused as a label but read as one, so that
+            // the process is still parsed.
+            if (!IsPlainName())
+                Error(tok_.offset, "expected a process label, found the reserved word " + Shown(text_, tok_));
             proc.label = tok_.id;
             Advance();
             Expect(ETok::Colon, "\":\"");
@@ -597,7 +603,7 @@ private:
         proc.endOffset = tok_.offset;
         if (AcceptKeyword(kwEnd)) {
             if (ExpectKeyword(kwProcess)) {
-                if (IsPlainName()) {
+                if (tok_.kind == ETok::Name) {
                     const uint32_t endLabel = tok_.id;
                     const uint32_t at = tok_.offset;
                     Advance();
@@ -663,7 +669,10 @@ private:
         if (Accept(ETok::Assign)) {
             depth_ = 0;
             init = ParseExpression();
-            if (isFile) Error(p_.exprs[init].offset, "expected \";\" after a file's type, found an initial value");
+            if (isFile) {
+                Error(p_.exprs[init].offset, "expected \";\" after a file's type, found an initial value");
+                init = kNone;  // reported once, not checked again
+            }
         }
         for (auto [id, at] : declared) {
             CDecl d;
@@ -748,8 +757,11 @@ private:
                 }
                 depth_expr_ = 0;
                 const uint32_t e = ParseExpression();
+                uint32_t limit = kNone;
+                if (kind == EStmtKind::WaitUntil && AcceptKeyword(kwFor)) limit = ParseExpression();
                 const uint32_t s = AddStmt(kind, at);
                 p_.stmts[s].a = e;
+                p_.stmts[s].b = limit;
                 ExpectSemicolon();
                 return;
             }
@@ -831,6 +843,7 @@ private:
     }
 
     void ParseLoopBody(uint32_t s, uint32_t at) {
+        p_.stmts[s].b = static_cast<uint32_t>(p_.stmts.size());  // an empty body, should the nesting stop here
         if (!Nest(at)) return;
         ParseBody(kBodyLoop);
         --depth_;

@@ -105,7 +105,23 @@ private:
         const kd::CPosition at = t_.Position(offset);
         errors.push_back(t_.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + message);
     }
-    uint32_t Line(uint32_t offset) const { return t_.Position(offset).line; }
+    // Statements come in source order, so the line is found by walking on
+    // from the last one; a step back searches.
+    uint32_t Line(uint32_t offset) {
+        const std::vector<uint32_t>& starts = t_.lineStarts;
+        if (starts.empty()) return 1;
+        if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset) return lineCursor_ = 0, t_.Position(offset).line;
+        size_t steps = 0;
+        while (lineCursor_ + 1 < starts.size() && starts[lineCursor_ + 1] <= offset) {
+            ++lineCursor_;
+            if (++steps > 64) {
+                lineCursor_ = t_.Position(offset).line - 1;
+                break;
+            }
+        }
+        return static_cast<uint32_t>(lineCursor_ + 1);
+    }
+    size_t lineCursor_ = 0;
 
     void Notice(const std::string& what) {
         const auto process = static_cast<uint32_t>(out_.processes.size() - 1);
@@ -153,7 +169,17 @@ private:
         return nullptr;
     }
 
+    std::vector<uint32_t> factSignal_;  // device signal -> its number in the table, once interned
+
     uint32_t DeviceSignal(uint32_t index) {
+        if (index < factSignal_.size() && factSignal_[index] != kNone) return factSignal_[index];
+        const uint32_t id = InternDeviceSignal(index);
+        if (factSignal_.size() <= index) factSignal_.resize(facts_.signals.size(), kNone);
+        factSignal_[index] = id;
+        return id;
+    }
+
+    uint32_t InternDeviceSignal(uint32_t index) {
         const kd::CSignalFact& f = facts_.signals[index];
         CSignal s;
         s.name = f.name;
@@ -327,6 +353,7 @@ private:
         const std::string_view name = t_.Name(t_.decls[declIndex].name);
         for (const kd::CSymbolFact& s : facts_.codeSymbols)
             if (s.name == name && s.address) return static_cast<uint32_t>(*s.address);
+        if (const auto it = abilities_.codeAddresses.find(name); it != abilities_.codeAddresses.end()) return it->second;
         return std::nullopt;
     }
 
@@ -337,7 +364,17 @@ private:
                 switch (x.Ref()) {
                     case kd::ERef::Signal: Op(EExpr::Signal, DeviceSignal(x.a)); return;
                     case kd::ERef::ProgramCounter: Op(EExpr::Signal, PcSignal()); return;
-                    case kd::ERef::Variable: Op(EExpr::Var, slot_[x.a]); return;
+                    case kd::ERef::Variable: {
+                        const kd::EType type = t_.decls[x.a].type;
+                        if (type == kd::EType::String || type == kd::EType::Line || type == kd::EType::Text ||
+                            t_.decls[x.a].kind == kd::EDeclKind::File) {
+                            Error(x.offset, "the engine compares no strings, lines or files; only a statement takes one");
+                            Op(EExpr::Imm, 0);
+                            return;
+                        }
+                        Op(EExpr::Var, slot_[x.a]);
+                        return;
+                    }
                     case kd::ERef::SharedVariable:
                         Op(EExpr::Signal, DataSignal(x, 8 * std::max<uint32_t>(facts_.dataWordWidth, 1)));
                         return;

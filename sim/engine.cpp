@@ -75,8 +75,6 @@ struct CTrigger {
     std::vector<uint64_t> values;
     size_t next = 0;
     std::string path;  // trace file
-    std::string rows;
-    bool dirty = false;
     std::string statement;
 };
 
@@ -106,7 +104,7 @@ struct CEngine::CImpl : ITargetListener {
     }
 
     ITarget& target;
-    const kdx::CDeviceFacts& facts;
+    const kdx::CDeviceFacts facts;  // a copy: the caller's may be a temporary
     CEngineOptions options;
     CSignalTable signals;
     std::vector<std::shared_ptr<const CProgram>> programs;  // [0] the run's testbench (may be null), then appended
@@ -118,6 +116,14 @@ struct CEngine::CImpl : ITargetListener {
     std::vector<uint32_t> toCheck;
     std::vector<uint8_t> packetDone;  // by signal
     std::vector<CTrigger> triggers;
+    // Trace files by path: rows that several rows trace into one file go
+    // into it in the order they were made.
+    struct CTraceFile {
+        std::string rows;
+        bool dirty = false;
+        uint32_t trigger = 0;  // the first trigger writing it, named when a write fails
+    };
+    std::map<std::string, CTraceFile> traceFiles;
     std::unordered_multimap<uint32_t, uint32_t> pcTriggers;      // address -> trigger
     std::unordered_multimap<uint32_t, uint32_t> accessTriggers;  // address -> trigger
     std::vector<std::string> notices;
@@ -198,6 +204,7 @@ struct CEngine::CImpl : ITargetListener {
         ready.clear();
         toCheck.clear();
         triggers.clear();
+        traceFiles.clear();
         pcTriggers.clear();
         accessTriggers.clear();
         std::fill(packetDone.begin(), packetDone.end(), 0);
@@ -415,7 +422,6 @@ struct CEngine::CImpl : ITargetListener {
         WakeTimersAt(next);
         CheckWaits();
         RunRounds();
-        FlushTracesIfMany();
         return true;
     }
 
@@ -574,7 +580,7 @@ struct CEngine::CImpl : ITargetListener {
                 Result<std::string> bytes = ReadWholeFile(path);
                 if (!bytes) {
                     p.scalars[arg[0]] = 1;  // name_error
-                    Notice(p.code->name, LineAt(p, at), "cannot open " + name + ": " + bytes.error().message);
+                    Notice(p.code->name, LineAt(p, at), "cannot open " + bytes.error().message);
                     f = COpenFile();
                     return true;
                 }
@@ -766,7 +772,7 @@ struct CEngine::CImpl : ITargetListener {
             const std::string path = InFolder(options.dataFolder, name).string();
             const Result<std::string> bytes = ReadWholeFile(path);
             if (!bytes) {
-                Fail(p, LineAt(p, at), "cannot open data file " + name + ": " + bytes.error().message);
+                Fail(p, LineAt(p, at), "cannot open data file " + bytes.error().message);
                 return false;
             }
             CDataValues values = ParseDataFile(*bytes, t.mode, sig.width, name);
@@ -778,9 +784,12 @@ struct CEngine::CImpl : ITargetListener {
         } else {
             t.kind = kind == EBuiltin::TracePc ? CTrigger::EKind::TracePc : CTrigger::EKind::TraceAccess;
             t.path = InFolder(options.outputFolder, name).string();
-            if (const Result<void> w = WriteFileAtomic(t.path, ""); !w) {
-                Fail(p, LineAt(p, at), "cannot write trace file " + name + ": " + w.error().message);
-                return false;
+            if (!traceFiles.count(t.path)) {
+                if (const Result<void> w = WriteFileAtomic(t.path, ""); !w) {
+                    Fail(p, LineAt(p, at), "cannot write trace file " + w.error().message);
+                    return false;
+                }
+                traceFiles[t.path].trigger = static_cast<uint32_t>(triggers.size());
             }
         }
         const auto id = static_cast<uint32_t>(triggers.size());
@@ -819,27 +828,25 @@ struct CEngine::CImpl : ITargetListener {
                 break;
             case CTrigger::EKind::TracePc:
             case CTrigger::EKind::TraceAccess:
-                t.rows += TraceRow(static_cast<uint64_t>(ReadSignal(t.signal)), signals[t.signal].width, t.mode, cycle);
-                t.dirty = true;
+            {
+                CTraceFile& file = traceFiles[t.path];
+                file.rows += TraceRow(static_cast<uint64_t>(ReadSignal(t.signal)), signals[t.signal].width, t.mode, cycle);
+                file.dirty = true;
                 break;
+            }
         }
     }
 
+    // Each trace file written whole, at the end of a run call.
     void FlushTraces() {
-        for (CTrigger& t : triggers) {
-            if (!t.dirty) continue;
-            t.dirty = false;
-            const Result<void> w = WriteFileAtomic(t.path, t.rows);
-            if (!w && !stopped && t.proc < procs.size())
-                Fail(procs[t.proc], t.line, "cannot write trace file " + t.path + ": " + w.error().message);
+        for (auto& [path, file] : traceFiles) {
+            if (!file.dirty) continue;
+            file.dirty = false;
+            const Result<void> w = WriteFileAtomic(path, file.rows);
+            if (w || stopped || file.trigger >= triggers.size()) continue;
+            const CTrigger& t = triggers[file.trigger];
+            if (t.proc < procs.size()) Fail(procs[t.proc], t.line, "cannot write trace file " + w.error().message);
         }
-    }
-    void FlushTracesIfMany() {
-        for (const CTrigger& t : triggers)
-            if (t.dirty && t.rows.size() > (size_t{1} << 20)) {
-                FlushTraces();
-                return;
-            }
     }
 
     // --- the target's hooks ------------------------------------------------

@@ -7,9 +7,11 @@
 // simulated time between events. docs/kdx-language.md says what each
 // statement does when run; this header says how the host drives a run.
 //
-// Observers are called from inside Run*/Step, on the caller's thread, in
-// cycle order. An observer must not call back into the engine except the
-// const queries (Cycle, Notices).
+// Observers are called from inside Run*/Step only (Load and Append start
+// processes but run none), on the caller's thread, in cycle order, and within
+// a cycle in the order the run made them. An observer must not call back into
+// the engine except the const queries (Cycle, Notices). Trace files are
+// written at the end of each Run*/Step call.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,8 +36,8 @@ struct CEngineOptions {
     // Files the stimulus writes (Register Trace outputs) go here; empty means
     // dataFolder.
     std::filesystem::path outputFolder;
-    // Statements one process may run without simulated time advancing before
-    // the run stops it with an error.
+    // Turns one process may take within one cycle (a loop going round, or
+    // `end process` back to `begin`) before the run stops it with an error.
     uint64_t zeroTimeStepLimit = 100000;
     // The device's instruction cycle in picoseconds, through which `ns`, `us`,
     // `ms` and `sec` become cycles; unset takes the device facts' one. A
@@ -91,6 +93,7 @@ struct CLoadResult {
 
 class CEngine {
 public:
+    // The engine keeps a copy of `facts`; `target` must outlive it.
     CEngine(ITarget& target, const kdx::CDeviceFacts& facts, CEngineOptions options = {});
     ~CEngine();
     CEngine(const CEngine&) = delete;

@@ -171,6 +171,13 @@ CTraceReadResult ParseLineTrace(std::string_view text, const std::string& name) 
         if (n == 0) continue;
         auto fail = [&](const std::string& what) { return CTraceReadResult{std::nullopt, Where(name, lineNo) + what}; };
         if (words.Next(extra)) return fail("more than five words");
+        if (f[0] == "label") {
+            uint64_t address = 0;
+            if (n != 3 || !ParseUnsigned(f[2], 16, address) || address > 0xFFFFFFFFULL)
+                return fail("expected \"label NAME ADDRESS\" with a hexadecimal address");
+            trace.labels[std::string(f[1])] = static_cast<uint32_t>(address);
+            continue;
+        }
         uint64_t cycle = 0, pc = 0;
         if (!ParseUnsigned(f[0], 10, cycle)) return fail("expected a decimal cycle, found \"" + std::string(f[0]) + "\"");
         if (cycle < last) return fail("a cycle before the one of the line above");
@@ -222,7 +229,7 @@ CTargetAbilities CSignalTarget::Abilities() const {
     bool moves = false;
     for (const CTraceEvent& e : trace_.events)
         if (e.kind == CTraceEvent::EKind::ProgramCounter && e.address != 0) moves = true;
-    return {moves, trace_.hasRegisterAccess};
+    return {moves, trace_.hasRegisterAccess, trace_.labels};
 }
 
 void CSignalTarget::Reset() {

@@ -7,7 +7,8 @@
 //   address say that the program read or wrote the register there;
 // - or a text of "CYCLE ADDRESS" lines (decimal cycle, hexadecimal address,
 //   "//" comments and empty lines skipped), optionally with a third word R or
-//   W and a hexadecimal register address for a read or write.
+//   W and a hexadecimal register address for a read or write; a line
+//   "label NAME ADDRESS" gives a code label's (hexadecimal) address.
 // Without a trace the program counter never changes and no register is ever
 // read or written by the program.
 #include <cstdint>
@@ -34,6 +35,7 @@ struct CTraceEvent {
 struct CProgramTrace {
     std::vector<CTraceEvent> events;
     bool hasRegisterAccess = false;
+    std::map<std::string, uint32_t, std::less<>> labels;  // code label -> address
 };
 struct CTraceReadResult {
     std::optional<CProgramTrace> trace;

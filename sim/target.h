@@ -21,6 +21,8 @@
 //   returns the written value.
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace pulsebook::sim {
@@ -56,6 +58,9 @@ public:
 struct CTargetAbilities {
     bool programCounterMoves = false;
     bool reportsRegisterAccess = false;
+    // Addresses of code labels the target knows beyond the device's facts
+    // (a recorded run may name them).
+    std::map<std::string, uint32_t, std::less<>> codeAddresses;
 };
 
 class ITarget {

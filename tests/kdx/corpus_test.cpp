@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,18 @@ std::string ReadText(const fs::path& path) {
     return s.str();
 }
 
+// A workbook's text for `device`: the device in its header, and the demo8
+// program's symbols renamed to the demo16 program's ones of the same kind.
+std::string MovedTo(const std::string& device, std::string text) {
+    if (device != "demo16") return text;
+    text = std::regex_replace(text, std::regex("## DEVICE: +DEMO8"), "## DEVICE:  DEMO16");
+    const std::pair<const char*, const char*> symbols[] = {
+        {"isr", "_T1Interrupt"}, {"read_adc", "filter_step"}, {"uart_rx", "main"}, {"count", "samples"},
+        {"rx_buffer", "rx_frame"}, {"adc_value", "gain"}, {"tick_flag", "sample_index"}};
+    for (const auto& [from, to] : symbols) text = std::regex_replace(text, std::regex(std::string("\\b") + from + "\\b"), to);
+    return text;
+}
+
 // The diagnostics of one text, with the faults it is built to have left out;
 // `expected` counts those.
 std::vector<std::string> Faults(const std::string& text, const std::string& name, const std::string& device,
@@ -82,6 +96,7 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
     ASSERT_GE(books.size(), 10u);
     std::map<std::string, int> loaded;  // workbook -> devices it loaded on
     int texts = 0, fired = 0;
+    std::set<std::string> kinds;  // the kinds of fired processes seen, by the names they declare
     for (const fs::path& book : books) {
         const std::string rel = fs::relative(book, kRoot).generic_string();
         const auto fault = kExpectedFaults.find(rel);
@@ -89,9 +104,14 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
             fault == kExpectedFaults.end() ? std::vector<std::string>{} : fault->second;
         int expected = 0;
         loaded[rel];
+        // Each workbook on its own device, and moved to the other one: its
+        // header names that device and its program symbols are that
+        // program's, as a user would set them after changing the device.
         for (const char* device : {"demo8", "demo16", "atmega328p", "attiny85"}) {
             CSession s(device, book.parent_path().string());
-            if (!LoadWorkbook(s.Module(), book.string())) continue;  // made for the other device
+            test::CScratchDir moved;
+            moved.Write("moved.sbs", MovedTo(device, ReadText(book)));
+            if (!LoadWorkbook(s.Module(), moved.File("moved.sbs"))) continue;
             ++loaded[rel];
             const std::string where = rel + " on " + device;
             std::vector<std::string> all;
@@ -120,6 +140,8 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
                                                   expectedFault, expected))
                                 all.push_back(f);
                             ++fired;
+                            for (const char* kind : {"async__md_", "async__mf_", "<= not ", "wait for "})
+                                if (text.find(kind) != std::string::npos) kinds.insert(kind);
                         }
                     }
             }
@@ -129,8 +151,10 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
             EXPECT_GT(expected, 0) << rel << ": the fault it is built to have was not found";
         }
     }
-    for (const auto& [book, count] : loaded) EXPECT_GT(count, 0) << book << " loaded on neither device";
+    for (const auto& [book, count] : loaded) EXPECT_EQ(count, 2) << book << " did not load on both devices";
     EXPECT_GT(fired, 0);
+    // Direct and file messages, a toggle and a pulse were among them.
+    EXPECT_EQ(kinds.size(), 4u);
     EXPECT_GT(texts, 20);
 }
 

@@ -69,8 +69,8 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
          {{"5:13", "expected a token, found a NUL byte"}}},
         {"assignment of the wrong kind", Process("", "        RB0 <= 16#3F#;\n        PORTC.RC <= B\"101\";\n"),
          {{"5:16", "expected a value for \"RB0\""}, {"6:21", "of 8 bits"}}},
-        {"a value wider than its register", Process("", "        ADRESH <= 16#1FF#;\n"),
-         {{"5:19", "fits the 8 bits of \"ADRESH\""}}},
+        {"a value wider than its register or field", Process("", "        ADRESH <= 16#1FF#;\n        ADCON0.CHS <= 8;\n"),
+         {{"5:19", "fits the 8 bits of \"ADRESH\""}, {"6:23", "fits the 3 bits of \"ADCON0.CHS\", found 8"}}},
         {"a variable assigned with <=", Process("        variable n : integer;\n", "        n <= 1;\n"),
          {{"6:9", "found the variable \"n\" (a variable takes \":=\")"}}},
         {"undeclared label and wrong arguments", Process("", "        triggerin(\"a.txt\", read_mode, RB0, nowhere, 1);\n"),
@@ -84,13 +84,28 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
         {"a testbench for another device", "testbench for \"pic99\" is\nbegin\nend testbench;\n",
          {{"1:1", "expected a unit for the device \"demo8\", found one for \"pic99\""}}},
         {"a reserved word as a label", "testbench for \"demo8\" is\nbegin\n    wait: process is\n    begin\n"
-                                       "    end process;\nend testbench;\n",
-         {{"3:5", "expected a process or \"end testbench;\", found \"wait\""}}},
+                                       "        RB0 <= '1';\n        wait;\n    end process wait;\nend testbench;\n",
+         {{"3:5", "expected a process label, found the reserved word \"wait\""}}},
         {"a packet to a register that takes none", Process("", "        packetin(\"x\", ADRESH, false);\n"
                                                               "        wait until ADRESH_packet_done;\n"),
          {{"5:23", "a register of the device that takes packets"}, {"6:20", "(\"ADRESH\" takes none)"}}},
         {"a number too big", Process("", "        ADRESH <= 99999999999999999999999;\n"),
          {{"5:19", "expected a number below 2^64"}}},
+        {"two comparisons in a row", Process("", "        wait until 1 < 2 < 3;\n"), {{"5:26", "expected \";\", found \"<\""}}},
+        {"a file with an initial value, a variable of type text",
+         Process("        file f : text := 1;\n        variable t : text;\n", "        wait;\n"),
+         {{"4:26", "found an initial value"}, {"5:22", "found \"text\" (a file is declared with \"file\")"}}},
+        {"a name declared twice", Process("        variable n : integer;\n        variable n : time;\n", "        wait;\n"),
+         {{"5:18", "found \"n\" again"}}},
+        {"a second configuration", "configuration for \"demo8\" is\nend configuration;\nconfiguration for \"demo8\" is\nend configuration;\n",
+         {{"3:1", "expected one configuration unit, found a second one"}}},
+        {"strings compared", Process("        variable s : string;\n", "        wait until s == \"x\";\n"),
+         {{"6:20", "expected no string or line beside \"==\" (a line is tested with match), found string variable \"s\""}}},
+        {"a time limit that is no time", Process("", "        wait until RA0 == '1' for 5;\n"),
+         {{"5:35", "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found an integer"}}},
+        {"a process named as a signal", "testbench for \"demo8\" is\nbegin\n    RB0: process is\n    begin\n        wait;\n"
+                                        "    end process RB0;\nend testbench;\n",
+         {{"3:5", "expected a process label, found the device's signal \"RB0\""}}},
     };
     for (const CFaultCase& c : cases) {
         const std::vector<std::string> got = Diagnostics(c.text);
@@ -165,6 +180,13 @@ TEST(KdxLanguage, ConstructsTheGeneratorsNeverWriteCheckClean) {
          "        n := -5 + 2;\n        report s;\n"},
         {"a register read into a bit string", "", "        PORTC.RC <= not PORTC.RC;\n"},
         {"a PC condition on an address", "", "        wait until PC == 16#0100#;\n"},
+        {"less-or-equal in a condition", "", "        wait until ADRESH <= 16#05# for 10 us;\n"},
+        {"a unit glued to its count and a lower-case bit string", "", "        wait for 10us;\n        PORTC.RC <= b\"00000001\";\n"},
+        {"demand rows with a width and a data address", "",
+         "        accessin(\"in.txt\", binary_mode, 16#20#, true, 8);\n        accessout(\"out.txt\", formatted_mode, 16#21#, 8);\n"},
+        {"a line kept in a string, read into a cycle and a boolean", "        variable s : string;\n        variable l : line;\n"
+                                                                    "        variable c : cycle;\n        variable b : boolean;\n",
+         "        s := l;\n        read(l, c);\n        read(l, b);\n        wait until match(l, \"x\") != b;\n"},
     };
     for (const CCase& c : cases) {
         const std::vector<std::string> got = Diagnostics(Process(c.decls, c.body));
@@ -252,11 +274,13 @@ TEST(KdxHostile, DeepNestingIsBoundedAndReported) {
         ASSERT_FALSE(got.empty());
         EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
     }
-    std::string ifs;
-    for (int i = 0; i < 20000; ++i) ifs += "if true then\n";
-    const std::vector<std::string> got = Diagnostics(Process("", ifs));
-    ASSERT_FALSE(got.empty());
-    EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
+    for (const char* opening : {"if true then\n", "loop\n", "while true loop\n", "if true then\nelse\n"}) {
+        std::string nested;
+        for (int i = 0; i < 20000; ++i) nested += opening;
+        const std::vector<std::string> got = Diagnostics(Process("", nested));
+        ASSERT_FALSE(got.empty()) << opening;
+        EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
+    }
 }
 
 TEST(KdxHostile, GarbageLongLinesAndBinaryNeverCrash) {

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <map>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/big_workbook.h"
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
 #include "platform/file_io.h"
+#include "sheets/timing/timing_model.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
 #include "tests/kdx/facts_of.h"
@@ -51,14 +56,118 @@ struct CDemoFolder {
     fs::path path;
 };
 
-std::string AppliedText(const std::string& devicePath, const CDemoFolder& folder) {
+// The testbench Apply hands over, and the timing model of the same pages
+// over `window` cycles.
+std::string AppliedText(const std::string& devicePath, const CDemoFolder& folder, CTimingModel* model = nullptr,
+                        uint64_t window = 0) {
     CBenchEmbedding embedding({.device = devicePath, .projectFolder = folder.path.string()},
                               [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); });
     CPulsebookDlg& component = *embedding.As<CPulsebookDlg>();
     EXPECT_TRUE(LoadWorkbook(component.Module(), (folder.path / "demo.sbs").string()));
+    if (model) {
+        CTimingOptions options;
+        options.cycles = window;
+        options.cyclePs = LoadDeviceFile(devicePath).instructionCyclePs;
+        *model = BuildTimingModel(component.Module(), options);
+    }
     component.Dialog().ApplyCommand();
     const std::string* text = embedding.Host().AttachedBuffer();
     return text ? *text : std::string();
+}
+
+}  // namespace
+}  // namespace pulsebook::sim
+
+namespace pulsebook {
+void PrintTo(const CTimingChange& c, std::ostream* out) { *out << c.cycle << ":" << c.bits; }
+}  // namespace pulsebook
+
+namespace pulsebook::sim {
+namespace {
+
+std::string Bits(uint64_t value, unsigned width) {
+    std::string bits;
+    for (unsigned i = width; i-- > 0;) bits += (value >> i & 1) ? '1' : '0';
+    return bits;
+}
+
+// The run's waveform of the timetable and the clocks is the one the timing
+// model computes from the pages: every signal the model has, change for
+// change, over the model's window.
+TEST(DemoRun, WaveformOfTimetableAndClocksIsTheTimingModels) {
+    const std::string devicePath = kSource + "/examples/devices/demo8.json";
+    const CDemoFolder folder("DEMO8", {});
+    constexpr uint64_t kWindow = 1200;  // four passes of the repeating timetable
+    CTimingModel model;
+    const std::string text = AppliedText(devicePath, folder, &model, kWindow);
+    ASSERT_EQ(model.error, "");
+    ASSERT_FALSE(model.signals.empty());
+    CSignalTarget target;
+    CEngine engine(target, test::FactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
+    std::map<std::string, std::vector<CTimingChange>> run;
+    engine.OnSignalChange([&](const CSignalChange& c) {
+        std::vector<CTimingChange>& list = run[std::string(c.signal)];
+        const CTimingChange change{c.cycle, Bits(c.value, c.width)};
+        // Within one cycle the last write is the one the cycle ends with.
+        if (!list.empty() && list.back().cycle == c.cycle) list.pop_back();
+        if (list.empty() || list.back().bits != change.bits) list.push_back(change);
+    });
+    const CLoadResult loaded = engine.Load(text, "demo.kdx");
+    ASSERT_TRUE(loaded.ok) << (loaded.errors.empty() ? "" : loaded.errors[0]);
+    EXPECT_EQ(engine.RunUntil(kWindow - 1), ERunEnd::Reached);
+    for (const CTimingSignal& signal : model.signals) {
+        // The model names a whole port by its column (PORTC); the testbench
+        // writes it as the port's field (PORTC.RC), the same place.
+        std::string name = signal.name;
+        if (!run.count(name))
+            for (const auto& [driven, changes] : run)
+                if (driven.rfind(signal.name + ".", 0) == 0) name = driven;
+        EXPECT_EQ(run[name], signal.changes) << signal.name << " as " << name;
+    }
+}
+
+// The same for a harder table: shuffled equal times, "X" and empty cells,
+// repeat from the fourth time with a delay, and clocks that begin and end at
+// absolute cycles or a count after their start.
+TEST(DemoRun, WaveformOfABigTableAndBoundedClocksIsTheTimingModels) {
+    const std::string devicePath = kSource + "/examples/devices/demo8.json";
+    const CDemoFolder folder("DEMO8", {});
+    std::string book = BigPinRegWorkbook(300);
+    const std::string clocks =
+        "## CLOCK\r\n"
+        "fast\r\nRB6\r\n10 cyc\r\n95 cyc\r\nHigh\r\n3\r\n4\r\n\r\n--\r\n"
+        "\r\nRB7\r\nAlways\r\n40 cyc+\r\nLow\r\n2\r\n5\r\n\r\n--\r\n"
+        "slow\r\nRC2\r\n7 cyc\r\nNever\r\nLow\r\n11\r\n13\r\n\r\n--\r\n&\r\n";
+    const size_t at = book.find("## CLOCK\r\n&\r\n");
+    ASSERT_NE(at, std::string::npos);
+    book.replace(at, std::string("## CLOCK\r\n&\r\n").size(), clocks);
+    WriteFileAtomic((folder.path / "demo.sbs").string(), book);
+    constexpr uint64_t kWindow = 4000;  // the table's 1490 cycles twice and more
+    CTimingModel model;
+    const std::string text = AppliedText(devicePath, folder, &model, kWindow);
+    ASSERT_EQ(model.error, "");
+    CSignalTarget target;
+    CEngine engine(target, test::FactsOf(LoadDeviceFile(devicePath)), {folder.path, {}, 100000, {}});
+    std::map<std::string, std::vector<CTimingChange>> run;
+    engine.OnSignalChange([&](const CSignalChange& c) {
+        std::vector<CTimingChange>& list = run[std::string(c.signal)];
+        const CTimingChange change{c.cycle, Bits(c.value, c.width)};
+        if (!list.empty() && list.back().cycle == c.cycle) list.pop_back();
+        if (list.empty() || list.back().bits != change.bits) list.push_back(change);
+    });
+    const CLoadResult loaded = engine.Load(text, "big.kdx");
+    ASSERT_TRUE(loaded.ok) << (loaded.errors.empty() ? "" : loaded.errors[0]);
+    EXPECT_EQ(engine.RunUntil(kWindow - 1), ERunEnd::Reached);
+    size_t compared = 0;
+    for (const CTimingSignal& signal : model.signals) {
+        std::string name = signal.name;
+        if (!run.count(name))
+            for (const auto& [driven, changes] : run)
+                if (driven.rfind(signal.name + ".", 0) == 0) name = driven;
+        EXPECT_EQ(run[name], signal.changes) << signal.name << " as " << name;
+        compared += signal.changes.size();
+    }
+    EXPECT_GT(compared, 1000u);
 }
 
 TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
@@ -77,14 +186,17 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
         const std::string text = AppliedText(devicePath, folder);
         ASSERT_NE(text.find("testbench for"), std::string::npos) << d.device;
         const kdx::CDeviceFacts facts = test::FactsOf(LoadDeviceFile(devicePath));
-        // Without a trace, and with one where the program runs through its
-        // labels' addresses (none are known, so only the PC moves) and reads
-        // and writes registers at their addresses.
+        // Without a trace, and with one that gives the labels addresses and in
+        // which the program runs through them and reads and writes registers.
+        const char* labels[] = {"main", "read_adc", "isr"};
+        if (std::string(d.device) == "demo16") labels[1] = "filter_step", labels[2] = "_T1Interrupt";
         for (bool traced : {false, true}) {
             CProgramTrace trace;
             if (traced) {
-                const CTraceReadResult r = ParseProgramTrace(
-                    "10 100\n20 104 R 1E\n30 108 W 19 41\n40 10C R 1A\n50 100 W 7 A5\n60 104 R 1E\n", "trace.txt");
+                const std::string text = std::string("label ") + labels[0] + " 100\nlabel " + labels[1] + " 104\nlabel " +
+                                         labels[2] + " 108\n10 100\n20 104 R 1E\n30 108 W 19 41\n40 10C R 1A\n"
+                                         "50 100 W 7 A5\n60 104 R 1E\n";
+                const CTraceReadResult r = ParseProgramTrace(text, "trace.txt");
                 ASSERT_TRUE(r.trace) << r.error;
                 trace = *r.trace;
             }
@@ -92,14 +204,21 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
             CEngine engine(target, facts, {folder.path, folder.path / "out", 100000, {}});
             fs::create_directories(folder.path / "out");
             std::vector<std::string> errors, reports;
+            std::set<std::string> driven;
             engine.OnError([&](const CRunError& e) { errors.push_back(e.Text()); });
             engine.OnReport([&](const CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
+            engine.OnSignalChange([&](const CSignalChange& c) { driven.insert(std::string(c.signal)); });
             const CLoadResult loaded = engine.Load(text, "demo.kdx");
             ASSERT_TRUE(loaded.ok) << d.device << ": " << (loaded.errors.empty() ? "" : loaded.errors[0]);
             EXPECT_EQ(engine.RunUntil(2000000), ERunEnd::Reached) << d.device;
             EXPECT_EQ(errors, std::vector<std::string>{}) << d.device;
             EXPECT_FALSE(reports.empty()) << d.device;
-            EXPECT_FALSE(engine.Notices().empty()) << d.device;  // the labels have no addresses here
+            // The SPI clock starts when the program reaches main: only with the trace.
+            EXPECT_EQ(driven.count("RC3"), traced ? 1u : 0u) << d.device;
+            const bool clockNoticed = std::any_of(engine.Notices().begin(), engine.Notices().end(), [](const std::string& n) {
+                return n.rfind("clk_1 ", 0) == 0 && n.find("never moves") != std::string::npos;
+            });
+            EXPECT_EQ(clockNoticed, !traced) << d.device;
         }
     }
 }

@@ -180,6 +180,12 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "  wait for 1 ic;\n  R1.F <= not R1.F;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until PORTC == 16#A5#;\n  P0 <= '1';\n  wait;\nend process COND1;\n",
          kNever, ERunEnd::Finished, {"1 PORTC.RC=165", "1 R1.F=6", "1 R1=15", "1 P0=1", "2 R1.F=9"}},
+        {"exit without a condition, and and / or / != / < / > in conditions",
+         "process is\n  variable n : integer := 0;\nbegin\n  loop\n    n := n + 1;\n"
+         "    if n > 2 and n != 4 then\n      P0 <= not P0;\n    end if;\n    if n < 2 or n == 5 then\n"
+         "      P1 <= not P1;\n    end if;\n    if n == 6 then\n      exit;\n    end if;\n    wait for 1 ic;\n"
+         "  end loop;\n  R1 <= 16#66#;\n  wait;\nend process;\n",
+         kNever, ERunEnd::Finished, {"0 P1=1", "2 P0=1", "4 P0=0", "4 P1=0", "5 P0=1", "5 R1=102"}},
         {"a report of a string variable, and the value a variable starts from",
          "process is\n  variable msg : string := \"hello\";\n  variable t : time := 3 ic;\nbegin\n  wait for t;\n"
          "  report msg;\n  msg := \"again\";\n  report msg;\n  wait;\nend process;\n",
@@ -282,6 +288,13 @@ TEST(Engine, AnExpressionTooLongToRunIsRefusedWithItsPlace) {
     EXPECT_NE(run.errors[0].find("more than 4096 terms"), std::string::npos) << run.errors[0];
 }
 
+TEST(Engine, StringComparisonsAreRefusedWithTheirPlace) {
+    CRun run(Bench("process is\n  variable s : string := \"a\";\nbegin\n  if s == \"a\" then\n    P0 <= '1';\n"
+                   "  end if;\n  wait;\nend process;\n"));
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors[0].rfind("t.kdx:9:6: ", 0), 0u) << run.errors[0];
+}
+
 TEST(Engine, CompileErrorsComeBackAndTheRunIsUnchanged) {
     CRun run(Bench("process is\nbegin\n  P0 <= '1';\n  wait;\nend process;\n"));
     const CLoadResult bad = run.engine.Load(Bench("process is\nbegin\n  NOPE <= '1';\n  wait;\nend process;\n"), "bad.kdx");
@@ -310,13 +323,25 @@ TEST(Engine, PcTriggeredInjectionAndWaitFollowTheTrace) {
                                         "and injects nothing more"}));
 }
 
+TEST(Engine, ALabelTheTraceNamesIsWhereThePcStops) {
+    CRun run(Bench("process is\nbegin\n  wait until PC == isr;\n  P0 <= '1';\n  wait;\nend process;\n",
+                   "    shared label isr;\n"),
+             Trace("label isr 4\n2 1\n5 4\n"));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.Notices(), std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"5 P0=1"}));
+}
+
 TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     CFolder folder;
     folder.Write("in.txt", "1 2\n");
     const std::string text = Bench(
         "process is\nbegin\n  accessin(\"in.txt\", dec_mode, R1, true);\n  wait;\nend process;\n\n"
         "tx_log: process is\nbegin\n  accessout(\"tx.txt\", hex_mode, PORTC);\n  wait;\nend process tx_log;\n\n"
-        "process is\nbegin\n  triggerout(\"r1.txt\", formatted_mode, R1, main);\n  wait;\nend process;\n",
+        "process is\nbegin\n  triggerout(\"r1.txt\", formatted_mode, R1, main);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  accessout(\"both.txt\", dec_mode, PORTC);\n  triggerout(\"both.txt\", dec_mode, R1, main);\n"
+        "  wait;\nend process;\n",
         "    shared label main;\n");
     CRun run(text, Trace("3 0 R 10\n4 0 W 7 2A\n6 100 R 10\n7 0 R 10\n8 0 W 7 2B\n9 100\n"), Device(), folder.path);
     ASSERT_EQ(run.errors, std::vector<std::string>{});
@@ -326,6 +351,24 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     // At cycle 6 the program reaches main before it reads R1: the row has
     // the value from before that read's injection.
     EXPECT_EQ(folder.Read("r1.txt"), "16#01#  // 6 ic\r\n16#01#  // 9 ic\r\n");
+    // Two rows into one file: their rows in the order they were made.
+    EXPECT_EQ(folder.Read("both.txt"), "42\r\n1\r\n43\r\n1\r\n");
+}
+
+TEST(Engine, DataAddressesWithWidthsAndTheRawMode) {
+    CFolder folder;
+    folder.Write("in.raw", std::string("\x34\x12\xCD\xAB", 4));
+    const std::string text = Bench(
+        "process is\nbegin\n  accessin(\"in.raw\", binary_mode, 16#20#, false, 16);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  triggerout_gpr(\"out.raw\", binary_mode, 16#20#, 16#100#, 16);\n  wait;\nend process;\n");
+    CRun run(text, Trace("2 0 R 20\n3 100\n4 0 R 20\n5 0\n6 100\n7 0 R 20\n"), Device(), folder.path);
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"2 16#20#=4660", "4 16#20#=43981"}));
+    EXPECT_EQ(folder.Read("out.raw"), std::string("\x34\x12\xCD\xAB", 4));
+    EXPECT_EQ(run.engine.Notices(),
+              (std::vector<std::string>{"process at line 6 (line 8): accessin injected every value of its file by "
+                                        "cycle 7 and injects nothing more"}));
 }
 
 TEST(Engine, TraceFilesGoToTheOutputFolder) {
@@ -345,16 +388,18 @@ TEST(Engine, TraceFilesGoToTheOutputFolder) {
 
 TEST(Engine, FilesThatCannotBeOpenedAreTheirErrors) {
     CFolder folder;
+    // The file's reason comes as the file system gives it: its path, then why.
+    const std::string in = (folder.path / "").string();
     struct {
         std::string body;
         std::string prefix;
     } const cases[] = {
         {"inj: process is\nbegin\n  wait for 4 ic;\n  accessin(\"missing.txt\", hex_mode, R1, true);\n  wait;\nend process inj;\n",
-         "t.kdx:9: cycle 4: inj: cannot open data file missing.txt: "},
+         "t.kdx:9: cycle 4: inj: cannot open data file " + in + "missing.txt: "},
         {"process is\nbegin\n  accessin(\"bad.txt\", hex_mode, R1, true);\n  wait;\nend process;\n",
          "t.kdx:8: cycle 0: process at line 6: bad.txt:2: expected a hexadecimal value, found \"XYZ\""},
         {"process is\nbegin\n  accessout(\"no/such/folder/out.txt\", hex_mode, R1);\n  wait;\nend process;\n",
-         "t.kdx:8: cycle 0: process at line 6: cannot write trace file no/such/folder/out.txt: "},
+         "t.kdx:8: cycle 0: process at line 6: cannot write trace file " + in + "no/such/folder/out.txt: "},
     };
     folder.Write("bad.txt", "01\nXYZ\n");
     for (const auto& c : cases) {
@@ -472,7 +517,7 @@ TEST(Engine, MessageProcessWithoutItsFileStopsAndSaysSo) {
     EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
     ASSERT_EQ(run.engine.NoticeDetails().size(), 1u);
     EXPECT_EQ(run.engine.NoticeDetails()[0].process, "uart_in");
-    EXPECT_EQ(run.engine.NoticeDetails()[0].text.rfind("cannot open none.txt: ", 0), 0u);
+    EXPECT_EQ(run.engine.NoticeDetails()[0].text, "cannot open " + (folder.path / "none.txt").string() + ": No such file or directory");
 }
 
 TEST(Engine, PacketFileReadErrorsNameWhatTheyFound) {

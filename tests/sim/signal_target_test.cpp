@@ -40,6 +40,14 @@ TEST(SignalTarget, LineTraceReplaysInCycleOrderAndSkipsUnchangedPc) {
     EXPECT_EQ(target.NextEventCycle(), kNever);
 }
 
+TEST(SignalTarget, LineTraceNamesCodeLabels) {
+    const auto read = ParseProgramTrace("label main 100\nlabel isr 4\n0 0\n3 100\n", "t.txt");
+    ASSERT_TRUE(read.trace) << read.error;
+    const CSignalTarget target(*read.trace);
+    const std::map<std::string, uint32_t, std::less<>> labels{{"isr", 4}, {"main", 0x100}};
+    EXPECT_EQ(target.Abilities().codeAddresses, labels);
+}
+
 TEST(SignalTarget, VcdTraceTakesPcAndAccessVariables) {
     const std::string vcd =
         "$timescale 1 us $end\n$scope module top $end\n$var wire 13 ! PC $end\n$var wire 9 \" RD $end\n"
@@ -65,6 +73,7 @@ TEST(SignalTarget, BadTracesNameFileAndLine) {
         {"1 G\n", "t:1: expected a hexadecimal address after the cycle"},
         {"1 0 Q 5\n", "t:1: expected R or W and a hexadecimal register address after the program counter"},
         {"1 0 W 5\n", "t:1: expected the hexadecimal value written"},
+        {"label main\n", "t:1: expected \"label NAME ADDRESS\" with a hexadecimal address"},
         {"$var wire 1 ! clk $end\n$enddefinitions $end\n", "t: no variable named PC"},
         {"$var wire 1 ! PC $end\n#1\n", "t:2: a value change before $enddefinitions"},
         {"$timescale 3 parsecs $end\n", "t:1: a timescale this reader does not know: 3 parsecs "},
