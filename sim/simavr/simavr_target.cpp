@@ -453,7 +453,13 @@ std::string CSimavrTarget::StateText() const {
 
 void CSimavrTarget::SetListener(ITargetListener* listener) { impl_->listener = listener; }
 
-CTargetAbilities CSimavrTarget::Abilities() const { return {true, true}; }
+CTargetAbilities CSimavrTarget::Abilities() const {
+    CTargetAbilities a;
+    a.programCounterMoves = true;
+    a.reportsRegisterAccess = true;
+    for (const CFirmwareSymbol& s : symbols_.code) a.codeAddresses.emplace(s.name, s.address);
+    return a;
+}
 
 void CSimavrTarget::Reset() {
     if (impl_->loaded) impl_->Boot();

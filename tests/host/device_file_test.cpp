@@ -81,7 +81,7 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
         {R"({"name": "D", "instructionCycle": 250})", "key \"instructionCycle\": expected a string"},
         {R"({"name": "D", "instructionCycle": "fast"})", "key \"instructionCycle\": \"fast\" is not a time"},
         {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m"}})", "key \"simulator.frequency\": missing"},
-        {R"({"name": "D", "simulator": {"name": "gpsim", "mcu": "m", "frequency": 1})",
+        {R"({"name": "D", "simulator": {"name": "gpsim", "mcu": "m", "frequency": 1}})",
          "key \"simulator.name\": \"gpsim\" is no simulator"},
         {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 0}})", "the clock must be above 0 Hz"},
         {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 1, "bus": 1}})",

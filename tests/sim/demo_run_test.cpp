@@ -141,7 +141,7 @@ TEST(DemoRun, WaveformOfABigTableAndBoundedClocksIsTheTimingModels) {
     const size_t at = book.find("## CLOCK\r\n&\r\n");
     ASSERT_NE(at, std::string::npos);
     book.replace(at, std::string("## CLOCK\r\n&\r\n").size(), clocks);
-    WriteFileAtomic((folder.path / "demo.sbs").string(), book);
+    ASSERT_TRUE(WriteFileAtomic((folder.path / "demo.sbs").string(), book).has_value());
     constexpr uint64_t kWindow = 4000;  // the table's 1490 cycles twice and more
     CTimingModel model;
     const std::string text = AppliedText(devicePath, folder, &model, kWindow);
