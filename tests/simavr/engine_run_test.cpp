@@ -141,6 +141,28 @@ TEST(SimavrEngine, APcConditionOnACodeSymbolOfTheFirmware) {
     EXPECT_LT(*at, 200u);
 }
 
+TEST(SimavrEngine, ResetStartsTheFirmwareAndTheTestbenchAgain) {
+    CEngineRun run("uart_echo", "process is\n  variable msg : string := \"\"\"OK\"\" 0D\";\nbegin\n"
+                                "  wait for 500 ic;\n  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n"
+                                "  report \"read\";\n  wait;\nend process;\n");
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    run.engine->RunUntil(10000);
+    const std::vector<std::string> reports = run.reports;
+    ASSERT_EQ(reports.size(), 1u);
+    std::vector<uint64_t> cycles;
+    for (const sim::CUartByte& b : run.target.UartOutput()) cycles.push_back(b.cycle);
+    EXPECT_EQ(cycles.size(), 4u);  // "OK\r\n"
+    run.engine->Reset();
+    EXPECT_EQ(run.engine->Cycle(), 0u);
+    EXPECT_TRUE(run.target.UartOutput().empty());
+    run.reports.clear();
+    run.engine->RunUntil(10000);
+    EXPECT_EQ(run.reports, reports);
+    std::vector<uint64_t> again;
+    for (const sim::CUartByte& b : run.target.UartOutput()) again.push_back(b.cycle);
+    EXPECT_EQ(again, cycles);
+}
+
 TEST(SimavrEngine, TheSameTestbenchTwiceGivesTheSameRun) {
     auto once = [] {
         CEngineRun run("uart_echo", "process is\n  variable msg : string := \"\"\"AB\"\" 0D\";\nbegin\n"

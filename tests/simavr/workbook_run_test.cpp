@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 const fs::path kExamples = fs::path(PULSEBOOK_SOURCE_DIR) / "examples" / "firmware";
 
 struct CSession : CEmbeddingFixture {
-    CSession()
-        : CEmbeddingFixture({.device = DevicePath("atmega328p"), .projectFolder = kExamples.string()},
+    explicit CSession(const std::string& device)
+        : CEmbeddingFixture({.device = DevicePath(device), .projectFolder = kExamples.string()},
                             CreateStandardPage) {
         embedding.Embed();
     }
@@ -38,8 +38,8 @@ struct CSession : CEmbeddingFixture {
 // over the firmware. Data files are read from the examples, traces written to
 // a folder of the run's own.
 struct CWorkbookRun {
-    explicit CWorkbookRun(const std::string& name)
-        : device(LoadDeviceFile(DevicePath("atmega328p"))), facts(FactsOf(device)),
+    explicit CWorkbookRun(const std::string& name, const std::string& part = "atmega328p")
+        : session(part), device(LoadDeviceFile(DevicePath(part))), facts(FactsOf(device)),
           out(fs::path(testing::TempDir()) / ("simavr-workbook-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
           target(SimavrConfigOf(*device.simulator), facts) {
         fs::remove_all(out);
@@ -174,15 +174,37 @@ TEST(SimavrWorkbook, CounterTraceHoldsTheCountersValues) {
     EXPECT_EQ(trace.substr(0, expected.size()), expected);
 }
 
-// Timer1 toggles PB5 every 16000 cycles by writing PINB = 0x20.
+// Timer1 toggles PB5 every 16000 cycles by writing PINB = 0x20; the Clock
+// row drives PD3 high for 8000 cycles, low for 8000, from the start.
 TEST(SimavrWorkbook, TimerBlinkTraceHasOneToggleEveryMillisecond) {
     CWorkbookRun run("timer_blink");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
+    run.engine->RunUntil(4000);
+    EXPECT_TRUE(run.Pin("PD3"));
+    run.engine->RunUntil(12000);
+    EXPECT_FALSE(run.Pin("PD3"));
+    run.engine->RunUntil(10 * 16000 + 4000);
+    EXPECT_TRUE(run.Pin("PD3"));
     run.engine->RunUntil(10 * 16000 + 8000);
     std::string expected;
     for (int i = 0; i < 10; ++i) expected += "20\r\n";
     EXPECT_EQ(run.Trace("toggle_trace.txt"), expected);
     EXPECT_FALSE(run.Pin("PB5"));  // ten toggles
+}
+
+// The smaller part at 8 MHz: a sample is 1600 cycles. The timetable (in us)
+// gives a glitch of 500 us = 4000 cycles at 2 ms, then a press from 10 ms
+// (80000 cycles) to 20 ms.
+TEST(SimavrWorkbook, TinyButtonTimetableOnTheSmallerPart) {
+    CWorkbookRun run("button_led_tiny85", "attiny85");
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    run.engine->RunUntil(80000 + 4 * 1600 - 1);
+    EXPECT_FALSE(run.Pin("PB4"));
+    run.engine->RunUntil(80000 + 5 * (1600 + kLoopSlack));
+    EXPECT_TRUE(run.Pin("PB4"));
+    run.engine->RunUntil(160000 + 5 * (1600 + kLoopSlack));
+    EXPECT_FALSE(run.Pin("PB4"));
+    EXPECT_EQ(run.Trace("led_trace.txt"), "10\r\n00\r\n");
 }
 
 TEST(SimavrWorkbook, TheSameWorkbookTwiceRunsTheSame) {
