@@ -5,6 +5,7 @@
 // simavr_target_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,10 +101,18 @@ struct CWorkbookRun {
 constexpr uint64_t kSample = 3200, kLoopSlack = 64;
 
 // The timetable: a glitch of 8000 cycles at 50000 (shorter than four
-// samples), then a press from 100000 to 150000.
+// samples), then a press from 100000 to 150000; an Advanced row answers the
+// first press on PD4.
 TEST(SimavrWorkbook, ButtonTimetableLightsTheLedOnlyForTheRealPress) {
     CWorkbookRun run("button_led");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
+    // The Advanced row sets PD4 100 cycles after PD2 first reads high: the
+    // glitch's start.
+    run.engine->RunUntil(50000 + 99);
+    EXPECT_FALSE(run.Pin("PD4"));
+    run.engine->RunUntil(50000 + 100);
+    EXPECT_TRUE(run.Pin("PD4"));
+    EXPECT_NE(std::find(run.reports.begin(), run.reports.end(), "50100 the button is first pressed"), run.reports.end());
     run.engine->RunUntil(100000);
     EXPECT_EQ(run.Trace("led_trace.txt"), "");  // the glitch never reached the LED
     run.engine->RunUntil(100000 + 4 * kSample - 1);
