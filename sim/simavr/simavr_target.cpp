@@ -350,9 +350,9 @@ struct CSimavrTarget::CImpl {
 thread_local CSimavrTarget::CImpl* CSimavrTarget::CImpl::g_current = nullptr;
 
 CSimavrTarget::CSimavrTarget(CSimavrConfig config, const kdx::CDeviceFacts& facts)
-    : config_(std::move(config)), facts_(facts), impl_(std::make_unique<CImpl>(*this)) {
+    : config_(std::move(config)), impl_(std::make_unique<CImpl>(*this)) {
     std::map<std::string, uint32_t> registerAt;
-    for (const kdx::CSignalFact& s : facts_.signals)
+    for (const kdx::CSignalFact& s : facts.signals)
         if (s.kind == kdx::ESignalKind::Register && s.address) registerAt[s.name] = *s.address;
     auto addressOf = [&](const std::string& name, const char* what) -> std::optional<uint32_t> {
         const auto it = registerAt.find(name);
@@ -360,8 +360,8 @@ CSimavrTarget::CSimavrTarget(CSimavrConfig config, const kdx::CDeviceFacts& fact
         configErrors_.push_back(std::string(what) + " " + name + ": the device has no register of that name");
         return std::nullopt;
     };
-    for (uint32_t i = 0; i < facts_.signals.size(); ++i) {
-        const kdx::CSignalFact& s = facts_.signals[i];
+    for (uint32_t i = 0; i < facts.signals.size(); ++i) {
+        const kdx::CSignalFact& s = facts.signals[i];
         if (s.kind != kdx::ESignalKind::Pin) continue;
         const auto it = std::find_if(config_.pins.begin(), config_.pins.end(),
                                      [&](const CSimavrConfig::CPin& p) { return p.name == s.name; });

@@ -80,7 +80,8 @@ struct CSimavrLoad;
 
 class CSimavrTarget : public ITarget {
 public:
-    // Nothing runs until Load succeeds.
+    // The device's names are resolved against `facts` here, once; nothing
+    // runs until Load succeeds.
     CSimavrTarget(CSimavrConfig config, const kdx::CDeviceFacts& facts);
     ~CSimavrTarget() override;
     CSimavrTarget(const CSimavrTarget&) = delete;
@@ -128,7 +129,6 @@ public:
 
 private:
     CSimavrConfig config_;
-    const kdx::CDeviceFacts& facts_;
     CFirmwareSymbols symbols_;
     std::vector<std::string> configErrors_;
     std::vector<CUartByte> uartOut_;
