@@ -561,8 +561,12 @@ void CSimavrTarget::SendPacket(uint32_t address, std::string_view text, bool app
     const auto bytes = PacketBytes(text, &error);
     if (!bytes) impl_->log.push_back("packet to UART" + std::string(1, u->name) + ": " + error);
     if (!append) u->pending.clear();
-    if (bytes) u->pending.insert(u->pending.end(), bytes->begin(), bytes->end());
-    u->active = true;
+    if (bytes) {
+        u->pending.insert(u->pending.end(), bytes->begin(), bytes->end());
+        u->active = true;
+    } else if (!append) {
+        u->active = false;  // nothing the program could read: never taken
+    }
     if (impl_->avr) {
         CLogScope scope(impl_->log);
         impl_->Feed(*u);

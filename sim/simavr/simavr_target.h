@@ -121,8 +121,10 @@ public:
     uint64_t ReadData(const CDataRef& at) const override;
     void WriteData(const CDataRef& at, uint64_t value) override;
     uint32_t ProgramCounter() const override;
-    // The text is quoted strings ("AT\r") and hexadecimal words (0D, 16#0A#),
-    // blank-separated; each byte goes to the UART as it is ready for it.
+    // The text is quoted strings ("AT\r") and hexadecimal bytes (0D, 16#0A#),
+    // blank-separated; each byte goes to the UART as it is ready for it. A
+    // text that is neither is no packet: Messages() says why, and it is never
+    // taken.
     void SendPacket(uint32_t address, std::string_view text, bool append) override;
 
     struct CImpl;

@@ -183,6 +183,21 @@ TEST(SimavrUart, ALineSentToTheReceiverComesBackWithItsEnding) {
     }
 }
 
+// A packet the target cannot read is no packet: the run's messages say why,
+// and the next good one goes through.
+TEST(SimavrUart, APacketOfBadTextIsToldAndTheNextOneGoesIn) {
+    CFirmwareRun run("atmega328p", "uart_echo");
+    sim::CSimavrTarget& t = run.Target();
+    t.SendPacket(run.Address("UDR0"), "\"OK\" 0D 1FF", false);
+    EXPECT_EQ(t.Messages(), std::vector<std::string>{"packet to UART0: \"1FF\" is no quoted string and no hexadecimal byte"});
+    // A second line of a packet appends to it.
+    t.SendPacket(run.Address("UDR0"), "\"OK\"", false);
+    t.SendPacket(run.Address("UDR0"), "0D", true);
+    run.RunTo(12 * kUartByte);
+    EXPECT_EQ(Text(t.UartOutput()), "OK\r\n");
+    EXPECT_EQ(run.recorder.Of('C').size(), 1u);
+}
+
 TEST(SimavrUart, PacketTextThatIsNeitherStringNorByteIsRefused) {
     std::string error;
     EXPECT_FALSE(sim::PacketBytes("\"open", &error));
