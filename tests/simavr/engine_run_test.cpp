@@ -79,6 +79,22 @@ TEST(SimavrEngine, APinAssignmentPressesTheButtonAndTheLedFollowsAfterTheDebounc
     EXPECT_EQ(run.reports, (std::vector<std::string>{std::to_string(early) + " dark", std::to_string(late) + " lit"}));
 }
 
+// The pages write a whole port as its full-width field (PORTD.RD): all eight
+// pins of port D driven at once, PD2 among them.
+TEST(SimavrEngine, AWholePortAssignmentDrivesThePortsPins) {
+    const uint64_t press = 20000, late = press + 5 * (kSample + kLoopSlack);
+    CEngineRun run("button_led", "process is\nbegin\n  wait for " + std::to_string(press) +
+                                     " ic;\n  PORTD.RD <= B\"00000100\";\n  wait;\nend process;\n");
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    run.engine->RunUntil(press);
+    EXPECT_EQ(run.target.ReadData({0x29, 8, 0, -1}), 0x04u);  // PIND: what the program reads
+    run.engine->RunUntil(late);
+    bool lit = false;
+    for (uint32_t i = 0; i < run.facts.signals.size(); ++i)
+        if (run.facts.signals[i].name == "PB5") lit = run.target.ReadPin(i);
+    EXPECT_TRUE(lit);
+}
+
 TEST(SimavrEngine, APacketGoesInByteByByteAndItsDoneFlagRisesWhenTheLastIsRead) {
     CEngineRun run("uart_echo",
                    "process is\n  variable msg : string := \"\"\"HELLO\"\" 0D\";\nbegin\n"
