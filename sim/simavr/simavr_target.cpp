@@ -337,11 +337,17 @@ struct CSimavrTarget::CImpl {
         CCurrent current(this);
         if (avr && !Halted()) {
             // Sleep jumps to the next timer of the part; one at `to + 1`
-            // keeps it from sleeping past the stimulus.
-            avr_cycle_timer_cancel(avr, StopHere, this);
-            if (avr->cycle <= to) avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
-            while (!Halted() && avr->cycle <= to) Step();
-            avr_cycle_timer_cancel(avr, StopHere, this);
+            // keeps it from sleeping past the stimulus. Set only once the
+            // part sleeps: most steps are one instruction of a running CPU.
+            bool bounded = false;
+            while (!Halted() && avr->cycle <= to) {
+                if (!bounded && avr->state == cpu_Sleeping) {
+                    avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
+                    bounded = true;
+                }
+                Step();
+            }
+            if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
         }
         cycle = to;
     }
