@@ -58,15 +58,6 @@ struct CSimavrConfig {
     std::vector<std::string> adcs;         // the ADC's data register (ADC)
 };
 
-// What the engine listens for, so the target reports only that (and runs
-// freely between). A target never told reports everything.
-struct CWatch {
-    std::vector<uint32_t> pc;      // program addresses of PC-triggered processes
-    bool everyPc = false;          // a process waits on the PC itself
-    std::vector<uint32_t> reads;   // registers of demand-triggered injections
-    std::vector<uint32_t> writes;  // registers of demand-triggered traces
-};
-
 // One byte the firmware sent on a UART.
 struct CUartByte {
     uint64_t cycle = 0;
@@ -98,7 +89,9 @@ public:
     // the I/O registers of the part can be seen being read and written.
     std::string CannotHookAccess(uint32_t address) const;
 
-    void Watch(const CWatch& watch);
+    // Until told, every instruction's PC and every I/O register access is
+    // reported, so the engine steps once per instruction.
+    void Watch(const CWatch& watch) override;
 
     EFirmwareState State() const;
     // "the firmware crashed at PC 0x01A4", "the firmware sleeps with
