@@ -25,6 +25,12 @@
 // Reads return what the program would read; a port signal reads the levels
 // at the port's pins. Read from a hook of a program write, a register gives
 // the value the program wrote (UDR0 would otherwise read the receiver).
+//
+// Hooks: the program counter reaching an address is told before the
+// instruction there runs; a program read of an I/O register before the
+// program gets the value (so an injection supplies it), a write after it
+// took effect. Only I/O registers (data addresses 0x20 to the part's I/O end)
+// can be hooked; a variable in RAM cannot.
 #include <cstdint>
 #include <map>
 #include <memory>
