@@ -24,6 +24,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pulsebook::sim {
 
@@ -63,11 +64,24 @@ struct CTargetAbilities {
     std::map<std::string, uint32_t, std::less<>> codeAddresses;
 };
 
+// What the engine listens for. A target with a CPU cannot know ahead when
+// its program will reach an address; told what matters, it reports only that
+// and runs freely between.
+struct CWatch {
+    std::vector<uint32_t> pc;      // program addresses of PC-triggered processes
+    bool everyPc = false;          // a process waits on the program counter itself
+    std::vector<uint32_t> reads;   // registers of demand-triggered injections
+    std::vector<uint32_t> writes;  // registers of demand-triggered traces
+};
+
 class ITarget {
 public:
     virtual ~ITarget() = default;
 
     virtual void SetListener(ITargetListener* listener) = 0;
+    // What to report from now on. A target never told reports everything it
+    // can; one that reports everything anyway may ignore it.
+    virtual void Watch(const CWatch& /*watch*/) {}
     virtual CTargetAbilities Abilities() const = 0;
 
     // Back to cycle 0 with every pin low, every register 0 and the program

@@ -380,7 +380,91 @@ std::optional<uint64_t> ReadInstructionCycle(const CReader& r, const json& root)
     return ps;
 }
 
+// "B5": a port letter and a bit number 0 to 7.
+CSimulatorSection::CPin ReadPortBit(const CReader& r, const json& j, const std::string& name, const std::string& key) {
+    const std::string text = r.String(j, key);
+    if (text.size() != 2 || text[0] < 'A' || text[0] > 'Z' || text[1] < '0' || text[1] > '7')
+        r.Fail(key, "\"" + text + "\" is not a port letter and a bit 0 to 7, such as \"B5\"");
+    return {name, text[0], static_cast<unsigned>(text[1] - '0')};
+}
+
+char ReadPortLetter(const CReader& r, const json& j, const std::string& key, bool digit) {
+    const std::string text = r.String(j, key);
+    const bool ok = text.size() == 1 && (digit ? (text[0] >= '0' && text[0] <= '9') : (text[0] >= 'A' && text[0] <= 'Z'));
+    if (!ok) r.Fail(key, "\"" + text + "\" is not " + (digit ? "a UART number 0 to 9" : "a port letter A to Z"));
+    return text[0];
+}
+
+std::optional<CSimulatorSection> ReadSimulator(const CReader& r, const json& root, const CDeviceDescription& d) {
+    if (!root.contains("simulator")) return std::nullopt;
+    const json& j = r.Object(root["simulator"], "simulator");
+    r.OnlyKeys(j, "simulator", {"name", "mcu", "frequency", "millivolts", "pins", "ports", "uarts", "adc"});
+    CSimulatorSection s;
+    for (const char* key : {"name", "mcu", "frequency"})
+        if (!j.contains(key)) r.Fail(std::string("simulator.") + key, "missing");
+    s.name = r.String(j["name"], "simulator.name");
+    if (!KnownSimulators().count(s.name)) r.Fail("simulator.name", "\"" + s.name + "\" is no simulator Pulsebook runs");
+    s.mcu = r.String(j["mcu"], "simulator.mcu");
+    if (s.mcu.empty()) r.Fail("simulator.mcu", "empty");
+    s.frequency = r.Number(j["frequency"], "simulator.frequency");
+    if (s.frequency == 0) r.Fail("simulator.frequency", "the clock must be above 0 Hz");
+    if (j.contains("millivolts")) s.millivolts = r.Number(j["millivolts"], "simulator.millivolts");
+    if (s.millivolts == 0) r.Fail("simulator.millivolts", "the supply must be above 0 mV");
+
+    std::set<std::string> pins, registers;
+    if (auto it = d.stimNames.find(7); it != d.stimNames.end()) pins.insert(it->second.begin(), it->second.end());
+    for (const CSfrEntry& e : d.sfrs) registers.insert(e.name);
+    auto names = [&](const char* key) -> const json& {
+        const std::string k = std::string("simulator.") + key;
+        return r.Object(j[key], k);
+    };
+    if (j.contains("pins"))
+        for (auto& [name, v] : names("pins").items()) {
+            const std::string key = "simulator.pins." + name;
+            if (!pins.count(name)) r.Fail(key, "the device has no pin of that name (stimNames 7)");
+            s.pins.push_back(ReadPortBit(r, v, name, key));
+        }
+    if (j.contains("ports"))
+        for (auto& [name, v] : names("ports").items()) {
+            const std::string key = "simulator.ports." + name;
+            if (!registers.count(name)) r.Fail(key, "the device has no register of that name (sfrs)");
+            s.ports[name] = ReadPortLetter(r, v, key, false);
+        }
+    if (j.contains("uarts"))
+        for (auto& [name, v] : names("uarts").items()) {
+            const std::string key = "simulator.uarts." + name;
+            if (!registers.count(name)) r.Fail(key, "the device has no register of that name (sfrs)");
+            s.uarts[name] = ReadPortLetter(r, v, key, true);
+        }
+    if (j.contains("adc")) {
+        s.adc = r.Strings(j["adc"], "simulator.adc");
+        for (size_t i = 0; i < s.adc.size(); ++i)
+            if (!registers.count(s.adc[i]))
+                r.Fail("simulator.adc[" + std::to_string(i) + "]", "the device has no register \"" + s.adc[i] + "\" (sfrs)");
+    }
+    return s;
+}
+
+// One instruction cycle is one CPU clock: the section's clock gives the
+// cycle time, and a file that gives both must give the same.
+void CheckClock(const CReader& r, CDeviceDescription& d) {
+    if (!d.simulator) return;
+    const uint64_t f = d.simulator->frequency;
+    const bool exact = 1000000000000ull % f == 0;
+    if (d.instructionCyclePs) {
+        if (!exact || *d.instructionCyclePs != 1000000000000ull / f)
+            r.Fail("instructionCycle", "is not one clock of simulator.frequency (" + std::to_string(f) + " Hz)");
+    } else if (exact) {
+        d.instructionCyclePs = 1000000000000ull / f;
+    }
+}
+
 }  // namespace
+
+const std::set<std::string>& KnownSimulators() {
+    static const std::set<std::string> names = {"simavr"};
+    return names;
+}
 
 // Each part of the description is read by a function of its own, in the
 // order of the keys; a check across parts goes after the last of them.
@@ -388,7 +472,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     const json root = ParseObject(text, source);
     const CReader r(source);
     r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
-                         "instructionCycle"});
+                         "instructionCycle", "simulator"});
     CDeviceDescription d;
     if (!root.contains("name")) r.Fail("name", "missing (the device name is required)");
     d.name = r.String(root["name"], "name");
@@ -400,6 +484,8 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
     d.failing = ReadFailing(r, root);
     d.instructionCyclePs = ReadInstructionCycle(r, root);
+    d.simulator = ReadSimulator(r, root, d);
+    CheckClock(r, d);
     WarnOfNarrowPortFields(d, source);
     return d;
 }

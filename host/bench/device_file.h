@@ -26,6 +26,26 @@ struct CSymbolEntry {
     unsigned flags = 0;  // type-flag byte
 };
 
+// How a real simulator stands behind the device (the file's "simulator"
+// section): which simulator and part, its clock, and which of the device's
+// names are which of the part's pins, ports and peripherals. Register
+// addresses are the sfrs' own: data-memory addresses of the part.
+struct CSimulatorSection {
+    std::string name;           // the simulator: "simavr"
+    std::string mcu;            // its part name: "atmega328p"
+    unsigned frequency = 0;     // CPU clock in Hz: one instruction cycle is one clock
+    unsigned millivolts = 5000;  // supply and analog reference
+    struct CPin {
+        std::string name;
+        char port = 'A';
+        unsigned bit = 0;
+    };
+    std::vector<CPin> pins;                // by name
+    std::map<std::string, char> ports;     // register -> the port whose pins it stands for
+    std::map<std::string, char> uarts;     // message register -> the UART ('0') it receives into
+    std::vector<std::string> adc;          // registers whose values are the ADC's samples
+};
+
 struct CDeviceDescription {
     std::string name;
     std::map<unsigned, unsigned> properties;                 // property id -> value
@@ -43,6 +63,7 @@ struct CDeviceDescription {
     // each, naming the file and the key (a port field narrower than its
     // register). Front ends show them; nothing else depends on them.
     std::vector<std::string> warnings;
+    std::optional<CSimulatorSection> simulator;
 };
 
 class CDeviceFileError : public std::runtime_error {
@@ -59,6 +80,9 @@ CDeviceDescription LoadDeviceFile(const std::string& path);
 // between ("250 ns", "62.5ns"), in picoseconds. Nothing for any other text, a
 // time of zero, or one that is no whole number of picoseconds.
 std::optional<uint64_t> ParseCycleTime(const std::string& text);
+
+// The simulators a device file may name in its "simulator" section.
+const std::set<std::string>& KnownSimulators();
 
 // The host operations a device file may make fail.
 const std::set<std::string>& FailableOperations();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks docs/device.schema.json: it is a valid JSON Schema, every device
 file given validates against it, and schema and reader agree: for each
-change made to a valid device below, the schema refuses it exactly when the
+change made to a valid device below (the first file given, and the first
+with a simulator section), the schema refuses it exactly when the
 pulsebook reader does (`pulsebook signals` exits 2 on a file it refuses).
 
   check_device_schema.py SCHEMA PULSEBOOK DEVICE.json...
@@ -67,6 +68,38 @@ def changes():
     ]
 
 
+def simulator_changes():
+    """The same, made to a device with a simulator section."""
+    def put(path, value):
+        def change(d):
+            *parents, last = path
+            for p in ["simulator"] + parents:
+                d = d[p]
+            d[last] = value
+        return change
+
+    def drop(key):
+        def change(d):
+            del d["simulator"][key]
+        return change
+
+    return [
+        ("an unknown simulator key", put(["speed"], 1), False),
+        ("an unknown simulator", put(["name"], "gpsim"), False),
+        ("no part name", drop("mcu"), False),
+        ("an empty part name", put(["mcu"], ""), False),
+        ("no clock", drop("frequency"), False),
+        ("a clock in text", put(["frequency"], "16000000"), True),
+        ("a pin that is no port bit", put(["pins", "PB0"], "B8"), False),
+        ("a pin in lower case", put(["pins", "PB0"], "b0"), False),
+        ("a port that is no letter", put(["ports", "PORTB"], "BB"), False),
+        ("a UART that is no number", put(["uarts", "UDR0"], "A"), False),
+        ("ADC registers that are no list", put(["adc"], "ADC"), False),
+        ("no ADC", drop("adc"), True),
+        ("no supply given", drop("millivolts"), True),
+    ]
+
+
 def reader_accepts(pulsebook, device):
     with tempfile.NamedTemporaryFile("w", suffix=".json") as f:
         json.dump(device, f)
@@ -94,7 +127,19 @@ def main():
             failures.append(f"{path}: the reader refuses it")
     with open(devices[0]) as f:
         base = json.load(f)
-    for what, change, accepted in changes():
+    with_simulator = None
+    for path in devices:
+        with open(path) as f:
+            device = json.load(f)
+        if "simulator" in device:
+            with_simulator = device
+            break
+    checks = [(base, c) for c in changes()]
+    if with_simulator:
+        checks += [(with_simulator, c) for c in simulator_changes()]
+    else:
+        failures.append("no device file with a simulator section")
+    for base, (what, change, accepted) in checks:
         device = copy.deepcopy(base)
         change(device)
         by_schema = validator.is_valid(device)
@@ -105,7 +150,7 @@ def main():
                             f"{'accepted' if accepted else 'refused'}")
     for failure in failures:
         print(failure)
-    print(f"{len(devices)} device files and {len(changes())} changes checked, {len(failures)} failures")
+    print(f"{len(devices)} device files and {len(checks)} changes checked, {len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -80,6 +80,29 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
         {R"({"name": "D", "symbols": [{"name": "m", "kind": 18446744073709551615}]})", "integer out of range"},
         {R"({"name": "D", "instructionCycle": 250})", "key \"instructionCycle\": expected a string"},
         {R"({"name": "D", "instructionCycle": "fast"})", "key \"instructionCycle\": \"fast\" is not a time"},
+        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m"}})", "key \"simulator.frequency\": missing"},
+        {R"({"name": "D", "simulator": {"name": "gpsim", "mcu": "m", "frequency": 1}})",
+         "key \"simulator.name\": \"gpsim\" is no simulator"},
+        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 0}})", "the clock must be above 0 Hz"},
+        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 1, "bus": 1}})",
+         "key \"simulator.bus\": unknown key"},
+        // Names the section maps must be the device's own.
+        {R"({"name": "D", "stimNames": {"7": ["PB0"]}, "simulator": {"name": "simavr", "mcu": "m", "frequency": 1,
+            "pins": {"PB1": "B1"}}})",
+         "key \"simulator.pins.PB1\": the device has no pin of that name"},
+        {R"({"name": "D", "stimNames": {"7": ["PB0"]}, "simulator": {"name": "simavr", "mcu": "m", "frequency": 1,
+            "pins": {"PB0": "B9"}}})",
+         "key \"simulator.pins.PB0\": \"B9\" is not a port letter and a bit 0 to 7"},
+        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 1, "uarts": {"UDR0": "0"}}})",
+         "key \"simulator.uarts.UDR0\": the device has no register of that name"},
+        {R"({"name": "D", "sfrs": [{"name": "UDR0", "address": 198}], "simulator": {"name": "simavr", "mcu": "m",
+            "frequency": 1, "uarts": {"UDR0": "x"}}})",
+         "key \"simulator.uarts.UDR0\": \"x\" is not a UART number"},
+        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 1, "adc": ["ADC"]}})",
+         "key \"simulator.adc[0]\": the device has no register \"ADC\""},
+        // One instruction cycle is one clock.
+        {R"({"name": "D", "instructionCycle": "1 us", "simulator": {"name": "simavr", "mcu": "m", "frequency": 16000000}})",
+         "key \"instructionCycle\": is not one clock of simulator.frequency (16000000 Hz)"},
     };
     for (const auto& c : cases) {
         try {
@@ -90,6 +113,35 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
                 << "message: " << e.what() << "\nexpected part: " << c.expected;
         }
     }
+}
+
+TEST(DeviceFile, ReadsTheSimulatorSection) {
+    const auto d = ParseDeviceDescription(R"({"name": "D", "stimNames": {"7": ["PB0", "PD2"]},
+        "sfrs": [{"name": "PORTB", "address": "0x25"}, {"name": "UDR0", "address": "0xC6"}, {"name": "ADC", "address": "0x78"}],
+        "simulator": {"name": "simavr", "mcu": "atmega328p", "frequency": "8000000", "millivolts": 3300,
+                      "pins": {"PD2": "D2", "PB0": "B0"}, "ports": {"PORTB": "B"}, "uarts": {"UDR0": "0"},
+                      "adc": ["ADC"]}})", "x.json");
+    ASSERT_TRUE(d.simulator);
+    const CSimulatorSection& s = *d.simulator;
+    EXPECT_EQ(s.name, "simavr");
+    EXPECT_EQ(s.mcu, "atmega328p");
+    EXPECT_EQ(s.frequency, 8000000u);
+    EXPECT_EQ(s.millivolts, 3300u);
+    ASSERT_EQ(s.pins.size(), 2u);
+    EXPECT_EQ(s.pins[0].name, "PB0");
+    EXPECT_EQ(s.pins[0].port, 'B');
+    EXPECT_EQ(s.pins[1].port, 'D');
+    EXPECT_EQ(s.pins[1].bit, 2u);
+    EXPECT_EQ(s.ports.at("PORTB"), 'B');
+    EXPECT_EQ(s.uarts.at("UDR0"), '0');
+    EXPECT_EQ(s.adc, std::vector<std::string>{"ADC"});
+    // Without an instructionCycle of its own, the clock gives it: 125 ns at 8 MHz.
+    EXPECT_EQ(d.instructionCyclePs, 125000u);
+    // A clock that is no whole number of picoseconds per cycle gives none.
+    const auto odd = ParseDeviceDescription(R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m",
+        "frequency": 3000000}})", "x.json");
+    EXPECT_FALSE(odd.instructionCyclePs);
+    EXPECT_FALSE(ParseDeviceDescription(R"({"name": "D"})", "x.json").simulator);
 }
 
 TEST(DeviceFile, EqualKeysInDifferentObjectsAreNoDuplicates) {
@@ -145,7 +197,7 @@ TEST(DeviceFile, WarnsOfAPortFieldNarrowerThanItsRegister) {
 }
 
 TEST(DeviceFile, DemoDevicesAreConsistent) {
-    for (const char* name : {"demo8", "demo16"}) {
+    for (const char* name : {"demo8", "demo16", "atmega328p", "attiny85"}) {
         SCOPED_TRACE(name);
         const auto d = test::DemoDevice(name);
         // Every kind code the component asks for is there.

@@ -1,7 +1,8 @@
 // Every testbench the generators write parses and checks clean: each example,
-// fixture and fuzz-corpus workbook on both demo devices, as applied, as its
-// KDX file, and each of its Asynch rows fired; and every older stimulus file
-// of the examples converted, alone and merged into a KDX file.
+// fixture and fuzz-corpus workbook on the device it was made for (the demo
+// devices and the AVR parts), as applied, as its KDX file, and each of its
+// Asynch rows fired; and every older stimulus file of the examples converted,
+// alone and merged into a KDX file.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,6 +95,7 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
     const std::vector<fs::path> books = CorpusWorkbooks();
     ASSERT_GE(books.size(), 10u);
     std::map<std::string, int> loaded;  // workbook -> devices it loaded on
+    std::set<std::string> onAvr;  // workbooks of an AVR part load on that part alone
     int texts = 0, fired = 0;
     std::set<std::string> kinds;  // the kinds of fired processes seen, by the names they declare
     for (const fs::path& book : books) {
@@ -106,12 +108,13 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
         // Each workbook on its own device, and moved to the other one: its
         // header names that device and its program symbols are that
         // program's, as a user would set them after changing the device.
-        for (const char* device : {"demo8", "demo16"}) {
+        for (const char* device : {"demo8", "demo16", "atmega328p", "attiny85"}) {
             CSession s(device, book.parent_path().string());
             test::CScratchDir moved;
             moved.Write("moved.sbs", MovedTo(device, ReadText(book)));
             if (!LoadWorkbook(s.Module(), moved.File("moved.sbs"))) continue;
             ++loaded[rel];
+            if (std::string_view(device).starts_with("at")) onAvr.insert(rel);  // an AVR part: no device to move to
             const std::string where = rel + " on " + device;
             std::vector<std::string> all;
             // The KDX file, header comments included.
@@ -150,7 +153,8 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
             EXPECT_GT(expected, 0) << rel << ": the fault it is built to have was not found";
         }
     }
-    for (const auto& [book, count] : loaded) EXPECT_EQ(count, 2) << book << " did not load on both devices";
+    for (const auto& [book, count] : loaded)
+        EXPECT_EQ(count, onAvr.count(book) ? 1 : 2) << book << " did not load on both devices";
     EXPECT_GT(fired, 0);
     // Direct and file messages, a toggle and a pulse were among them.
     EXPECT_EQ(kinds.size(), 4u);
