@@ -434,6 +434,7 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         report.error = e.what();
         return false;
     }
+    for (const std::string& note : dump.notes) report.notes.push_back(note);
     const auto fail = [&](const Error& error) {
         report.error = error.message;
         return false;
