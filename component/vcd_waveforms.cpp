@@ -34,14 +34,41 @@ std::string Blankless(std::string_view name) {
     return out;
 }
 
-// The timescale that is exactly one instruction cycle, when a dump can state it.
-std::optional<CVcdTimescale> CycleTimescale(std::optional<uint64_t> cyclePs) {
-    if (!cyclePs) return std::nullopt;
+// The time step of a device's dump: the largest timescale that divides its
+// instruction cycle, so that every cycle is a whole number of steps and a
+// viewer, or a tool that drops our comments, shows the real time.
+struct CCycleSteps {
+    CVcdTimescale scale;
+    uint64_t steps = 1;  // time steps per instruction cycle
+};
+
+std::optional<CCycleSteps> CycleSteps(std::optional<uint64_t> cyclePs) {
+    if (!cyclePs || *cyclePs == 0) return std::nullopt;
+    const Wide cycleFs = static_cast<Wide>(*cyclePs) * 1000;
     for (int exponent = 0; exponent >= -15; exponent -= 3)
-        for (unsigned magnitude : {1u, 10u, 100u}) {
+        for (unsigned magnitude : {100u, 10u, 1u}) {
             const CVcdTimescale scale{magnitude, exponent};
-            if (static_cast<Wide>(scale.Femtoseconds()) == static_cast<Wide>(*cyclePs) * 1000) return scale;
+            const Wide fs = scale.Femtoseconds();
+            if (cycleFs % fs == 0 && cycleFs / fs <= UINT64_MAX)
+                return CCycleSteps{scale, static_cast<uint64_t>(cycleFs / fs)};
         }
+    return std::nullopt;
+}
+
+// The comment that gives the number of time steps in a cycle, for a reader
+// whose device does not know the cycle time.
+std::string StepsComment(uint64_t steps) {
+    return "Pulsebook: one instruction cycle is " + std::to_string(steps) + " time steps";
+}
+
+std::optional<uint64_t> StepsOfComment(const std::vector<std::string>& comments) {
+    const std::string prefix = "Pulsebook: one instruction cycle is ", suffix = " time steps";
+    for (const std::string& c : comments) {
+        if (!c.starts_with(prefix) || !c.ends_with(suffix) || c.size() <= prefix.size() + suffix.size()) continue;
+        const std::string number = c.substr(prefix.size(), c.size() - prefix.size() - suffix.size());
+        if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 18) continue;
+        if (const uint64_t steps = std::stoull(number); steps > 0) return steps;
+    }
     return std::nullopt;
 }
 
@@ -83,7 +110,7 @@ void AddVariables(const CTimingModel& model, const std::string& scope, CVcdDump&
     }
 }
 
-void AddChanges(const CTimingModel& model, CVcdDump& dump) {
+void AddChanges(const CTimingModel& model, uint64_t perCycle, CVcdDump& dump) {
     struct CEntry {
         uint64_t cycle;
         size_t code;
@@ -103,7 +130,7 @@ void AddChanges(const CTimingModel& model, CVcdDump& dump) {
         return a.cycle != b.cycle ? a.cycle < b.cycle : a.code < b.code;
     });
     dump.changes.reserve(entries.size());
-    for (const CEntry& e : entries) dump.changes.push_back({e.cycle, e.code, *e.bits, 0});
+    for (const CEntry& e : entries) dump.changes.push_back({e.cycle * perCycle, e.code, *e.bits, 0});
 }
 
 // ---------------------------------------------------------------- import
@@ -119,6 +146,13 @@ struct CTimeMapping {
 CTimeMapping MappingOf(const CVcdDump& dump, std::optional<uint64_t> cyclePs, CVcdImportReport& report) {
     CTimeMapping m;
     if (std::find(dump.comments.begin(), dump.comments.end(), kVcdCycleComment) != dump.comments.end()) return m;
+    // Our own dump on a device that does not know its cycle time: the
+    // comment says how many steps make a cycle.
+    if (const auto steps = StepsOfComment(dump.comments); steps && !cyclePs) {
+        m.denominator = *steps;
+        m.exact = true;
+        return m;
+    }
     CVcdTimescale scale{1, -9};
     if (dump.timescale)
         scale = *dump.timescale;
@@ -402,20 +436,25 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
     dump.comments.push_back("The first " + std::to_string(model.cycles) +
                             " instruction cycles of the Pin / Register Actions timetable and the clocks on " + scope +
                             ", as their processes drive them.");
-    const auto cycleScale = CycleTimescale(options.cyclePs);
-    dump.timescale = cycleScale.value_or(kNominalTimescale);
-    if (!options.cyclePs)
+    const auto steps = CycleSteps(options.cyclePs);
+    dump.timescale = steps ? steps->scale : kNominalTimescale;
+    if (!steps)
         dump.comments.push_back("The device gives no instruction-cycle time: the timescale is nominal.");
-    else if (!cycleScale)
-        dump.comments.push_back("An instruction cycle is " + PicosecondsText(*options.cyclePs) +
-                                ", which no timescale states: the timescale is nominal.");
+    else if (steps->steps != 1)
+        dump.comments.front() = StepsComment(steps->steps);
     dump.comments.push_back("Conditions that depend on the running program (program counter, pin levels) are not "
                             "simulated: clocks that begin or end on them are left out.");
     for (const std::string& note : model.notes) dump.comments.push_back(note);
 
+    const uint64_t perCycle = steps ? steps->steps : 1;
+    if (model.cycles > UINT64_MAX / perCycle) {
+        error = "the dump's " + std::to_string(model.cycles) + " cycles of " + std::to_string(perCycle) +
+                " time steps each go past the last time a dump can state";
+        return false;
+    }
     AddVariables(model, scope, dump);
-    AddChanges(model, dump);
-    dump.endTime = model.cycles;
+    AddChanges(model, perCycle, dump);
+    dump.endTime = model.cycles * perCycle;
     WriteVcd(dump, out);
     return true;
 }

@@ -147,7 +147,7 @@ TEST(VcdCli, AMalformedDumpIsRefusedNamingItsLine) {
     auto r = RunCli({"vcd-import", dir.File("bad.vcd"), dir.File("w.sbs"), "--device", kDemo8});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "pulsebook: " + dir.File("bad.vcd") +
-                         ": line 4: the vector value \"b12\" has a bit other than 0, 1, x or z\n");
+                         ": line 4: the vector value \"b12\" has a bit other than 0, 1, x, z or one of std_logic's U, W, L, H and -\n");
     EXPECT_FALSE(FileExists(dir.File("w.sbs")));
 }
 

@@ -109,12 +109,27 @@ TEST(VcdExport, TimescalesAndRefusals) {
     EXPECT_EQ(error, "the Pin / Register Actions times are in us and the device gives no instruction-cycle time to "
                      "turn them into cycles");
 
-    // A cycle of 62.5 ns: 2 us are cycle 32, and no timescale is one cycle.
-    const std::string vcd = s.Export({.cyclePs = 62'500});
-    EXPECT_NE(vcd.find("An instruction cycle is 62.5 ns, which no timescale states: the timescale is nominal."),
-              std::string::npos);
-    EXPECT_NE(vcd.find("$timescale 1 us $end"), std::string::npos);
-    EXPECT_NE(vcd.find("#0\n$dumpvars\nx!\n$end\n#32\n1!\n#33\n"), std::string::npos) << vcd;
+    // The timescale is the largest that divides the cycle, each cycle that
+    // many steps: 2 us are cycle 32 of 62.5 ns, step 20000 of 100 ps.
+    struct Case {
+        uint64_t cyclePs;
+        const char* timescale;
+        const char* changes;
+        const char* comment;  // the first
+    } cases[] = {
+        {62'500, "100 ps", "#0\n$dumpvars\nx!\n$end\n#20000\n1!\n#20625\n", "one instruction cycle is 625 time steps"},
+        {250'000, "10 ns", "#0\n$dumpvars\nx!\n$end\n#200\n1!\n#225\n", "one instruction cycle is 25 time steps"},
+        {125'000, "1 ns", "#0\n$dumpvars\nx!\n$end\n#2000\n1!\n#2125\n", "one instruction cycle is 125 time steps"},
+        {200'000, "100 ns", "#0\n$dumpvars\nx!\n$end\n#20\n1!\n#22\n", "one instruction cycle is 2 time steps"},
+        {1'000'000, "1 us", "#0\n$dumpvars\nx!\n$end\n#2\n1!\n#3\n", "one time step is one instruction cycle"},
+    };
+    for (const auto& c : cases) {
+        const std::string vcd = s.Export({.cyclePs = c.cyclePs});
+        EXPECT_NE(vcd.find("$timescale " + std::string(c.timescale) + " $end"), std::string::npos) << vcd;
+        EXPECT_NE(vcd.find(c.changes), std::string::npos) << vcd;
+        EXPECT_NE(vcd.find("$comment\n    Pulsebook: " + std::string(c.comment) + "\n$end"), std::string::npos) << vcd;
+        EXPECT_EQ(vcd.find("nominal"), std::string::npos) << vcd;
+    }
 
     const std::string tens = s.Export({.cyclePs = 100'000});  // 100 ns a cycle
     EXPECT_NE(tens.find("$timescale 100 ns $end"), std::string::npos);
@@ -148,6 +163,38 @@ TEST(VcdRoundTrip, ATimetableWithoutRepeatComesBackAsItWas) {
     EXPECT_EQ(report.rows, 5u);
     EXPECT_EQ(report.unit, "cyc");
     EXPECT_TRUE(report.skipped.empty());
+}
+
+// Without its $comment blocks, as a dump comes back from a tool that drops them.
+std::string WithoutComments(std::string vcd) {
+    for (size_t at; (at = vcd.find("$comment")) != std::string::npos;)
+        vcd.erase(at, vcd.find("$end", at) + 5 - at);
+    return vcd;
+}
+
+TEST(VcdRoundTrip, CyclesOfNoWholeUnitComeBackWithOrWithoutTheComments) {
+    CSession from;
+    from.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "PORTC", "--", "0", "0", "00", "--", "3", "1",
+                     "A5", "--", "41", "0", "X", "--", "&"}));
+    for (uint64_t cyclePs : {62'500u, 250'000u, 1'000'000u}) {
+        const std::string vcd = from.Export({.cyclePs = cyclePs});
+        struct Way {
+            const char* name;
+            std::string text;
+            std::optional<uint64_t> cyclePs;
+        } ways[] = {
+            {"as written, the device's cycle time", vcd, cyclePs},
+            {"as written, no cycle time", vcd, std::nullopt},
+            {"comments dropped, the device's cycle time", WithoutComments(vcd), cyclePs},
+        };
+        for (const auto& way : ways) {
+            CSession to;
+            CVcdImportReport report;
+            ASSERT_TRUE(ImportVcd(to.Module(), way.text, {.cyclePs = way.cyclePs}, report))
+                << report.error << " " << way.name << " " << cyclePs;
+            EXPECT_EQ(to.PinRegSection(), from.PinRegSection()) << way.name << " " << cyclePs;
+        }
+    }
 }
 
 std::string OtherTool() {
