@@ -14,6 +14,7 @@
 #include "core/testbench.h"
 #include "files/vcd_file.h"
 #include "files/workbook_file.h"
+#include "host/signal_walk.h"
 #include "platform/result.h"
 #include "resources/version.h"
 #include "sheets/pinreg/pinreg_section.h"
@@ -219,14 +220,57 @@ std::string PathOf(const CVcdVariable& v) {
     return path + v.reference;
 }
 
-// The device's name for a variable: "REG.FIELD" for FIELD in a scope REG,
-// else the variable's own name.
-std::optional<std::string> DeviceNameOf(const CModule& module, const CVcdVariable& v) {
-    if (!v.scopes.empty()) {
-        const std::string dotted = v.scopes.back() + "." + v.reference;
-        if (LookupSignal(module, dotted)) return dotted;
+// The names a variable goes by: its full path, "SCOPE.NAME" with its own
+// scope, and its own name, the most particular first.
+std::vector<std::string> NamesOf(const CVcdVariable& v) {
+    std::vector<std::string> names{PathOf(v)};
+    if (!v.scopes.empty() && v.scopes.size() > 1) names.push_back(v.scopes.back() + "." + v.reference);
+    if (!v.scopes.empty()) names.push_back(v.reference);
+    return names;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The device's signals by their lower-case names, for a dump whose tool
+// changes the case of every name (VHDL's are written in lower case). A
+// lower-case name that two signals share stands for neither.
+std::map<std::string, std::optional<std::string>> FoldedNames(const CModule& module) {
+    std::map<std::string, std::optional<std::string>> folded;
+    if (!module.stimCtrl) return folded;
+    for (unsigned kind : {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr,
+                          kKindPickerRegisters}) {
+        for (const std::string& name : StimSignalNames(*module.stimCtrl, kind)) {
+            auto [it, added] = folded.emplace(Lower(name), name);
+            if (!added && it->second && *it->second != name) it->second.reset();
+        }
     }
-    if (LookupSignal(module, v.reference)) return v.reference;
+    return folded;
+}
+
+// The device's name for a variable: "REG.FIELD" for FIELD in a scope REG,
+// else the variable's own name; failing both, the device's signal of that
+// name in another case.
+std::optional<std::string> DeviceNameOf(const CModule& module, const CVcdVariable& v,
+                                        const std::map<std::string, std::optional<std::string>>& folded,
+                                        CVcdImportReport& report) {
+    std::vector<std::string> names;
+    if (!v.scopes.empty()) names.push_back(v.scopes.back() + "." + v.reference);
+    names.push_back(v.reference);
+    for (const std::string& name : names)
+        if (LookupSignal(module, name)) return name;
+    for (const std::string& name : names) {
+        const auto it = folded.find(Lower(name));
+        if (it != folded.end() && it->second && LookupSignal(module, *it->second)) {
+            report.notes.push_back(PathOf(v) + " (line " + std::to_string(v.line) + ") is taken as " + *it->second +
+                                   ": the device has no signal of its exact name");
+            return it->second;
+        }
+    }
     return std::nullopt;
 }
 
@@ -238,10 +282,23 @@ struct CVariableMap {
     std::vector<std::optional<std::string>> nameOf;  // per variable; none when it maps to no signal
 };
 
-// Each variable mapped to the device's signal of its name. A real variable, one
-// of no device signal, and a second variable of one signal are left out; the
-// first two are told only when no signals were chosen (all are to be taken).
-CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tellUnmapped, CVcdImportReport& report) {
+// Each variable mapped to the device's signal the map gives it, or else to
+// the signal of its name. A real variable, one of no device signal, and a
+// second variable of one signal are left out; the first two are told only
+// when no signals were chosen (all are to be taken).
+Result<CVariableMap> MapVariables(const CModule& module, const CVcdDump& dump, const CVcdImportOptions& options,
+                                  CVcdImportReport& report) {
+    const bool tellUnmapped = options.signals.empty();
+    // The map's entries: each a dump name and the device signal it stands for.
+    std::map<std::string, std::string> given;
+    std::map<std::string, bool> used;
+    for (const auto& [dumpName, signal] : options.map) {
+        if (!LookupSignal(module, signal))
+            return MakeError("the map gives " + dumpName + " to " + signal + ", which is no signal of the device");
+        given[dumpName] = signal;
+        used[dumpName] = false;
+    }
+    const auto folded = FoldedNames(module);
     CVariableMap map;
     map.nameOf.resize(dump.variables.size());
     for (size_t i = 0; i < dump.variables.size(); ++i) {
@@ -252,7 +309,13 @@ CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tell
             continue;
         }
         std::optional<std::string>& name = map.nameOf[i];
-        name = DeviceNameOf(module, v);
+        for (const std::string& n : NamesOf(v))
+            if (const auto it = given.find(n); it != given.end()) {
+                name = it->second;
+                used[n] = true;
+                break;
+            }
+        if (!name) name = DeviceNameOf(module, v, folded, report);
         if (!name) {
             if (tellUnmapped) report.skipped.push_back(where + ": the device has no such signal");
             continue;
@@ -264,6 +327,8 @@ CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tell
             name.reset();
         }
     }
+    for (const auto& [dumpName, wasUsed] : used)
+        if (!wasUsed) report.skipped.push_back(dumpName + ": the map names it and the dump has no variable of that name");
     return map;
 }
 
@@ -375,9 +440,50 @@ private:
     std::vector<std::string> cells_;
 };
 
+// What one column's changes lose where several fall into one time of the
+// table: the changes at distinct times of the dump that share a table time
+// with another, and among them the values held for less than that time (each
+// one a pulse the table cannot show). Changes at one time of the dump count
+// as one, the last; a value written again is no change.
+class CMergeCount {
+public:
+    void Bring(uint64_t tableTime, uint64_t dumpTime, const std::string& cell) {
+        if (tableTime_ != tableTime) {
+            Close();
+            tableTime_ = tableTime;
+        }
+        if (!values_.empty() && dumpTime_ == dumpTime) {
+            values_.back() = cell;
+            if (values_.size() >= 2 && values_[values_.size() - 2] == cell) values_.pop_back();
+            if (values_.size() == 1 && values_.back() == before_) values_.clear();
+        } else if (values_.empty() ? cell != before_ : cell != values_.back()) {
+            values_.push_back(cell);
+        }
+        dumpTime_ = dumpTime;
+    }
+    void Close() {
+        if (values_.size() > 1) {
+            merged_ += values_.size();
+            for (size_t i = 0; i + 1 < values_.size(); ++i)
+                if (values_[i] != values_.back()) ++lost_;
+        }
+        if (!values_.empty()) before_ = values_.back();
+        values_.clear();
+    }
+    size_t Merged() const { return merged_; }
+    size_t Lost() const { return lost_; }
+
+private:
+    std::optional<uint64_t> tableTime_, dumpTime_;
+    std::optional<std::string> before_;
+    std::vector<std::string> values_;  // the table time's values so far, each unlike the one before
+    size_t merged_ = 0, lost_ = 0;
+};
+
 Result<std::vector<std::string>> RowsOf(const CVcdDump& dump, const CTimeMapping& mapping, const CColumns& columns,
-                                        CVcdImportReport& report) {
+                                        bool resample, CVcdImportReport& report) {
     CRowCells rows(columns.columns.size());
+    std::vector<CMergeCount> merges(columns.columns.size());
     size_t unknownValues = 0;
     for (const CVcdChange& change : dump.changes) {
         if (columns.ofCode[change.code].empty()) continue;
@@ -385,13 +491,30 @@ Result<std::vector<std::string>> RowsOf(const CVcdDump& dump, const CTimeMapping
         if (!time) return Unexpected(time.error());
         rows.MoveTo(*time);
         for (size_t c : columns.ofCode[change.code]) {
-            if (auto cell = CellOf(columns.columns[c], change.value))
+            if (auto cell = CellOf(columns.columns[c], change.value)) {
+                merges[c].Bring(*time, change.time, *cell);
                 rows.Bring(c, std::move(*cell));
-            else
+            } else {
                 ++unknownValues;  // keeps a value read earlier at this time
+            }
         }
     }
     rows.Flush();
+    size_t lost = 0;
+    const char* within = mapping.unit == "cyc" ? "cycle" : mapping.unit.c_str();
+    for (size_t c = 0; c < merges.size(); ++c) {
+        merges[c].Close();
+        if (merges[c].Merged() == 0) continue;
+        report.notes.push_back(columns.columns[c].name + ": " + std::to_string(merges[c].Merged()) +
+                               " changes fall within single " + within + "s; " + std::to_string(merges[c].Lost()) +
+                               " pulses are shorter than a " + within + " and are lost");
+        lost += merges[c].Lost();
+    }
+    report.lostPulses = lost;
+    if (lost > 0 && !resample)
+        return MakeError(std::to_string(lost) + " pulses are shorter than " +
+                         (mapping.unit == "cyc" ? std::string("an instruction cycle") : "1 " + mapping.unit) +
+                         " and would be lost; resampled, each signal keeps its last value in a " + within);
     std::vector<std::string> cells = rows.Take();
     if (cells.empty()) return MakeError("the dump changes none of the chosen signals to a value");
     if (unknownValues > 0)
@@ -417,6 +540,42 @@ Result<size_t> LoadIntoPage(IStimPage& page, const std::string& unit, const CCol
 }
 
 }  // namespace
+
+std::optional<std::pair<std::string, std::string>> ParseVcdMapEntry(std::string_view line) {
+    const auto trim = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+        return std::string(t);
+    };
+    const size_t eq = line.rfind('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string dumpName = trim(line.substr(0, eq)), signal = trim(line.substr(eq + 1));
+    if (dumpName.empty() || signal.empty()) return std::nullopt;
+    return std::make_pair(std::move(dumpName), std::move(signal));
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> map;
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        const auto entry = ParseVcdMapEntry(line);
+        if (!entry) {
+            std::string shown(line.substr(0, std::min<size_t>(line.size(), 60)));
+            for (char& c : shown)
+                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+            return MakeError("line " + std::to_string(number) + ": \"" + shown + "\" is not DUMPNAME=SIGNAL");
+        }
+        map.push_back(*entry);
+    }
+    return map;
+}
 
 bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWriter& out, std::string& error) {
     CTimingOptions timing;
@@ -478,12 +637,14 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         report.error = error.message;
         return false;
     };
-    const CVariableMap map = MapVariables(module, dump, options.signals.empty(), report);
+    const Result<CVariableMap> mapped = MapVariables(module, dump, options, report);
+    if (!mapped) return fail(mapped.error());
+    const CVariableMap& map = *mapped;
     const Result<std::vector<std::string>> names = ChooseSignals(module, dump, map, options.signals, report);
     if (!names) return fail(names.error());
     const CColumns columns = ColumnsOf(module, dump, map, *names, report);
     const CTimeMapping mapping = MappingOf(dump, options.cyclePs, report);
-    const Result<std::vector<std::string>> cells = RowsOf(dump, mapping, columns, report);
+    const Result<std::vector<std::string>> cells = RowsOf(dump, mapping, columns, options.resample, report);
     if (!cells) return fail(cells.error());
     const Result<size_t> rows = LoadIntoPage(*page, mapping.unit, columns, *cells);
     if (!rows) return fail(rows.error());

@@ -12,17 +12,22 @@
 // ("REG.FIELD" for a variable FIELD in a scope REG, else the variable's own
 // name) and puts one row per time at which a chosen signal changes into the
 // page, in place of its table, with "X" for the signals that do not change
-// then. A dump this export wrote counts in cycles; any other dump's times are
+// then. A map given with the options names the signal of a variable
+// first; a variable that matches no name exactly is matched in any case.
+// Changes that fall into one cycle are counted per signal and told;
+// pulses they lose refuse the import unless it resamples. A dump this export wrote counts in cycles; any other dump's times are
 // turned into cycles with the device's instruction-cycle time, or else kept
 // in the page's real-time unit nearest to its timescale.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/module.h"
 #include "core/text_io.h"
+#include "platform/result.h"
 
 namespace pulsebook {
 
@@ -40,7 +45,15 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
 
 struct CVcdImportOptions {
     std::vector<std::string> signals = {};  // the device's names, in column order; empty: every one the dump has
+    // Dump names and the device signals they stand for, before any name is
+    // matched: a variable's full path ("tb.dut.D0"), "SCOPE.NAME" or its own
+    // name ("D0").
+    std::vector<std::pair<std::string, std::string>> map = {};
     std::optional<uint64_t> cyclePs = std::nullopt;  // the device's instruction-cycle time
+    // Where changes of one signal fall into one cycle, each cycle keeps the
+    // signal's last value; a pulse shorter than a cycle is then lost, which
+    // refuses the import unless resampling was asked for.
+    bool resample = false;
 };
 
 struct CVcdImportReport {
@@ -49,8 +62,17 @@ struct CVcdImportReport {
     size_t rows = 0;
     std::vector<std::string> skipped;  // the variables or chosen names left out, each with why
     std::vector<std::string> notes;    // what the values or times were turned into
+    size_t lostPulses = 0;             // pulses shorter than a cycle, over all columns
     std::string error;                 // when nothing was imported
 };
+
+// One line of a name map, "DUMPNAME=SIGNAL" (blanks around either name
+// ignored; the last "=" divides them); nothing when it is not of that form.
+std::optional<std::pair<std::string, std::string>> ParseVcdMapEntry(std::string_view line);
+
+// A map file: one entry a line, blank lines and lines beginning with "#"
+// left out. An error names the first line that is no entry.
+Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string_view text);
 
 // Reads `text` as a dump and replaces the Pin / Register Actions table with
 // it (no repeat). False, the page untouched and the reason in the report's

@@ -127,8 +127,12 @@ TEST(VcdCli, ImportIntoAWorkbookKeepsItsOtherPages) {
     const std::string workbook = dir.File("w.sbs");
     dir.Write("w.sbs", Slurp(Fixture("waveforms.sbs")));
     auto r = RunCli({"vcd-import", FilesFixture("other_tool.vcd"), workbook, "--device", kDemo8, "--signals",
-                     "RB0,STATUS.C,NOPE"});
+                     "RB0,STATUS.C,NOPE", "--resample"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: RB0: 2 changes fall within single cycles; 1 pulses are shorter than a cycle and are "
+                         "lost\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("skipped: NOPE: the device has no such signal\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("note: Times in steps of 1 ns are counted in instruction cycles of 1 us, each change in the "
                          "first cycle at or after it.\n"),
@@ -139,6 +143,81 @@ TEST(VcdCli, ImportIntoAWorkbookKeepsItsOtherPages) {
     EXPECT_EQ(Section(saved, "## PINREGACTIONS"), "## PINREGACTIONS\r\ncyc\r\nNo Repeat\r\nRB0\r\nSTATUS.C\r\n--\r\n"
                                                   "0\r\nX\r\n0\r\n--\r\n1\r\n0\r\n1\r\n--\r\n&\r\n");
     EXPECT_EQ(Section(saved, "## CLOCK"), Section(Slurp(Fixture("waveforms.sbs")), "## CLOCK"));
+}
+
+std::string Waves(const std::string& name) { return std::string(PULSEBOOK_SOURCE_DIR) + "/tests/data/waves/" + name; }
+
+TEST(VcdCli, PulsesLostWithinACycleAreToldAndRefusedUnlessResampled) {
+    test::CScratchDir dir;
+    const std::string workbook = dir.File("w.sbs");
+    const std::vector<std::string> args = {"vcd-import", Waves("icarus_clock.vcd"), workbook, "--device", kDemo8,
+                                           "--map", "clk=RB0"};
+    auto r = RunCli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "skipped: tb.count (line 12): the device has no such signal\n"
+                     "note: Times in steps of 1 ns are counted in instruction cycles of 1 us, each change in the first "
+                     "cycle at or after it.\n"
+                     "note: RB0: 42 changes fall within single cycles; 21 pulses are shorter than a cycle and are lost\n"
+                     "pulsebook: " + Waves("icarus_clock.vcd") +
+                         ": 21 pulses are shorter than an instruction cycle and would be lost; resampled, each signal "
+                         "keeps its last value in a cycle (give --resample to import it so)\n");
+    EXPECT_FALSE(FileExists(workbook));
+
+    auto resampled = args;
+    resampled.push_back("--resample");
+    r = RunCli(resampled);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: RB0: 42 changes fall within single cycles"), std::string::npos) << r.err;
+    // Only the first cycle's 0 is left of the clock.
+    EXPECT_EQ(Section(Slurp(workbook), "## PINREGACTIONS"),
+              "## PINREGACTIONS\r\ncyc\r\nNo Repeat\r\nRB0\r\n--\r\n0\r\n0\r\n--\r\n&\r\n");
+}
+
+TEST(VcdCli, AMapByArgumentOrFileAndNamesInAnotherCase) {
+    test::CScratchDir dir;
+    dir.Write("names.map", "# sigrok's channels\n\nD0 = RB0\r\nlibsigrok.D1=RB1\n");
+    dir.Write("bad.map", "D0=RB0\nD1 RB1\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the dump, the workbook and the device
+        int status;
+        std::vector<std::string> errParts;
+        const char* columns;  // the table's signal lines; empty: none saved
+    } cases[] = {
+        {"--map, twice", {"--map", "D0=RB0", "--map", "D1=RB1"}, 0, {}, "RB0\r\nRB1\r\n"},
+        {"--map-file", {"--map-file", dir.File("names.map")}, 0, {}, "RB0\r\nRB1\r\n"},
+        {"--map chooses with --signals", {"--map", "D0=RB0", "--map", "D1=RB1", "--signals", "RB1"}, 0, {},
+         "RB1\r\n"},
+        {"a map to no signal", {"--map", "D0=NOPE"}, 1,
+         {"the map gives D0 to NOPE, which is no signal of the device\n"}, ""},
+        {"a bad line in the map file", {"--map-file", dir.File("bad.map")}, 1,
+         {"pulsebook: " + dir.File("bad.map") + ": line 2: \"D1 RB1\" is not DUMPNAME=SIGNAL\n"}, ""},
+        {"a --map without =", {"--map", "D0"}, 2, {"--map", "DUMPNAME=SIGNAL"}, ""},
+        {"no map file", {"--map-file", dir.File("none.map")}, 2, {"none.map"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string workbook = dir.File("w.sbs");
+        std::remove(workbook.c_str());
+        std::vector<std::string> args = {"vcd-import", Waves("sigrok_demo.vcd"), workbook, "--device", kDemo8};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = RunCli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& part : c.errParts) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+        if (*c.columns)
+            EXPECT_NE(Slurp(workbook).find("No Repeat\r\n" + std::string(c.columns) + "--\r\n"), std::string::npos);
+        else
+            EXPECT_FALSE(FileExists(workbook));
+    }
+
+    // GHDL writes every name in lower case.
+    const std::string workbook = dir.File("ghdl.sbs");
+    auto r = RunCli({"vcd-import", Waves("ghdl_logic.vcd"), workbook, "--device", kDemo8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: tb.rb0 (line 15) is taken as RB0: the device has no signal of its exact name\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(Slurp(workbook).find("No Repeat\r\nRB0\r\nPORTC\r\n--\r\n2\r\n1\r\nF0\r\n"), std::string::npos);
 }
 
 TEST(VcdCli, AMalformedDumpIsRefusedNamingItsLine) {

@@ -220,6 +220,7 @@ TEST(VcdImport, TheDumpOfAnotherTool) {
         const char* name;
         std::optional<uint64_t> cyclePs;
         const char* table;
+        std::vector<std::string> merged = {};  // the notes of changes within one cycle
     } cases[] = {
         // Steps of 1 ns in the table's ns.
         {"no cycle time", std::nullopt,
@@ -227,15 +228,24 @@ TEST(VcdImport, TheDumpOfAnotherTool) {
          "| 1000 0 X X 1 011"},
         {"250 ns", 250'000,
          "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 1 0A X X X | 3 X X X X 101 | 4 0 X X 1 011"},
-        // Every change after 0 falls into cycle 1: the last value of each signal there counts.
-        {"1 us", 1'000'000, "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 0 0A X 1 011"},
+        // Every change after 0 falls into cycle 1: resampled, the last value of
+        // each signal there counts, and the pulses it loses are told.
+        {"1 us", 1'000'000, "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 0 0A X 1 011",
+         {"RB0: 2 changes fall within single cycles; 1 pulses are shorter than a cycle and are lost",
+          "ADCON0.CHS: 2 changes fall within single cycles; 1 pulses are shorter than a cycle and are lost"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CSession s;
         CVcdImportReport report;
-        ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(), {.cyclePs = c.cyclePs}, report)) << report.error;
+        ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(), {.cyclePs = c.cyclePs, .resample = true}, report))
+            << report.error;
         EXPECT_EQ(Shown(s.PinReg().Table()), c.table);
+        std::vector<std::string> merged;
+        for (const std::string& note : report.notes)
+            if (note.find("within single") != std::string::npos) merged.push_back(note);
+        EXPECT_EQ(merged, c.merged);
+        EXPECT_EQ(report.lostPulses, c.merged.size());
         EXPECT_EQ(report.skipped,
                   (std::vector<std::string>{"tb.clk (line 11): the device has no such signal",
                                             "tb.dut.vref (line 19): a real variable",
@@ -246,6 +256,107 @@ TEST(VcdImport, TheDumpOfAnotherTool) {
         // The page shows what it was given, notations and all.
         EXPECT_EQ(s.PinReg().Sheet().Grid().Text(1, 2), "(hex)");
     }
+}
+
+std::string Waves(const std::string& name) {
+    auto text = ReadWholeFile(std::string(PULSEBOOK_SOURCE_DIR) + "/tests/data/waves/" + name);
+    EXPECT_TRUE(text) << name;
+    return text.value_or("");
+}
+
+std::vector<std::string> NotesWith(const CVcdImportReport& report, const std::string& part) {
+    std::vector<std::string> notes;
+    for (const std::string& note : report.notes)
+        if (note.find(part) != std::string::npos) notes.push_back(note);
+    return notes;
+}
+
+TEST(VcdImport, ChangesWithinOneCycleOfRealToolsAreCountedAndLostPulsesRefused) {
+    struct Case {
+        const char* dump;
+        std::vector<std::pair<std::string, std::string>> map;
+        uint64_t cyclePs;
+        std::vector<std::string> merged;  // the notes
+        size_t lost;
+        size_t rowsResampled;
+    } cases[] = {
+        // A 1 MHz clock on a 1 us device: two changes in every cycle but the first.
+        {"icarus_clock.vcd", {{"clk", "RB0"}, {"tb.count", "PORTC"}}, 1'000'000,
+         {"RB0: 42 changes fall within single cycles; 21 pulses are shorter than a cycle and are lost"}, 21, 22},
+        // On a 250 ns device each change has a cycle of its own.
+        {"icarus_clock.vcd", {{"clk", "RB0"}, {"tb.count", "PORTC"}}, 250'000, {}, 0, 43},
+        // Verilator's 2 MHz clock, four changes a cycle, in the scopes TOP.top.
+        {"verilator_clock.vcd", {{"TOP.top.clk", "RB0"}}, 1'000'000,
+         {"RB0: 40 changes fall within single cycles; 20 pulses are shorter than a cycle and are lost"}, 20, 1},
+        // A logic analyser's channel sampled at 1 MHz on a device of 4 us.
+        {"sigrok_demo.vcd", {{"D0", "RB0"}}, 4'000'000,
+         {"RB0: 26 changes fall within single cycles; 13 pulses are shorter than a cycle and are lost"}, 13, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dump) + " " + std::to_string(c.cyclePs));
+        CSession s;
+        const std::string before = s.PinRegSection();
+        CVcdImportReport report;
+        const bool refused = !ImportVcd(s.Module(), Waves(c.dump), {.map = c.map, .cyclePs = c.cyclePs}, report);
+        EXPECT_EQ(refused, c.lost > 0) << report.error;
+        EXPECT_EQ(NotesWith(report, "within single cycles"), c.merged);
+        EXPECT_EQ(report.lostPulses, c.lost);
+        if (refused) {
+            EXPECT_EQ(report.error, std::to_string(c.lost) +
+                                        " pulses are shorter than an instruction cycle and would be lost; resampled, "
+                                        "each signal keeps its last value in a cycle");
+            EXPECT_EQ(s.PinRegSection(), before);
+            ASSERT_TRUE(ImportVcd(s.Module(), Waves(c.dump), {.map = c.map, .cyclePs = c.cyclePs, .resample = true},
+                                  report))
+                << report.error;
+            EXPECT_EQ(NotesWith(report, "within single cycles"), c.merged);
+        }
+        if (c.rowsResampled) {
+            EXPECT_EQ(report.rows, c.rowsResampled);
+        }
+    }
+}
+
+TEST(VcdImport, AGhdlDumpMatchesInAnyCaseAndTakesItsNineValues) {
+    for (const char* name : {"ghdl_logic.vcd", "ghdl_logic_fst.vcd"}) {
+        SCOPED_TRACE(name);
+        const bool throughFst = std::string(name) != "ghdl_logic.vcd";
+        const std::string rb0 = throughFst ? "16" : "15", portc = throughFst ? "17" : "16";
+        CSession s;
+        CVcdImportReport report;
+        ASSERT_TRUE(ImportVcd(s.Module(), Waves(name), {.cyclePs = 1'000'000}, report)) << report.error;
+        EXPECT_EQ(report.columns, (std::vector<std::string>{"RB0", "PORTC"}));
+        EXPECT_EQ(NotesWith(report, "is taken as"),
+                  (std::vector<std::string>{
+                      "tb.rb0 (line " + rb0 + ") is taken as RB0: the device has no signal of its exact name",
+                      "tb.portc (line " + portc + ") is taken as PORTC: the device has no signal of its exact name"}));
+        // L and H are 0 and 1; U, X, Z, W and - change nothing.
+        // FST keeps none of the scalar's values but 1, - and 0.
+        EXPECT_EQ(Shown(s.PinReg().Table()), throughFst ? "cyc | RB0 PORTC | 2 1 F0 | 4 X A5 | 8 0 X"
+                                                        : "cyc | RB0 PORTC | 2 1 F0 | 4 0 A5 | 5 1 X | 8 0 X");
+    }
+}
+
+TEST(VcdImport, AMapNamesTheSignalsOfALogicAnalysersChannels) {
+    CSession s;
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(s.Module(), Waves("sigrok_demo.vcd"),
+                          {.signals = {"RB1", "RB0"},
+                           .map = {{"D0", "RB0"}, {"libsigrok.D1", "RB1"}, {"D9", "RB2"}},
+                           .cyclePs = 1'000'000},
+                          report))
+        << report.error;
+    EXPECT_EQ(report.columns, (std::vector<std::string>{"RB1", "RB0"}));
+    EXPECT_EQ(report.skipped,
+              (std::vector<std::string>{"D9: the map names it and the dump has no variable of that name"}));
+    EXPECT_TRUE(NotesWith(report, "within single").empty());
+    EXPECT_EQ(report.rows, 85u);  // the times at which D0 or D1 changes
+
+    // A map to no signal of the device is refused, and the page keeps its table.
+    const std::string before = s.PinRegSection();
+    EXPECT_FALSE(ImportVcd(s.Module(), Waves("sigrok_demo.vcd"), {.map = {{"D0", "NOPE"}}}, report));
+    EXPECT_EQ(report.error, "the map gives D0 to NOPE, which is no signal of the device");
+    EXPECT_EQ(s.PinRegSection(), before);
 }
 
 TEST(VcdImport, ChosenSignalsInTheirOrder) {
