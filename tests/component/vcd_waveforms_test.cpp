@@ -6,11 +6,13 @@
 
 #include "component/pulsebook_dlg.h"
 #include "component/vcd_waveforms.h"
+#include "component/workbook_check.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
 #include "resources/version.h"
 #include "sheets/pinreg/pinreg_page.h"
 #include "tests/support/embedding_fixture.h"
+#include "tests/support/findings.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -195,6 +197,29 @@ TEST(VcdRoundTrip, CyclesOfNoWholeUnitComeBackWithOrWithoutTheComments) {
             EXPECT_EQ(to.PinRegSection(), from.PinRegSection()) << way.name << " " << cyclePs;
         }
     }
+}
+
+// A dump of the timetable and a clock imported into the same workbook: the
+// table now drives the clock's pin too, and the check says so (as it does
+// for two clocks on one pin); the row of a clock left as it was is found.
+TEST(VcdRoundTrip, AClockThatTheImportedTableDrivesTooIsFoundByTheCheck) {
+    CSession s;
+    s.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "--", "0", "1", "--", "4", "0", "--", "&",
+                  "## CLOCK", "hb", "RB2", "Always", "Never", "Low", "3", "2", "", "--",
+                  "", "RC0", "10 cyc", "20 cyc", "High", "1", "1", "tick", "--",
+                  "", "RC0", "0 cyc", "8 cyc", "High", "1", "1", "tock", "--", "&"}));
+    EXPECT_EQ(test::Listed(WorkbookFindings(s.Module())),
+              (std::vector<std::string>{"CLOCK row 3 two-drivers: RC0 is also driven by CLOCK row 2: two processes "
+                                        "drive one signal, and in a cycle where both write it the later write holds"}));
+    const std::string vcd = s.Export({.cycles = 30});
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(s.Module(), vcd, {.signals = {"RB0", "RB2"}}, report)) << report.error;
+    EXPECT_EQ(test::Listed(WorkbookFindings(s.Module())),
+              (std::vector<std::string>{"CLOCK row 1 two-drivers: RB2 is also driven by PINREGACTIONS column RB2: two "
+                                        "processes drive one signal, and in a cycle where both write it the later "
+                                        "write holds",
+                                        "CLOCK row 3 two-drivers: RC0 is also driven by CLOCK row 2: two processes "
+                                        "drive one signal, and in a cycle where both write it the later write holds"}));
 }
 
 std::string OtherTool() {
