@@ -134,6 +134,49 @@ void AddChanges(const CTimingModel& model, uint64_t perCycle, CVcdDump& dump) {
     for (const CEntry& e : entries) dump.changes.push_back({e.cycle * perCycle, e.code, *e.bits, 0});
 }
 
+// Every vector as 1-bit wires, "PORTC.0" for its least significant bit on,
+// for logic-analyser software that shows wires alone. A bit's change is
+// written only where that bit changes.
+void SplitVectors(CVcdDump& dump) {
+    CVcdDump split;
+    std::vector<std::vector<size_t>> lanes(dump.codes.size());  // per code: its bits' codes, least significant first
+    for (const CVcdVariable& v : dump.variables) {
+        if (v.width == 1) {
+            lanes[v.code] = {split.codes.size()};
+            CVcdVariable wire = v;
+            wire.code = split.codes.size();
+            split.codes.push_back(VcdCode(wire.code));
+            split.variables.push_back(std::move(wire));
+            continue;
+        }
+        for (unsigned bit = 0; bit < v.width; ++bit) {
+            lanes[v.code].push_back(split.codes.size());
+            CVcdVariable wire = v;
+            wire.type = "wire";
+            wire.width = 1;
+            wire.range.clear();
+            wire.reference = v.reference + "." + std::to_string(bit);
+            wire.code = split.codes.size();
+            split.codes.push_back(VcdCode(wire.code));
+            split.variables.push_back(std::move(wire));
+        }
+    }
+    std::vector<char> last(split.codes.size(), 0);
+    for (const CVcdChange& c : dump.changes) {
+        const std::vector<size_t>& bits = lanes[c.code];
+        const std::string value = VcdExtend(c.value, bits.size());
+        for (size_t b = 0; b < bits.size(); ++b) {
+            const char bit = value[value.size() - 1 - b];
+            if (last[bits[b]] == bit) continue;
+            last[bits[b]] = bit;
+            split.changes.push_back({c.time, bits[b], std::string(1, bit), 0});
+        }
+    }
+    dump.codes = std::move(split.codes);
+    dump.variables = std::move(split.variables);
+    dump.changes = std::move(split.changes);
+}
+
 // ---------------------------------------------------------------- import
 
 // How the dump's times become the table's.
@@ -613,6 +656,7 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
     }
     AddVariables(model, scope, dump);
     AddChanges(model, perCycle, dump);
+    if (options.splitVectors) SplitVectors(dump);
     dump.endTime = model.cycles * perCycle;
     WriteVcd(dump, out);
     return true;

@@ -37,6 +37,9 @@ inline constexpr const char* kVcdCycleComment = "Pulsebook: one time step is one
 struct CVcdExportOptions {
     std::optional<uint64_t> cycles = std::nullopt;   // unset: as the timing model chooses
     std::optional<uint64_t> cyclePs = std::nullopt;  // the device's instruction-cycle time
+    // Every register and bit field as 1-bit wires ("PORTC.0" ...), for
+    // logic-analyser software that reads wires alone.
+    bool splitVectors = false;
 };
 
 // Writes the dump; false, with the reason in `error` and nothing written,

@@ -16,7 +16,7 @@ _pulsebook_options() {
         new) echo "--force $_pulsebook_common" ;;
         check) echo "--format $_pulsebook_common" ;;
         script) echo "-h --help" ;;
-        vcd) echo "--cycles -o --output $_pulsebook_common" ;;
+        vcd) echo "--cycles -o --output --split-vectors $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;
     esac
 }

@@ -32,6 +32,9 @@ public:
                         "runs on without end)")
             ->check(CLI::PositiveNumber);
         cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
+        cmd->add_flag("--split-vectors", splitVectors_,
+                      "Write every register and bit field bit as a 1-bit wire of its own (PORTC.0, ...), for "
+                      "logic-analyser software that reads wires alone");
         return cmd;
     }
     int Run(CCommandContext& context) override;
@@ -40,6 +43,7 @@ private:
     std::string workbook_;
     std::string output_;  // empty: the dump is printed
     std::optional<uint64_t> cycles_;
+    bool splitVectors_ = false;
 };
 
 class CVcdImportCommand : public CCommand {
@@ -86,7 +90,11 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
     CStringWriter dump;
     std::string error;
-    if (!ExportVcd(module, {.cycles = cycles_, .cyclePs = session.Host().Device().instructionCyclePs}, dump, error)) {
+    if (!ExportVcd(module,
+                   {.cycles = cycles_,
+                    .cyclePs = session.Host().Device().instructionCyclePs,
+                    .splitVectors = splitVectors_},
+                   dump, error)) {
         err << "pulsebook: vcd: " << error << "\n";
         return kExitFailed;
     }

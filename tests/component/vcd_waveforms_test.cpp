@@ -143,6 +143,27 @@ TEST(VcdExport, TimescalesAndRefusals) {
               std::string::npos);
 }
 
+TEST(VcdExport, SplitVectorsAreOneWireABit) {
+    CSession s;
+    s.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "ADCON0.CHS", "--", "0", "1", "101", "--", "2", "X",
+                  "100", "--", "3", "0", "X", "--", "&"}));
+    const std::string vcd = s.Export({.splitVectors = true});
+    const std::string body = vcd.substr(vcd.find("$scope"));
+    EXPECT_EQ(body, "$scope module DEMO8 $end\n"
+                    "    $var wire 1 ! RB0 $end\n"
+                    "    $scope module ADCON0 $end\n"
+                    "        $var wire 1 \" CHS.0 $end\n"
+                    "        $var wire 1 % CHS.1 $end\n"
+                    "        $var wire 1 & CHS.2 $end\n"
+                    "    $upscope $end\n"
+                    "$upscope $end\n"
+                    "$enddefinitions $end\n"
+                    "#0\n$dumpvars\n1!\n1\"\n0%\n1&\n$end\n"
+                    "#2\n0\"\n"  // only the bit that changes
+                    "#3\n0!\n"
+                    "#4\n");
+}
+
 TEST(VcdRoundTrip, ATimetableWithoutRepeatComesBackAsItWas) {
     CSession from;
     from.Load(Lines({
