@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 
+#include "files/vcd_file.h"
 #include "platform/file_io.h"
 #include "resources/version.h"
 #include "tests/support/fixture.h"
@@ -218,6 +220,66 @@ TEST(VcdCli, AMapByArgumentOrFileAndNamesInAnotherCase) {
               std::string::npos)
         << r.err;
     EXPECT_NE(Slurp(workbook).find("No Repeat\r\nRB0\r\nPORTC\r\n--\r\n2\r\n1\r\nF0\r\n"), std::string::npos);
+}
+
+// Each variable's value at every cycle of a dump, by its full path: its
+// changes stepped through at each multiple of the cycle's time steps.
+std::map<std::string, std::vector<std::string>> ValuesByCycle(const std::string& text, uint64_t steps,
+                                                              uint64_t cycles) {
+    const CVcdDump dump = ReadVcd(text);
+    std::map<std::string, std::vector<std::string>> values;
+    for (const CVcdVariable& v : dump.variables) {
+        std::string path;
+        for (const std::string& s : v.scopes) path += s + ".";
+        path += v.reference;
+        std::vector<std::string>& out = values[path];
+        std::string value(v.width, 'x');
+        size_t at = 0;
+        for (uint64_t cycle = 0; cycle < cycles; ++cycle) {
+            for (; at < dump.changes.size() && dump.changes[at].time <= cycle * steps; ++at)
+                if (dump.changes[at].code == v.code) value = VcdExtend(dump.changes[at].value, v.width);
+            out.push_back(value);
+        }
+    }
+    return values;
+}
+
+bool HasProgram(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Export, GTKWave's vcd2fst and fst2vcd, import into a new workbook and
+// export again: every signal has the same value at every cycle, on devices
+// whose cycle is a whole unit and on two whose cycle is not.
+TEST(VcdCli, ARoundTripThroughGtkwavesConvertersKeepsEveryCycle) {
+    if (!HasProgram("vcd2fst") || !HasProgram("fst2vcd")) GTEST_SKIP() << "GTKWave's vcd2fst and fst2vcd are not installed";
+    struct Case {
+        const char* device;
+        const char* timescale;
+        uint64_t steps;  // time steps per cycle
+    } cases[] = {{"demo8-1us.json", "1 us", 1}, {"demo8-250ns.json", "10 ns", 25}, {"demo8-62.5ns.json", "100 ps", 625}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        test::CScratchDir dir;
+        const std::string device = Waves(std::string("devices/") + c.device);
+        auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", device, "--cycles", "300", "-o", dir.File("a.vcd")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string a = Slurp(dir.File("a.vcd"));
+        EXPECT_NE(a.find("$timescale " + std::string(c.timescale) + " $end"), std::string::npos);
+        const std::string convert = "vcd2fst " + Quote(dir.File("a.vcd")) + " " + Quote(dir.File("a.fst")) +
+                                    " >/dev/null 2>&1 && fst2vcd " + Quote(dir.File("a.fst")) + " >" +
+                                    Quote(dir.File("b.vcd")) + " 2>/dev/null";
+        ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+        r = RunCli({"vcd-import", dir.File("b.vcd"), dir.File("b.sbs"), "--device", device});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("within single cycles"), std::string::npos) << r.err;
+        r = RunCli({"vcd", dir.File("b.sbs"), "--device", device, "--cycles", "300", "-o", dir.File("c.vcd")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto before = ValuesByCycle(a, c.steps, 300), after = ValuesByCycle(Slurp(dir.File("c.vcd")), c.steps, 300);
+        ASSERT_EQ(before.size(), after.size());
+        for (const auto& [path, values] : before) {
+            ASSERT_TRUE(after.count(path)) << path;
+            EXPECT_EQ(after.at(path), values) << path;
+        }
+    }
 }
 
 TEST(VcdCli, AMalformedDumpIsRefusedNamingItsLine) {
