@@ -444,12 +444,13 @@ Result<uint64_t> TableTime(const CVcdChange& change, const CTimeMapping& mapping
     return static_cast<uint64_t>(time);
 }
 
-// The table's cells, row after row, from the changes in time order. Each
+// The table's rows, one after another, from the changes in time order. Each
 // column keeps the value it last put in the table and the value the current
 // time brings; a row is written when the time moves on and a column changed.
+// The rows go straight into the table, which holds them compactly.
 class CRowCells {
 public:
-    explicit CRowCells(size_t columns) : last_(columns), pending_(columns) {}
+    CRowCells(size_t columns, CPinRegTable& table) : last_(columns), pending_(columns), table_(table) {}
 
     void MoveTo(uint64_t time) {
         if (time_ == time) return;
@@ -461,26 +462,26 @@ public:
     // "X" for one it leaves as it was), when some column changed there.
     void Flush() {
         if (!time_) return;
-        std::vector<std::string> row{std::to_string(*time_)};
         bool any = false;
-        for (size_t c = 0; c < pending_.size(); ++c) {
-            if (pending_[c] && pending_[c] != last_[c]) {
-                row.push_back(*pending_[c]);
-                last_[c] = pending_[c];
-                any = true;
-            } else {
-                row.push_back("X");
+        for (size_t c = 0; c < pending_.size() && !any; ++c) any = pending_[c] && pending_[c] != last_[c];
+        if (any) {
+            table_.AddCell(std::to_string(*time_));
+            for (size_t c = 0; c < pending_.size(); ++c) {
+                if (pending_[c] && pending_[c] != last_[c]) {
+                    table_.AddCell(*pending_[c]);
+                    last_[c] = std::move(pending_[c]);
+                } else {
+                    table_.AddCell("X");
+                }
             }
-            pending_[c].reset();
         }
-        if (any) cells_.insert(cells_.end(), row.begin(), row.end());
+        for (auto& p : pending_) p.reset();
     }
-    std::vector<std::string> Take() { return std::move(cells_); }
 
 private:
     std::vector<std::optional<std::string>> last_, pending_;
     std::optional<uint64_t> time_;
-    std::vector<std::string> cells_;
+    CPinRegTable& table_;
 };
 
 // What one column's changes lose where several fall into one time of the
@@ -523,63 +524,114 @@ private:
     size_t merged_ = 0, lost_ = 0;
 };
 
-Result<std::vector<std::string>> RowsOf(const CVcdDump& dump, const CTimeMapping& mapping, const CColumns& columns,
-                                        bool resample, CVcdImportReport& report) {
-    CRowCells rows(columns.columns.size());
-    std::vector<CMergeCount> merges(columns.columns.size());
-    size_t unknownValues = 0;
-    for (const CVcdChange& change : dump.changes) {
-        if (columns.ofCode[change.code].empty()) continue;
-        const Result<uint64_t> time = TableTime(change, mapping);
-        if (!time) return Unexpected(time.error());
-        rows.MoveTo(*time);
-        for (size_t c : columns.ofCode[change.code]) {
-            if (auto cell = CellOf(columns.columns[c], change.value)) {
-                merges[c].Bring(*time, change.time, *cell);
-                rows.Bring(c, std::move(*cell));
+// The import as the dump is read: the variables mapped and the columns made
+// when the declarations end, then each change into the rows. The first
+// error stops the read.
+class CImportSink : public IVcdSink {
+public:
+    CImportSink(const CModule& module, const CVcdImportOptions& options, CVcdImportReport& report)
+        : module_(module), options_(options), report_(report) {}
+
+    void Declarations(const CVcdDump& header) override {
+        const Result<CVariableMap> mapped = MapVariables(module_, header, options_, report_);
+        if (!mapped) return Fail(mapped.error());
+        Result<std::vector<std::string>> names = ChooseSignals(module_, header, *mapped, options_.signals, report_);
+        if (!names) return Fail(names.error());
+        names_ = std::move(*names);
+        columns_ = ColumnsOf(module_, header, *mapped, names_, report_);
+        mapping_ = MappingOf(header, options_.cyclePs, report_);
+        table_.unit = mapping_.unit;
+        table_.repeat = false;
+        for (const CColumn& c : columns_.columns) table_.signals.push_back(c.name);
+        rows_.emplace(columns_.columns.size(), table_);
+        merges_.resize(columns_.columns.size());
+    }
+
+    bool Change(const CVcdChange& change) override {
+        if (!rows_) return false;
+        if (columns_.ofCode[change.code].empty()) return true;
+        const Result<uint64_t> time = TableTime(change, mapping_);
+        if (!time) {
+            Fail(time.error());
+            return false;
+        }
+        rows_->MoveTo(*time);
+        for (size_t c : columns_.ofCode[change.code]) {
+            if (auto cell = CellOf(columns_.columns[c], change.value)) {
+                merges_[c].Bring(*time, change.time, *cell);
+                rows_->Bring(c, std::move(*cell));
             } else {
-                ++unknownValues;  // keeps a value read earlier at this time
+                ++unknownValues_;  // keeps a value read earlier at this time
             }
         }
+        return true;
     }
-    rows.Flush();
-    size_t lost = 0;
-    const char* within = mapping.unit == "cyc" ? "cycle" : mapping.unit.c_str();
-    for (size_t c = 0; c < merges.size(); ++c) {
-        merges[c].Close();
-        if (merges[c].Merged() == 0) continue;
-        report.notes.push_back(columns.columns[c].name + ": " + std::to_string(merges[c].Merged()) +
-                               " changes fall within single " + within + "s; " + std::to_string(merges[c].Lost()) +
-                               " pulses are shorter than a " + within + " and are lost");
-        lost += merges[c].Lost();
+
+    // The rows after the last change: what is lost within single times told,
+    // and refused when pulses are lost unless resampled.
+    Result<void> Finish() {
+        if (!error_.empty()) return MakeError(error_);
+        rows_->Flush();
+        size_t lost = 0;
+        const char* within = mapping_.unit == "cyc" ? "cycle" : mapping_.unit.c_str();
+        for (size_t c = 0; c < merges_.size(); ++c) {
+            merges_[c].Close();
+            if (merges_[c].Merged() == 0) continue;
+            report_.notes.push_back(columns_.columns[c].name + ": " + std::to_string(merges_[c].Merged()) +
+                                    " changes fall within single " + within + "s; " +
+                                    std::to_string(merges_[c].Lost()) + " pulses are shorter than a " + within +
+                                    " and are lost");
+            lost += merges_[c].Lost();
+        }
+        report_.lostPulses = lost;
+        if (lost > 0 && !options_.resample)
+            return MakeError(std::to_string(lost) + " pulses are shorter than " +
+                             (mapping_.unit == "cyc" ? std::string("an instruction cycle") : "1 " + mapping_.unit) +
+                             " and would be lost; resampled, each signal keeps its last value in a " + within);
+        if (table_.Rows() == 0) return MakeError("the dump changes none of the chosen signals to a value");
+        if (unknownValues_ > 0)
+            report_.notes.push_back(std::to_string(unknownValues_) +
+                                    " values with x or z bits change nothing: the signal keeps its value.");
+        return {};
     }
-    report.lostPulses = lost;
-    if (lost > 0 && !resample)
-        return MakeError(std::to_string(lost) + " pulses are shorter than " +
-                         (mapping.unit == "cyc" ? std::string("an instruction cycle") : "1 " + mapping.unit) +
-                         " and would be lost; resampled, each signal keeps its last value in a " + within);
-    std::vector<std::string> cells = rows.Take();
-    if (cells.empty()) return MakeError("the dump changes none of the chosen signals to a value");
-    if (unknownValues > 0)
-        report.notes.push_back(std::to_string(unknownValues) +
-                               " values with x or z bits change nothing: the signal keeps its value.");
-    return cells;
-}
+
+    const CPinRegTable& Table() const { return table_; }
+    // The table's rows as the page's section, the rows let go of once written.
+    std::string TakeSection() {
+        CStringWriter section;
+        WritePinRegSection(table_, section);
+        CPinRegTable emptied;
+        emptied.unit = table_.unit;
+        table_ = std::move(emptied);
+        return section.Take();
+    }
+    const std::vector<std::string>& Names() const { return names_; }
+    const std::string& Unit() const { return mapping_.unit; }
+
+private:
+    void Fail(const Error& error) {
+        if (error_.empty()) error_ = error.message;
+    }
+
+    const CModule& module_;
+    const CVcdImportOptions& options_;
+    CVcdImportReport& report_;
+    std::string error_;
+    std::vector<std::string> names_;
+    CColumns columns_;
+    CTimeMapping mapping_;
+    CPinRegTable table_;  // its unit and signals are views of mapping_ and columns_
+    std::optional<CRowCells> rows_;
+    std::vector<CMergeCount> merges_;
+    size_t unknownValues_ = 0;
+};
 
 // The table into the page, as a workbook section through the page's own reader.
-Result<size_t> LoadIntoPage(IStimPage& page, const std::string& unit, const CColumns& columns,
-                            const std::vector<std::string>& cells) {
-    CPinRegTable table;
-    table.unit = unit;
-    table.repeat = false;
-    for (const CColumn& c : columns.columns) table.signals.push_back(c.name);
-    for (const std::string& cell : cells) table.AddCell(cell);
-    CStringWriter section;
-    WritePinRegSection(table, section);
-    CLineReader reader(section.Take());
+Result<void> LoadIntoPage(IStimPage& page, std::string section) {
+    CLineReader reader(std::move(section));
     if (!page.LoadSection(reader, CurrentLayout(PageId::PinReg)))
         return MakeError("the Pin / Register Actions page did not take the table");
-    return table.Rows();
+    return {};
 }
 
 }  // namespace
@@ -669,32 +721,27 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         report.error = "the workbook has no Pin / Register Actions page";
         return false;
     }
-    CVcdDump dump;
+    CImportSink sink(module, options, report);
+    CVcdDump header;
     try {
-        dump = ReadVcd(text);
+        header = ReadVcd(text, sink);
     } catch (const CVcdError& e) {
+        report = {};  // what was made of the declarations says nothing of a dump that is no dump
         report.error = e.what();
         return false;
     }
-    for (const std::string& note : dump.notes) report.notes.push_back(note);
+    // What the reader read past comes first, as it came first in the dump.
+    report.notes.insert(report.notes.begin(), header.notes.begin(), header.notes.end());
     const auto fail = [&](const Error& error) {
         report.error = error.message;
         return false;
     };
-    const Result<CVariableMap> mapped = MapVariables(module, dump, options, report);
-    if (!mapped) return fail(mapped.error());
-    const CVariableMap& map = *mapped;
-    const Result<std::vector<std::string>> names = ChooseSignals(module, dump, map, options.signals, report);
-    if (!names) return fail(names.error());
-    const CColumns columns = ColumnsOf(module, dump, map, *names, report);
-    const CTimeMapping mapping = MappingOf(dump, options.cyclePs, report);
-    const Result<std::vector<std::string>> cells = RowsOf(dump, mapping, columns, options.resample, report);
-    if (!cells) return fail(cells.error());
-    const Result<size_t> rows = LoadIntoPage(*page, mapping.unit, columns, *cells);
-    if (!rows) return fail(rows.error());
-    report.columns = *names;
-    report.unit = mapping.unit;
-    report.rows = *rows;
+    if (const Result<void> done = sink.Finish(); !done) return fail(done.error());
+    const size_t rows = sink.Table().Rows();
+    if (const Result<void> loaded = LoadIntoPage(*page, sink.TakeSection()); !loaded) return fail(loaded.error());
+    report.columns = sink.Names();
+    report.unit = sink.Unit();
+    report.rows = rows;
     return true;
 }
 

@@ -155,10 +155,13 @@ CVcdTimescale ParseTimescale(const std::vector<std::string_view>& words, size_t 
 
 class CReader {
 public:
-    explicit CReader(std::string_view text) : words_(text) { words_.TellTo(dump_.notes); }
+    explicit CReader(std::string_view text, IVcdSink* sink = nullptr) : words_(text), sink_(sink) {
+        words_.TellTo(dump_.notes);
+    }
 
     CVcdDump Read() {
         ReadDeclarations();
+        if (sink_) sink_->Declarations(dump_);
         ReadChanges();
         return std::move(dump_);
     }
@@ -239,7 +242,7 @@ private:
         std::string_view word;
         size_t line = 0, blockLine = 0;
         std::string_view block;
-        while (words_.Next(word, line)) {
+        while (!stopped_ && words_.Next(word, line)) {
             const char first = word[0];
             if (first == '#') {
                 uint64_t time = 0;
@@ -313,7 +316,11 @@ private:
         if (value[0] != 'r' && value.size() > codeWidths_[it->second])
             throw CVcdError(line, "a " + std::to_string(value.size()) + "-bit value for a " +
                                       std::to_string(codeWidths_[it->second]) + "-bit variable");
-        dump_.changes.push_back({dump_.endTime, it->second, std::move(value), line});
+        CVcdChange change{dump_.endTime, it->second, std::move(value), line};
+        if (!sink_)
+            dump_.changes.push_back(std::move(change));
+        else if (!sink_->Change(change))
+            stopped_ = true;
     }
 
     CWords words_;
@@ -322,6 +329,8 @@ private:
     std::map<std::string, size_t> codeIndex_;
     std::vector<size_t> codeWidths_;  // the widest variable of each code
     bool stamped_ = false;            // a time stamp was read
+    IVcdSink* sink_ = nullptr;        // takes the changes; none: they are kept
+    bool stopped_ = false;            // the sink wants no more
 };
 
 void WriteKeyword(CTextWriter& out, std::string_view keyword, std::string_view text) {
@@ -445,5 +454,7 @@ void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
 }
 
 CVcdDump ReadVcd(std::string_view text) { return CReader(text).Read(); }
+
+CVcdDump ReadVcd(std::string_view text, IVcdSink& sink) { return CReader(text, &sink).Read(); }
 
 }  // namespace pulsebook

@@ -101,4 +101,21 @@ char VcdBit(char c);
 // or no $enddefinitions.
 CVcdDump ReadVcd(std::string_view text);
 
+// What a streaming read hands on: the declarations once, when they end,
+// then each value change as it is read, none of them kept. Change returning
+// false stops the read there.
+class IVcdSink {
+public:
+    virtual ~IVcdSink() = default;
+    // `header` holds all but the changes; notes and comments of the changes
+    // that follow are added to it later.
+    virtual void Declarations(const CVcdDump& header) = 0;
+    virtual bool Change(const CVcdChange& change) = 0;
+};
+
+// Reads a dump as ReadVcd does, with the changes handed to `sink` instead
+// of kept, so that a read costs the sink's memory and not the dump's; gives
+// back the rest of the dump (its changes empty), and throws as ReadVcd does.
+CVcdDump ReadVcd(std::string_view text, IVcdSink& sink);
+
 }  // namespace pulsebook
