@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <queue>
 
 #include "core/notation.h"
 #include "core/testbench.h"
@@ -111,70 +112,82 @@ void AddVariables(const CTimingModel& model, const std::string& scope, CVcdDump&
     }
 }
 
-void AddChanges(const CTimingModel& model, uint64_t perCycle, CVcdDump& dump) {
-    struct CEntry {
-        uint64_t cycle;
-        size_t code;
-        const std::string* bits;
-    };
-    std::vector<CEntry> entries;
-    std::vector<std::string> unknown(model.signals.size());
-    for (size_t i = 0; i < model.signals.size(); ++i) {
-        const CTimingSignal& s = model.signals[i];
-        if (s.changes.empty() || s.changes.front().cycle != 0) {
-            unknown[i].assign(s.width, 'x');
-            entries.push_back({0, i, &unknown[i]});
+// Every vector as 1-bit wires, "PORTC.0" for its least significant bit on,
+// for logic-analyser software that shows wires alone: the variables made
+// and, for each code of the whole variables, its bits' codes (least
+// significant first).
+std::vector<std::vector<size_t>> SplitVectors(CVcdDump& dump) {
+    std::vector<CVcdVariable> whole = std::move(dump.variables);
+    dump.variables.clear();
+    dump.codes.clear();
+    std::vector<std::vector<size_t>> lanes(whole.size());
+    for (const CVcdVariable& v : whole) {
+        for (unsigned bit = 0; bit < v.width; ++bit) {
+            lanes[v.code].push_back(dump.codes.size());
+            CVcdVariable wire = v;
+            if (v.width > 1) {
+                wire.type = "wire";
+                wire.width = 1;
+                wire.range.clear();
+                wire.reference = v.reference + "." + std::to_string(bit);
+            }
+            wire.code = dump.codes.size();
+            dump.codes.push_back(VcdCode(wire.code));
+            dump.variables.push_back(std::move(wire));
         }
-        for (const CTimingChange& c : s.changes) entries.push_back({c.cycle, i, &c.bits});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const CEntry& a, const CEntry& b) {
-        return a.cycle != b.cycle ? a.cycle < b.cycle : a.code < b.code;
-    });
-    dump.changes.reserve(entries.size());
-    for (const CEntry& e : entries) dump.changes.push_back({e.cycle * perCycle, e.code, *e.bits, 0});
+    return lanes;
 }
 
-// Every vector as 1-bit wires, "PORTC.0" for its least significant bit on,
-// for logic-analyser software that shows wires alone. A bit's change is
-// written only where that bit changes.
-void SplitVectors(CVcdDump& dump) {
-    CVcdDump split;
-    std::vector<std::vector<size_t>> lanes(dump.codes.size());  // per code: its bits' codes, least significant first
-    for (const CVcdVariable& v : dump.variables) {
-        if (v.width == 1) {
-            lanes[v.code] = {split.codes.size()};
-            CVcdVariable wire = v;
-            wire.code = split.codes.size();
-            split.codes.push_back(VcdCode(wire.code));
-            split.variables.push_back(std::move(wire));
-            continue;
-        }
-        for (unsigned bit = 0; bit < v.width; ++bit) {
-            lanes[v.code].push_back(split.codes.size());
-            CVcdVariable wire = v;
-            wire.type = "wire";
-            wire.width = 1;
-            wire.range.clear();
-            wire.reference = v.reference + "." + std::to_string(bit);
-            wire.code = split.codes.size();
-            split.codes.push_back(VcdCode(wire.code));
-            split.variables.push_back(std::move(wire));
-        }
+size_t BitCount(const std::vector<std::vector<size_t>>& lanes) {
+    size_t n = 0;
+    for (const auto& l : lanes) n += l.size();
+    return n;
+}
+
+// The model's changes into the writer, in cycle order and in one cycle in
+// the order of the signals, merged as they are written (none is copied); a
+// signal whose first change is after cycle 0 starts as x. Split into bits,
+// a bit is written only where it changes.
+void WriteChanges(const CTimingModel& model, uint64_t perCycle, const std::vector<std::vector<size_t>>* lanes,
+                  CVcdWriter& writer) {
+    const size_t n = model.signals.size();
+    std::vector<size_t> next(n, 0);  // per signal: its next change
+    std::vector<std::string> unknown(n);
+    std::vector<char> lastBit(lanes ? BitCount(*lanes) : 0, 0);
+    // (cycle, signal) of each signal's next change, the least first.
+    using Entry = std::pair<uint64_t, size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    for (size_t i = 0; i < n; ++i) {
+        const CTimingSignal& s = model.signals[i];
+        if (s.changes.empty() || s.changes.front().cycle != 0) unknown[i].assign(s.width, 'x');
+        if (!unknown[i].empty() || !s.changes.empty()) queue.emplace(unknown[i].empty() ? s.changes.front().cycle : 0, i);
     }
-    std::vector<char> last(split.codes.size(), 0);
-    for (const CVcdChange& c : dump.changes) {
-        const std::vector<size_t>& bits = lanes[c.code];
-        const std::string value = VcdExtend(c.value, bits.size());
-        for (size_t b = 0; b < bits.size(); ++b) {
+    const auto write = [&](uint64_t cycle, size_t signal, const std::string& bits) {
+        const uint64_t time = cycle * perCycle;
+        if (!lanes) return writer.Change(time, signal, bits);
+        const std::vector<size_t>& codes = (*lanes)[signal];
+        const std::string value = VcdExtend(bits, codes.size());
+        for (size_t b = 0; b < codes.size(); ++b) {
             const char bit = value[value.size() - 1 - b];
-            if (last[bits[b]] == bit) continue;
-            last[bits[b]] = bit;
-            split.changes.push_back({c.time, bits[b], std::string(1, bit), 0});
+            if (lastBit[codes[b]] == bit) continue;
+            lastBit[codes[b]] = bit;
+            writer.Change(time, codes[b], std::string_view(&value[value.size() - 1 - b], 1));
         }
+    };
+    while (!queue.empty()) {
+        const auto [cycle, i] = queue.top();
+        queue.pop();
+        const CTimingSignal& s = model.signals[i];
+        if (!unknown[i].empty()) {
+            write(0, i, unknown[i]);
+            unknown[i].clear();
+        } else {
+            write(cycle, i, s.changes[next[i]].bits);
+            ++next[i];
+        }
+        if (next[i] < s.changes.size()) queue.emplace(s.changes[next[i]].cycle, i);
     }
-    dump.codes = std::move(split.codes);
-    dump.variables = std::move(split.variables);
-    dump.changes = std::move(split.changes);
 }
 
 // ---------------------------------------------------------------- import
@@ -707,10 +720,11 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
         return false;
     }
     AddVariables(model, scope, dump);
-    AddChanges(model, perCycle, dump);
-    if (options.splitVectors) SplitVectors(dump);
-    dump.endTime = model.cycles * perCycle;
-    WriteVcd(dump, out);
+    std::optional<std::vector<std::vector<size_t>>> lanes;
+    if (options.splitVectors) lanes = SplitVectors(dump);
+    CVcdWriter writer(dump, out);
+    WriteChanges(model, perCycle, lanes ? &*lanes : nullptr, writer);
+    writer.Finish(model.cycles * perCycle);
     return true;
 }
 

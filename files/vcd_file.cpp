@@ -349,17 +349,6 @@ void WriteKeyword(CTextWriter& out, std::string_view keyword, std::string_view t
     out << "$end\n";
 }
 
-void WriteChange(CTextWriter& out, const CVcdDump& dump, const CVcdChange& change,
-                 const std::vector<unsigned>& widths) {
-    const std::string& code = dump.codes[change.code];
-    if (!change.value.empty() && change.value[0] == 'r')
-        out << change.value << " " << code << "\n";
-    else if (widths[change.code] == 1 && change.value.size() == 1)
-        out << change.value << code << "\n";
-    else
-        out << "b" << change.value << " " << code << "\n";
-}
-
 }  // namespace
 
 CVcdError::CVcdError(size_t line, const std::string& what)
@@ -409,16 +398,16 @@ std::string VcdExtend(std::string_view bits, size_t width) {
     return std::string(width - bits.size(), fill) + std::string(bits);
 }
 
-void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
+CVcdWriter::CVcdWriter(const CVcdDump& dump, CTextWriter& out) : out_(out), codes_(dump.codes) {
     if (dump.date) WriteKeyword(out, "$date", *dump.date);
     if (dump.version) WriteKeyword(out, "$version", *dump.version);
     for (const std::string& comment : dump.comments) WriteKeyword(out, "$comment", comment);
     if (dump.timescale) out << "$timescale " << dump.timescale->Text() << " $end\n";
 
-    std::vector<unsigned> widths(dump.codes.size(), 1);
+    widths_.assign(dump.codes.size(), 1);
     std::vector<std::string> open;
     for (const CVcdVariable& v : dump.variables) {
-        widths[v.code] = std::max(widths[v.code], v.width);
+        widths_[v.code] = std::max(widths_[v.code], v.width);
         size_t common = 0;
         while (common < open.size() && common < v.scopes.size() && open[common] == v.scopes[common]) ++common;
         for (; open.size() > common; open.pop_back())
@@ -432,25 +421,38 @@ void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
     }
     for (; !open.empty(); open.pop_back()) out << IndentText(static_cast<int>(open.size()) - 1) << "$upscope $end\n";
     out << "$enddefinitions $end\n";
+}
 
-    size_t i = 0;
-    const size_t count = dump.changes.size();
-    if (count > 0 && dump.changes[0].time == 0) {
-        out << "#0\n$dumpvars\n";
-        for (; i < count && dump.changes[i].time == 0; ++i) WriteChange(out, dump, dump.changes[i], widths);
-        out << "$end\n";
+void CVcdWriter::Change(uint64_t time, size_t code, std::string_view value) {
+    if (!written_ && time == 0) {
+        out_ << "#0\n$dumpvars\n";
+        inDumpvars_ = true;
+        written_ = 0;
+    } else if (written_ != time) {
+        if (inDumpvars_) out_ << "$end\n";
+        inDumpvars_ = false;
+        out_ << "#" << std::to_string(time) << "\n";
+        written_ = time;
     }
-    std::optional<uint64_t> written;
-    if (i > 0) written = 0;
-    for (; i < count; ++i) {
-        const CVcdChange& change = dump.changes[i];
-        if (written != change.time) {
-            out << "#" << std::to_string(change.time) << "\n";
-            written = change.time;
-        }
-        WriteChange(out, dump, change, widths);
-    }
-    if (!written || *written < dump.endTime) out << "#" << std::to_string(dump.endTime) << "\n";
+    const std::string& name = codes_[code];
+    if (!value.empty() && value[0] == 'r')
+        out_ << value << " " << name << "\n";
+    else if (widths_[code] == 1 && value.size() == 1)
+        out_ << value << name << "\n";
+    else
+        out_ << "b" << value << " " << name << "\n";
+}
+
+void CVcdWriter::Finish(uint64_t endTime) {
+    if (inDumpvars_) out_ << "$end\n";
+    inDumpvars_ = false;
+    if (!written_ || *written_ < endTime) out_ << "#" << std::to_string(endTime) << "\n";
+}
+
+void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
+    CVcdWriter writer(dump, out);
+    for (const CVcdChange& change : dump.changes) writer.Change(change.time, change.code, change.value);
+    writer.Finish(dump.endTime);
 }
 
 CVcdDump ReadVcd(std::string_view text) { return CReader(text).Read(); }

@@ -90,6 +90,25 @@ std::string VcdExtend(std::string_view bits, size_t width);
 // end time is written as a last time stamp when it comes after every change.
 void WriteVcd(const CVcdDump& dump, CTextWriter& out);
 
+// The same as the dump is made, so that a writer keeps no change: the
+// header and the declarations of `dump` (its changes are not written) at
+// once, then each change in time order, then the end time.
+class CVcdWriter {
+public:
+    CVcdWriter(const CVcdDump& dump, CTextWriter& out);
+    // `value` as CVcdChange holds one; times never decrease.
+    void Change(uint64_t time, size_t code, std::string_view value);
+    // The end time, written as a last time stamp when it comes after every change.
+    void Finish(uint64_t endTime);
+
+private:
+    CTextWriter& out_;
+    std::vector<std::string> codes_;
+    std::vector<unsigned> widths_;
+    std::optional<uint64_t> written_;  // the last time stamp written
+    bool inDumpvars_ = false;
+};
+
 // The bit a dump's value character stands for: '0' and 'L' are 0, '1' and
 // 'H' are 1, 'Z' is z, and 'X', 'U', 'W' and '-' are x (either case); 0 for
 // a character that is no value.
