@@ -689,6 +689,7 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
     CTimingOptions timing;
     timing.cycles = options.cycles;
     timing.cyclePs = options.cyclePs;
+    if (options.maxChanges) timing.maxChanges = *options.maxChanges;
     const CTimingModel model = BuildTimingModel(module, timing);
     if (!model.error.empty()) {
         error = model.error;

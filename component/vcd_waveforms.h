@@ -40,6 +40,9 @@ struct CVcdExportOptions {
     // Every register and bit field as 1-bit wires ("PORTC.0" ...), for
     // logic-analyser software that reads wires alone.
     bool splitVectors = false;
+    // More value changes than this are refused; unset: the timing model's
+    // own bound (kMaxTimingChanges).
+    std::optional<size_t> maxChanges = std::nullopt;
 };
 
 // Writes the dump; false, with the reason in `error` and nothing written,

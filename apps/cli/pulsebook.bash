@@ -16,7 +16,7 @@ _pulsebook_options() {
         new) echo "--force $_pulsebook_common" ;;
         check) echo "--format $_pulsebook_common" ;;
         script) echo "-h --help" ;;
-        vcd) echo "--cycles -o --output --split-vectors $_pulsebook_common" ;;
+        vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;
     esac
 }
@@ -55,7 +55,7 @@ _pulsebook() {
         --answer) COMPREPLY=($(compgen -W "yes no cancel" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "text json" -- "$cur")); return ;;
         --kind) COMPREPLY=($(compgen -W "$_pulsebook_kinds" -- "$cur")); return ;;
-        --row | --times | --cycles | --signals | --map) COMPREPLY=(); return ;;
+        --row | --times | --cycles | --signals | --map | --max-changes) COMPREPLY=(); return ;;
         --map-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         -o | --output | --into) _pulsebook_files "$cur" kdx; return ;;
         --save) _pulsebook_files "$cur" sbs; return ;;

@@ -32,6 +32,10 @@ public:
                         "runs on without end)")
             ->check(CLI::PositiveNumber);
         cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
+        cmd->add_option("--max-changes", maxChanges_,
+                        "Refuse a dump of more value changes than this (default: 5000000; 5 million changes take "
+                        "about 1 GB and 2 s)")
+            ->check(CLI::PositiveNumber);
         cmd->add_flag("--split-vectors", splitVectors_,
                       "Write every register and bit field bit as a 1-bit wire of its own (PORTC.0, ...), for "
                       "logic-analyser software that reads wires alone");
@@ -44,6 +48,7 @@ private:
     std::string output_;  // empty: the dump is printed
     std::optional<uint64_t> cycles_;
     bool splitVectors_ = false;
+    std::optional<size_t> maxChanges_;
 };
 
 class CVcdImportCommand : public CCommand {
@@ -93,7 +98,8 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     if (!ExportVcd(module,
                    {.cycles = cycles_,
                     .cyclePs = session.Host().Device().instructionCyclePs,
-                    .splitVectors = splitVectors_},
+                    .splitVectors = splitVectors_,
+                    .maxChanges = maxChanges_},
                    dump, error)) {
         err << "pulsebook: vcd: " << error << "\n";
         return kExitFailed;

@@ -282,6 +282,22 @@ TEST(VcdCli, ARoundTripThroughGtkwavesConvertersKeepsEveryCycle) {
     }
 }
 
+TEST(VcdCli, MoreChangesThanAskedForAreRefused) {
+    test::CScratchDir dir;
+    // The heartbeat clock alone changes RB2 every 2 or 3 cycles: 80 cycles hold 33 changes and more.
+    auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "80", "--max-changes", "30",
+                     "-o", dir.File("a.vcd")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pulsebook: vcd: more than 30 value changes in the first 80 cycles: ask for fewer cycles\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(FileExists(dir.File("a.vcd")));
+    r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "80", "--max-changes", "1000", "-o",
+                dir.File("a.vcd")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("a.vcd")));
+}
+
 TEST(VcdCli, AMalformedDumpIsRefusedNamingItsLine) {
     test::CScratchDir dir;
     dir.Write("bad.vcd", "$var wire 1 ! RB0 $end\n$enddefinitions $end\n#0\nb12 !\n");
