@@ -685,6 +685,49 @@ Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string
     return map;
 }
 
+namespace {
+
+// The declarations, and nothing after them.
+class CDeclarationsSink : public IVcdSink {
+public:
+    void Declarations(const CVcdDump& header) override { header_ = header; }
+    bool Change(const CVcdChange&) override { return false; }
+    const CVcdDump& Header() const { return header_; }
+
+private:
+    CVcdDump header_;
+};
+
+}  // namespace
+
+Result<std::vector<CVcdVariableChoice>> VcdVariableChoices(const CModule& module, std::string_view text) {
+    CDeclarationsSink sink;
+    try {
+        ReadVcd(text, sink);
+    } catch (const CVcdError& e) {
+        return MakeError(e.what());
+    }
+    const auto folded = FoldedNames(module);
+    std::vector<CVcdVariableChoice> choices;
+    CVcdImportReport unused;
+    for (const CVcdVariable& v : sink.Header().variables) {
+        if (IsRealType(v.type)) continue;
+        choices.push_back({PathOf(v), v.width, DeviceNameOf(module, v, folded, unused).value_or("")});
+    }
+    return choices;
+}
+
+std::vector<std::string> VcdSignalChoices(const CModule& module) {
+    std::vector<std::string> names;
+    if (!module.stimCtrl) return names;
+    std::map<std::string, bool> seen;
+    for (unsigned kind : {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr,
+                          kKindPickerRegisters})
+        for (std::string& name : StimSignalNames(*module.stimCtrl, kind))
+            if (seen.emplace(name, true).second && LookupSignal(module, name)) names.push_back(std::move(name));
+    return names;
+}
+
 bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWriter& out, std::string& error) {
     CTimingOptions timing;
     timing.cycles = options.cycles;

@@ -80,6 +80,22 @@ std::optional<std::pair<std::string, std::string>> ParseVcdMapEntry(std::string_
 // left out. An error names the first line that is no entry.
 Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string_view text);
 
+// A variable of a dump, for a user to choose the device signal it stands for.
+struct CVcdVariableChoice {
+    std::string dumpName;  // its full path, as a map names it
+    unsigned width = 1;
+    std::string signal;    // the device's signal the import takes it as by name; empty: none
+};
+
+// The dump's variables in its order (real ones left out), each with the
+// signal its name gives it, read from the declarations alone; the reader's
+// error for declarations that break the format.
+Result<std::vector<CVcdVariableChoice>> VcdVariableChoices(const CModule& module, std::string_view text);
+
+// The device's signals a variable can stand for: pins, bit fields, then
+// registers, each once, in the host's order.
+std::vector<std::string> VcdSignalChoices(const CModule& module);
+
 // Reads `text` as a dump and replaces the Pin / Register Actions table with
 // it (no repeat). False, the page untouched and the reason in the report's
 // error, for a malformed dump, no signal to import or no value to give one,

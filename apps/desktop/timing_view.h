@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sheet/grid.h"
@@ -29,6 +31,7 @@ class QToolButton;
 
 namespace pulsebook {
 class IUiServices;
+struct CVcdImportOptions;
 }
 
 namespace pulsebook::desktop {
@@ -106,9 +109,12 @@ public:
     // Adds the Waveforms commands to `menu`.
     void FillMenu(QMenu* menu);
 
-    // The Waveforms commands: a file dialog, then the component's export or import.
+    // The Waveforms commands: a file dialog, then the component's export or
+    // import; the import with names first asks which device signal each of
+    // the dump's variables stands for.
     void ExportVcd();
     void ImportVcd();
+    void ImportVcdWithNames();
 
     // Builds the model of the stimulus now (the timer's job, or after an import).
     void Rebuild();
@@ -126,6 +132,8 @@ private:
     void ShowNotes();
     void ShowZoom();
     QString DumpFolder() const;
+    std::optional<std::string> ChooseDump();
+    void RunImport(const std::string& text, CVcdImportOptions options);
 
     CDesktopBench& bench_;
     IUiServices& ui_;

@@ -284,7 +284,7 @@ TEST(VcdCli, ARoundTripThroughGtkwavesConvertersKeepsEveryCycle) {
 
 TEST(VcdCli, MoreChangesThanAskedForAreRefused) {
     test::CScratchDir dir;
-    // The heartbeat clock alone changes RB2 every 2 or 3 cycles: 80 cycles hold 33 changes and more.
+    // 80 cycles hold more than 30 changes: the heartbeat clock on RB2 alone makes 32.
     auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "80", "--max-changes", "30",
                      "-o", dir.File("a.vcd")});
     EXPECT_EQ(r.status, 1);

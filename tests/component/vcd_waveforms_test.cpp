@@ -405,6 +405,39 @@ TEST(VcdImport, AMapNamesTheSignalsOfALogicAnalysersChannels) {
     EXPECT_EQ(s.PinRegSection(), before);
 }
 
+TEST(VcdImport, TheChoicesOfAMappingDialog) {
+    CSession s;
+    const auto choices = VcdVariableChoices(s.Module(), Waves("ghdl_logic.vcd"));
+    ASSERT_TRUE(choices) << choices.error().message;
+    ASSERT_EQ(choices->size(), 2u);
+    EXPECT_EQ((*choices)[0].dumpName, "tb.rb0");
+    EXPECT_EQ((*choices)[0].signal, "RB0");  // in another case
+    EXPECT_EQ((*choices)[1].dumpName, "tb.portc");
+    EXPECT_EQ((*choices)[1].width, 8u);
+    EXPECT_EQ((*choices)[1].signal, "PORTC");
+
+    const auto other = VcdVariableChoices(s.Module(), OtherTool());
+    ASSERT_TRUE(other);
+    std::vector<std::string> shown;
+    for (const auto& c : *other) shown.push_back(c.dumpName + "=" + c.signal);
+    // The real variable is no choice; clk and reset_n have no signal of their name.
+    EXPECT_EQ(shown, (std::vector<std::string>{"tb.clk=", "tb.dut.RB0=RB0", "tb.dut.PORTC=PORTC", "tb.dut.RB1=RB1",
+                                               "tb.dut.STATUS.C=STATUS.C", "tb.dut.ADCON0.CHS=ADCON0.CHS",
+                                               "tb.dut.reset_n="}));
+    EXPECT_FALSE(VcdVariableChoices(s.Module(), "$var wire 1 ! a\n"));
+
+    // A choice as a map: the dump's full path to the signal chosen.
+    const std::vector<std::string> signals = VcdSignalChoices(s.Module());
+    for (const char* name : {"RB0", "RC7", "PORTC", "STATUS.C"})
+        EXPECT_NE(std::find(signals.begin(), signals.end(), name), signals.end()) << name;
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(),
+                          {.signals = {"RB2"}, .map = {{"tb.clk", "RB2"}}, .cyclePs = 250'000, .resample = true},
+                          report))
+        << report.error;
+    EXPECT_EQ(Shown(s.PinReg().Table()), "cyc | RB2 | 1 1 | 2 0 | 3 1 | 4 0");
+}
+
 TEST(VcdImport, ChosenSignalsInTheirOrder) {
     CSession s;
     CVcdImportReport report;
