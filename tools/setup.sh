@@ -10,7 +10,7 @@ set -euo pipefail
 # Qt 6 and a virtual display: the desktop app, its tests (offscreen, no display
 # needed) and scripts/screenshots.sh. The build works without them too.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-          help2man python3-jsonschema qt6-base-dev xvfb xauth gtkwave)
+          help2man python3-jsonschema qt6-base-dev xvfb xauth gtkwave sigrok-cli)
 "$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${PACKAGES[@]}"
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

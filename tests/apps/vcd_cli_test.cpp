@@ -282,6 +282,30 @@ TEST(VcdCli, ARoundTripThroughGtkwavesConvertersKeepsEveryCycle) {
     }
 }
 
+// sigrok 0.5 shows a dump that holds a vector as an empty capture; split
+// into wires, every bit is a channel with its samples.
+TEST(VcdCli, SplitVectorsAreChannelsOfALogicAnalysersSoftware) {
+    if (!HasProgram("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+    test::CScratchDir dir;
+    const auto shown = [&](bool split) {
+        std::vector<std::string> args = {"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "64",
+                                         "-o", dir.File("a.vcd")};
+        if (split) args.push_back("--split-vectors");
+        EXPECT_EQ(RunCli(args).status, 0);
+        const std::string command = "sigrok-cli -i " + Quote(dir.File("a.vcd")) + " -I vcd -O bits >" +
+                                    Quote(dir.File("bits")) + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return Slurp(dir.File("bits"));
+    };
+    EXPECT_EQ(shown(false).find("RB0:"), std::string::npos);  // its own limit: nothing at all
+    const std::string bits = shown(true);
+    EXPECT_NE(bits.find("Acquisition with 22/22 channels at 1 MHz"), std::string::npos) << bits;
+    // PORTC is 3C from cycle 5 on: bits 2 to 5.
+    for (const char* line : {"PORTC.0:00000000 ", "PORTC.2:00000111 ", "PORTC.5:00000111 ", "PORTC.6:00000000 ",
+                             "RB0:11111000 ", "CHS.0:00000000 0000111", "RB2:00111001 "})
+        EXPECT_NE(bits.find(std::string("\n") + line), std::string::npos) << line << "\n" << bits;
+}
+
 TEST(VcdCli, MoreChangesThanAskedForAreRefused) {
     test::CScratchDir dir;
     // 80 cycles hold more than 30 changes: the heartbeat clock on RB2 alone makes 32.
