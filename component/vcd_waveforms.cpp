@@ -1,10 +1,15 @@
 // Waveforms. The export turns the timing model into a dump: variables
-// grouped by scope, the changes gathered from every signal and put in cycle
-// order. The import reads a dump, maps its variables to the device's
-// signals, walks the changes once in time order, keeping for each column
-// the value it last put in the table and the value the current time brings,
-// and writes a row whenever the time moves on and some column changed. The
-// rows reach the page as a workbook section, through the page's own reader.
+// grouped by scope (or split into wires a bit), the changes of every signal
+// merged in cycle order as the writer takes them, one time step the largest
+// timescale that divides the cycle. The import reads a dump as a stream:
+// when the declarations end it maps the variables to the device's signals
+// (a map first, then by name, then by name in any case); then it walks the
+// changes once in time order, keeping for each column the value it last put
+// in the table and the value the current time brings, writing a row into a
+// compact table whenever the time moves on and some column changed, and
+// counting per column the changes that share a cycle and the pulses they
+// lose. The rows reach the page as a workbook section, through the page's
+// own reader.
 #include "component/vcd_waveforms.h"
 
 #include <algorithm>

@@ -76,7 +76,7 @@ struct CDrivenSignal {
     bool operator==(const CDrivenSignal&) const = default;
 };
 
-class CSignalCatalog;
+struct CSignalCatalog;
 // A signal column whose port register the testbench writes through a field
 // narrower than the register: nothing when `name` is no such column.
 std::optional<CFinding> NarrowPortFinding(const CSignalCatalog& catalog, const std::string& section,
