@@ -1,19 +1,26 @@
 // Waveforms. The export turns the timing model into a dump: variables
-// grouped by scope, the changes gathered from every signal and put in cycle
-// order. The import reads a dump, maps its variables to the device's
-// signals, walks the changes once in time order, keeping for each column
-// the value it last put in the table and the value the current time brings,
-// and writes a row whenever the time moves on and some column changed. The
-// rows reach the page as a workbook section, through the page's own reader.
+// grouped by scope (or split into wires a bit), the changes of every signal
+// merged in cycle order as the writer takes them, one time step the largest
+// timescale that divides the cycle. The import reads a dump as a stream:
+// when the declarations end it maps the variables to the device's signals
+// (a map first, then by name, then by name in any case); then it walks the
+// changes once in time order, keeping for each column the value it last put
+// in the table and the value the current time brings, writing a row into a
+// compact table whenever the time moves on and some column changed, and
+// counting per column the changes that share a cycle and the pulses they
+// lose. The rows reach the page as a workbook section, through the page's
+// own reader.
 #include "component/vcd_waveforms.h"
 
 #include <algorithm>
 #include <map>
+#include <queue>
 
 #include "core/notation.h"
 #include "core/testbench.h"
 #include "files/vcd_file.h"
 #include "files/workbook_file.h"
+#include "host/signal_walk.h"
 #include "platform/result.h"
 #include "resources/version.h"
 #include "sheets/pinreg/pinreg_section.h"
@@ -34,14 +41,41 @@ std::string Blankless(std::string_view name) {
     return out;
 }
 
-// The timescale that is exactly one instruction cycle, when a dump can state it.
-std::optional<CVcdTimescale> CycleTimescale(std::optional<uint64_t> cyclePs) {
-    if (!cyclePs) return std::nullopt;
+// The time step of a device's dump: the largest timescale that divides its
+// instruction cycle, so that every cycle is a whole number of steps and a
+// viewer, or a tool that drops our comments, shows the real time.
+struct CCycleSteps {
+    CVcdTimescale scale;
+    uint64_t steps = 1;  // time steps per instruction cycle
+};
+
+std::optional<CCycleSteps> CycleSteps(std::optional<uint64_t> cyclePs) {
+    if (!cyclePs || *cyclePs == 0) return std::nullopt;
+    const Wide cycleFs = static_cast<Wide>(*cyclePs) * 1000;
     for (int exponent = 0; exponent >= -15; exponent -= 3)
-        for (unsigned magnitude : {1u, 10u, 100u}) {
+        for (unsigned magnitude : {100u, 10u, 1u}) {
             const CVcdTimescale scale{magnitude, exponent};
-            if (static_cast<Wide>(scale.Femtoseconds()) == static_cast<Wide>(*cyclePs) * 1000) return scale;
+            const Wide fs = scale.Femtoseconds();
+            if (cycleFs % fs == 0 && cycleFs / fs <= UINT64_MAX)
+                return CCycleSteps{scale, static_cast<uint64_t>(cycleFs / fs)};
         }
+    return std::nullopt;
+}
+
+// The comment that gives the number of time steps in a cycle, for a reader
+// whose device does not know the cycle time.
+std::string StepsComment(uint64_t steps) {
+    return "Pulsebook: one instruction cycle is " + std::to_string(steps) + " time steps";
+}
+
+std::optional<uint64_t> StepsOfComment(const std::vector<std::string>& comments) {
+    const std::string prefix = "Pulsebook: one instruction cycle is ", suffix = " time steps";
+    for (const std::string& c : comments) {
+        if (!c.starts_with(prefix) || !c.ends_with(suffix) || c.size() <= prefix.size() + suffix.size()) continue;
+        const std::string number = c.substr(prefix.size(), c.size() - prefix.size() - suffix.size());
+        if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 18) continue;
+        if (const uint64_t steps = std::stoull(number); steps > 0) return steps;
+    }
     return std::nullopt;
 }
 
@@ -87,27 +121,82 @@ void AddVariables(const CTimingModel& model, const std::string& scope, CVcdDump&
     }
 }
 
-void AddChanges(const CTimingModel& model, CVcdDump& dump) {
-    struct CEntry {
-        uint64_t cycle;
-        size_t code;
-        const std::string* bits;
-    };
-    std::vector<CEntry> entries;
-    std::vector<std::string> unknown(model.signals.size());
-    for (size_t i = 0; i < model.signals.size(); ++i) {
-        const CTimingSignal& s = model.signals[i];
-        if (s.changes.empty() || s.changes.front().cycle != 0) {
-            unknown[i].assign(s.width, 'x');
-            entries.push_back({0, i, &unknown[i]});
+// Every vector as 1-bit wires, "PORTC.0" for its least significant bit on,
+// for logic-analyser software that shows wires alone: the variables made
+// and, for each code of the whole variables, its bits' codes (least
+// significant first).
+std::vector<std::vector<size_t>> SplitVectors(CVcdDump& dump) {
+    std::vector<CVcdVariable> whole = std::move(dump.variables);
+    dump.variables.clear();
+    dump.codes.clear();
+    std::vector<std::vector<size_t>> lanes(whole.size());
+    for (const CVcdVariable& v : whole) {
+        for (unsigned bit = 0; bit < v.width; ++bit) {
+            lanes[v.code].push_back(dump.codes.size());
+            CVcdVariable wire = v;
+            if (v.width > 1) {
+                wire.type = "wire";
+                wire.width = 1;
+                wire.range.clear();
+                wire.reference = v.reference + "." + std::to_string(bit);
+            }
+            wire.code = dump.codes.size();
+            dump.codes.push_back(VcdCode(wire.code));
+            dump.variables.push_back(std::move(wire));
         }
-        for (const CTimingChange& c : s.changes) entries.push_back({c.cycle, i, &c.bits});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const CEntry& a, const CEntry& b) {
-        return a.cycle != b.cycle ? a.cycle < b.cycle : a.code < b.code;
-    });
-    dump.changes.reserve(entries.size());
-    for (const CEntry& e : entries) dump.changes.push_back({e.cycle, e.code, *e.bits, 0});
+    return lanes;
+}
+
+size_t BitCount(const std::vector<std::vector<size_t>>& lanes) {
+    size_t n = 0;
+    for (const auto& l : lanes) n += l.size();
+    return n;
+}
+
+// The model's changes into the writer, in cycle order and in one cycle in
+// the order of the signals, merged as they are written (none is copied); a
+// signal whose first change is after cycle 0 starts as x. Split into bits,
+// a bit is written only where it changes.
+void WriteChanges(const CTimingModel& model, uint64_t perCycle, const std::vector<std::vector<size_t>>* lanes,
+                  CVcdWriter& writer) {
+    const size_t n = model.signals.size();
+    std::vector<size_t> next(n, 0);  // per signal: its next change
+    std::vector<std::string> unknown(n);
+    std::vector<char> lastBit(lanes ? BitCount(*lanes) : 0, 0);
+    // (cycle, signal) of each signal's next change, the least first.
+    using Entry = std::pair<uint64_t, size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    for (size_t i = 0; i < n; ++i) {
+        const CTimingSignal& s = model.signals[i];
+        if (s.changes.empty() || s.changes.front().cycle != 0) unknown[i].assign(s.width, 'x');
+        if (!unknown[i].empty() || !s.changes.empty()) queue.emplace(unknown[i].empty() ? s.changes.front().cycle : 0, i);
+    }
+    const auto write = [&](uint64_t cycle, size_t signal, const std::string& bits) {
+        const uint64_t time = cycle * perCycle;
+        if (!lanes) return writer.Change(time, signal, bits);
+        const std::vector<size_t>& codes = (*lanes)[signal];
+        const std::string value = VcdExtend(bits, codes.size());
+        for (size_t b = 0; b < codes.size(); ++b) {
+            const char bit = value[value.size() - 1 - b];
+            if (lastBit[codes[b]] == bit) continue;
+            lastBit[codes[b]] = bit;
+            writer.Change(time, codes[b], std::string_view(&value[value.size() - 1 - b], 1));
+        }
+    };
+    while (!queue.empty()) {
+        const auto [cycle, i] = queue.top();
+        queue.pop();
+        const CTimingSignal& s = model.signals[i];
+        if (!unknown[i].empty()) {
+            write(0, i, unknown[i]);
+            unknown[i].clear();
+        } else {
+            write(cycle, i, s.changes[next[i]].bits);
+            ++next[i];
+        }
+        if (next[i] < s.changes.size()) queue.emplace(s.changes[next[i]].cycle, i);
+    }
 }
 
 // ---------------------------------------------------------------- import
@@ -123,6 +212,13 @@ struct CTimeMapping {
 CTimeMapping MappingOf(const CVcdDump& dump, std::optional<uint64_t> cyclePs, CVcdImportReport& report) {
     CTimeMapping m;
     if (std::find(dump.comments.begin(), dump.comments.end(), kVcdCycleComment) != dump.comments.end()) return m;
+    // Our own dump on a device that does not know its cycle time: the
+    // comment says how many steps make a cycle.
+    if (const auto steps = StepsOfComment(dump.comments); steps && !cyclePs) {
+        m.denominator = *steps;
+        m.exact = true;
+        return m;
+    }
     CVcdTimescale scale{1, -9};
     if (dump.timescale)
         scale = *dump.timescale;
@@ -189,14 +285,57 @@ std::string PathOf(const CVcdVariable& v) {
     return path + v.reference;
 }
 
-// The device's name for a variable: "REG.FIELD" for FIELD in a scope REG,
-// else the variable's own name.
-std::optional<std::string> DeviceNameOf(const CModule& module, const CVcdVariable& v) {
-    if (!v.scopes.empty()) {
-        const std::string dotted = v.scopes.back() + "." + v.reference;
-        if (LookupSignal(module, dotted)) return dotted;
+// The names a variable goes by: its full path, "SCOPE.NAME" with its own
+// scope, and its own name, the most particular first.
+std::vector<std::string> NamesOf(const CVcdVariable& v) {
+    std::vector<std::string> names{PathOf(v)};
+    if (!v.scopes.empty() && v.scopes.size() > 1) names.push_back(v.scopes.back() + "." + v.reference);
+    if (!v.scopes.empty()) names.push_back(v.reference);
+    return names;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The device's signals by their lower-case names, for a dump whose tool
+// changes the case of every name (VHDL's are written in lower case). A
+// lower-case name that two signals share stands for neither.
+std::map<std::string, std::optional<std::string>> FoldedNames(const CModule& module) {
+    std::map<std::string, std::optional<std::string>> folded;
+    if (!module.stimCtrl) return folded;
+    for (unsigned kind : {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr,
+                          kKindPickerRegisters}) {
+        for (const std::string& name : StimSignalNames(*module.stimCtrl, kind)) {
+            auto [it, added] = folded.emplace(Lower(name), name);
+            if (!added && it->second && *it->second != name) it->second.reset();
+        }
     }
-    if (LookupSignal(module, v.reference)) return v.reference;
+    return folded;
+}
+
+// The device's name for a variable: "REG.FIELD" for FIELD in a scope REG,
+// else the variable's own name; failing both, the device's signal of that
+// name in another case.
+std::optional<std::string> DeviceNameOf(const CModule& module, const CVcdVariable& v,
+                                        const std::map<std::string, std::optional<std::string>>& folded,
+                                        CVcdImportReport& report) {
+    std::vector<std::string> names;
+    if (!v.scopes.empty()) names.push_back(v.scopes.back() + "." + v.reference);
+    names.push_back(v.reference);
+    for (const std::string& name : names)
+        if (LookupSignal(module, name)) return name;
+    for (const std::string& name : names) {
+        const auto it = folded.find(Lower(name));
+        if (it != folded.end() && it->second && LookupSignal(module, *it->second)) {
+            report.notes.push_back(PathOf(v) + " (line " + std::to_string(v.line) + ") is taken as " + *it->second +
+                                   ": the device has no signal of its exact name");
+            return it->second;
+        }
+    }
     return std::nullopt;
 }
 
@@ -208,10 +347,23 @@ struct CVariableMap {
     std::vector<std::optional<std::string>> nameOf;  // per variable; none when it maps to no signal
 };
 
-// Each variable mapped to the device's signal of its name. A real variable, one
-// of no device signal, and a second variable of one signal are left out; the
-// first two are told only when no signals were chosen (all are to be taken).
-CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tellUnmapped, CVcdImportReport& report) {
+// Each variable mapped to the device's signal the map gives it, or else to
+// the signal of its name. A real variable, one of no device signal, and a
+// second variable of one signal are left out; the first two are told only
+// when no signals were chosen (all are to be taken).
+Result<CVariableMap> MapVariables(const CModule& module, const CVcdDump& dump, const CVcdImportOptions& options,
+                                  CVcdImportReport& report) {
+    const bool tellUnmapped = options.signals.empty();
+    // The map's entries: each a dump name and the device signal it stands for.
+    std::map<std::string, std::string> given;
+    std::map<std::string, bool> used;
+    for (const auto& [dumpName, signal] : options.map) {
+        if (!LookupSignal(module, signal))
+            return MakeError("the map gives " + dumpName + " to " + signal + ", which is no signal of the device");
+        given[dumpName] = signal;
+        used[dumpName] = false;
+    }
+    const auto folded = FoldedNames(module);
     CVariableMap map;
     map.nameOf.resize(dump.variables.size());
     for (size_t i = 0; i < dump.variables.size(); ++i) {
@@ -222,7 +374,13 @@ CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tell
             continue;
         }
         std::optional<std::string>& name = map.nameOf[i];
-        name = DeviceNameOf(module, v);
+        for (const std::string& n : NamesOf(v))
+            if (const auto it = given.find(n); it != given.end()) {
+                name = it->second;
+                used[n] = true;
+                break;
+            }
+        if (!name) name = DeviceNameOf(module, v, folded, report);
         if (!name) {
             if (tellUnmapped) report.skipped.push_back(where + ": the device has no such signal");
             continue;
@@ -234,6 +392,8 @@ CVariableMap MapVariables(const CModule& module, const CVcdDump& dump, bool tell
             name.reset();
         }
     }
+    for (const auto& [dumpName, wasUsed] : used)
+        if (!wasUsed) report.skipped.push_back(dumpName + ": the map names it and the dump has no variable of that name");
     return map;
 }
 
@@ -306,12 +466,13 @@ Result<uint64_t> TableTime(const CVcdChange& change, const CTimeMapping& mapping
     return static_cast<uint64_t>(time);
 }
 
-// The table's cells, row after row, from the changes in time order. Each
+// The table's rows, one after another, from the changes in time order. Each
 // column keeps the value it last put in the table and the value the current
 // time brings; a row is written when the time moves on and a column changed.
+// The rows go straight into the table, which holds them compactly.
 class CRowCells {
 public:
-    explicit CRowCells(size_t columns) : last_(columns), pending_(columns) {}
+    CRowCells(size_t columns, CPinRegTable& table) : last_(columns), pending_(columns), table_(table) {}
 
     void MoveTo(uint64_t time) {
         if (time_ == time) return;
@@ -323,75 +484,264 @@ public:
     // "X" for one it leaves as it was), when some column changed there.
     void Flush() {
         if (!time_) return;
-        std::vector<std::string> row{std::to_string(*time_)};
         bool any = false;
-        for (size_t c = 0; c < pending_.size(); ++c) {
-            if (pending_[c] && pending_[c] != last_[c]) {
-                row.push_back(*pending_[c]);
-                last_[c] = pending_[c];
-                any = true;
-            } else {
-                row.push_back("X");
+        for (size_t c = 0; c < pending_.size() && !any; ++c) any = pending_[c] && pending_[c] != last_[c];
+        if (any) {
+            table_.AddCell(std::to_string(*time_));
+            for (size_t c = 0; c < pending_.size(); ++c) {
+                if (pending_[c] && pending_[c] != last_[c]) {
+                    table_.AddCell(*pending_[c]);
+                    last_[c] = std::move(pending_[c]);
+                } else {
+                    table_.AddCell("X");
+                }
             }
-            pending_[c].reset();
         }
-        if (any) cells_.insert(cells_.end(), row.begin(), row.end());
+        for (auto& p : pending_) p.reset();
     }
-    std::vector<std::string> Take() { return std::move(cells_); }
 
 private:
     std::vector<std::optional<std::string>> last_, pending_;
     std::optional<uint64_t> time_;
-    std::vector<std::string> cells_;
+    CPinRegTable& table_;
 };
 
-Result<std::vector<std::string>> RowsOf(const CVcdDump& dump, const CTimeMapping& mapping, const CColumns& columns,
-                                        CVcdImportReport& report) {
-    CRowCells rows(columns.columns.size());
-    size_t unknownValues = 0;
-    for (const CVcdChange& change : dump.changes) {
-        if (columns.ofCode[change.code].empty()) continue;
-        const Result<uint64_t> time = TableTime(change, mapping);
-        if (!time) return Unexpected(time.error());
-        rows.MoveTo(*time);
-        for (size_t c : columns.ofCode[change.code]) {
-            if (auto cell = CellOf(columns.columns[c], change.value))
-                rows.Bring(c, std::move(*cell));
-            else
-                ++unknownValues;  // keeps a value read earlier at this time
+// What one column's changes lose where several fall into one time of the
+// table: the changes at distinct times of the dump that share a table time
+// with another, and among them the values held for less than that time (each
+// one a pulse the table cannot show). Changes at one time of the dump count
+// as one, the last; a value written again is no change.
+class CMergeCount {
+public:
+    void Bring(uint64_t tableTime, uint64_t dumpTime, const std::string& cell) {
+        if (tableTime_ != tableTime) {
+            Close();
+            tableTime_ = tableTime;
         }
+        if (!values_.empty() && dumpTime_ == dumpTime) {
+            values_.back() = cell;
+            if (values_.size() >= 2 && values_[values_.size() - 2] == cell) values_.pop_back();
+            if (values_.size() == 1 && values_.back() == before_) values_.clear();
+        } else if (values_.empty() ? cell != before_ : cell != values_.back()) {
+            values_.push_back(cell);
+        }
+        dumpTime_ = dumpTime;
     }
-    rows.Flush();
-    std::vector<std::string> cells = rows.Take();
-    if (cells.empty()) return MakeError("the dump changes none of the chosen signals to a value");
-    if (unknownValues > 0)
-        report.notes.push_back(std::to_string(unknownValues) +
-                               " values with x or z bits change nothing: the signal keeps its value.");
-    return cells;
-}
+    void Close() {
+        if (values_.size() > 1) {
+            merged_ += values_.size();
+            for (size_t i = 0; i + 1 < values_.size(); ++i)
+                if (values_[i] != values_.back()) ++lost_;
+        }
+        if (!values_.empty()) before_ = values_.back();
+        values_.clear();
+    }
+    size_t Merged() const { return merged_; }
+    size_t Lost() const { return lost_; }
+
+private:
+    std::optional<uint64_t> tableTime_, dumpTime_;
+    std::optional<std::string> before_;
+    std::vector<std::string> values_;  // the table time's values so far, each unlike the one before
+    size_t merged_ = 0, lost_ = 0;
+};
+
+// The import as the dump is read: the variables mapped and the columns made
+// when the declarations end, then each change into the rows. The first
+// error stops the read.
+class CImportSink : public IVcdSink {
+public:
+    CImportSink(const CModule& module, const CVcdImportOptions& options, CVcdImportReport& report)
+        : module_(module), options_(options), report_(report) {}
+
+    void Declarations(const CVcdDump& header) override {
+        const Result<CVariableMap> mapped = MapVariables(module_, header, options_, report_);
+        if (!mapped) return Fail(mapped.error());
+        Result<std::vector<std::string>> names = ChooseSignals(module_, header, *mapped, options_.signals, report_);
+        if (!names) return Fail(names.error());
+        names_ = std::move(*names);
+        columns_ = ColumnsOf(module_, header, *mapped, names_, report_);
+        mapping_ = MappingOf(header, options_.cyclePs, report_);
+        table_.unit = mapping_.unit;
+        table_.repeat = false;
+        for (const CColumn& c : columns_.columns) table_.signals.push_back(c.name);
+        rows_.emplace(columns_.columns.size(), table_);
+        merges_.resize(columns_.columns.size());
+    }
+
+    bool Change(const CVcdChange& change) override {
+        if (!rows_) return false;
+        if (columns_.ofCode[change.code].empty()) return true;
+        const Result<uint64_t> time = TableTime(change, mapping_);
+        if (!time) {
+            Fail(time.error());
+            return false;
+        }
+        rows_->MoveTo(*time);
+        for (size_t c : columns_.ofCode[change.code]) {
+            if (auto cell = CellOf(columns_.columns[c], change.value)) {
+                merges_[c].Bring(*time, change.time, *cell);
+                rows_->Bring(c, std::move(*cell));
+            } else {
+                ++unknownValues_;  // keeps a value read earlier at this time
+            }
+        }
+        return true;
+    }
+
+    // The rows after the last change: what is lost within single times told,
+    // and refused when pulses are lost unless resampled.
+    Result<void> Finish() {
+        if (!error_.empty()) return MakeError(error_);
+        rows_->Flush();
+        size_t lost = 0;
+        const char* within = mapping_.unit == "cyc" ? "cycle" : mapping_.unit.c_str();
+        for (size_t c = 0; c < merges_.size(); ++c) {
+            merges_[c].Close();
+            if (merges_[c].Merged() == 0) continue;
+            report_.notes.push_back(columns_.columns[c].name + ": " + std::to_string(merges_[c].Merged()) +
+                                    " changes fall within single " + within + "s; " +
+                                    std::to_string(merges_[c].Lost()) + " pulses are shorter than a " + within +
+                                    " and are lost");
+            lost += merges_[c].Lost();
+        }
+        report_.lostPulses = lost;
+        if (lost > 0 && !options_.resample)
+            return MakeError(std::to_string(lost) + " pulses are shorter than " +
+                             (mapping_.unit == "cyc" ? std::string("an instruction cycle") : "1 " + mapping_.unit) +
+                             " and would be lost; resampled, each signal keeps its last value in a " + within);
+        if (table_.Rows() == 0) return MakeError("the dump changes none of the chosen signals to a value");
+        if (unknownValues_ > 0)
+            report_.notes.push_back(std::to_string(unknownValues_) +
+                                    " values with x or z bits change nothing: the signal keeps its value.");
+        return {};
+    }
+
+    const CPinRegTable& Table() const { return table_; }
+    // The table's rows as the page's section, the rows let go of once written.
+    std::string TakeSection() {
+        CStringWriter section;
+        WritePinRegSection(table_, section);
+        CPinRegTable emptied;
+        emptied.unit = table_.unit;
+        table_ = std::move(emptied);
+        return section.Take();
+    }
+    const std::vector<std::string>& Names() const { return names_; }
+    const std::string& Unit() const { return mapping_.unit; }
+
+private:
+    void Fail(const Error& error) {
+        if (error_.empty()) error_ = error.message;
+    }
+
+    const CModule& module_;
+    const CVcdImportOptions& options_;
+    CVcdImportReport& report_;
+    std::string error_;
+    std::vector<std::string> names_;
+    CColumns columns_;
+    CTimeMapping mapping_;
+    CPinRegTable table_;  // its unit and signals are views of mapping_ and columns_
+    std::optional<CRowCells> rows_;
+    std::vector<CMergeCount> merges_;
+    size_t unknownValues_ = 0;
+};
 
 // The table into the page, as a workbook section through the page's own reader.
-Result<size_t> LoadIntoPage(IStimPage& page, const std::string& unit, const CColumns& columns,
-                            const std::vector<std::string>& cells) {
-    CPinRegTable table;
-    table.unit = unit;
-    table.repeat = false;
-    for (const CColumn& c : columns.columns) table.signals.push_back(c.name);
-    for (const std::string& cell : cells) table.AddCell(cell);
-    CStringWriter section;
-    WritePinRegSection(table, section);
-    CLineReader reader(section.Take());
+Result<void> LoadIntoPage(IStimPage& page, std::string section) {
+    CLineReader reader(std::move(section));
     if (!page.LoadSection(reader, CurrentLayout(PageId::PinReg)))
         return MakeError("the Pin / Register Actions page did not take the table");
-    return table.Rows();
+    return {};
 }
 
 }  // namespace
+
+std::optional<std::pair<std::string, std::string>> ParseVcdMapEntry(std::string_view line) {
+    const auto trim = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+        return std::string(t);
+    };
+    const size_t eq = line.rfind('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string dumpName = trim(line.substr(0, eq)), signal = trim(line.substr(eq + 1));
+    if (dumpName.empty() || signal.empty()) return std::nullopt;
+    return std::make_pair(std::move(dumpName), std::move(signal));
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> map;
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        const auto entry = ParseVcdMapEntry(line);
+        if (!entry) {
+            std::string shown(line.substr(0, std::min<size_t>(line.size(), 60)));
+            for (char& c : shown)
+                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+            return MakeError("line " + std::to_string(number) + ": \"" + shown + "\" is not DUMPNAME=SIGNAL");
+        }
+        map.push_back(*entry);
+    }
+    return map;
+}
+
+namespace {
+
+// The declarations, and nothing after them.
+class CDeclarationsSink : public IVcdSink {
+public:
+    void Declarations(const CVcdDump& header) override { header_ = header; }
+    bool Change(const CVcdChange&) override { return false; }
+    const CVcdDump& Header() const { return header_; }
+
+private:
+    CVcdDump header_;
+};
+
+}  // namespace
+
+Result<std::vector<CVcdVariableChoice>> VcdVariableChoices(const CModule& module, std::string_view text) {
+    CDeclarationsSink sink;
+    try {
+        ReadVcd(text, sink);
+    } catch (const CVcdError& e) {
+        return MakeError(e.what());
+    }
+    const auto folded = FoldedNames(module);
+    std::vector<CVcdVariableChoice> choices;
+    CVcdImportReport unused;
+    for (const CVcdVariable& v : sink.Header().variables) {
+        if (IsRealType(v.type)) continue;
+        choices.push_back({PathOf(v), v.width, DeviceNameOf(module, v, folded, unused).value_or("")});
+    }
+    return choices;
+}
+
+std::vector<std::string> VcdSignalChoices(const CModule& module) {
+    std::vector<std::string> names;
+    if (!module.stimCtrl) return names;
+    std::map<std::string, bool> seen;
+    for (unsigned kind : {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr,
+                          kKindPickerRegisters})
+        for (std::string& name : StimSignalNames(*module.stimCtrl, kind))
+            if (seen.emplace(name, true).second && LookupSignal(module, name)) names.push_back(std::move(name));
+    return names;
+}
 
 bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWriter& out, std::string& error) {
     CTimingOptions timing;
     timing.cycles = options.cycles;
     timing.cyclePs = options.cyclePs;
+    if (options.maxChanges) timing.maxChanges = *options.maxChanges;
     CTimingModel model = BuildTimingModel(module, timing);
     if (!model.error.empty()) {
         error = model.error;
@@ -400,34 +750,44 @@ bool ExportVcd(const CModule& module, const CVcdExportOptions& options, CTextWri
     model.notes.insert(model.notes.begin(),
                        "Conditions that depend on the running program (program counter, pin levels) are not "
                        "simulated: clocks that begin or end on them are left out.");
-    WriteWaveformsVcd(module, model, options.cyclePs,
-                      "the Pin / Register Actions timetable and the clocks on " + DumpScope(module) +
-                          ", as their processes drive them",
-                      out);
-    return true;
+    return WriteWaveformsVcd(module, model,
+                             {.cyclePs = options.cyclePs,
+                              .what = "the Pin / Register Actions timetable and the clocks on " + DumpScope(module) +
+                                      ", as their processes drive them",
+                              .splitVectors = options.splitVectors},
+                             out, error);
 }
 
-void WriteWaveformsVcd(const CModule& module, const CTimingModel& model, std::optional<uint64_t> cyclePs,
-                       const std::string& what, CTextWriter& out) {
+bool WriteWaveformsVcd(const CModule& module, const CTimingModel& model, const CWaveformsDumpOptions& options,
+                       CTextWriter& out, std::string& error) {
     const std::string scope = DumpScope(module);
     CVcdDump dump;
     dump.date = FormatHeaderTime(HeaderTime(module.ui), " ");
     dump.version = "Pulsebook " + ComponentVersionText();
     dump.comments.push_back(kVcdCycleComment);
-    dump.comments.push_back("The first " + std::to_string(model.cycles) + " instruction cycles of " + what + ".");
-    const auto cycleScale = CycleTimescale(cyclePs);
-    dump.timescale = cycleScale.value_or(kNominalTimescale);
-    if (!cyclePs)
+    dump.comments.push_back("The first " + std::to_string(model.cycles) + " instruction cycles of " + options.what +
+                            ".");
+    const auto steps = CycleSteps(options.cyclePs);
+    dump.timescale = steps ? steps->scale : kNominalTimescale;
+    if (!steps)
         dump.comments.push_back("The device gives no instruction-cycle time: the timescale is nominal.");
-    else if (!cycleScale)
-        dump.comments.push_back("An instruction cycle is " + PicosecondsText(*cyclePs) +
-                                ", which no timescale states: the timescale is nominal.");
+    else if (steps->steps != 1)
+        dump.comments.front() = StepsComment(steps->steps);
     for (const std::string& note : model.notes) dump.comments.push_back(note);
 
+    const uint64_t perCycle = steps ? steps->steps : 1;
+    if (model.cycles > UINT64_MAX / perCycle) {
+        error = "the dump's " + std::to_string(model.cycles) + " cycles of " + std::to_string(perCycle) +
+                " time steps each go past the last time a dump can state";
+        return false;
+    }
     AddVariables(model, scope, dump);
-    AddChanges(model, dump);
-    dump.endTime = model.cycles;
-    WriteVcd(dump, out);
+    std::optional<std::vector<std::vector<size_t>>> lanes;
+    if (options.splitVectors) lanes = SplitVectors(dump);
+    CVcdWriter writer(dump, out);
+    WriteChanges(model, perCycle, lanes ? &*lanes : nullptr, writer);
+    writer.Finish(model.cycles * perCycle);
+    return true;
 }
 
 void CRunWaveforms::Change(uint64_t cycle, const std::string& signal, unsigned width, bool vector,
@@ -467,29 +827,27 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         report.error = "the workbook has no Pin / Register Actions page";
         return false;
     }
-    CVcdDump dump;
+    CImportSink sink(module, options, report);
+    CVcdDump header;
     try {
-        dump = ReadVcd(text);
+        header = ReadVcd(text, sink);
     } catch (const CVcdError& e) {
+        report = {};  // what was made of the declarations says nothing of a dump that is no dump
         report.error = e.what();
         return false;
     }
+    // What the reader read past comes first, as it came first in the dump.
+    report.notes.insert(report.notes.begin(), header.notes.begin(), header.notes.end());
     const auto fail = [&](const Error& error) {
         report.error = error.message;
         return false;
     };
-    const CVariableMap map = MapVariables(module, dump, options.signals.empty(), report);
-    const Result<std::vector<std::string>> names = ChooseSignals(module, dump, map, options.signals, report);
-    if (!names) return fail(names.error());
-    const CColumns columns = ColumnsOf(module, dump, map, *names, report);
-    const CTimeMapping mapping = MappingOf(dump, options.cyclePs, report);
-    const Result<std::vector<std::string>> cells = RowsOf(dump, mapping, columns, report);
-    if (!cells) return fail(cells.error());
-    const Result<size_t> rows = LoadIntoPage(*page, mapping.unit, columns, *cells);
-    if (!rows) return fail(rows.error());
-    report.columns = *names;
-    report.unit = mapping.unit;
-    report.rows = *rows;
+    if (const Result<void> done = sink.Finish(); !done) return fail(done.error());
+    const size_t rows = sink.Table().Rows();
+    if (const Result<void> loaded = LoadIntoPage(*page, sink.TakeSection()); !loaded) return fail(loaded.error());
+    report.columns = sink.Names();
+    report.unit = sink.Unit();
+    report.rows = rows;
     return true;
 }
 

@@ -12,7 +12,10 @@
 // ("REG.FIELD" for a variable FIELD in a scope REG, else the variable's own
 // name) and puts one row per time at which a chosen signal changes into the
 // page, in place of its table, with "X" for the signals that do not change
-// then. A dump this export wrote counts in cycles; any other dump's times are
+// then. A map given with the options names the signal of a variable
+// first; a variable that matches no name exactly is matched in any case.
+// Changes that fall into one cycle are counted per signal and told;
+// pulses they lose refuse the import unless it resamples. A dump this export wrote counts in cycles; any other dump's times are
 // turned into cycles with the device's instruction-cycle time, or else kept
 // in the page's real-time unit nearest to its timescale.
 #include <cstdint>
@@ -20,10 +23,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/module.h"
 #include "core/text_io.h"
+#include "platform/result.h"
 #include "sheets/timing/timing_model.h"
 
 namespace pulsebook {
@@ -34,6 +39,12 @@ inline constexpr const char* kVcdCycleComment = "Pulsebook: one time step is one
 struct CVcdExportOptions {
     std::optional<uint64_t> cycles = std::nullopt;   // unset: as the timing model chooses
     std::optional<uint64_t> cyclePs = std::nullopt;  // the device's instruction-cycle time
+    // Every register and bit field as 1-bit wires ("PORTC.0" ...), for
+    // logic-analyser software that reads wires alone.
+    bool splitVectors = false;
+    // More value changes than this are refused; unset: the timing model's
+    // own bound (kMaxTimingChanges).
+    std::optional<size_t> maxChanges = std::nullopt;
 };
 
 // Writes the dump; false, with the reason in `error` and nothing written,
@@ -56,14 +67,29 @@ private:
     std::map<std::string, size_t> index_;
 };
 
+struct CWaveformsDumpOptions {
+    std::optional<uint64_t> cyclePs = std::nullopt;  // the device's instruction-cycle time
+    std::string what{};                             // what the dump holds, for its comment
+    bool splitVectors = false;                      // every bit of a vector a wire of its own
+};
+
 // Writes `model` as the export writes the timing model, `what` saying in its
-// comment what the dump holds and `notes` after it.
-void WriteWaveformsVcd(const CModule& module, const CTimingModel& model, std::optional<uint64_t> cyclePs,
-                       const std::string& what, CTextWriter& out);
+// comment what the dump holds and the model's notes after it. False, with
+// the reason in `error`, when the dump's times would pass what a dump states.
+bool WriteWaveformsVcd(const CModule& module, const CTimingModel& model, const CWaveformsDumpOptions& options,
+                       CTextWriter& out, std::string& error);
 
 struct CVcdImportOptions {
     std::vector<std::string> signals = {};  // the device's names, in column order; empty: every one the dump has
+    // Dump names and the device signals they stand for, before any name is
+    // matched: a variable's full path ("tb.dut.D0"), "SCOPE.NAME" or its own
+    // name ("D0").
+    std::vector<std::pair<std::string, std::string>> map = {};
     std::optional<uint64_t> cyclePs = std::nullopt;  // the device's instruction-cycle time
+    // Where changes of one signal fall into one cycle, each cycle keeps the
+    // signal's last value; a pulse shorter than a cycle is then lost, which
+    // refuses the import unless resampling was asked for.
+    bool resample = false;
 };
 
 struct CVcdImportReport {
@@ -72,8 +98,33 @@ struct CVcdImportReport {
     size_t rows = 0;
     std::vector<std::string> skipped;  // the variables or chosen names left out, each with why
     std::vector<std::string> notes;    // what the values or times were turned into
+    size_t lostPulses = 0;             // pulses shorter than a cycle, over all columns
     std::string error;                 // when nothing was imported
 };
+
+// One line of a name map, "DUMPNAME=SIGNAL" (blanks around either name
+// ignored; the last "=" divides them); nothing when it is not of that form.
+std::optional<std::pair<std::string, std::string>> ParseVcdMapEntry(std::string_view line);
+
+// A map file: one entry a line, blank lines and lines beginning with "#"
+// left out. An error names the first line that is no entry.
+Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string_view text);
+
+// A variable of a dump, for a user to choose the device signal it stands for.
+struct CVcdVariableChoice {
+    std::string dumpName;  // its full path, as a map names it
+    unsigned width = 1;
+    std::string signal;    // the device's signal the import takes it as by name; empty: none
+};
+
+// The dump's variables in its order (real ones left out), each with the
+// signal its name gives it, read from the declarations alone; the reader's
+// error for declarations that break the format.
+Result<std::vector<CVcdVariableChoice>> VcdVariableChoices(const CModule& module, std::string_view text);
+
+// The device's signals a variable can stand for: pins, bit fields, then
+// registers, each once, in the host's order.
+std::vector<std::string> VcdSignalChoices(const CModule& module);
 
 // Reads `text` as a dump and replaces the Pin / Register Actions table with
 // it (no repeat). False, the page untouched and the reason in the report's

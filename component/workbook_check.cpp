@@ -58,6 +58,7 @@ void SortFindings(std::vector<CFinding>& findings) {
 std::vector<CFinding> WorkbookFindings(const CModule& module) {
     std::vector<CFinding> findings = UnreadSectionFindings(module);
     std::vector<CProcessName> names;
+    std::vector<CDrivenSignal> driven;
     for (PageId id : kFileOrder) {
         const IStimPage* page = module.Page(id);
         if (!page) continue;
@@ -65,9 +66,13 @@ std::vector<CFinding> WorkbookFindings(const CModule& module) {
         findings.insert(findings.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
         std::vector<CProcessName> processes = page->ProcessNames();
         names.insert(names.end(), std::make_move_iterator(processes.begin()), std::make_move_iterator(processes.end()));
+        std::vector<CDrivenSignal> signals = page->DrivenSignals();
+        driven.insert(driven.end(), std::make_move_iterator(signals.begin()), std::make_move_iterator(signals.end()));
     }
     std::vector<CFinding> shared = SharedProcessNames(names);
     findings.insert(findings.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    std::vector<CFinding> twice = SharedDrivenSignals(driven);
+    findings.insert(findings.end(), std::make_move_iterator(twice.begin()), std::make_move_iterator(twice.end()));
     SortFindings(findings);
     return findings;
 }

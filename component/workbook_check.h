@@ -2,7 +2,8 @@
 // The check of a loaded workbook, as the command line's check reports it:
 // what the workbook would let pass without a word. Each page answers for its
 // own rows (IStimPage::Findings); the workbook adds the sections of its file
-// that the load left unread and the process names two places would share.
+// that the load left unread, the process names two places would share and
+// the signals two processes would drive.
 #include <string>
 #include <vector>
 

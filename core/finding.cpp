@@ -45,6 +45,26 @@ std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names)
     return findings;
 }
 
+std::vector<CFinding> SharedDrivenSignals(const std::vector<CDrivenSignal>& drivers) {
+    std::vector<CFinding> findings;
+    std::map<std::string, std::string> first;  // signal -> its first driver
+    for (const CDrivenSignal& d : drivers) {
+        if (d.signal.empty()) continue;
+        const CFinding at{.section = d.section, .place = d.place, .number = d.number, .column = d.column};
+        const auto [held, fresh] = first.emplace(d.signal, d.section + " " + at.Where());
+        if (fresh) continue;
+        findings.push_back({.section = d.section,
+                            .place = d.place,
+                            .number = d.number,
+                            .column = d.column,
+                            .kind = finding_kind::kTwoDrivers,
+                            .message = d.signal + " is also driven by " + held->second +
+                                       ": two processes drive one signal, and in a cycle where both write it the "
+                                       "later write holds"});
+    }
+    return findings;
+}
+
 std::optional<CFinding> NarrowPortFinding(const CSignalCatalog& catalog, const std::string& section,
                                           std::string_view name) {
     const auto narrow = NarrowPortField(catalog, name);

@@ -4,7 +4,8 @@
 // (IStimPage::Findings, beside its generator) and the names its processes
 // take in the testbench (IStimPage::ProcessNames); the component adds what
 // belongs to the workbook as a whole (sections a load leaves unread, one
-// process name in two places) and lists them in the file's order.
+// process name in two places, one signal that two processes drive) and lists
+// them in the file's order.
 //
 // A new rule is one more finding a page returns: a kind below, a place, a
 // message. A new place is one more FindingPlace, named in FindingPlaceName.
@@ -35,6 +36,7 @@ inline constexpr const char* kFileNotFound = "file-not-found";
 inline constexpr const char* kLabelCollision = "label-collision";
 inline constexpr const char* kNarrowPortField = "narrow-port-field";
 inline constexpr const char* kKdxError = "kdx-error";
+inline constexpr const char* kTwoDrivers = "two-drivers";
 }  // namespace finding_kind
 
 // The section of the findings about the workbook file as a whole.
@@ -65,6 +67,16 @@ struct CProcessName {
     bool operator==(const CProcessName&) const = default;
 };
 
+// A signal one process drives, and the row or column that makes the process.
+struct CDrivenSignal {
+    std::string signal{};
+    std::string section{};  // as CFinding's
+    FindingPlace place = FindingPlace::Row;
+    size_t number = 0;      // as CFinding's
+    std::string column{};   // as CFinding's
+    bool operator==(const CDrivenSignal&) const = default;
+};
+
 struct CSignalCatalog;
 // A signal column whose port register the testbench writes through a field
 // narrower than the register: nothing when `name` is no such column.
@@ -74,5 +86,10 @@ std::optional<CFinding> NarrowPortFinding(const CSignalCatalog& catalog, const s
 // Two processes of one name: a finding at each holder after the first, in
 // the order given.
 std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names);
+
+// One signal that two processes drive (a clock and the timetable, two
+// clocks on one pin): their writes interleave, and whichever comes last in a
+// cycle holds. A finding at each driver after the first, in the order given.
+std::vector<CFinding> SharedDrivenSignals(const std::vector<CDrivenSignal>& drivers);
 
 }  // namespace pulsebook

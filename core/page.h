@@ -44,7 +44,8 @@
 //     - RefreshNames()              after the host reported new program symbols;
 //     - HideToolTips()              the tab is left or the dialog closes;
 //     - IsLabelUsed(label, row)     another page's label check (see labels.h);
-//     - Findings(), ProcessNames()  a check of the loaded workbook (see
+//     - Findings(), ProcessNames(), DrivenSignals()
+//                                   a check of the loaded workbook (see
 //                                   core/finding.h); they change nothing.
 //  5. Destruction (the dialog, in creation order reversed): the page lets go
 //     of its grids' events first, so no handler runs on a half-destroyed page.
@@ -159,6 +160,9 @@ public:
     // that the workbook can tell two pages that give one name. Read only.
     virtual std::vector<CFinding> Findings() const { return {}; }
     virtual std::vector<CProcessName> ProcessNames() const { return {}; }
+    // The signals the page's processes drive, each with the row or column
+    // that makes its process.
+    virtual std::vector<CDrivenSignal> DrivenSignals() const { return {}; }
 };
 
 }  // namespace pulsebook

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace pulsebook {
 
@@ -24,8 +26,7 @@ struct CUnit {
 constexpr CUnit kUnits[] = {{"s", 0}, {"ms", -3}, {"us", -6}, {"ns", -9}, {"ps", -12}, {"fs", -15}};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsBit(char c) { return c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z'; }
-char LowerBit(char c) { return c == 'X' ? 'x' : c == 'Z' ? 'z' : c; }
+bool IsBit(char c) { return VcdBit(c) != 0; }
 
 // A word as an error message shows it: quoted, cut short, unprintable bytes as "?".
 std::string Shown(std::string_view word) {
@@ -79,6 +80,12 @@ public:
 
     // The next word and its line; false at the end of the text.
     bool Next(std::string_view& word, size_t& line) {
+        if (back_) {
+            word = back_->first;
+            line = lastLine_ = back_->second;
+            back_.reset();
+            return true;
+        }
         while (pos_ < text_.size() && IsBlank(text_[pos_])) {
             if (text_[pos_] == '\n') ++line_;
             ++pos_;
@@ -91,20 +98,26 @@ public:
         return true;
     }
     // The words up to the next "$end", which is consumed. Outside free text
-    // a declaration keyword among them means that the $end was left out.
+    // a declaration keyword among them means that the $end was left out: the
+    // section ends there, told in `notes`, and the keyword is read next.
     std::vector<std::string_view> UpToEnd(std::string_view keyword, size_t keywordLine, bool freeText = false) {
         std::vector<std::string_view> words;
         std::string_view word;
         size_t line = 0;
         while (Next(word, line)) {
             if (word == "$end") return words;
-            if (!freeText && IsDeclarationKeyword(word))
-                throw CVcdError(keywordLine, std::string(keyword) + " is not closed by $end before " +
-                                                 std::string(word) + " at line " + std::to_string(line));
+            if (!freeText && IsDeclarationKeyword(word)) {
+                notes_->push_back("line " + std::to_string(keywordLine) + ": " + std::string(keyword) +
+                                  " is not closed by $end before " + std::string(word) + " at line " +
+                                  std::to_string(line) + "; it is taken to end there");
+                back_.emplace(word, line);
+                return words;
+            }
             words.push_back(word);
         }
         throw CVcdError(keywordLine, std::string(keyword) + " is not closed by $end");
     }
+    void TellTo(std::vector<std::string>& notes) { notes_ = &notes; }
     static bool IsDeclarationKeyword(std::string_view word) {
         return word == "$var" || word == "$scope" || word == "$upscope" || word == "$timescale" ||
                word == "$enddefinitions" || word == "$date" || word == "$version" || word == "$comment" ||
@@ -118,6 +131,8 @@ private:
     size_t pos_ = 0;
     size_t line_ = 1;
     size_t lastLine_ = 1;
+    std::optional<std::pair<std::string_view, size_t>> back_;  // a word read ahead, to be read again
+    std::vector<std::string>* notes_ = nullptr;
 };
 
 CVcdTimescale ParseTimescale(const std::vector<std::string_view>& words, size_t line) {
@@ -140,10 +155,13 @@ CVcdTimescale ParseTimescale(const std::vector<std::string_view>& words, size_t 
 
 class CReader {
 public:
-    explicit CReader(std::string_view text) : words_(text) {}
+    explicit CReader(std::string_view text, IVcdSink* sink = nullptr) : words_(text), sink_(sink) {
+        words_.TellTo(dump_.notes);
+    }
 
     CVcdDump Read() {
         ReadDeclarations();
+        if (sink_) sink_->Declarations(dump_);
         ReadChanges();
         return std::move(dump_);
     }
@@ -224,7 +242,7 @@ private:
         std::string_view word;
         size_t line = 0, blockLine = 0;
         std::string_view block;
-        while (words_.Next(word, line)) {
+        while (!stopped_ && words_.Next(word, line)) {
             const char first = word[0];
             if (first == '#') {
                 uint64_t time = 0;
@@ -233,11 +251,15 @@ private:
                 if (time < dump_.endTime)
                     throw CVcdError(line, "the time " + std::to_string(time) + " is earlier than the time before it (" +
                                               std::to_string(dump_.endTime) + ")");
+                if (stamped_ && time == dump_.endTime)
+                    Note(line, "the time " + std::to_string(time) + " is the time before it again; its changes "
+                                                                    "join that time's");
+                stamped_ = true;
                 dump_.endTime = time;
             } else if (word == "$dumpvars" || word == "$dumpall" || word == "$dumpon" || word == "$dumpoff") {
                 if (!block.empty())
-                    throw CVcdError(line, std::string(block) + " at line " + std::to_string(blockLine) +
-                                              " is not closed by $end before " + std::string(word));
+                    Note(blockLine, std::string(block) + " is not closed by $end before " + std::string(word) +
+                                        " at line " + std::to_string(line) + "; it is taken to end there");
                 block = word;
                 blockLine = line;
             } else if (word == "$end") {
@@ -252,13 +274,15 @@ private:
                 words_.UpToEnd(word, line, true);
             } else if (IsBit(first)) {
                 if (word.size() < 2) throw CVcdError(line, "the value " + Shown(word) + " names no identifier code");
-                AddChange(word.substr(1), std::string(1, LowerBit(first)), line);
+                AddChange(word.substr(1), std::string(1, VcdBit(first)), line);
             } else if (first == 'b' || first == 'B') {
                 std::string bits;
                 for (char c : word.substr(1)) {
                     if (!IsBit(c))
-                        throw CVcdError(line, "the vector value " + Shown(word) + " has a bit other than 0, 1, x or z");
-                    bits += LowerBit(c);
+                        throw CVcdError(line, "the vector value " + Shown(word) +
+                                                  " has a bit other than 0, 1, x, z or one of std_logic's U, W, L, H "
+                                                  "and -");
+                    bits += VcdBit(c);
                 }
                 if (bits.empty()) throw CVcdError(line, "the vector value " + Shown(word) + " has no bits");
                 AddChange(CodeAfter(word, line), std::move(bits), line);
@@ -270,7 +294,12 @@ private:
                 throw CVcdError(line, "unexpected " + Shown(word) + " among the value changes");
             }
         }
-        if (!block.empty()) throw CVcdError(blockLine, std::string(block) + " is not closed by $end");
+        if (!block.empty())
+            Note(blockLine, std::string(block) + " is not closed by $end; it is taken to end with the dump");
+    }
+
+    void Note(size_t line, const std::string& what) {
+        dump_.notes.push_back("line " + std::to_string(line) + ": " + what);
     }
 
     std::string_view CodeAfter(std::string_view value, size_t line) {
@@ -287,7 +316,11 @@ private:
         if (value[0] != 'r' && value.size() > codeWidths_[it->second])
             throw CVcdError(line, "a " + std::to_string(value.size()) + "-bit value for a " +
                                       std::to_string(codeWidths_[it->second]) + "-bit variable");
-        dump_.changes.push_back({dump_.endTime, it->second, std::move(value), line});
+        CVcdChange change{dump_.endTime, it->second, std::move(value), line};
+        if (!sink_)
+            dump_.changes.push_back(std::move(change));
+        else if (!sink_->Change(change))
+            stopped_ = true;
     }
 
     CWords words_;
@@ -295,6 +328,9 @@ private:
     std::vector<std::string> scopes_;
     std::map<std::string, size_t> codeIndex_;
     std::vector<size_t> codeWidths_;  // the widest variable of each code
+    bool stamped_ = false;            // a time stamp was read
+    IVcdSink* sink_ = nullptr;        // takes the changes; none: they are kept
+    bool stopped_ = false;            // the sink wants no more
 };
 
 void WriteKeyword(CTextWriter& out, std::string_view keyword, std::string_view text) {
@@ -313,17 +349,6 @@ void WriteKeyword(CTextWriter& out, std::string_view keyword, std::string_view t
     out << "$end\n";
 }
 
-void WriteChange(CTextWriter& out, const CVcdDump& dump, const CVcdChange& change,
-                 const std::vector<unsigned>& widths) {
-    const std::string& code = dump.codes[change.code];
-    if (!change.value.empty() && change.value[0] == 'r')
-        out << change.value << " " << code << "\n";
-    else if (widths[change.code] == 1 && change.value.size() == 1)
-        out << change.value << code << "\n";
-    else
-        out << "b" << change.value << " " << code << "\n";
-}
-
 }  // namespace
 
 CVcdError::CVcdError(size_t line, const std::string& what)
@@ -339,6 +364,16 @@ std::string CVcdTimescale::Text() const {
     for (const CUnit& u : kUnits)
         if (u.exponent == exponent) return std::to_string(magnitude) + " " + u.name;
     return std::to_string(magnitude) + " s";
+}
+
+char VcdBit(char c) {
+    switch (c) {
+        case '0': case 'L': case 'l': return '0';
+        case '1': case 'H': case 'h': return '1';
+        case 'Z': case 'z': return 'z';
+        case 'X': case 'x': case 'U': case 'u': case 'W': case 'w': case '-': return 'x';
+        default: return 0;
+    }
 }
 
 std::string VcdCode(size_t index) {
@@ -363,16 +398,16 @@ std::string VcdExtend(std::string_view bits, size_t width) {
     return std::string(width - bits.size(), fill) + std::string(bits);
 }
 
-void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
+CVcdWriter::CVcdWriter(const CVcdDump& dump, CTextWriter& out) : out_(out), codes_(dump.codes) {
     if (dump.date) WriteKeyword(out, "$date", *dump.date);
     if (dump.version) WriteKeyword(out, "$version", *dump.version);
     for (const std::string& comment : dump.comments) WriteKeyword(out, "$comment", comment);
     if (dump.timescale) out << "$timescale " << dump.timescale->Text() << " $end\n";
 
-    std::vector<unsigned> widths(dump.codes.size(), 1);
+    widths_.assign(dump.codes.size(), 1);
     std::vector<std::string> open;
     for (const CVcdVariable& v : dump.variables) {
-        widths[v.code] = std::max(widths[v.code], v.width);
+        widths_[v.code] = std::max(widths_[v.code], v.width);
         size_t common = 0;
         while (common < open.size() && common < v.scopes.size() && open[common] == v.scopes[common]) ++common;
         for (; open.size() > common; open.pop_back())
@@ -386,27 +421,42 @@ void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
     }
     for (; !open.empty(); open.pop_back()) out << IndentText(static_cast<int>(open.size()) - 1) << "$upscope $end\n";
     out << "$enddefinitions $end\n";
+}
 
-    size_t i = 0;
-    const size_t count = dump.changes.size();
-    if (count > 0 && dump.changes[0].time == 0) {
-        out << "#0\n$dumpvars\n";
-        for (; i < count && dump.changes[i].time == 0; ++i) WriteChange(out, dump, dump.changes[i], widths);
-        out << "$end\n";
+void CVcdWriter::Change(uint64_t time, size_t code, std::string_view value) {
+    if (!written_ && time == 0) {
+        out_ << "#0\n$dumpvars\n";
+        inDumpvars_ = true;
+        written_ = 0;
+    } else if (written_ != time) {
+        if (inDumpvars_) out_ << "$end\n";
+        inDumpvars_ = false;
+        out_ << "#" << std::to_string(time) << "\n";
+        written_ = time;
     }
-    std::optional<uint64_t> written;
-    if (i > 0) written = 0;
-    for (; i < count; ++i) {
-        const CVcdChange& change = dump.changes[i];
-        if (written != change.time) {
-            out << "#" << std::to_string(change.time) << "\n";
-            written = change.time;
-        }
-        WriteChange(out, dump, change, widths);
-    }
-    if (!written || *written < dump.endTime) out << "#" << std::to_string(dump.endTime) << "\n";
+    const std::string& name = codes_[code];
+    if (!value.empty() && value[0] == 'r')
+        out_ << value << " " << name << "\n";
+    else if (widths_[code] == 1 && value.size() == 1)
+        out_ << value << name << "\n";
+    else
+        out_ << "b" << value << " " << name << "\n";
+}
+
+void CVcdWriter::Finish(uint64_t endTime) {
+    if (inDumpvars_) out_ << "$end\n";
+    inDumpvars_ = false;
+    if (!written_ || *written_ < endTime) out_ << "#" << std::to_string(endTime) << "\n";
+}
+
+void WriteVcd(const CVcdDump& dump, CTextWriter& out) {
+    CVcdWriter writer(dump, out);
+    for (const CVcdChange& change : dump.changes) writer.Change(change.time, change.code, change.value);
+    writer.Finish(dump.endTime);
 }
 
 CVcdDump ReadVcd(std::string_view text) { return CReader(text).Read(); }
+
+CVcdDump ReadVcd(std::string_view text, IVcdSink& sink) { return CReader(text, &sink).Read(); }
 
 }  // namespace pulsebook

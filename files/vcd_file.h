@@ -6,9 +6,13 @@
 // CVcdDump holds a dump as plain data; WriteVcd writes one and ReadVcd reads
 // what other tools write: scopes nested to any depth, $dumpvars, $dumpall,
 // $dumpon and $dumpoff blocks, scalar and vector values with x and z bits,
-// real values, bit ranges after a reference, and keywords this reader does
-// not know, skipped up to their $end. Anything that breaks the format stops
-// the read with an error that names the line it is on.
+// real values, bit ranges after a reference, the nine values of VHDL's
+// std_logic (as 0, 1, x and z), and keywords this reader does not know,
+// skipped up to their $end. Where real tools bend the format and the meaning
+// stays clear (a section left open when the next one begins, a time stamp
+// repeated) the read goes on and says so in a note naming the line; anything
+// else that breaks the format stops the read with an error that names the
+// line it is on.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +64,7 @@ struct CVcdDump {
     std::vector<CVcdVariable> variables;
     std::vector<CVcdChange> changes;    // their times never decrease
     uint64_t endTime = 0;               // the last time stamp
+    std::vector<std::string> notes;     // "line N: ..." for each bend of the format read past
 };
 
 class CVcdError : public std::runtime_error {
@@ -85,10 +90,51 @@ std::string VcdExtend(std::string_view bits, size_t width);
 // end time is written as a last time stamp when it comes after every change.
 void WriteVcd(const CVcdDump& dump, CTextWriter& out);
 
+// The same as the dump is made, so that a writer keeps no change: the
+// header and the declarations of `dump` (its changes are not written) at
+// once, then each change in time order, then the end time.
+class CVcdWriter {
+public:
+    CVcdWriter(const CVcdDump& dump, CTextWriter& out);
+    // `value` as CVcdChange holds one; times never decrease.
+    void Change(uint64_t time, size_t code, std::string_view value);
+    // The end time, written as a last time stamp when it comes after every change.
+    void Finish(uint64_t endTime);
+
+private:
+    CTextWriter& out_;
+    std::vector<std::string> codes_;
+    std::vector<unsigned> widths_;
+    std::optional<uint64_t> written_;  // the last time stamp written
+    bool inDumpvars_ = false;
+};
+
+// The bit a dump's value character stands for: '0' and 'L' are 0, '1' and
+// 'H' are 1, 'Z' is z, and 'X', 'U', 'W' and '-' are x (either case); 0 for
+// a character that is no value.
+char VcdBit(char c);
+
 // Reads a dump. Throws CVcdError at the first thing that breaks the format:
-// a keyword without its $end, an unknown identifier code, a value wider than
+// a keyword without any $end, an unknown identifier code, a value wider than
 // its variable, a time that goes back, a value change among the declarations
 // or no $enddefinitions.
 CVcdDump ReadVcd(std::string_view text);
+
+// What a streaming read hands on: the declarations once, when they end,
+// then each value change as it is read, none of them kept. Change returning
+// false stops the read there.
+class IVcdSink {
+public:
+    virtual ~IVcdSink() = default;
+    // `header` holds all but the changes; notes and comments of the changes
+    // that follow are added to it later.
+    virtual void Declarations(const CVcdDump& header) = 0;
+    virtual bool Change(const CVcdChange& change) = 0;
+};
+
+// Reads a dump as ReadVcd does, with the changes handed to `sink` instead
+// of kept, so that a read costs the sink's memory and not the dump's; gives
+// back the rest of the dump (its changes empty), and throws as ReadVcd does.
+CVcdDump ReadVcd(std::string_view text, IVcdSink& sink);
 
 }  // namespace pulsebook

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "component/vcd_waveforms.h"
 #include "files/vcd_file.h"
@@ -45,6 +46,24 @@ void CheckReader(const std::string& text) {
             fuzz::Broken(std::string("unnamed line: ") + e.what());
         return;
     }
+    // Read as a stream, the same dump, change by change.
+    struct CCollect : IVcdSink {
+        std::vector<CVcdChange> changes;
+        void Declarations(const CVcdDump&) override {}
+        bool Change(const CVcdChange& c) override {
+            changes.push_back(c);
+            return true;
+        }
+    } collect;
+    CVcdDump streamed;
+    try {
+        streamed = ReadVcd(text, collect);
+    } catch (const CVcdError& e) {
+        fuzz::Broken(std::string("a dump read whole does not read as a stream: ") + e.what());
+    }
+    streamed.changes = std::move(collect.changes);
+    if (Shown(streamed) != Shown(dump) || streamed.notes != dump.notes)
+        fuzz::Broken("a dump read as a stream is not the dump read whole");
     CStringWriter out;
     WriteVcd(dump, out);
     CVcdDump back;

@@ -11,7 +11,7 @@ set -euo pipefail
 # needed) and scripts/screenshots.sh. The build works without them too.
 # GTKWave's vcd2fst: the tests have it read the dumps a run writes.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-          help2man python3-jsonschema qt6-base-dev xvfb xauth gtkwave
+          help2man python3-jsonschema qt6-base-dev xvfb xauth gtkwave sigrok-cli
           libsimavr-dev gcc-avr avr-libc)
 "$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${PACKAGES[@]}"
 

@@ -16,8 +16,8 @@ _pulsebook_options() {
         new) echo "--force $_pulsebook_common" ;;
         check) echo "--format $_pulsebook_common" ;;
         script) echo "-h --help" ;;
-        vcd) echo "--cycles -o --output $_pulsebook_common" ;;
-        vcd-import) echo "--signals $_pulsebook_common" ;;
+        vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
+        vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;
         run) echo "--cycles --time --pc-trace --fire --vcd --trace-dir $_pulsebook_common" ;;
     esac
 }
@@ -56,7 +56,8 @@ _pulsebook() {
         --answer) COMPREPLY=($(compgen -W "yes no cancel" -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "text json" -- "$cur")); return ;;
         --kind) COMPREPLY=($(compgen -W "$_pulsebook_kinds" -- "$cur")); return ;;
-        --row | --times | --cycles | --signals | --time | --fire) COMPREPLY=(); return ;;
+        --row | --times | --cycles | --signals | --time | --fire | --map | --max-changes) COMPREPLY=(); return ;;
+        --map-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --vcd) _pulsebook_files "$cur" vcd; return ;;
         --pc-trace) _pulsebook_files "$cur" vcd txt; return ;;
         -o | --output | --into) _pulsebook_files "$cur" kdx; return ;;

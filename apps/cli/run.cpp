@@ -275,12 +275,16 @@ int CRunCommand::Finish(CCommandContext& context, CSession& session, CSimStimCtr
     if (!vcd_.empty()) {
         CStringWriter dump;
         const CModule& module = session.Component().Module();
-        WriteWaveformsVcd(module, waveforms_.Model(end), session.Host().Device().instructionCyclePs,
-                          "the signals the stimulus drove on " +
-                              (module.device.name.empty() ? std::string("the device") : module.device.name) +
-                              ", as the simulator of signals ran it",
-                          dump);
-        if (const Result<void> written = WriteFileAtomic(vcdPath_, dump.Text()); !written) {
+        std::string error;
+        if (!WriteWaveformsVcd(module, waveforms_.Model(end),
+                               {.cyclePs = session.Host().Device().instructionCyclePs,
+                                .what = "the signals the stimulus drove on " +
+                                        (module.device.name.empty() ? std::string("the device") : module.device.name) +
+                                        ", as the simulator of signals ran it"},
+                               dump, error)) {
+            err << "pulsebook: " << vcdPath_ << ": " << error << "\n";
+            ok = false;
+        } else if (const Result<void> written = WriteFileAtomic(vcdPath_, dump.Text()); !written) {
             err << "pulsebook: " << OneLine(written.error().message) << "\n";
             ok = false;
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/cli/commands.h"
+#include "apps/cli/conventions.h"
 #include "component/vcd_waveforms.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
@@ -31,6 +32,13 @@ public:
                         "runs on without end)")
             ->check(CLI::PositiveNumber);
         cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
+        cmd->add_option("--max-changes", maxChanges_,
+                        "Refuse a dump of more value changes than this (default: 5000000; 5 million changes take "
+                        "about 1 GB and 2 s)")
+            ->check(CLI::PositiveNumber);
+        cmd->add_flag("--split-vectors", splitVectors_,
+                      "Write every register and bit field bit as a 1-bit wire of its own (PORTC.0, ...), for "
+                      "logic-analyser software that reads wires alone");
         return cmd;
     }
     int Run(CCommandContext& context) override;
@@ -39,6 +47,8 @@ private:
     std::string workbook_;
     std::string output_;  // empty: the dump is printed
     std::optional<uint64_t> cycles_;
+    bool splitVectors_ = false;
+    std::optional<size_t> maxChanges_;
 };
 
 class CVcdImportCommand : public CCommand {
@@ -51,6 +61,19 @@ public:
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs): loaded when it exists, then saved")->required();
         cmd->add_option("--signals", signals_, "The device's signals to take, in column order (default: all)")
             ->delimiter(',');
+        cmd->add_option("--map", map_,
+                        "DUMPNAME=SIGNAL: the dump's variable (its name, SCOPE.NAME or full path) stands for the "
+                        "device's signal; repeatable")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    return ParseVcdMapEntry(text) ? std::string() : "must be DUMPNAME=SIGNAL, not \"" + text + "\"";
+                },
+                ""));
+        cmd->add_option("--map-file", mapFile_, "A file of DUMPNAME=SIGNAL lines, as --map takes them")
+            ->check(ExistingFileArgument());
+        cmd->add_flag("--resample", resample_,
+                      "Import even when pulses shorter than an instruction cycle are lost: each cycle keeps each "
+                      "signal's last value");
         return cmd;
     }
     int Run(CCommandContext& context) override;
@@ -59,6 +82,9 @@ private:
     std::string dumpFile_;
     std::string workbook_;
     std::vector<std::string> signals_;
+    std::vector<std::string> map_;
+    std::string mapFile_;
+    bool resample_ = false;
 };
 
 int CVcdExportCommand::Run(CCommandContext& context) {
@@ -69,7 +95,12 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
     CStringWriter dump;
     std::string error;
-    if (!ExportVcd(module, {.cycles = cycles_, .cyclePs = session.Host().Device().instructionCyclePs}, dump, error)) {
+    if (!ExportVcd(module,
+                   {.cycles = cycles_,
+                    .cyclePs = session.Host().Device().instructionCyclePs,
+                    .splitVectors = splitVectors_,
+                    .maxChanges = maxChanges_},
+                   dump, error)) {
         err << "pulsebook: vcd: " << error << "\n";
         return kExitFailed;
     }
@@ -97,13 +128,31 @@ int CVcdImportCommand::Run(CCommandContext& context) {
         err << "pulsebook: " << dumpFile_ << ": cannot read the file\n";
         return kExitFailed;
     }
+    CVcdImportOptions options{.signals = signals_,
+                              .cyclePs = session.Host().Device().instructionCyclePs,
+                              .resample = resample_};
+    if (!mapFile_.empty()) {
+        const auto mapText = ReadWholeFile(mapFile_);
+        if (!mapText) {
+            err << "pulsebook: " << mapFile_ << ": cannot read the file\n";
+            return kExitFailed;
+        }
+        auto entries = ParseVcdMap(*mapText);
+        if (!entries) {
+            err << "pulsebook: " << mapFile_ << ": " << entries.error().message << "\n";
+            return kExitFailed;
+        }
+        options.map = std::move(*entries);
+    }
+    for (const std::string& entry : map_) options.map.push_back(*ParseVcdMapEntry(entry));
     CVcdImportReport report;
-    const bool imported = ImportVcd(
-        module, *text, {.signals = signals_, .cyclePs = session.Host().Device().instructionCyclePs}, report);
+    const bool imported = ImportVcd(module, *text, options, report);
     for (const std::string& skipped : report.skipped) err << "skipped: " << OneLine(skipped) << "\n";
     for (const std::string& note : report.notes) err << "note: " << OneLine(note) << "\n";
     if (!imported) {
-        err << "pulsebook: " << dumpFile_ << ": " << report.error << "\n";
+        err << "pulsebook: " << dumpFile_ << ": " << report.error;
+        if (report.lostPulses > 0 && !resample_) err << " (give --resample to import it so)";
+        err << "\n";
         return kExitFailed;
     }
     session.Ui().ChooseFileNext(workbook);

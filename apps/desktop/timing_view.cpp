@@ -6,7 +6,10 @@
 #include "apps/desktop/timing_view.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -683,6 +686,7 @@ void CTimingView::ShowZoom() {
 void CTimingView::FillMenu(QMenu* menu) {
     menu->addAction(tr("&Export VCD..."), this, &CTimingView::ExportVcd);
     menu->addAction(tr("&Import VCD..."), this, &CTimingView::ImportVcd);
+    menu->addAction(tr("Import VCD with &Names..."), this, &CTimingView::ImportVcdWithNames);
 }
 
 QString CTimingView::DumpFolder() const {
@@ -714,9 +718,14 @@ void CTimingView::ExportVcd() {
         // The run up to the cycle it reached, as the command line's run writes it.
         CRunSession& run = bench_.Run();
         DrawRun();
-        WriteWaveformsVcd(component->Module(), waveforms_.Model(run.Cycle() + 1),
-                          bench_.Host().Device().instructionCyclePs, "the run to cycle " + std::to_string(run.Cycle()),
-                          dump);
+        if (!WriteWaveformsVcd(component->Module(), waveforms_.Model(run.Cycle() + 1),
+                               {.cyclePs = bench_.Host().Device().instructionCyclePs,
+                                .what = "the run to cycle " + std::to_string(run.Cycle())},
+                               dump, error)) {
+            ui_.MessageBox(nullptr, "The run could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
+                           MsgButtons::Ok);
+            return;
+        }
     } else if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs},
                                      dump, error)) {
         ui_.MessageBox(nullptr, "The waveforms could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
@@ -731,9 +740,7 @@ void CTimingView::ExportVcd() {
     output_(tr("VCD export: %1 written.").arg(lastDump_));
 }
 
-void CTimingView::ImportVcd() {
-    CPulsebookDlg* component = bench_.Component();
-    if (!component) return;
+std::optional<std::string> CTimingView::ChooseDump() {
     FileDialogRequest request;
     request.title = "Import VCD";
     request.filters = {{"Value Change Dump Files (*.vcd)", "*.vcd"}, {"All Files (*.*)", "*.*"}};
@@ -741,18 +748,105 @@ void CTimingView::ImportVcd() {
     request.mustExist = true;
     request.initialFolder = DumpFolder().toStdString();
     const std::optional<std::string> path = ui_.FileDialog(request);
-    if (!path) return;
+    if (!path) return std::nullopt;
     lastDump_ = Q(*path);
-
     const Result<std::string> text = ReadWholeFile(*path);
     if (!text) {
         ui_.MessageBox(nullptr, *path + ": cannot read the file.", "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return std::nullopt;
+    }
+    return *text;
+}
+
+void CTimingView::ImportVcd() {
+    if (!bench_.Component()) return;
+    const std::optional<std::string> text = ChooseDump();
+    if (!text) return;
+    // Every signal the device knows is taken; what it does not know is told, not asked about.
+    RunImport(*text, {});
+}
+
+void CTimingView::ImportVcdWithNames() {
+    CPulsebookDlg* component = bench_.Component();
+    if (!component) return;
+    const std::optional<std::string> text = ChooseDump();
+    if (!text) return;
+    const auto choices = VcdVariableChoices(component->Module(), *text);
+    if (!choices) {
+        ui_.MessageBox(nullptr, "The dump could not be imported: " + choices.error().message + ".", "Pulsebook",
+                       MsgIcon::Error, MsgButtons::Ok);
         return;
     }
-    // Every signal the device knows is taken; what it does not know is told, not asked about.
+    // Each variable beside a drop-down of the device's signals, set to the
+    // signal of its name where there is one.
+    QDialog dialog(this);
+    dialog.setObjectName("vcdNames");
+    dialog.setWindowTitle(tr("Import VCD: Signals"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("The device signal each of the dump's variables stands for:"), &dialog));
+    auto* form = new QFormLayout;
+    const QString leaveOut = tr("(leave out)");
+    QStringList signalNames{leaveOut};
+    for (const std::string& name : VcdSignalChoices(component->Module())) signalNames << Q(name);
+    std::vector<QComboBox*> combos;
+    for (const CVcdVariableChoice& c : *choices) {
+        auto* combo = new QComboBox(&dialog);
+        combo->setObjectName(Q(c.dumpName));
+        combo->addItems(signalNames);
+        combo->setCurrentIndex(c.signal.empty() ? 0 : std::max(0, combo->findText(Q(c.signal))));
+        form->addRow(c.width == 1 ? Q(c.dumpName) : tr("%1 [%2 bits]").arg(Q(c.dumpName)).arg(c.width), combo);
+        combos.push_back(combo);
+    }
+    auto* area = new QScrollArea(&dialog);
+    auto* inner = new QWidget;
+    inner->setLayout(form);
+    area->setWidget(inner);
+    area->setWidgetResizable(true);
+    layout->addWidget(area);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    CVcdImportOptions options;
+    for (size_t i = 0; i < combos.size(); ++i) {
+        if (combos[i]->currentIndex() <= 0) continue;
+        const std::string signal = combos[i]->currentText().toStdString();
+        options.map.emplace_back((*choices)[i].dumpName, signal);
+        if (std::find(options.signals.begin(), options.signals.end(), signal) == options.signals.end())
+            options.signals.push_back(signal);
+    }
+    if (options.signals.empty()) {
+        ui_.MessageBox(nullptr, "The dump could not be imported: no variable stands for a signal of the device.",
+                       "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    RunImport(*text, std::move(options));
+}
+
+void CTimingView::RunImport(const std::string& text, CVcdImportOptions options) {
+    CPulsebookDlg* component = bench_.Component();
+    if (!component) return;
+    options.cyclePs = bench_.Host().Device().instructionCyclePs;
     CVcdImportReport report;
-    const bool imported = pulsebook::ImportVcd(
-        component->Module(), *text, {.cyclePs = bench_.Host().Device().instructionCyclePs}, report);
+    bool imported = pulsebook::ImportVcd(component->Module(), text, options, report);
+    // Pulses shorter than a cycle: the user says whether to lose them.
+    if (!imported && report.lostPulses > 0 && !options.resample) {
+        std::string told;
+        for (const std::string& note : report.notes)
+            if (note.find("within single") != std::string::npos) told += note + "\n";
+        const MsgAnswer answer =
+            ui_.MessageBox(nullptr,
+                           told + "\n" + report.error + ".\n\nImport the dump with each signal's last value in a cycle?",
+                           "Pulsebook", MsgIcon::Question, MsgButtons::YesNo);
+        if (answer != MsgAnswer::Yes) {
+            output_(tr("VCD import: %1: not imported: %2").arg(lastDump_, Q(report.error)));
+            return;
+        }
+        options.resample = true;
+        imported = pulsebook::ImportVcd(component->Module(), text, options, report);
+    }
     for (const std::string& skipped : report.skipped) output_(tr("VCD import: skipped: %1").arg(Q(skipped)));
     for (const std::string& note : report.notes) output_(tr("VCD import: note: %1").arg(Q(note)));
     if (!imported) {

@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "component/vcd_waveforms.h"
@@ -42,6 +43,7 @@ class QToolButton;
 namespace pulsebook {
 class CRunSession;
 class IUiServices;
+struct CVcdImportOptions;
 }
 
 namespace pulsebook::desktop {
@@ -140,9 +142,12 @@ public:
     // Adds the Waveforms commands to `menu`.
     void FillMenu(QMenu* menu);
 
-    // The Waveforms commands: a file dialog, then the component's export or import.
+    // The Waveforms commands: a file dialog, then the component's export or
+    // import; the import with names first asks which device signal each of
+    // the dump's variables stands for.
     void ExportVcd();
     void ImportVcd();
+    void ImportVcdWithNames();
 
     // Builds the model of the stimulus now (the timer's job, or after an import).
     void Rebuild();
@@ -171,6 +176,8 @@ private:
     void DrawRun();
     void FitRun();
     void resizeEvent(QResizeEvent* e) override;
+    std::optional<std::string> ChooseDump();
+    void RunImport(const std::string& text, CVcdImportOptions options);
 
     CDesktopBench& bench_;
     IUiServices& ui_;

@@ -600,6 +600,18 @@ std::vector<CProcessName> CClockPage::ProcessNames() const {
     return names;
 }
 
+std::vector<CDrivenSignal> CClockPage::DrivenSignals() const {
+    const CClockSnapshot s = Snapshot(false);
+    unsigned long long unnamed = unnamedClocks_;
+    std::vector<CDrivenSignal> driven;
+    for (const CClockProcess& p : ClockProcesses(s, unnamed))
+        driven.push_back({.signal = std::string(TrimBlanks(s.rows[p.row].pin)),
+                          .section = SectionName(PageId::Clock),
+                          .place = FindingPlace::Row,
+                          .number = p.row + 1});
+    return driven;
+}
+
 bool CClockPage::SaveSection(CTextWriter& out) {
     if (!initialised_) return false;
     WriteClockSection(out, Snapshot(false));

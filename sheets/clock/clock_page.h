@@ -93,6 +93,7 @@ public:
     bool GenerateKDX(CTextWriter& out, int level) override;
     std::vector<CFinding> Findings() const override;
     std::vector<CProcessName> ProcessNames() const override;
+    std::vector<CDrivenSignal> DrivenSignals() const override;
     void CollectCodeLabels(LabelSet& labels) override;
     bool SaveSection(CTextWriter& out) override;
     bool LoadSection(CLineReader& in, SectionLayout layout) override;

@@ -442,6 +442,25 @@ bool CPinRegActionsPage::GenerateKDX(CTextWriter& out, int level) {
     return true;
 }
 
+// A column drives its signal when a row with a time gives it a value.
+std::vector<CDrivenSignal> CPinRegActionsPage::DrivenSignals() const {
+    const CPinRegTable table = Table();
+    std::vector<CDrivenSignal> driven;
+    for (size_t c = 0; c < table.signals.size(); ++c) {
+        for (size_t r = 0; r < table.Rows(); ++r) {
+            const std::string_view value = TrimBlanks(table.Value(r, c));
+            if (TrimBlanks(table.Time(r)).empty() || value.empty() || value == "X" || value == "x") continue;
+            const std::string name(TrimBlanks(table.signals[c]));
+            driven.push_back({.signal = name,
+                              .section = SectionName(PageId::PinReg),
+                              .place = FindingPlace::Column,
+                              .column = name});
+            break;
+        }
+    }
+    return driven;
+}
+
 std::vector<CFinding> CPinRegActionsPage::Findings() const {
     const std::string section = SectionName(PageId::PinReg);
     std::vector<CFinding> findings;

@@ -63,6 +63,7 @@ public:
     void DeleteRow() override { DeleteCurrentRow(); }
     bool GenerateKDX(CTextWriter& out, int level) override;
     std::vector<CFinding> Findings() const override;
+    std::vector<CDrivenSignal> DrivenSignals() const override;
     bool SaveSection(CTextWriter& out) override;
     // True when the section was found and read (wholly or up to a truncation).
     bool LoadSection(CLineReader& in, SectionLayout layout) override;

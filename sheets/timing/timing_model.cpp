@@ -161,7 +161,9 @@ private:
     struct CRow {
         Wide time;   // in the table's units
         Wide cycle;  // when the process reaches it
-        std::vector<std::optional<std::string>> bits;  // per column: none when the cell changes nothing
+        // The cells that change something, by column, in column order: a
+        // big table's rows mostly hold "X", which costs nothing here.
+        std::vector<std::pair<size_t, std::string>> bits;
     };
     struct CClockPlan {
         size_t signal;
@@ -268,8 +270,9 @@ private:
             previous = t.time;
             CRow row{t.time, cycle, {}};
             for (size_t c = 0; c < columns_.size(); ++c)
-                row.bits.push_back(CellBits(*columns_[c].fact, table.Value(t.row, columnOfTable_[c]),
-                                            model_.signals[columns_[c].signal].width));
+                if (auto bits = CellBits(*columns_[c].fact, table.Value(t.row, columnOfTable_[c]),
+                                         model_.signals[columns_[c].signal].width))
+                    row.bits.emplace_back(c, std::move(*bits));
             rows_.push_back(std::move(row));
         }
         if (!table.repeat) return;
@@ -366,8 +369,7 @@ private:
         for (size_t r = from; r < rows_.size(); ++r) {
             const uint64_t cycle = Clamped(rows_[r].cycle + offset);
             if (cycle >= window_) return;
-            for (size_t c = 0; c < columns_.size(); ++c)
-                if (rows_[r].bits[c]) columns_[c].track->Write(cycle, *rows_[r].bits[c]);
+            for (const auto& [c, bits] : rows_[r].bits) columns_[c].track->Write(cycle, bits);
         }
     }
 

@@ -70,6 +70,27 @@ TEST(WorkbookFindings, OneProcessNameInTwoPlacesIsFoundAtTheSecond) {
               }));
 }
 
+TEST(WorkbookFindings, OneSignalThatTwoProcessesDriveIsFoundAtEachDriverAfterTheFirst) {
+    CComponentFixture f;
+    f.Page(PageId::PinReg).drivenSignals = {
+        {.signal = "RB0", .section = "PINREGACTIONS", .place = FindingPlace::Column, .column = "RB0"},
+        {.signal = "PORTC", .section = "PINREGACTIONS", .place = FindingPlace::Column, .column = "PORTC"}};
+    f.Page(PageId::Clock).drivenSignals = {{.signal = "RC0", .section = "CLOCK", .number = 1},
+                                           {.signal = "RB0", .section = "CLOCK", .number = 2},
+                                           {.signal = "RC0", .section = "CLOCK", .number = 4},
+                                           {.signal = "RB0", .section = "CLOCK", .number = 5},
+                                           {.signal = "", .section = "CLOCK", .number = 6},
+                                           {.signal = "", .section = "CLOCK", .number = 7}};
+    const std::string both = ": two processes drive one signal, and in a cycle where both write it the later write "
+                             "holds";
+    EXPECT_EQ(Listed(WorkbookFindings(f.Module())),
+              (std::vector<std::string>{
+                  "CLOCK row 2 two-drivers: RB0 is also driven by PINREGACTIONS column RB0" + both,
+                  "CLOCK row 4 two-drivers: RC0 is also driven by CLOCK row 1" + both,
+                  "CLOCK row 5 two-drivers: RB0 is also driven by PINREGACTIONS column RB0" + both,
+              }));
+}
+
 TEST(WorkbookFindings, AWorkbookThatDoesNotLoadIsOneFinding) {
     EXPECT_EQ(Listed({NotLoadedFinding("")}), std::vector<std::string>{"workbook not-loaded: cannot be loaded"});
     EXPECT_EQ(Listed({NotLoadedFinding("Error loading Stimulus Workbook.")}),

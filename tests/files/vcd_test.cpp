@@ -111,7 +111,6 @@ TEST(VcdRead, MalformedDumpsAreRefusedNamingTheLine) {
         {"", 1, "without $enddefinitions"},
         {"$var wire 1 ! a $end\n\n", 1, "without $enddefinitions"},
         {"$var wire 1 ! a $end\n#0\n1!\n", 2, "unexpected \"#0\" among the declarations"},
-        {"$var wire 1 ! a\n$enddefinitions $end\n", 1, "$var is not closed by $end before $enddefinitions at line 2"},
         {"$comment never closed\n#0\n", 1, "$comment is not closed by $end"},
         // A comment runs to its $end, declarations or not.
         {"$comment $var wire 1 ! a $end\n", 1, "without $enddefinitions"},
@@ -131,16 +130,16 @@ TEST(VcdRead, MalformedDumpsAreRefusedNamingTheLine) {
         {head + "#99999999999999999999\n", 4, "is not a number of time steps"},
         {head + "b101 !\n", 4, "a 3-bit value for a 1-bit variable"},
         {head + "b10101 \"\n", 4, "a 5-bit value for a 4-bit variable"},
-        {head + "b102 \"\n", 4, "has a bit other than 0, 1, x or z"},
+        {head + "b102 \"\n", 4, "has a bit other than 0, 1, x, z or one of std_logic's U, W, L, H and -"},
+        {head + "#1\nb1 \"\n#0\n", 6, "the time 0 is earlier than the time before it (1)"},
+        {head + "$dumpvars\n$end\n$end\n", 6, "$end without a keyword to close"},
         {head + "b \"\n", 4, "the vector value \"b\" has no bits"},
         {head + "#0\nb01", 5, "is not followed by an identifier code"},
         {head + "r1.5x \"\n", 4, "the real value \"r1.5x\" is not a number"},
         {head + "1\n", 4, "the value \"1\" names no identifier code"},
-        {head + "#0\n$dumpvars\n1!\n", 5, "$dumpvars is not closed by $end"},
-        {head + "$dumpvars\n$dumpall\n", 5, "$dumpvars at line 4 is not closed by $end before $dumpall"},
         {head + "1!\n$end\n", 5, "$end without a keyword to close"},
         {head + "$var wire 1 # b $end\n", 4, "$var after $enddefinitions"},
-        {head + "hello\n", 4, "unexpected \"hello\" among the value changes"},
+        {head + "goodbye\n", 4, "unexpected \"goodbye\" among the value changes"},
         {head + "\x01\x02\xff!\n", 4, "unexpected \"?\?\?!\""},
         {head + std::string(100, 'q') + "\n", 4, "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq...\""},
     };
@@ -154,6 +153,71 @@ TEST(VcdRead, MalformedDumpsAreRefusedNamingTheLine) {
             EXPECT_EQ(what.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << what;
             EXPECT_NE(what.find(c.part), std::string::npos) << what << "\nexpected part: " << c.part;
         }
+    }
+}
+
+std::string Waves(const std::string& name) {
+    auto text = ReadWholeFile(std::string(PULSEBOOK_SOURCE_DIR) + "/tests/data/waves/" + name);
+    EXPECT_TRUE(text) << name;
+    return text.value_or("");
+}
+
+TEST(VcdRead, TheNineStdLogicValuesInScalarsAndVectorBits) {
+    const std::string head = "$var wire 1 ! a $end\n$var wire 9 \" v $end\n$enddefinitions $end\n#0\n";
+    struct Case {
+        const char* value;  // as written after #0
+        const char* read;   // the change read
+    } cases[] = {
+        {"0!", "0 ! 0"}, {"L!", "0 ! 0"}, {"l!", "0 ! 0"}, {"1!", "0 ! 1"}, {"H!", "0 ! 1"}, {"h!", "0 ! 1"},
+        {"U!", "0 ! x"}, {"X!", "0 ! x"}, {"W!", "0 ! x"}, {"-!", "0 ! x"}, {"u!", "0 ! x"}, {"Z!", "0 ! z"},
+        {"bUXZWLH-01 \"", "0 \" xxzx01x01"}, {"bLH \"", "0 \" 01"}, {"bz-U \"", "0 \" zxx"},
+    };
+    for (const auto& c : cases) {
+        const CVcdDump dump = ReadVcd(head + c.value + "\n");
+        ASSERT_EQ(dump.changes.size(), 1u) << c.value;
+        EXPECT_EQ(Shown(dump, dump.changes[0]), c.read) << c.value;
+    }
+}
+
+TEST(VcdRead, AGhdlDumpAndItsPassThroughFst2vcd) {
+    for (const char* name : {"ghdl_logic.vcd", "ghdl_logic_fst.vcd"}) {
+        const CVcdDump dump = ReadVcd(Waves(name));
+        ASSERT_EQ(dump.variables.size(), 2u) << name;
+        EXPECT_EQ(dump.variables[1].reference, "portc") << name;
+        std::vector<std::string> portc;
+        for (const CVcdChange& c : dump.changes)
+            if (c.code == dump.variables[1].code) portc.push_back(c.value);
+        EXPECT_EQ(portc, (std::vector<std::string>{"xxxxxxxx", "xxzx01x0", "11110000", "0000zzzz", "10100101"}))
+            << name;
+        EXPECT_EQ(dump.endTime, 9'000'000'000u) << name;
+    }
+}
+
+TEST(VcdRead, BendsOfTheFormatThatRealToolsWriteAreReadWithANote) {
+    const std::string head = "$var wire 1 ! a $end\n$enddefinitions $end\n";  // lines 1-2
+    struct Case {
+        std::string text;
+        std::vector<std::string> changes;  // "time code value"
+        std::vector<std::string> notes;
+    } cases[] = {
+        {head + "#0\n$dumpvars\n1!\n#5\n0!\n", {"0 ! 1", "5 ! 0"},
+         {"line 4: $dumpvars is not closed by $end; it is taken to end with the dump"}},
+        {head + "#0\n$dumpvars\n1!\n$dumpoff\nx!\n$end\n", {"0 ! 1", "0 ! x"},
+         {"line 4: $dumpvars is not closed by $end before $dumpoff at line 6; it is taken to end there"}},
+        {head + "#3\n1!\n#3\n0!\n", {"3 ! 1", "3 ! 0"},
+         {"line 5: the time 3 is the time before it again; its changes join that time's"}},
+        {"$timescale 1 ns\n$var wire 1 ! a\n$enddefinitions $end\n#2 1!\n", {"2 ! 1"},
+         {"line 1: $timescale is not closed by $end before $var at line 2; it is taken to end there",
+          "line 2: $var is not closed by $end before $enddefinitions at line 3; it is taken to end there"}},
+        // A dump that bends nothing has no note.
+        {head + "#0\n$dumpvars\n1!\n$end\n#4\n0!\n", {"0 ! 1", "4 ! 0"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CVcdDump dump = ReadVcd(c.text);
+        std::vector<std::string> changes;
+        for (const CVcdChange& change : dump.changes) changes.push_back(Shown(dump, change));
+        EXPECT_EQ(changes, c.changes) << c.text;
+        EXPECT_EQ(dump.notes, c.notes) << c.text;
     }
 }
 

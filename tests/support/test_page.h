@@ -84,6 +84,7 @@ public:
     bool IsLabelUsed(const std::string& label, int /*row*/) const override { return usedLabels.count(label) != 0; }
     std::vector<CFinding> Findings() const override { return findings; }
     std::vector<CProcessName> ProcessNames() const override { return processNames; }
+    std::vector<CDrivenSignal> DrivenSignals() const override { return drivenSignals; }
     void SetSignalSource(const std::shared_ptr<IStimCtrl>& c) override {
         calls.push_back("SetSignalSource");
         stimCtrl = c;
@@ -94,6 +95,7 @@ public:
     std::set<std::string> usedLabels;
     std::vector<CFinding> findings;  // what the check is told, as given
     std::vector<CProcessName> processNames;
+    std::vector<CDrivenSignal> drivenSignals;
     std::vector<std::string> calls;
     std::vector<SectionLayout> loadedLayouts;
     std::shared_ptr<IStimCtrl> stimCtrl;

@@ -2,6 +2,9 @@
 // diagram holds is checked against the timing model of the same module, and
 // edits, zooms and the menu's commands are done as a user does them.
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "apps/desktop/desktop_bench.h"
@@ -57,6 +61,8 @@ private Q_SLOTS:
     void zoomWithTheButtonsAndCtrlWheel();
     void exportThenImportRoundTripThroughTheMenu();
     void importTakesTheKnownSignalsAndTellsTheSkippedOnes();
+    void pulsesShorterThanACycleAreAQuestion();
+    void importWithNamesMapsALogicAnalysersChannels();
     void closingThePanelLetsGoAndReopeningFollowsAgain();
 
 private:
@@ -311,6 +317,91 @@ void CTimingViewTest::importTakesTheKnownSignalsAndTellsTheSkippedOnes() {
     View().ImportVcd();
     QVERIFY(shown.contains("none of the dump's variables"));
     QVERIFY(g.FindColumnKey("RB0") > 0);
+}
+
+void CTimingViewTest::pulsesShorterThanACycleAreAQuestion() {
+    // Pulses of 200 ns on a device of 1 us a cycle.
+    const QString path = scratch_->filePath("fast.vcd");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("$timescale 1 ns $end\n$var wire 1 ! RB0 $end\n$enddefinitions $end\n"
+               "#0\n0!\n#1200\n1!\n#1400\n0!\n#2200\n1!\n#2400\n0!\n#5000\n1!\n");
+    file.close();
+    CGrid& g = PinRegGrid()->Grid();
+    const std::string before = g.Text(0, 0);
+    const int columnsBefore = g.FindColumnKey("RB0");
+    QString asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    AnswerFileDialogsWith(path);
+    View().ImportVcd();
+    QVERIFY2(asked.contains("RB0: 4 changes fall within single cycles; 2 pulses are shorter than a cycle and are lost"),
+             qPrintable(asked));
+    QVERIFY(asked.contains("Import the dump with each signal's last value in a cycle?"));
+    QCOMPARE(g.FindColumnKey("RB0"), columnsBefore);  // No: the page as it was
+    QVERIFY(window_->Output()->toPlainText().contains("not imported: 2 pulses are shorter than an instruction cycle"));
+
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+    };
+    View().ImportVcd();
+    QVERIFY(g.FindColumnKey("RB0") > 0);
+    // Cycles 2 and 3 keep their last value, 0: the rows are the start and the change at cycle 5.
+    QVERIFY(window_->Output()->toPlainText().contains("VCD import: " + path + ": 2 rows in cyc of RB0"));
+}
+
+void CTimingViewTest::importWithNamesMapsALogicAnalysersChannels() {
+    QAction* action = MenuAction("&Waveforms", "Import VCD with &Names...");
+    QVERIFY(action);
+    AnswerFileDialogsWith(kSource + "/tests/data/waves/sigrok_demo.vcd");
+    // The file dialog comes first; the names dialog is answered once it is
+    // up, and always closed, so that no check left undone leaves it open.
+    struct CState {
+        QStringList variables, prefilled;
+        bool shown = false, over = false;
+        std::function<void()> answer;
+    };
+    auto state = std::make_shared<CState>();
+    state->answer = [this, weak = std::weak_ptr<CState>(state)] {
+        const auto st = weak.lock();
+        if (!st || st->over) return;
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "vcdNames") {
+            QTimer::singleShot(10, this, st->answer);
+            return;
+        }
+        st->shown = true;
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+            st->variables << combo->objectName();
+            st->prefilled << combo->currentText();
+        }
+        QComboBox* d0 = dialog->findChild<QComboBox*>("libsigrok.D0");
+        QComboBox* d3 = dialog->findChild<QComboBox*>("libsigrok.D3");
+        if (d0 && d3) {
+            d0->setCurrentText("RB0");
+            d3->setCurrentText("RC7");
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    };
+    QTimer::singleShot(0, this, state->answer);
+    action->trigger();
+    state->over = true;
+    const QStringList& variables = state->variables;
+    const bool shown = state->shown;
+    // No channel has a device signal's name: each is left out until chosen.
+    QCOMPARE(state->prefilled, QStringList(8, "(leave out)"));
+    QVERIFY(shown);
+    QCOMPARE(variables.size(), 8);
+    QVERIFY(variables.contains("libsigrok.D7"));
+    CGrid& g = PinRegGrid()->Grid();
+    QVERIFY(g.FindColumnKey("RB0") > 0);
+    QVERIFY(g.FindColumnKey("RC7") > 0);
+    QVERIFY(window_->Output()->toPlainText().contains("rows in cyc of RB0, RC7 into Pin / Register Actions"));
 }
 
 void CTimingViewTest::closingThePanelLetsGoAndReopeningFollowsAgain() {
