@@ -41,7 +41,7 @@ std::string SectionText(int triggers) {
     std::string text = "## ADVPINREGACTIONS\n";
     for (const std::string& name : ColumnNames()) text += name + "\n";
     text += "--\n";
-    static const char* const kValues[kSignals] = {"1", "0", "X", "1", "0", "1", "", "0",
+    static const char* const kValues[kSignals] = {"1",  "0",  "X", "1",  "0",  "1",   "",  "0",
                                                   "3F", "A0", "X", "07", "A5", "101", "1", "9"};
     for (int r = 0; r < triggers; ++r) {
         text += r % 7 == 0 ? "2\n" : "1\n";

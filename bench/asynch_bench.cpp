@@ -60,8 +60,8 @@ RowShape ShapeOf(int r) {
 
 void AddRecord(std::string& text, const std::string& pin, const char* action, const std::string& width,
                const std::string& comment, int unitPosition) {
-    text += "Pin\n" + pin + "\n" + action + "\n" + width + "\n" + comment + "\n" + std::to_string(unitPosition) +
-            "\n--\n";
+    text +=
+        "Pin\n" + pin + "\n" + action + "\n" + width + "\n" + comment + "\n" + std::to_string(unitPosition) + "\n--\n";
 }
 
 std::string SectionText(int rows) {

@@ -18,10 +18,10 @@ struct CColumn {
 };
 
 constexpr CColumn kColumns[] = {
-    {"RB0", Kind::Pin},        {"RB1", Kind::Pin},     {"RB2", Kind::Pin},      {"RB3", Kind::Pin},
-    {"RB4", Kind::Pin},        {"RB5", Kind::Pin},     {"RC0", Kind::Pin},      {"RC1", Kind::Pin},
-    {"ADRESH", Kind::Hex},     {"TMR1L", Kind::Hex},   {"CCPR1L", Kind::Hex},   {"PORTC", Kind::Hex},
-    {"TRISB", Kind::Hex},      {"ADCON0.CHS", Kind::Bits3}, {"STATUS.C", Kind::Bit}, {"INTCON.GIE", Kind::Bit},
+    {"RB0", Kind::Pin},    {"RB1", Kind::Pin},          {"RB2", Kind::Pin},      {"RB3", Kind::Pin},
+    {"RB4", Kind::Pin},    {"RB5", Kind::Pin},          {"RC0", Kind::Pin},      {"RC1", Kind::Pin},
+    {"ADRESH", Kind::Hex}, {"TMR1L", Kind::Hex},        {"CCPR1L", Kind::Hex},   {"PORTC", Kind::Hex},
+    {"TRISB", Kind::Hex},  {"ADCON0.CHS", Kind::Bits3}, {"STATUS.C", Kind::Bit}, {"INTCON.GIE", Kind::Bit},
 };
 
 class CRandom {
@@ -114,8 +114,28 @@ std::string BigPinRegWorkbook(int rows) {
     }
     Line(out, "&");
     // The other pages' sections as a save writes them when they are empty.
-    for (const char* line : {"## ADVPINREGACTIONS", "--", "&", "--", "COND1", "Any", "", "", "", "", "", "", "--",
-                             "&", "## CLOCK", "&", "## STIMULUSFILE", "&", "## RESPONSEFILE", "&", "## ASYNCH", "&"})
+    for (const char* line : {"## ADVPINREGACTIONS",
+                             "--",
+                             "&",
+                             "--",
+                             "COND1",
+                             "Any",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "--",
+                             "&",
+                             "## CLOCK",
+                             "&",
+                             "## STIMULUSFILE",
+                             "&",
+                             "## RESPONSEFILE",
+                             "&",
+                             "## ASYNCH",
+                             "&"})
         Line(out, line);
     Line(out, "## ADVANCEDKDX");
     Line(out, "");

@@ -7,8 +7,8 @@
 // Peak memory is a property of a fresh process: tools/kdx-perf.sh measures it
 // with pulsebook_perf.
 //   pulsebook_bench --benchmark_filter=Kdx
-#include <stdexcept>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,10 +21,10 @@
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "kdx/parser.h"
 #include "platform/file_io.h"
-#include "host/sim/device_facts.h"
 
 namespace pulsebook {
 namespace {
@@ -42,7 +42,8 @@ struct CBigTestbench {
         std::filesystem::create_directories(folder);
         const std::string book = (folder / "big.sbs").string();
         if (!WriteFileAtomic(book, BigPinRegWorkbook(rows))) throw std::runtime_error("cannot write " + book);
-        CBenchEmbedding embedding({.device = kDevice}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); });
+        CBenchEmbedding embedding({.device = kDevice},
+                                  [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); });
         auto& component = *embedding.As<CPulsebookDlg>();
         if (LoadWorkbook(component.Module(), book)) component.Dialog().ApplyCommand();
         if (const auto& text = embedding.Host().AttachedBuffer())

@@ -23,8 +23,8 @@ constexpr size_t kQueries = 1024;
 
 // Names shaped like a program's: prefixes, words and counters of mixed length.
 std::vector<std::string> SymbolNames(size_t count) {
-    static const char* const kWords[] = {"adc", "buffer", "count", "rx", "tx", "uart", "timer", "flag", "state",
-                                         "index", "value", "isr", "main", "config", "temp", "spi"};
+    static const char* const kWords[] = {"adc",   "buffer", "count", "rx",  "tx",   "uart",   "timer", "flag",
+                                         "state", "index",  "value", "isr", "main", "config", "temp",  "spi"};
     std::mt19937 rng(7);
     std::uniform_int_distribution<size_t> word(0, std::size(kWords) - 1);
     std::vector<std::string> names;
@@ -42,10 +42,10 @@ std::vector<std::string> SymbolNames(size_t count) {
 
 struct CTable {
     CModule module;
-    std::vector<std::string> hits;    // whole names, or tails of names for the suffix test
+    std::vector<std::string> hits;  // whole names, or tails of names for the suffix test
     std::vector<std::string> misses;
-    std::string symbolText;           // the data-symbol list followed by "|", as the looser test searches it
-    std::string signalText;           // the signal list wrapped in "|"
+    std::string symbolText;  // the data-symbol list followed by "|", as the looser test searches it
+    std::string signalText;  // the signal list wrapped in "|"
 };
 
 const CTable& Table(size_t count) {
@@ -111,9 +111,8 @@ void IsDataSymbol_Text(benchmark::State& s) {
     });
 }
 void IsSignalOfKind_Text(benchmark::State& s) {
-    Run(s, false, [](const CTable& t, const std::string& q) {
-        return t.signalText.find("|" + q + "|") != std::string::npos;
-    });
+    Run(s, false,
+        [](const CTable& t, const std::string& q) { return t.signalText.find("|" + q + "|") != std::string::npos; });
 }
 void MatchesDataSymbol_Text(benchmark::State& s) {
     Run(s, true, [](const CTable& t, const std::string& q) { return t.symbolText.find(q + "|") != std::string::npos; });

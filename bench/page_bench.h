@@ -27,9 +27,8 @@ inline CDeviceDescription SignalBenchDevice() {
     for (int i = 0; i < 8; ++i) pins.push_back("RB" + std::to_string(i));
     for (int i = 0; i < 4; ++i) d.sfrs.push_back({"REG" + std::to_string(i), 0x20u + i, 120, 8});
     d.sfrs.push_back({"PORTB", 0x6u, 120, 8});
-    d.fields = {{"PORTB.RB", std::nullopt, 101, 8},
-                {"CTL.MODE", std::nullopt, 101, 3},
-                {"CTL.EN", std::nullopt, 100, 1}};
+    d.fields = {
+        {"PORTB.RB", std::nullopt, 101, 8}, {"CTL.MODE", std::nullopt, 101, 3}, {"CTL.EN", std::nullopt, 100, 1}};
     return d;
 }
 

@@ -26,11 +26,11 @@
 
 #include "bench/big_workbook.h"
 #include "host/bench/device_file.h"
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "host/sim/device_facts.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ int Run(const char* out, char** argv) {
         ::_exit(127);
     }
     int status = 0;
-    struct rusage usage{};
+    struct rusage usage {};
     if (::wait4(pid, &status, 0, &usage) != pid) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

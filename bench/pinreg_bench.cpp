@@ -40,7 +40,7 @@ std::string SectionText(int rows) {
     std::string text = "## PINREGACTIONS\ncyc\n5\n3\n";
     for (const std::string& name : ColumnNames()) text += name + "\n";
     text += "--\n";
-    static const char* const kValues[kSignals] = {"1", "0", "X", "1", "0", "1", "", "0",
+    static const char* const kValues[kSignals] = {"1",  "0",  "X", "1",  "0",  "1",   "",  "0",
                                                   "3F", "A0", "X", "07", "A5", "101", "1", "9"};
     for (int r = 0; r < rows; ++r) {
         text += std::to_string(times[static_cast<size_t>(r)]) + "\n";
@@ -80,7 +80,6 @@ struct CBench {
     CModule& module;
     std::string section;
 };
-
 
 // Into the writer a KDX file is written with, and into the wide one Apply uses.
 void BM_PinRegGenerate(benchmark::State& state) { bench::GeneratePage<CBench, CLargeTextWriter>(state); }

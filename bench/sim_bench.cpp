@@ -9,8 +9,8 @@
 //    target 3), compile_MBps, and the compile's parts: check_ms (parse and
 //    check) and lower_ms (the engine's lowering).
 //   pulsebook_bench --benchmark_filter=Sim
-#include <stdexcept>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <algorithm>
 #include <chrono>
@@ -24,11 +24,11 @@
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "platform/file_io.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "host/sim/device_facts.h"
 
 namespace pulsebook {
 namespace {
@@ -57,8 +57,8 @@ BENCHMARK(BM_SimWaitTrillion)->Unit(benchmark::kMicrosecond);
 // generations of it.
 struct CBigTestbench {
     explicit CBigTestbench(int rows) {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                             ("pulsebook-bench-sim-" + std::to_string(::getpid()));
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("pulsebook-bench-sim-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         const std::string book = (folder / "big.sbs").string();
         if (!WriteFileAtomic(book, BigPinRegWorkbook(rows))) throw std::runtime_error("cannot write " + book);
@@ -103,7 +103,8 @@ void BM_SimBigWorkbook(benchmark::State& state) {
         }
         compile += Seconds(start);
         start = Clock::now();
-        if (engine.RunUntil(big.lastCycle) != sim::ERunEnd::Reached) state.SkipWithError("the run did not reach its end");
+        if (engine.RunUntil(big.lastCycle) != sim::ERunEnd::Reached)
+            state.SkipWithError("the run did not reach its end");
         run += Seconds(start);
         benchmark::DoNotOptimize(changes);
     }
@@ -111,7 +112,7 @@ void BM_SimBigWorkbook(benchmark::State& state) {
     state.counters["x_floor"] = (compile + run) / n / big.generateSeconds;
     state.counters["run_x_floor"] = run / n / big.generateSeconds;
     state.counters["compile_MBps"] = static_cast<double>(big.text.size()) / (compile / n) / 1e6;
-    state.counters["check_ms"] = check / n * 1e3;            // parse and check alone
+    state.counters["check_ms"] = check / n * 1e3;              // parse and check alone
     state.counters["lower_ms"] = (compile - check) / n * 1e3;  // the engine's share of the compile
     state.counters["run_ms"] = run / n * 1e3;
     state.counters["generate_ms"] = big.generateSeconds * 1e3;

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "host/bench/device_file.h"
+#include "host/sim/device_facts.h"
 #include "sim/engine.h"
 #include "sim/simavr/simavr_target.h"
-#include "host/sim/device_facts.h"
 
 extern "C" {
 #include <simavr/sim_avr.h>
@@ -106,7 +106,7 @@ void EngineRun(benchmark::State& state, bool tell) {
     double raw = 1e9, ours = 1e9;
     const uint64_t cycles = tell ? kCycles : kCycles / 16;
     for (auto _ : state) {
-        raw = std::min(raw, RawSeconds()) ;
+        raw = std::min(raw, RawSeconds());
         sim::CSimavrTarget target(setup.config, setup.facts);
         if (!target.Load(kFirmware).empty()) state.SkipWithError("the firmware does not load");
         sim::CEngine engine(target, setup.facts);

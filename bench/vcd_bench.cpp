@@ -31,7 +31,8 @@ constexpr size_t kPinCount = sizeof kPins / sizeof kPins[0];
 // `changes` value changes, the first 23 of them at time 0.
 std::string BigDump(size_t changes) {
     std::string text = "$timescale 1 us $end\n$scope module DEMO8 $end\n";
-    for (size_t i = 0; i < kPinCount; ++i) text += "$var wire 1 " + std::string(1, static_cast<char>('!' + i)) + " " + kPins[i] + " $end\n";
+    for (size_t i = 0; i < kPinCount; ++i)
+        text += "$var wire 1 " + std::string(1, static_cast<char>('!' + i)) + " " + kPins[i] + " $end\n";
     text += "$upscope $end\n$enddefinitions $end\n#0\n";
     char values[kPinCount] = {};
     for (size_t i = 0; i < kPinCount; ++i) text += "0" + std::string(1, static_cast<char>('!' + i)) + "\n";

@@ -66,8 +66,7 @@ Status CPulsebookDlg::Load(const std::shared_ptr<IWorkspaceStorage>& storage) {
 Status CPulsebookDlg::Save(const std::shared_ptr<IWorkspaceStorage>& storage, bool) {
     if (!storage) return Status::InvalidPointer;
     // The workspace can only name a workbook that has a file.
-    if (module_.workbook.path.empty() && askOnClose_ && dialog_.OfferToSave(false) != kOfferCancel)
-        askOnClose_ = false;
+    if (module_.workbook.path.empty() && askOnClose_ && dialog_.OfferToSave(false) != kOfferCancel) askOnClose_ = false;
     // A stream the storage refuses costs the workspace its workbook name, not its save.
     storage->WriteStream(kWorkbookStreamName, EncodeWorkspaceStream(module_.workbook.path));
     needsSave_ = false;

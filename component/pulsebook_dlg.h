@@ -25,8 +25,8 @@ struct CRestoredState {
     std::string attachedKdxPath;  // re-attach this KDX file
     bool reloadWorkbook = false;  // clear and reload `workbookPath`
     std::string workbookPath;
-    std::string scenarioText;     // a scenario to load, when not empty
-    bool applied = false;         // Apply again once everything is loaded
+    std::string scenarioText;  // a scenario to load, when not empty
+    bool applied = false;      // Apply again once everything is loaded
 };
 
 // The class the host creates.

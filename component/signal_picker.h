@@ -67,7 +67,9 @@ public:
     int FilterIndex() const { return filter_; }
 
     // The list-item number of a signal, and back.
-    static long ItemNumber(unsigned kind, unsigned bitLength) { return static_cast<long>(kind) + 4 * static_cast<long>(bitLength); }
+    static long ItemNumber(unsigned kind, unsigned bitLength) {
+        return static_cast<long>(kind) + 4 * static_cast<long>(bitLength);
+    }
     static CSignalEntry EntryOf(const std::string& name, long number);
 
 private:

@@ -170,7 +170,8 @@ void WriteChanges(const CTimingModel& model, uint64_t perCycle, const std::vecto
     for (size_t i = 0; i < n; ++i) {
         const CTimingSignal& s = model.signals[i];
         if (s.changes.empty() || s.changes.front().cycle != 0) unknown[i].assign(s.width, 'x');
-        if (!unknown[i].empty() || !s.changes.empty()) queue.emplace(unknown[i].empty() ? s.changes.front().cycle : 0, i);
+        if (!unknown[i].empty() || !s.changes.empty())
+            queue.emplace(unknown[i].empty() ? s.changes.front().cycle : 0, i);
     }
     const auto write = [&](uint64_t cycle, size_t signal, const std::string& bits) {
         const uint64_t time = cycle * perCycle;
@@ -204,9 +205,9 @@ void WriteChanges(const CTimingModel& model, uint64_t perCycle, const std::vecto
 // How the dump's times become the table's.
 struct CTimeMapping {
     std::string unit = "cyc";
-    Wide numerator = 1;    // table time = ceil(time * numerator / denominator)
+    Wide numerator = 1;  // table time = ceil(time * numerator / denominator)
     Wide denominator = 1;
-    bool exact = false;    // the time must convert without a remainder
+    bool exact = false;  // the time must convert without a remainder
 };
 
 CTimeMapping MappingOf(const CVcdDump& dump, std::optional<uint64_t> cyclePs, CVcdImportReport& report) {
@@ -254,7 +255,7 @@ bool IsOneBit(unsigned kind) { return kind == kSignalPin || kind == kSignalBit; 
 struct CColumn {
     std::string name;
     CSignalType type;
-    unsigned width = 1;     // of the cell's value
+    unsigned width = 1;      // of the cell's value
     unsigned dumpWidth = 1;  // of the variable
 };
 
@@ -307,8 +308,8 @@ std::string Lower(std::string_view text) {
 std::map<std::string, std::optional<std::string>> FoldedNames(const CModule& module) {
     std::map<std::string, std::optional<std::string>> folded;
     if (!module.stimCtrl) return folded;
-    for (unsigned kind : {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr,
-                          kKindPickerRegisters}) {
+    for (unsigned kind :
+         {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr, kKindPickerRegisters}) {
         for (const std::string& name : StimSignalNames(*module.stimCtrl, kind)) {
             auto [it, added] = folded.emplace(Lower(name), name);
             if (!added && it->second && *it->second != name) it->second.reset();
@@ -393,7 +394,8 @@ Result<CVariableMap> MapVariables(const CModule& module, const CVcdDump& dump, c
         }
     }
     for (const auto& [dumpName, wasUsed] : used)
-        if (!wasUsed) report.skipped.push_back(dumpName + ": the map names it and the dump has no variable of that name");
+        if (!wasUsed)
+            report.skipped.push_back(dumpName + ": the map names it and the dump has no variable of that name");
     return map;
 }
 
@@ -411,8 +413,9 @@ Result<std::vector<std::string>> ChooseSignals(const CModule& module, const CVcd
             if (map.first.count(name))
                 names.push_back(name);
             else
-                report.skipped.push_back(name + ": " + (LookupSignal(module, name) ? "the dump has no variable for it"
-                                                                                   : "the device has no such signal"));
+                report.skipped.push_back(
+                    name + ": " +
+                    (LookupSignal(module, name) ? "the dump has no variable for it" : "the device has no such signal"));
         }
     }
     if (names.empty()) return MakeError("none of the dump's variables is a signal of the device to import");
@@ -455,14 +458,13 @@ CColumns ColumnsOf(const CModule& module, const CVcdDump& dump, const CVariableM
 Result<uint64_t> TableTime(const CVcdChange& change, const CTimeMapping& mapping) {
     const Wide scaled = static_cast<Wide>(change.time) * mapping.numerator;
     if (mapping.exact && scaled % mapping.denominator != 0)
-        return MakeError("line " + std::to_string(change.line) + ": the change at time " +
-                         std::to_string(change.time) + " is at no whole number of " + mapping.unit +
+        return MakeError("line " + std::to_string(change.line) + ": the change at time " + std::to_string(change.time) +
+                         " is at no whole number of " + mapping.unit +
                          "; with the device's instruction-cycle time it would be counted in cycles");
     const Wide time = (scaled + mapping.denominator - 1) / mapping.denominator;
     if (time > UINT32_MAX)
-        return MakeError("line " + std::to_string(change.line) + ": the change at time " +
-                         std::to_string(change.time) + " comes after the table's last time, " +
-                         std::to_string(UINT32_MAX) + " " + mapping.unit);
+        return MakeError("line " + std::to_string(change.line) + ": the change at time " + std::to_string(change.time) +
+                         " comes after the table's last time, " + std::to_string(UINT32_MAX) + " " + mapping.unit);
     return static_cast<uint64_t>(time);
 }
 
@@ -730,8 +732,8 @@ std::vector<std::string> VcdSignalChoices(const CModule& module) {
     std::vector<std::string> names;
     if (!module.stimCtrl) return names;
     std::map<std::string, bool> seen;
-    for (unsigned kind : {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr,
-                          kKindPickerRegisters})
+    for (unsigned kind :
+         {kKindPin, kKindAsynchPin, kKindBitField, kKindPickerBitFields, kKindSfr, kKindPickerRegisters})
         for (std::string& name : StimSignalNames(*module.stimCtrl, kind))
             if (seen.emplace(name, true).second && LookupSignal(module, name)) names.push_back(std::move(name));
     return names;
@@ -813,8 +815,8 @@ CTimingModel CRunWaveforms::Model(uint64_t cycles) const {
     CTimingModel model = model_;
     model.cycles = cycles;
     for (CTimingSignal& s : model.signals) {
-        auto past = std::find_if(s.changes.begin(), s.changes.end(),
-                                 [&](const CTimingChange& c) { return c.cycle >= cycles; });
+        auto past =
+            std::find_if(s.changes.begin(), s.changes.end(), [&](const CTimingChange& c) { return c.cycle >= cycles; });
         s.changes.erase(past, s.changes.end());
     }
     return model;

@@ -15,9 +15,9 @@
 // then. A map given with the options names the signal of a variable
 // first; a variable that matches no name exactly is matched in any case.
 // Changes that fall into one cycle are counted per signal and told;
-// pulses they lose refuse the import unless it resamples. A dump this export wrote counts in cycles; any other dump's times are
-// turned into cycles with the device's instruction-cycle time, or else kept
-// in the page's real-time unit nearest to its timescale.
+// pulses they lose refuse the import unless it resamples. A dump this export wrote counts in cycles; any other dump's
+// times are turned into cycles with the device's instruction-cycle time, or else kept in the page's real-time unit
+// nearest to its timescale.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -69,8 +69,8 @@ private:
 
 struct CWaveformsDumpOptions {
     std::optional<uint64_t> cyclePs = std::nullopt;  // the device's instruction-cycle time
-    std::string what{};                             // what the dump holds, for its comment
-    bool splitVectors = false;                      // every bit of a vector a wire of its own
+    std::string what{};                              // what the dump holds, for its comment
+    bool splitVectors = false;                       // every bit of a vector a wire of its own
 };
 
 // Writes `model` as the export writes the timing model, `what` saying in its
@@ -114,7 +114,7 @@ Result<std::vector<std::pair<std::string, std::string>>> ParseVcdMap(std::string
 struct CVcdVariableChoice {
     std::string dumpName;  // its full path, as a map names it
     unsigned width = 1;
-    std::string signal;    // the device's signal the import takes it as by name; empty: none
+    std::string signal;  // the device's signal the import takes it as by name; empty: none
 };
 
 // The dump's variables in its order (real ones left out), each with the

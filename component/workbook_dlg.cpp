@@ -28,8 +28,7 @@ constexpr const char* kAskDeviceChanged =
 constexpr int kHelpNoTab = 1300;
 
 const std::vector<FileFilter>& WorkbookFilters() {
-    static const std::vector<FileFilter> f = {{"Stimulus Workbook Files (*.sbs)", "*.sbs"},
-                                              {"All Files (*.*)", "*.*"}};
+    static const std::vector<FileFilter> f = {{"Stimulus Workbook Files (*.sbs)", "*.sbs"}, {"All Files (*.*)", "*.*"}};
     return f;
 }
 
@@ -303,8 +302,7 @@ bool CWorkbookDlg::SaveCommand(bool saveAs) {
 }
 
 bool CWorkbookDlg::LoadCommand() {
-    if (HasContent() &&
-        ShowMessage(module_, kAskOverwrite, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
+    if (HasContent() && ShowMessage(module_, kAskOverwrite, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok)
         return false;
     FileDialogRequest request;
     request.filters = LoadFilters();
@@ -356,7 +354,9 @@ bool CWorkbookDlg::Command(int id) {
         case IDC_LOAD_COMMAND: LoadCommand(); return true;
         case IDC_EXIT: ExitCommand(); return true;
         case IDC_HELP: HelpCommand(); return true;
-        case IDC_ADVANCED: if (advancedOps_) advancedOps_(); return true;
+        case IDC_ADVANCED:
+            if (advancedOps_) advancedOps_();
+            return true;
         default: return false;
     }
 }

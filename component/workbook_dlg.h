@@ -15,7 +15,6 @@
 
 namespace pulsebook {
 
-
 // Dialog ids of the workbook dialog's controls.
 enum WorkbookControlId : int {
     IDC_TABS = 356,
@@ -116,7 +115,7 @@ private:
     IUiServices& ui_;
     IWorkbookOwner& owner_;
     std::vector<std::unique_ptr<IStimPage>> owned_;  // creation order
-    std::vector<IStimPage*> tabs_;                     // display order
+    std::vector<IStimPage*> tabs_;                   // display order
     void SetApplied(bool applied);
     void ShowCurrentPage();
     bool NavigateIn(CDialogModel& dialog, int key, int shift);

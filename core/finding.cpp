@@ -21,7 +21,8 @@ const char* FindingPlaceName(FindingPlace place) {
 
 std::string CFinding::Where() const {
     if (place == FindingPlace::Section) return {};
-    return std::string(FindingPlaceName(place)) + " " + (place == FindingPlace::Column ? column : std::to_string(number));
+    return std::string(FindingPlaceName(place)) + " " +
+           (place == FindingPlace::Column ? column : std::to_string(number));
 }
 
 std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names) {
@@ -30,17 +31,18 @@ std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names)
     for (const CProcessName& p : names) {
         if (p.name.empty()) continue;
         const std::string holder = p.section + " " + FindingPlaceName(p.place) + " " + std::to_string(p.number);
-        const std::string as = p.madeUp ? "the name the testbench gives the unnamed clock of " + holder
-                                        : "the label of " + holder;
+        const std::string as =
+            p.madeUp ? "the name the testbench gives the unnamed clock of " + holder : "the label of " + holder;
         const auto [held, fresh] = first.emplace(p.name, as);
         if (fresh) continue;
-        findings.push_back({.section = p.section,
-                            .place = p.place,
-                            .number = p.number,
-                            .kind = finding_kind::kLabelCollision,
-                            .message = (p.madeUp ? "the testbench names this unnamed clock " + p.name + ", which is also "
-                                                 : "the label " + p.name + " is also ") +
-                                       held->second + ": two processes of one name"});
+        findings.push_back(
+            {.section = p.section,
+             .place = p.place,
+             .number = p.number,
+             .kind = finding_kind::kLabelCollision,
+             .message = (p.madeUp ? "the testbench names this unnamed clock " + p.name + ", which is also "
+                                  : "the label " + p.name + " is also ") +
+                        held->second + ": two processes of one name"});
     }
     return findings;
 }
@@ -76,8 +78,8 @@ std::optional<CFinding> NarrowPortFinding(const CSignalCatalog& catalog, const s
                     .kind = finding_kind::kNarrowPortField,
                     .message = "the testbench writes the values of " + std::string(name) + " (" +
                                std::to_string(narrow->registerWidth) + " bits) into its field " + narrow->field +
-                               ", which has " + std::to_string(narrow->fieldWidth) + ": they lose their upper " +
-                               bits + " bits"};
+                               ", which has " + std::to_string(narrow->fieldWidth) + ": they lose their upper " + bits +
+                               " bits"};
 }
 
 }  // namespace pulsebook

@@ -47,9 +47,9 @@ struct CFinding {
     // the designated members alone.
     std::string section{};  // the section keyword without "## ", or kWorkbookFindingSection
     FindingPlace place = FindingPlace::Section;
-    size_t number = 0;      // Line, Row, Trigger, Condition: counted from 1
-    std::string column{};   // Column: the signal that heads it
-    std::string kind{};     // one of finding_kind
+    size_t number = 0;     // Line, Row, Trigger, Condition: counted from 1
+    std::string column{};  // Column: the signal that heads it
+    std::string kind{};    // one of finding_kind
     std::string message{};
 
     // "row 3", "column PORTB"; empty for the whole section.
@@ -72,8 +72,8 @@ struct CDrivenSignal {
     std::string signal{};
     std::string section{};  // as CFinding's
     FindingPlace place = FindingPlace::Row;
-    size_t number = 0;      // as CFinding's
-    std::string column{};   // as CFinding's
+    size_t number = 0;     // as CFinding's
+    std::string column{};  // as CFinding's
     bool operator==(const CDrivenSignal&) const = default;
 };
 

@@ -53,7 +53,8 @@ void ShowFileError(const CPageServices& services, std::string_view text, const s
         ShowMessage(services, text, MsgIcon::Error);
         return;
     }
-    if (services.ui) services.ui->FileErrorBox(services.messageOwner, std::string(text), kMessageTitle, reason->message);
+    if (services.ui)
+        services.ui->FileErrorBox(services.messageOwner, std::string(text), kMessageTitle, reason->message);
 }
 
 }  // namespace pulsebook

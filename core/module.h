@@ -40,9 +40,9 @@ enum SignalKind : unsigned {
 };
 
 // The ten lists Initialize fills, in the order it fills them.
-inline constexpr unsigned kSignalListOrder[] = {kKindOnDemand, kKindPcTrigger, kKindInjection, kKindOnDemandTrace,
-                                                kKindPcTriggerTrace,   kKindTrace,     kKindSfr,       kKindBitField,
-                                                kKindMessage,  kKindPin};
+inline constexpr unsigned kSignalListOrder[] = {kKindOnDemand,       kKindPcTrigger, kKindInjection, kKindOnDemandTrace,
+                                                kKindPcTriggerTrace, kKindTrace,     kKindSfr,       kKindBitField,
+                                                kKindMessage,        kKindPin};
 
 inline constexpr const char* kSeparatorItem = "---------";
 
@@ -50,20 +50,20 @@ inline constexpr const char* kSeparatorItem = "---------";
 inline constexpr const char* kMessageTitle = "Stimulus";
 
 struct CDeviceData {
-    std::string name;                // as the host names it; empty until first read
-    unsigned dataWordWidth = 0;      // 1: 8-bit registers, 2: 16-bit registers
-    std::string defaultWidthText;    // dataWordWidth as "%u"
+    std::string name;              // as the host names it; empty until first read
+    unsigned dataWordWidth = 0;    // 1: 8-bit registers, 2: 16-bit registers
+    std::string defaultWidthText;  // dataWordWidth as "%u"
     unsigned programLow = 0, programHigh = 0, programDigits = 0;
     unsigned dataLow = 0, dataHigh = 0, dataDigits = 0;
 };
 
 // Workbook-level state kept by the workbook dialog.
 struct CWorkbookState {
-    std::string path;              // empty: untitled
-    std::string kdxPath;           // default file of Generate KDX file
-    std::string attachedKdxPath;   // a KDX file attached in place of the workbook
-    bool applied = false;          // a testbench from Apply is attached, or the workbook read was saved so
-    std::string formatVersion;     // of the file read last
+    std::string path;             // empty: untitled
+    std::string kdxPath;          // default file of Generate KDX file
+    std::string attachedKdxPath;  // a KDX file attached in place of the workbook
+    bool applied = false;         // a testbench from Apply is attached, or the workbook read was saved so
+    std::string formatVersion;    // of the file read last
 };
 
 // A signal as the signal picker exchanges it with a page.

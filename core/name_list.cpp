@@ -153,8 +153,7 @@ bool CSymbolList::MatchesSuffix(std::string_view name) const {
     const std::string_view head = name.substr(0, bar);
     const std::string_view rest = name.substr(bar + 1);
     std::vector<uint32_t> ids;
-    if (pieces_.IdsOf(rest, ids) &&
-        pieces_.ForEachRun(ids, [&](size_t start) { return HeadFits(start, head); }))
+    if (pieces_.IdsOf(rest, ids) && pieces_.ForEachRun(ids, [&](size_t start) { return HeadFits(start, head); }))
         return true;
 
     // A row whose last piece is E: the needle ends with "||" and its other

@@ -86,9 +86,9 @@ std::optional<std::string> WaitForTime(std::string_view time, std::string_view u
 
 // ---- signals and values -------------------------------------------------
 
-inline constexpr unsigned kSignalPin = 7;         // a host pin: one bit
-inline constexpr unsigned kSignalBit = 100;       // a one-bit SFR field
-inline constexpr unsigned kSignalBitString = 101; // an SFR field of `width` bits
+inline constexpr unsigned kSignalPin = 7;          // a host pin: one bit
+inline constexpr unsigned kSignalBit = 100;        // a one-bit SFR field
+inline constexpr unsigned kSignalBitString = 101;  // an SFR field of `width` bits
 // Any other kind is a register value written in hexadecimal.
 
 struct CSignalType {

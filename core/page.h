@@ -79,8 +79,8 @@ enum class PageId { Asynch = 0, PinReg, Advanced, Clock, Injection, Trace };
 inline constexpr int kPageCount = 6;
 
 // The generators' and files' fixed order of the synchronous pages.
-inline constexpr PageId kSyncPageOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock,
-                                            PageId::Injection, PageId::Trace};
+inline constexpr PageId kSyncPageOrder[] = {PageId::PinReg, PageId::Advanced, PageId::Clock, PageId::Injection,
+                                            PageId::Trace};
 // All pages, the synchronous ones first: the order of the workbook file's
 // sections, of page creation, of clearing and of the "has content" question.
 inline constexpr PageId kFileOrder[] = {PageId::PinReg,    PageId::Advanced, PageId::Clock,

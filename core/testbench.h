@@ -86,7 +86,7 @@ private:
     Result<void> target_;  // an error while the run cannot be written (its merge target could not be read)
     bool holding_ = false;
     std::string path_;
-    std::string text_;  // line feeds; converted to CRLF when written
+    std::string text_;                         // line feeds; converted to CRLF when written
     std::map<std::string, std::string> held_;  // path -> finished text (line feeds)
 };
 

@@ -196,9 +196,10 @@ std::string EntryPath(const std::string& listPath, const std::string& entry) {
 }  // namespace
 
 std::optional<CLegacySuffix> FindLegacySuffix(std::string_view path) {
-    static constexpr std::pair<LegacyFormat, std::string_view> kSuffixes[] = {
-        {LegacyFormat::Sti, ".sti"}, {LegacyFormat::Ssti, ".ssti"}, {LegacyFormat::Psti, ".psti"},
-        {LegacyFormat::Fsti, ".fsti"}};
+    static constexpr std::pair<LegacyFormat, std::string_view> kSuffixes[] = {{LegacyFormat::Sti, ".sti"},
+                                                                              {LegacyFormat::Ssti, ".ssti"},
+                                                                              {LegacyFormat::Psti, ".psti"},
+                                                                              {LegacyFormat::Fsti, ".fsti"}};
     for (const auto& [format, suffix] : kSuffixes)
         if (EndsWithIgnoringCase(path, suffix)) return CLegacySuffix{format, path.size() - suffix.size()};
     return std::nullopt;

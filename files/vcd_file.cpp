@@ -213,8 +213,8 @@ private:
         v.type = words[0];
         uint64_t width = 0;
         if (!ParseTime(words[1], width) || width == 0 || width > kMaxWidth)
-            throw CVcdError(line, "the width " + Shown(words[1]) + " is not a number from 1 to " +
-                                      std::to_string(kMaxWidth));
+            throw CVcdError(line,
+                            "the width " + Shown(words[1]) + " is not a number from 1 to " + std::to_string(kMaxWidth));
         v.width = static_cast<unsigned>(width);
         const std::string code(words[2]);
         auto [it, added] = codeIndex_.emplace(code, dump_.codes.size());
@@ -252,8 +252,9 @@ private:
                     throw CVcdError(line, "the time " + std::to_string(time) + " is earlier than the time before it (" +
                                               std::to_string(dump_.endTime) + ")");
                 if (stamped_ && time == dump_.endTime)
-                    Note(line, "the time " + std::to_string(time) + " is the time before it again; its changes "
-                                                                    "join that time's");
+                    Note(line, "the time " + std::to_string(time) +
+                                   " is the time before it again; its changes "
+                                   "join that time's");
                 stamped_ = true;
                 dump_.endTime = time;
             } else if (word == "$dumpvars" || word == "$dumpall" || word == "$dumpon" || word == "$dumpoff") {
@@ -368,10 +369,21 @@ std::string CVcdTimescale::Text() const {
 
 char VcdBit(char c) {
     switch (c) {
-        case '0': case 'L': case 'l': return '0';
-        case '1': case 'H': case 'h': return '1';
-        case 'Z': case 'z': return 'z';
-        case 'X': case 'x': case 'U': case 'u': case 'W': case 'w': case '-': return 'x';
+        case '0':
+        case 'L':
+        case 'l': return '0';
+        case '1':
+        case 'H':
+        case 'h': return '1';
+        case 'Z':
+        case 'z': return 'z';
+        case 'X':
+        case 'x':
+        case 'U':
+        case 'u':
+        case 'W':
+        case 'w':
+        case '-': return 'x';
         default: return 0;
     }
 }

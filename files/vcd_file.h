@@ -36,7 +36,7 @@ struct CVcdTimescale {
 };
 
 struct CVcdVariable {
-    std::string type;                 // "wire", "reg", "real", ... as declared
+    std::string type;  // "wire", "reg", "real", ... as declared
     unsigned width = 1;
     size_t code = 0;                  // index into CVcdDump::codes; variables may share one
     std::vector<std::string> scopes;  // the enclosing scopes' names, outermost first
@@ -60,11 +60,11 @@ struct CVcdDump {
     std::optional<std::string> version;
     std::vector<std::string> comments;  // the words of each $comment, joined by one blank
     std::optional<CVcdTimescale> timescale;
-    std::vector<std::string> codes;     // the identifier codes
+    std::vector<std::string> codes;  // the identifier codes
     std::vector<CVcdVariable> variables;
-    std::vector<CVcdChange> changes;    // their times never decrease
-    uint64_t endTime = 0;               // the last time stamp
-    std::vector<std::string> notes;     // "line N: ..." for each bend of the format read past
+    std::vector<CVcdChange> changes;  // their times never decrease
+    uint64_t endTime = 0;             // the last time stamp
+    std::vector<std::string> notes;   // "line N: ..." for each bend of the format read past
 };
 
 class CVcdError : public std::runtime_error {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/file_io.h"
-#include "platform/ui/ui_services.h"
-#include "platform/text.h"
-#include "resources/version.h"
 #include "host/interfaces.h"
+#include "platform/file_io.h"
+#include "platform/text.h"
+#include "platform/ui/ui_services.h"
+#include "resources/version.h"
 
 namespace pulsebook {
 
@@ -28,10 +28,8 @@ using namespace workbook_messages;
 // Reads past the configuration section of the oldest layout.
 void SkipOldConfig(CLineReader& in) {
     std::string line;
-    while (in.ReadNonEmptyLine(line) && line != kOldConfig) {
-    }
-    while (in.ReadNonEmptyLine(line) && line != "&") {
-    }
+    while (in.ReadNonEmptyLine(line) && line != kOldConfig) {}
+    while (in.ReadNonEmptyLine(line) && line != "&") {}
 }
 
 std::optional<int> LayoutNumber(FileSection section, const std::string& version) {
@@ -70,33 +68,33 @@ const std::vector<CFormatRow>& FormatTable() {
     auto own = [](O layout) { return static_cast<int>(layout); };
     static const std::vector<CFormatRow> table = {
         // section         read while V is ...           layout
-        {S::OldConfig,   up,    format::kOldLayout,         own(O::OldConfigSkipped)},
+        {S::OldConfig, up, format::kOldLayout, own(O::OldConfigSkipped)},
 
-        {S::PinReg,      up,    format::kOldLayout,         -1},
-        {S::PinReg,      up,    format::kPinRegBoundary,    page(L::PinRegWithoutRepeat)},
-        {S::PinReg,      below, format::kCurrent,           page(L::PinRegWithoutRestart)},
-        {S::PinReg,      up,    format::kCurrent,           page(L::PinRegCurrent)},
+        {S::PinReg, up, format::kOldLayout, -1},
+        {S::PinReg, up, format::kPinRegBoundary, page(L::PinRegWithoutRepeat)},
+        {S::PinReg, below, format::kCurrent, page(L::PinRegWithoutRestart)},
+        {S::PinReg, up, format::kCurrent, page(L::PinRegCurrent)},
 
-        {S::Advanced,    up,    format::kOldLayout,         page(L::AdvancedStimulus)},
-        {S::Advanced,    up,    format::kCurrent,           page(L::AdvancedCurrent)},
+        {S::Advanced, up, format::kOldLayout, page(L::AdvancedStimulus)},
+        {S::Advanced, up, format::kCurrent, page(L::AdvancedCurrent)},
 
-        {S::Clock,       up,    format::kCurrent,           page(L::ClockCurrent)},
+        {S::Clock, up, format::kCurrent, page(L::ClockCurrent)},
 
-        {S::Injection,   up,    format::kOldLayout,         page(L::InjectionTriggerLine)},
-        {S::Injection,   up,    format::kInjectionBoundary, page(L::InjectionDemandOnMessage)},
-        {S::Injection,   up,    format::kTraceBoundary,     page(L::InjectionWithoutWidth)},
-        {S::Injection,   up,    format::kCurrent,           page(L::InjectionCurrent)},
+        {S::Injection, up, format::kOldLayout, page(L::InjectionTriggerLine)},
+        {S::Injection, up, format::kInjectionBoundary, page(L::InjectionDemandOnMessage)},
+        {S::Injection, up, format::kTraceBoundary, page(L::InjectionWithoutWidth)},
+        {S::Injection, up, format::kCurrent, page(L::InjectionCurrent)},
 
-        {S::Trace,       up,    format::kOldLayout,         page(L::TraceTriggerLine)},
-        {S::Trace,       up,    format::kTraceBoundary,     page(L::TraceWithoutWidth)},
-        {S::Trace,       up,    format::kCurrent,           page(L::TraceCurrent)},
+        {S::Trace, up, format::kOldLayout, page(L::TraceTriggerLine)},
+        {S::Trace, up, format::kTraceBoundary, page(L::TraceWithoutWidth)},
+        {S::Trace, up, format::kCurrent, page(L::TraceCurrent)},
 
-        {S::Asynch,      up,    format::kNoAsynch,          -1},
-        {S::Asynch,      up,    format::kCurrent,           page(L::AsynchCurrent)},
+        {S::Asynch, up, format::kNoAsynch, -1},
+        {S::Asynch, up, format::kCurrent, page(L::AsynchCurrent)},
 
-        {S::AdvancedKdx, up,    format::kNoAsynch,          -1},
-        {S::AdvancedKdx, up,    format::kNoAppliedLine,     own(O::AdvancedKdxWithoutApplied)},
-        {S::AdvancedKdx, up,    format::kCurrent,           own(O::AdvancedKdxCurrent)},
+        {S::AdvancedKdx, up, format::kNoAsynch, -1},
+        {S::AdvancedKdx, up, format::kNoAppliedLine, own(O::AdvancedKdxWithoutApplied)},
+        {S::AdvancedKdx, up, format::kCurrent, own(O::AdvancedKdxCurrent)},
     };
     return table;
 }
@@ -167,11 +165,11 @@ std::vector<CUnreadSection> UnreadSections(std::string_view text, const std::str
         const char* keyword;
         std::optional<SectionLayout> readBy;  // for a page's section; none for the file's own
     };
-    std::vector<CKeyword> keywords = {{FileSection::OldConfig, kOldConfig, std::nullopt},
-                                      {FileSection::AdvancedKdx, kAdvancedKdx, std::nullopt},
-                                      {FileSection::Advanced, kAdvancedStimulus, SectionLayout::AdvancedStimulus},
-                                      {FileSection::Advanced, SectionKeyword(PageId::Advanced),
-                                       SectionLayout::AdvancedCurrent}};
+    std::vector<CKeyword> keywords = {
+        {FileSection::OldConfig, kOldConfig, std::nullopt},
+        {FileSection::AdvancedKdx, kAdvancedKdx, std::nullopt},
+        {FileSection::Advanced, kAdvancedStimulus, SectionLayout::AdvancedStimulus},
+        {FileSection::Advanced, SectionKeyword(PageId::Advanced), SectionLayout::AdvancedCurrent}};
     for (PageId id : kFileOrder)
         if (id != PageId::Advanced) keywords.push_back({SectionOf(id), SectionKeyword(id), std::nullopt});
 

@@ -32,15 +32,15 @@ int CompareVersion(const std::string& a, const std::string& b);
 // The sections of a workbook file, in the order a load reads them: the old
 // configuration section (skipped), the pages' sections, the KDX settings.
 enum class FileSection : uint8_t { OldConfig, PinReg, Advanced, Clock, Injection, Trace, Asynch, AdvancedKdx };
-inline constexpr FileSection kLoadOrder[] = {FileSection::OldConfig, FileSection::PinReg,    FileSection::Advanced,
-                                             FileSection::Clock,     FileSection::Injection, FileSection::Trace,
+inline constexpr FileSection kLoadOrder[] = {FileSection::OldConfig, FileSection::PinReg,     FileSection::Advanced,
+                                             FileSection::Clock,     FileSection::Injection,  FileSection::Trace,
                                              FileSection::Asynch,    FileSection::AdvancedKdx};
 
 // The layouts of the workbook file's own sections.
 enum class OwnLayout : uint8_t {
-    OldConfigSkipped,          // "## CONFIG" up to its "&", read past
-    AdvancedKdxWithoutApplied, // attached path only
-    AdvancedKdxCurrent,        // attached path and applied line
+    OldConfigSkipped,           // "## CONFIG" up to its "&", read past
+    AdvancedKdxWithoutApplied,  // attached path only
+    AdvancedKdxCurrent,         // attached path and applied line
 };
 
 // One row of the format table: a file whose version V is up to (or below)
@@ -79,8 +79,8 @@ bool FindSection(CLineReader& in, PageId id);
 
 // A section of a workbook file that a load does not take in.
 struct CUnreadSection {
-    std::string keyword;  // its keyword line ("## ASYNCH")
-    size_t line = 0;      // where it stands, from 1
+    std::string keyword;    // its keyword line ("## ASYNCH")
+    size_t line = 0;        // where it stands, from 1
     bool readPast = false;  // the old configuration section: read over, nothing of it kept
 };
 // The sections of the workbook text `text`, of format `version`, that a load

@@ -9,7 +9,7 @@ namespace pulsebook {
 
 namespace {
 
-constexpr uint32_t kLowestFormat = 60000;   // accepted numbers lie strictly between these
+constexpr uint32_t kLowestFormat = 60000;  // accepted numbers lie strictly between these
 constexpr uint32_t kHighestFormat = 70000;
 
 void PutNumber(std::string& out, uint32_t v) {

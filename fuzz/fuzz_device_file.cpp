@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         device = ParseDeviceDescription(text, "fuzz.json");
     } catch (const CDeviceFileError& e) {
-        if (std::string(e.what()).rfind("fuzz.json: ", 0) != 0) fuzz::Broken(std::string("unnamed source: ") + e.what());
+        if (std::string(e.what()).rfind("fuzz.json: ", 0) != 0)
+            fuzz::Broken(std::string("unnamed source: ") + e.what());
         return 0;
     }
     fuzz::CCurrentDirectoryGuard cwd;

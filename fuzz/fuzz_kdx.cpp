@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "host/bench/device_file.h"
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "host/sim/device_facts.h"
 
 using namespace pulsebook;
 
@@ -53,7 +53,8 @@ void CheckTree(const kdx::CProgram& p) {
             Require(s.a < p.exprs.size());
     }
     for (uint32_t a : p.args) Require(a < p.exprs.size());
-    for (const CProcess& proc : p.processes) Require(proc.body.end <= p.stmts.size() && proc.decls.end <= p.decls.size());
+    for (const CProcess& proc : p.processes)
+        Require(proc.body.end <= p.stmts.size() && proc.decls.end <= p.decls.size());
 }
 
 // A text that writes trace files is not run: it could name any path.

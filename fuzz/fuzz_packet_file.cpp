@@ -26,7 +26,8 @@ std::vector<std::string> ModelLines(const std::string& bytes) {
         if (!ended) end = text.size();
         const std::string line = text.substr(start, end - start);
         if (line.empty()) lines.emplace_back();
-        for (size_t at = 0; at < line.size(); at += CPacketFile::kMaxRead) lines.push_back(line.substr(at, CPacketFile::kMaxRead));
+        for (size_t at = 0; at < line.size(); at += CPacketFile::kMaxRead)
+            lines.push_back(line.substr(at, CPacketFile::kMaxRead));
         start = end + 1;
     }
     return lines;

@@ -60,8 +60,8 @@ void CheckBoxes(CSession& session) {
 void CheckDecoded(std::string_view bytes) {
     const std::string text = DecodeWorkspaceStream(bytes);
     const size_t after = bytes.size() > kStreamHeaderSize ? bytes.size() - kStreamHeaderSize : 0;
-    if (text.size() > after || bytes.substr(kStreamHeaderSize < bytes.size() ? kStreamHeaderSize : bytes.size(),
-                                            text.size()) != text)
+    if (text.size() > after ||
+        bytes.substr(kStreamHeaderSize < bytes.size() ? kStreamHeaderSize : bytes.size(), text.size()) != text)
         fuzz::Broken("a stream's text is not what follows its header");
     if (text.find('\0') != std::string::npos) fuzz::Broken("a stream's text holds a NUL");
     if (DecodeWorkspaceStream(EncodeWorkspaceStream(text)) != text) fuzz::Broken("a text does not survive its stream");
@@ -87,8 +87,7 @@ void FuzzScenarioFile(const uint8_t* data, size_t size) {
     const std::string section = session.AsynchSection();
     CSession again(true);
     const std::string text = ToCrlf(kHeader + section);
-    if (!ApplyScenarioText(again.Component().Module(), text,
-                           [&](CLineReader& in) { again.Asynch().ReadSection(in); }))
+    if (!ApplyScenarioText(again.Component().Module(), text, [&](CLineReader& in) { again.Asynch().ReadSection(in); }))
         fuzz::Broken("a scenario of the rows read is refused");
     if (again.AsynchSection() != section)
         fuzz::Broken("the rows read do not read again as they were:\n" + section + "\n----\n" + again.AsynchSection());

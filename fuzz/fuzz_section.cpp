@@ -20,9 +20,9 @@ using namespace pulsebook;
 namespace {
 
 // Where layouts change, newest first: the first of a page's list is the current format.
-constexpr const char* kVersions[] = {format::kCurrent, format::kNoAppliedLine, "v1.40.01", format::kTraceBoundary,
-                                     format::kInjectionBoundary, format::kPinRegBoundary, format::kOldLayout,
-                                     format::kOldest};
+constexpr const char* kVersions[] = {
+    format::kCurrent,           format::kNoAppliedLine,  "v1.40.01",         format::kTraceBoundary,
+    format::kInjectionBoundary, format::kPinRegBoundary, format::kOldLayout, format::kOldest};
 // The keyword of the oldest Advanced layout, which the page names itself.
 constexpr const char* kOldAdvancedKeyword = "## STIMULUS";
 
@@ -61,8 +61,8 @@ std::string Workbook(PageId page, const std::string& version, const std::string&
     std::string text = "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1.0.0.1\n## FORMAT:  " + version +
                        "\n## DEVICE:  " + DeviceName() + "\n\n";
     if (OwnSectionLayout(FileSection::OldConfig, version)) text += "## CONFIG\n&\n";
-    const bool oldAdvanced = page == PageId::Advanced &&
-                             PageLayout(FileSection::Advanced, version) == SectionLayout::AdvancedStimulus;
+    const bool oldAdvanced =
+        page == PageId::Advanced && PageLayout(FileSection::Advanced, version) == SectionLayout::AdvancedStimulus;
     text += std::string(oldAdvanced ? kOldAdvancedKeyword : SectionKeyword(page)) + "\n" + body;
     return text;
 }

@@ -18,8 +18,8 @@
 #include "core/name_list.h"
 #include "core/notation.h"
 #include "core/text_io.h"
-#include "platform/file_io.h"
 #include "fuzz/fuzz_session.h"
+#include "platform/file_io.h"
 
 using namespace pulsebook;
 
@@ -171,7 +171,9 @@ void CheckValues(CModule& module, const std::string& name, const std::string& va
     const bool binary =
         type && (type->kind == kSignalPin || type->kind == kSignalBit || type->kind == kSignalBitString);
     if (notation.has_value() != (name.empty() || type.has_value()) ||
-        (notation && notation->label != (name.empty() ? "(dec)" : binary ? "(bin)" : "(hex)")))
+        (notation && notation->label != (name.empty() ? "(dec)"
+                                         : binary     ? "(bin)"
+                                                      : "(hex)")))
         fuzz::Broken("ColumnNotation(" + name + ")");
 
     // A normalised value is a fixed point; true only for a value it left alone.
@@ -193,9 +195,9 @@ void CheckValues(CModule& module, const std::string& name, const std::string& va
     const std::string literal = ValueLiteral(kind, width, value);
     const bool bitKind = kind == kSignalPin || kind == kSignalBit;
     const size_t bits = std::min<size_t>(width, value.size() + 16);
-    if (bitKind ? literal != "'0'" && literal != "'1'"
-                : kind == kSignalBitString ? literal.size() != bits + 3 || literal.compare(0, 2, "B\"") != 0
-                                           : literal != "16#" + value + "#")
+    if (bitKind                    ? literal != "'0'" && literal != "'1'"
+        : kind == kSignalBitString ? literal.size() != bits + 3 || literal.compare(0, 2, "B\"") != 0
+                                   : literal != "16#" + value + "#")
         fuzz::Broken("ValueLiteral(" + std::to_string(kind) + ", " + std::to_string(width) + ") is " + literal);
 
     // The Advanced sheet's form answers as the host's answer for the rewritten name does.
@@ -250,9 +252,9 @@ void CheckLabelsAndAddresses(CModule& module, const std::string& text, int kind,
     NormalizeRegisterEntry(module, entry, module.combinedInjection, registers);
     const bool inData = IsUpperHex(entry, d.dataDigits) && std::stoul(entry, nullptr, 16) >= d.dataLow &&
                         std::stoul(entry, nullptr, 16) <= d.dataHigh;
-    if (IsSignalOfKind(text, module.combinedInjection) ? entry != text
-                                                       : !inData && !IsSignalOfKind(entry, registers) &&
-                                                             entry != registers.First())
+    if (IsSignalOfKind(text, module.combinedInjection)
+            ? entry != text
+            : !inData && !IsSignalOfKind(entry, registers) && entry != registers.First())
         fuzz::Broken("NormalizeRegisterEntry(\"" + text + "\") is \"" + entry + "\"");
     std::string entryAgain = entry;
     NormalizeRegisterEntry(module, entryAgain, module.combinedInjection, registers);
@@ -277,7 +279,7 @@ void CheckLabelsAndAddresses(CModule& module, const std::string& text, int kind,
         fuzz::Broken("IsSignalOfKind(\"" + text + "\", the trace list)");
 
     const std::string kindLabel = KindLabel(kind, bitCount);
-    if (kindLabel != (kind == kPickedRegister ? "Integer"
+    if (kindLabel != (kind == kPickedRegister   ? "Integer"
                       : kind != kPickedBitField ? "Pin"
                       : bitCount == 0           ? "Bit Field"
                                                 : "Bit Field (" + std::to_string(bitCount) + ")"))
@@ -333,9 +335,9 @@ void CheckMergeTarget(fuzz::CFuzzSession& session, const std::string& bytes) {
         fuzz::Broken("the merged file lacks what was merged");
 }
 
-const char* const kNames[] = {"RA0",      "RB4",        "MCLR",  "PORTB.RB", "STATUS.C", "ADCON0.CHS", "LATA.LATA",
-                              "PORTB",    "RCREG",      "TMR1L", "PORTA",    "TRISB",    "LATC",       "GPIO",
-                              "TRISIO",   "main",       "count", "",         "RA0.",     "PORTB.RB.X"};
+const char* const kNames[] = {"RA0",    "RB4",   "MCLR",  "PORTB.RB", "STATUS.C", "ADCON0.CHS", "LATA.LATA",
+                              "PORTB",  "RCREG", "TMR1L", "PORTA",    "TRISB",    "LATC",       "GPIO",
+                              "TRISIO", "main",  "count", "",         "RA0.",     "PORTB.RB.X"};
 
 }  // namespace
 

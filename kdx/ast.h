@@ -63,10 +63,10 @@ enum class EExprKind : uint8_t {
     String,       // "text"; a = string id (quotes undoubled)
     True,
     False,
-    Call,         // now(), endfile(f), match(l, "s"); op = EBuiltin, a = first argument in CProgram::args, aux = count
-    Unary,        // op applied to the node just before it
-    Binary,       // a = left operand; the right one is the node just before it
-    PacketDone,   // REG_packet_done; op = ERef, a = the register's name id, its signal index once checked
+    Call,        // now(), endfile(f), match(l, "s"); op = EBuiltin, a = first argument in CProgram::args, aux = count
+    Unary,       // op applied to the node just before it
+    Binary,      // a = left operand; the right one is the node just before it
+    PacketDone,  // REG_packet_done; op = ERef, a = the register's name id, its signal index once checked
 };
 // A literal's value: its low 32 bits in `a`, the high ones (when not zero) in
 // CProgram::wide.
@@ -105,21 +105,21 @@ enum class EMode : uint8_t { Hex, Dec, Binary, Formatted, Read };
 
 // The built-in procedures (statements) and functions (in expressions).
 enum class EBuiltin : uint8_t {
-    FileOpen,      // file_open(status, file, "name", read_mode)
-    FileClose,     // file_close(file)
-    Readline,      // readline(file, line)
-    Read,          // read(line, variable)
-    Packetin,      // packetin(packet, REGISTER, append)
-    RandomTime,    // random_time(lower, upper, unit, seed1, seed2, result)
-    Triggerin,     // triggerin("file", mode, REGISTER, pc, wrap)
-    TriggerinGpr,  // triggerin_gpr("file", mode, register, pc, wrap, width)
-    Accessin,      // accessin("file", mode, register, wrap [, width])
-    Triggerout,    // triggerout("file", mode, REGISTER, pc)
-    TriggeroutGpr, // triggerout_gpr("file", mode, register, pc, width)
-    Accessout,     // accessout("file", mode, register [, width])
-    Now,           // now()
-    Endfile,       // endfile(file)
-    Match,         // match(line, "prefix")
+    FileOpen,       // file_open(status, file, "name", read_mode)
+    FileClose,      // file_close(file)
+    Readline,       // readline(file, line)
+    Read,           // read(line, variable)
+    Packetin,       // packetin(packet, REGISTER, append)
+    RandomTime,     // random_time(lower, upper, unit, seed1, seed2, result)
+    Triggerin,      // triggerin("file", mode, REGISTER, pc, wrap)
+    TriggerinGpr,   // triggerin_gpr("file", mode, register, pc, wrap, width)
+    Accessin,       // accessin("file", mode, register, wrap [, width])
+    Triggerout,     // triggerout("file", mode, REGISTER, pc)
+    TriggeroutGpr,  // triggerout_gpr("file", mode, register, pc, width)
+    Accessout,      // accessout("file", mode, register [, width])
+    Now,            // now()
+    Endfile,        // endfile(file)
+    Match,          // match(line, "prefix")
 };
 const char* BuiltinName(EBuiltin builtin);
 
@@ -184,7 +184,7 @@ enum class EDeclKind : uint8_t {
 
 struct CDecl {  // 16 bytes
     uint32_t offset = 0;
-    uint32_t name = 0;     // name id
+    uint32_t name = 0;  // name id
     EDeclKind kind = EDeclKind::Variable;
     EType type = EType::Unknown;
     uint16_t spare = 0;
@@ -199,11 +199,11 @@ struct CRange {
 };
 
 struct CProcess {
-    uint32_t offset = 0;      // the label, or "process"
-    uint32_t label = kNone;   // name id, or kNone for an unlabelled process
-    uint32_t endOffset = 0;   // "end process"
-    CRange decls;             // into CProgram::decls
-    CRange body;              // into CProgram::stmts
+    uint32_t offset = 0;     // the label, or "process"
+    uint32_t label = kNone;  // name id, or kNone for an unlabelled process
+    uint32_t endOffset = 0;  // "end process"
+    CRange decls;            // into CProgram::decls
+    CRange body;             // into CProgram::stmts
 };
 
 enum class EUnitKind : uint8_t { Configuration, Testbench };
@@ -211,9 +211,9 @@ enum class EUnitKind : uint8_t { Configuration, Testbench };
 struct CUnit {
     uint32_t offset = 0;
     EUnitKind kind = EUnitKind::Testbench;
-    uint32_t device = 0;      // string id: the device named after "for"
-    CRange decls;             // configuration: its shared declarations
-    CRange processes;         // testbench: into CProgram::processes
+    uint32_t device = 0;  // string id: the device named after "for"
+    CRange decls;         // configuration: its shared declarations
+    CRange processes;     // testbench: into CProgram::processes
 };
 
 struct CPosition {
@@ -229,12 +229,12 @@ struct CProgram {
     std::vector<CDecl> decls;
     std::vector<CStmt> stmts;
     std::vector<CExpr> exprs;
-    std::vector<uint32_t> args;   // the argument expressions of calls, each call's together
-    std::vector<CWide> wide;      // high halves of literals, sorted by expression
+    std::vector<uint32_t> args;  // the argument expressions of calls, each call's together
+    std::vector<CWide> wide;     // high halves of literals, sorted by expression
 
     // Interned names and strings.
     std::string namePool;
-    std::vector<CRange> names;    // name id -> bytes of namePool
+    std::vector<CRange> names;  // name id -> bytes of namePool
     std::string stringPool;
     std::vector<CRange> strings;  // string id -> bytes of stringPool
 

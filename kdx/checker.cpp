@@ -83,8 +83,7 @@ private:
         bool sawConfiguration = false;
         for (const CUnit& unit : p_.units) {
             if (unit.kind == EUnitKind::Configuration) {
-                if (sawConfiguration)
-                    Error(unit.offset, "expected one configuration unit, found a second one");
+                if (sawConfiguration) Error(unit.offset, "expected one configuration unit, found a second one");
                 sawConfiguration = true;
                 for (uint32_t d = unit.decls.first; d < unit.decls.end; ++d) {
                     const CDecl& decl = p_.decls[d];
@@ -93,8 +92,8 @@ private:
                         Error(decl.offset, "expected a name not declared before in the configuration, found " +
                                                Quoted(decl.name) + " again");
                     } else if (SignalOf(decl.name) != kNone) {
-                        Error(decl.offset, "expected the name of a program symbol, found the device's signal " +
-                                               Quoted(decl.name));
+                        Error(decl.offset,
+                              "expected the name of a program symbol, found the device's signal " + Quoted(decl.name));
                     }
                 }
             }
@@ -122,8 +121,8 @@ private:
             CDecl& decl = p_.decls[d];
             auto [it, fresh] = locals_.emplace(decl.name, d);
             if (!fresh) {
-                Error(decl.offset, "expected a name not declared before in this process, found " + Quoted(decl.name) +
-                                       " again");
+                Error(decl.offset,
+                      "expected a name not declared before in this process, found " + Quoted(decl.name) + " again");
                 continue;
             }
             if (SignalOf(decl.name) != kNone)
@@ -132,7 +131,8 @@ private:
                 const CTyped init = CheckExpr(decl.init);
                 if (!Assignable(decl.type, 0, init))
                     Error(p_.exprs[decl.init].offset, "expected an initial value of type " +
-                                                          std::string(TypeName(decl.type)) + ", found " + Describe(init));
+                                                          std::string(TypeName(decl.type)) + ", found " +
+                                                          Describe(init));
             }
         }
         loopDepth_ = 0;
@@ -157,8 +157,9 @@ private:
             case EStmtKind::WaitFor: {
                 const CTyped t = CheckExpr(st.a);
                 if (t.type != EType::Unknown && !IsTime(t.type))
-                    Error(p_.exprs[st.a].offset, "expected a time after \"wait for\" (50 us, 4 ic, a time variable), found " +
-                                                     Describe(t, st.a));
+                    Error(p_.exprs[st.a].offset,
+                          "expected a time after \"wait for\" (50 us, 4 ic, a time variable), found " +
+                              Describe(t, st.a));
                 return;
             }
             case EStmtKind::WaitUntil:
@@ -166,8 +167,9 @@ private:
                 if (st.b != kNone) {
                     const CTyped t = CheckExpr(st.b);
                     if (t.type != EType::Unknown && !IsTime(t.type))
-                        Error(p_.exprs[st.b].offset, "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found " +
-                                                         Describe(t, st.b));
+                        Error(p_.exprs[st.b].offset,
+                              "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found " +
+                                  Describe(t, st.b));
                 }
                 return;
             case EStmtKind::SignalAssign: CheckSignalAssign(st); return;
@@ -219,7 +221,8 @@ private:
     void RequireCondition(uint32_t e, std::string_view after) {
         const CTyped t = CheckExpr(e);
         if (t.type != EType::Unknown && t.type != EType::Boolean)
-            Error(p_.exprs[e].offset, "expected a boolean condition after " + std::string(after) + ", found " + Describe(t, e));
+            Error(p_.exprs[e].offset,
+                  "expected a boolean condition after " + std::string(after) + ", found " + Describe(t, e));
     }
 
     // ---- assignments ------------------------------------------------------------
@@ -246,20 +249,20 @@ private:
                 Error(st.offset, "expected a signal of the device before \"<=\", found the variable " + Quoted(name) +
                                      " (a variable takes \":=\")");
             else
-                Error(st.offset, "expected a pin, register or bit field of the device before \"<=\", found " + Quoted(name));
+                Error(st.offset,
+                      "expected a pin, register or bit field of the device before \"<=\", found " + Quoted(name));
             return;
         }
         st.ref = static_cast<uint8_t>(ERef::Signal);
         st.b = signal;
         const CTyped target = SignalType(signal);
         if (!Assignable(target.type, target.width, value))
-            Error(p_.exprs[st.a].offset, "expected a value for " + Quoted(name) + " (" + Describe(target) + "), found " +
-                                             Describe(value));
+            Error(p_.exprs[st.a].offset,
+                  "expected a value for " + Quoted(name) + " (" + Describe(target) + "), found " + Describe(value));
         else if ((target.type == EType::Value || target.type == EType::Bits) && value.type != EType::Unknown &&
-                 target.width > 0 && target.width < 64 &&
-                 IsLiteral(st.a) && (p_.Value(st.a) >> target.width) != 0)
-            Error(p_.exprs[st.a].offset, "expected a value that fits the " + std::to_string(target.width) + " bits of " +
-                                             Quoted(name) + ", found " + std::to_string(p_.Value(st.a)));
+                 target.width > 0 && target.width < 64 && IsLiteral(st.a) && (p_.Value(st.a) >> target.width) != 0)
+            Error(p_.exprs[st.a].offset, "expected a value that fits the " + std::to_string(target.width) +
+                                             " bits of " + Quoted(name) + ", found " + std::to_string(p_.Value(st.a)));
     }
 
     bool IsLiteral(uint32_t e) const {
@@ -274,7 +277,8 @@ private:
         ERef ref = ERef::Variable;
         if (auto it = locals_.find(name); it != locals_.end()) {
             decl = it->second;
-        } else if (auto sh = shared_.find(name); sh != shared_.end() && p_.decls[sh->second].kind == EDeclKind::SharedVariable) {
+        } else if (auto sh = shared_.find(name);
+                   sh != shared_.end() && p_.decls[sh->second].kind == EDeclKind::SharedVariable) {
             decl = sh->second;
             ref = ERef::SharedVariable;
         }
@@ -328,14 +332,14 @@ private:
         aPc,          // a shared label or a program address
         aBoolean,
         aInteger,
-        aPacket,      // a string or line value
-        aStatusVar,   // a file_open_status variable
-        aFileVar,     // a file
-        aLineVar,     // a line variable
-        aReadVar,     // a variable read() can fill: integer, time, string, boolean
-        aIntVar,      // an integer variable
-        aTimeVar,     // a time variable
-        aLine,        // a line value
+        aPacket,     // a string or line value
+        aStatusVar,  // a file_open_status variable
+        aFileVar,    // a file
+        aLineVar,    // a line variable
+        aReadVar,    // a variable read() can fill: integer, time, string, boolean
+        aIntVar,     // an integer variable
+        aTimeVar,    // a time variable
+        aLine,       // a line value
     };
 
     struct CSignature {
@@ -417,13 +421,16 @@ private:
             case aString: return t.type == EType::String;
             case aDataMode: return t.type == EType::Mode && x.a != static_cast<uint32_t>(EMode::Read);
             case aReadMode: return t.type == EType::Mode && x.a == static_cast<uint32_t>(EMode::Read);
-            case aSfr: return x.kind == EExprKind::Name && x.Ref() == ERef::Signal &&
-                              facts_.signals[x.a].kind != ESignalKind::Pin;
+            case aSfr:
+                return x.kind == EExprKind::Name && x.Ref() == ERef::Signal &&
+                       facts_.signals[x.a].kind != ESignalKind::Pin;
             case aRegister:
-                return (x.kind == EExprKind::Name && x.Ref() == ERef::Signal && facts_.signals[x.a].kind != ESignalKind::Pin) ||
+                return (x.kind == EExprKind::Name && x.Ref() == ERef::Signal &&
+                        facts_.signals[x.a].kind != ESignalKind::Pin) ||
                        (x.kind == EExprKind::Name && x.Ref() == ERef::SharedVariable) || x.kind == EExprKind::Based ||
                        x.kind == EExprKind::Integer;
-            case aMessageReg: return x.kind == EExprKind::Name && x.Ref() == ERef::Signal && facts_.signals[x.a].takesMessages;
+            case aMessageReg:
+                return x.kind == EExprKind::Name && x.Ref() == ERef::Signal && facts_.signals[x.a].takesMessages;
             case aPc: return t.type == EType::Label || x.kind == EExprKind::Based || x.kind == EExprKind::Integer;
             case aBoolean: return t.type == EType::Boolean;
             case aInteger: return t.type == EType::Integer;
@@ -448,7 +455,8 @@ private:
         for (uint32_t i = 0; i < count; ++i) types.push_back(CheckExpr(p_.args[first + i]));
         const size_t most = sig.args.size(), least = most - sig.optional;
         if (count < least || count > most) {
-            std::string want = least == most ? std::to_string(most) : std::to_string(least) + " or " + std::to_string(most);
+            std::string want =
+                least == most ? std::to_string(most) : std::to_string(least) + " or " + std::to_string(most);
             Error(offset, "expected " + want + " argument" + (most == 1 ? "" : "s") + " to \"" + BuiltinName(b) +
                               "\", found " + std::to_string(count));
             return;
@@ -470,11 +478,14 @@ private:
             const CExpr& x = p_.exprs[e];
             if (x.Ref() == ERef::Signal) {
                 const CSignalFact& f = facts_.signals[x.a];
-                const char* kind = f.kind == ESignalKind::Pin ? "pin" : f.kind == ESignalKind::Register ? "register" : "bit field";
+                const char* kind = f.kind == ESignalKind::Pin        ? "pin"
+                                   : f.kind == ESignalKind::Register ? "register"
+                                                                     : "bit field";
                 return std::string("the ") + kind + " \"" + f.name + "\"";
             }
             if (x.Ref() == ERef::Mode) {
-                static const char* const modes[] = {"hex_mode", "dec_mode", "binary_mode", "formatted_mode", "read_mode"};
+                static const char* const modes[] = {"hex_mode", "dec_mode", "binary_mode", "formatted_mode",
+                                                    "read_mode"};
                 return x.a < 5 ? std::string(modes[x.a]) : std::string("a mode word");
             }
             if (x.Ref() == ERef::Variable || x.Ref() == ERef::SharedVariable)
@@ -566,9 +577,9 @@ private:
             case EOp::Ne:
                 if (IsText(a.type) || IsText(b.type)) {
                     const bool left = IsText(a.type);
-                    Error(p_.exprs[left ? l : r].offset, std::string("expected no string or line beside \"") + OpText(x.Op()) +
-                                                             "\" (a line is tested with match), found " +
-                                                             Describe(left ? a : b, left ? l : r));
+                    Error(p_.exprs[left ? l : r].offset,
+                          std::string("expected no string or line beside \"") + OpText(x.Op()) +
+                              "\" (a line is tested with match), found " + Describe(left ? a : b, left ? l : r));
                     return {EType::Boolean, 0};
                 }
                 if (Comparable(a, b, false)) return {EType::Boolean, 0};
@@ -639,8 +650,8 @@ private:
                 return {};
             }
         }
-        Error(x.offset, "expected a signal of the device, a declared variable or a shared label, found \"" +
-                            Short(text) + "\"");
+        Error(x.offset,
+              "expected a signal of the device, a declared variable or a shared label, found \"" + Short(text) + "\"");
         return {};
     }
 

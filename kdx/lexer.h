@@ -22,35 +22,98 @@ enum class ETok : uint8_t {
     Comma,
     LParen,
     RParen,
-    Arrow,      // <=
-    Assign,     // :=
-    Eq,         // ==
-    Ne,         // !=
+    Arrow,   // <=
+    Assign,  // :=
+    Eq,      // ==
+    Ne,      // !=
     Lt,
     Gt,
     Ge,
     Plus,
     Minus,
-    Bad,        // a character no token begins with (already reported)
+    Bad,  // a character no token begins with (already reported)
 };
 
 // The keywords, in the order of their name ids (the parser seeds its name
 // table with them, so a keyword is recognised by its id).
 enum EKeyword : uint32_t {
-    kwAnd, kwBegin, kwConfiguration, kwElse, kwElsif, kwEnd, kwExit, kwFalse, kwFile, kwFor, kwIf, kwIs,
-    kwLabel, kwLoop, kwNot, kwOr, kwProcess, kwReport, kwShared, kwTestbench, kwThen, kwTrue, kwUntil,
-    kwVariable, kwWait, kwWhen, kwWhile,
+    kwAnd,
+    kwBegin,
+    kwConfiguration,
+    kwElse,
+    kwElsif,
+    kwEnd,
+    kwExit,
+    kwFalse,
+    kwFile,
+    kwFor,
+    kwIf,
+    kwIs,
+    kwLabel,
+    kwLoop,
+    kwNot,
+    kwOr,
+    kwProcess,
+    kwReport,
+    kwShared,
+    kwTestbench,
+    kwThen,
+    kwTrue,
+    kwUntil,
+    kwVariable,
+    kwWait,
+    kwWhen,
+    kwWhile,
     // types
-    kwBoolean, kwCycle, kwFileOpenStatus, kwInteger, kwLine, kwString, kwText, kwTime,
+    kwBoolean,
+    kwCycle,
+    kwFileOpenStatus,
+    kwInteger,
+    kwLine,
+    kwString,
+    kwText,
+    kwTime,
     // units
-    kwIc, kwFs, kwPs, kwNs, kwUs, kwMs, kwSec, kwMin, kwHr,
+    kwIc,
+    kwFs,
+    kwPs,
+    kwNs,
+    kwUs,
+    kwMs,
+    kwSec,
+    kwMin,
+    kwHr,
     // mode words, open status, PC
-    kwHexMode, kwDecMode, kwBinaryMode, kwFormattedMode, kwReadMode, kwOpenOk, kwPC,
+    kwHexMode,
+    kwDecMode,
+    kwBinaryMode,
+    kwFormattedMode,
+    kwReadMode,
+    kwOpenOk,
+    kwPC,
     // built-ins
-    kwFileOpen, kwFileClose, kwReadline, kwRead, kwPacketin, kwRandomTime, kwTriggerin, kwTriggerinGpr,
-    kwAccessin, kwTriggerout, kwTriggeroutGpr, kwAccessout, kwNow, kwEndfile, kwMatch,
+    kwFileOpen,
+    kwFileClose,
+    kwReadline,
+    kwRead,
+    kwPacketin,
+    kwRandomTime,
+    kwTriggerin,
+    kwTriggerinGpr,
+    kwAccessin,
+    kwTriggerout,
+    kwTriggeroutGpr,
+    kwAccessout,
+    kwNow,
+    kwEndfile,
+    kwMatch,
     // reserved, not used by the language
-    kwClose, kwOn, kwOpen, kwPacket, kwTrace, kwWrite,
+    kwClose,
+    kwOn,
+    kwOpen,
+    kwPacket,
+    kwTrace,
+    kwWrite,
     kKeywordCount
 };
 extern const std::string_view kKeywordTexts[kKeywordCount];

@@ -14,16 +14,78 @@
 
 namespace pulsebook::kdx {
 
-const std::string_view kKeywordTexts[kKeywordCount] = {
-    "and", "begin", "configuration", "else", "elsif", "end", "exit", "false", "file", "for", "if", "is",
-    "label", "loop", "not", "or", "process", "report", "shared", "testbench", "then", "true", "until",
-    "variable", "wait", "when", "while",
-    "boolean", "cycle", "file_open_status", "integer", "line", "string", "text", "time",
-    "ic", "fs", "ps", "ns", "us", "ms", "sec", "min", "hr",
-    "hex_mode", "dec_mode", "binary_mode", "formatted_mode", "read_mode", "open_ok", "PC",
-    "file_open", "file_close", "readline", "read", "packetin", "random_time", "triggerin", "triggerin_gpr",
-    "accessin", "triggerout", "triggerout_gpr", "accessout", "now", "endfile", "match",
-    "close", "on", "open", "packet", "trace", "write"};
+const std::string_view kKeywordTexts[kKeywordCount] = {"and",
+                                                       "begin",
+                                                       "configuration",
+                                                       "else",
+                                                       "elsif",
+                                                       "end",
+                                                       "exit",
+                                                       "false",
+                                                       "file",
+                                                       "for",
+                                                       "if",
+                                                       "is",
+                                                       "label",
+                                                       "loop",
+                                                       "not",
+                                                       "or",
+                                                       "process",
+                                                       "report",
+                                                       "shared",
+                                                       "testbench",
+                                                       "then",
+                                                       "true",
+                                                       "until",
+                                                       "variable",
+                                                       "wait",
+                                                       "when",
+                                                       "while",
+                                                       "boolean",
+                                                       "cycle",
+                                                       "file_open_status",
+                                                       "integer",
+                                                       "line",
+                                                       "string",
+                                                       "text",
+                                                       "time",
+                                                       "ic",
+                                                       "fs",
+                                                       "ps",
+                                                       "ns",
+                                                       "us",
+                                                       "ms",
+                                                       "sec",
+                                                       "min",
+                                                       "hr",
+                                                       "hex_mode",
+                                                       "dec_mode",
+                                                       "binary_mode",
+                                                       "formatted_mode",
+                                                       "read_mode",
+                                                       "open_ok",
+                                                       "PC",
+                                                       "file_open",
+                                                       "file_close",
+                                                       "readline",
+                                                       "read",
+                                                       "packetin",
+                                                       "random_time",
+                                                       "triggerin",
+                                                       "triggerin_gpr",
+                                                       "accessin",
+                                                       "triggerout",
+                                                       "triggerout_gpr",
+                                                       "accessout",
+                                                       "now",
+                                                       "endfile",
+                                                       "match",
+                                                       "close",
+                                                       "on",
+                                                       "open",
+                                                       "packet",
+                                                       "trace",
+                                                       "write"};
 
 namespace {
 
@@ -155,8 +217,8 @@ private:
         if (stop_) return;
         if (diags_.size() >= kMaxDiagnostics) {
             stop_ = true;
-            CDiagnostic d{std::string(file_), 0, 0, "more than " + std::to_string(kMaxDiagnostics) +
-                                                        " faults; the rest of the text is not read"};
+            CDiagnostic d{std::string(file_), 0, 0,
+                          "more than " + std::to_string(kMaxDiagnostics) + " faults; the rest of the text is not read"};
             const CPosition pos = PositionOf(offset);
             d.line = pos.line;
             d.column = pos.column;
@@ -170,7 +232,9 @@ private:
     // always at or before the lexer's.
     CPosition PositionOf(uint32_t offset) const { return p_.Position(offset); }
 
-    void Expected(std::string_view what) { Error(tok_.offset, "expected " + std::string(what) + ", found " + Shown(text_, tok_)); }
+    void Expected(std::string_view what) {
+        Error(tok_.offset, "expected " + std::string(what) + ", found " + Shown(text_, tok_));
+    }
 
     // ---- lexer ------------------------------------------------------------
 
@@ -222,7 +286,8 @@ private:
                 const unsigned char d = static_cast<unsigned char>(text_[end]);
                 if (IsNameChar(d)) {
                     ++end;
-                } else if (d == '.' && end + 1 < text_.size() && IsNameStart(static_cast<unsigned char>(text_[end + 1]))) {
+                } else if (d == '.' && end + 1 < text_.size() &&
+                           IsNameStart(static_cast<unsigned char>(text_[end + 1]))) {
                     end += 2;
                 } else {
                     break;
@@ -243,24 +308,41 @@ private:
             case '+': tok_.kind = ETok::Plus; return true;
             case '-': tok_.kind = ETok::Minus; return true;
             case ':':
-                if (pos_ < text_.size() && text_[pos_] == '=') { ++pos_; tok_.kind = ETok::Assign; }
-                else tok_.kind = ETok::Colon;
+                if (pos_ < text_.size() && text_[pos_] == '=') {
+                    ++pos_;
+                    tok_.kind = ETok::Assign;
+                } else
+                    tok_.kind = ETok::Colon;
                 return true;
             case '<':
-                if (pos_ < text_.size() && text_[pos_] == '=') { ++pos_; tok_.kind = ETok::Arrow; }
-                else tok_.kind = ETok::Lt;
+                if (pos_ < text_.size() && text_[pos_] == '=') {
+                    ++pos_;
+                    tok_.kind = ETok::Arrow;
+                } else
+                    tok_.kind = ETok::Lt;
                 return true;
             case '>':
-                if (pos_ < text_.size() && text_[pos_] == '=') { ++pos_; tok_.kind = ETok::Ge; }
-                else tok_.kind = ETok::Gt;
+                if (pos_ < text_.size() && text_[pos_] == '=') {
+                    ++pos_;
+                    tok_.kind = ETok::Ge;
+                } else
+                    tok_.kind = ETok::Gt;
                 return true;
             case '=':
-                if (pos_ < text_.size() && text_[pos_] == '=') { ++pos_; tok_.kind = ETok::Eq; return true; }
+                if (pos_ < text_.size() && text_[pos_] == '=') {
+                    ++pos_;
+                    tok_.kind = ETok::Eq;
+                    return true;
+                }
                 Error(static_cast<uint32_t>(start), "expected \"==\" or \"<=\", found \"=\" alone");
                 tok_.kind = ETok::Eq;  // read as meant, reported once
                 return true;
             case '!':
-                if (pos_ < text_.size() && text_[pos_] == '=') { ++pos_; tok_.kind = ETok::Ne; return true; }
+                if (pos_ < text_.size() && text_[pos_] == '=') {
+                    ++pos_;
+                    tok_.kind = ETok::Ne;
+                    return true;
+                }
                 break;
             case '"': return LexString(start);
             case '\'': {
@@ -280,7 +362,8 @@ private:
         else if (c < 0x20 || c >= 0x7F)
             Error(static_cast<uint32_t>(start), "expected a token, found the byte 0x" + Hex(c));
         else
-            Error(static_cast<uint32_t>(start), std::string("expected a token, found \"") + static_cast<char>(c) + "\"");
+            Error(static_cast<uint32_t>(start),
+                  std::string("expected a token, found \"") + static_cast<char>(c) + "\"");
         return false;
     }
 
@@ -318,8 +401,9 @@ private:
             value += c;
             ++pos_;
         }
-        Error(static_cast<uint32_t>(start), "expected the string to be closed by '\"' on its line, found " +
-                                                 std::string(pos_ < text_.size() ? "the end of the line" : "the end of the text"));
+        Error(static_cast<uint32_t>(start),
+              "expected the string to be closed by '\"' on its line, found " +
+                  std::string(pos_ < text_.size() ? "the end of the line" : "the end of the text"));
         tok_.kind = ETok::String;
         tok_.id = AddString(value);
         return true;
@@ -345,17 +429,21 @@ private:
                 ++width;
             } else if (!bad) {
                 bad = true;
-                Error(static_cast<uint32_t>(pos_ - 1), "expected '0' or '1' in a bit string, found " + Quote(pos_ - 1, 1));
+                Error(static_cast<uint32_t>(pos_ - 1),
+                      "expected '0' or '1' in a bit string, found " + Quote(pos_ - 1, 1));
             }
         }
         if (pos_ >= text_.size() || text_[pos_] != '"') {
-            Error(static_cast<uint32_t>(start), "expected the bit string to be closed by '\"' on its line, found " +
-                                                     std::string(pos_ < text_.size() ? "the end of the line" : "the end of the text"));
+            Error(static_cast<uint32_t>(start),
+                  "expected the bit string to be closed by '\"' on its line, found " +
+                      std::string(pos_ < text_.size() ? "the end of the line" : "the end of the text"));
         } else {
             ++pos_;
         }
         if (width == 0) Error(static_cast<uint32_t>(start), "expected at least one bit in a bit string, found none");
-        if (width > 64) Error(static_cast<uint32_t>(start), "expected a bit string of at most 64 bits, found " + std::to_string(width));
+        if (width > 64)
+            Error(static_cast<uint32_t>(start),
+                  "expected a bit string of at most 64 bits, found " + std::to_string(width));
         tok_.kind = ETok::BitString;
         tok_.value = value;
         tok_.width = std::clamp<uint32_t>(width, 1, 64);
@@ -369,40 +457,51 @@ private:
         bool overflow = false;
         while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
             const unsigned d = static_cast<unsigned>(text_[pos_] - '0');
-            if (value > (std::numeric_limits<uint64_t>::max() - d) / 10) overflow = true;
-            else value = value * 10 + d;
+            if (value > (std::numeric_limits<uint64_t>::max() - d) / 10)
+                overflow = true;
+            else
+                value = value * 10 + d;
             ++pos_;
         }
         if (pos_ < text_.size() && text_[pos_] == '#') {
             const uint64_t base = value;
             ++pos_;
             if (overflow || base < 2 || base > 16) {
-                Error(static_cast<uint32_t>(start), "expected a base from 2 to 16 before '#', found " + Quote(start, pos_ - start - 1));
+                Error(static_cast<uint32_t>(start),
+                      "expected a base from 2 to 16 before '#', found " + Quote(start, pos_ - start - 1));
             }
             uint64_t v = 0;
             bool vOverflow = false, any = false, badDigit = false;
             while (pos_ < text_.size() && text_[pos_] != '#' && IsNameChar(static_cast<unsigned char>(text_[pos_]))) {
                 const unsigned d = static_cast<unsigned>(DigitValue(static_cast<unsigned char>(text_[pos_])));
                 if (base >= 2 && base <= 16 && d < base) {
-                    if (v > (std::numeric_limits<uint64_t>::max() - d) / base) vOverflow = true;
-                    else v = v * base + d;
+                    if (v > (std::numeric_limits<uint64_t>::max() - d) / base)
+                        vOverflow = true;
+                    else
+                        v = v * base + d;
                     any = true;
                 } else if (!badDigit) {
                     badDigit = true;
-                    Error(static_cast<uint32_t>(pos_), "expected a digit of base " + std::to_string(base) + ", found " + Quote(pos_, 1));
+                    Error(static_cast<uint32_t>(pos_),
+                          "expected a digit of base " + std::to_string(base) + ", found " + Quote(pos_, 1));
                 }
                 ++pos_;
             }
-            if (pos_ < text_.size() && text_[pos_] == '#') ++pos_;
-            else Error(static_cast<uint32_t>(start), "expected '#' to close the based number, found " + Quote(pos_, 1));
+            if (pos_ < text_.size() && text_[pos_] == '#')
+                ++pos_;
+            else
+                Error(static_cast<uint32_t>(start), "expected '#' to close the based number, found " + Quote(pos_, 1));
             if (!any && !badDigit) Error(static_cast<uint32_t>(start), "expected digits between the '#', found none");
-            if (vOverflow) Error(static_cast<uint32_t>(start), "expected a number below 2^64, found " + Quote(start, pos_ - start));
+            if (vOverflow)
+                Error(static_cast<uint32_t>(start),
+                      "expected a number below 2^64, found " + Quote(start, pos_ - start));
             tok_.bad = vOverflow || badDigit || !any || base < 2 || base > 16;
             tok_.kind = ETok::Based;
             tok_.value = v;
             return true;
         }
-        if (overflow) Error(static_cast<uint32_t>(start), "expected a number below 2^64, found " + Quote(start, pos_ - start));
+        if (overflow)
+            Error(static_cast<uint32_t>(start), "expected a number below 2^64, found " + Quote(start, pos_ - start));
         tok_.bad = overflow;
         tok_.kind = ETok::Number;
         tok_.value = value;
@@ -590,7 +689,8 @@ private:
                 ParseDeclaration();
             } else {
                 Expected("a declaration or \"begin\"");
-                if (IsKeyword(kwEnd) || IsKeyword(kwProcess) || IsKeyword(kwTestbench) || IsKeyword(kwConfiguration)) break;
+                if (IsKeyword(kwEnd) || IsKeyword(kwProcess) || IsKeyword(kwTestbench) || IsKeyword(kwConfiguration))
+                    break;
                 SkipStatementOrToken();
             }
         }
@@ -661,7 +761,8 @@ private:
             SkipStatement();
             return;
         }
-        if (isFile && type != EType::Text) Error(tok_.offset, "expected \"text\" as a file's type, found " + Shown(text_, tok_));
+        if (isFile && type != EType::Text)
+            Error(tok_.offset, "expected \"text\" as a file's type, found " + Shown(text_, tok_));
         if (!isFile && type == EType::Text)
             Error(tok_.offset, "expected a variable's type, found \"text\" (a file is declared with \"file\")");
         Advance();
@@ -748,8 +849,10 @@ private:
                     return;
                 }
                 EStmtKind kind;
-                if (AcceptKeyword(kwFor)) kind = EStmtKind::WaitFor;
-                else if (AcceptKeyword(kwUntil)) kind = EStmtKind::WaitUntil;
+                if (AcceptKeyword(kwFor))
+                    kind = EStmtKind::WaitFor;
+                else if (AcceptKeyword(kwUntil))
+                    kind = EStmtKind::WaitUntil;
                 else {
                     Expected("\";\", \"for\" or \"until\" after \"wait\"");
                     SkipStatement();
@@ -822,8 +925,10 @@ private:
             const uint32_t target = tok_.id;
             Advance();
             EStmtKind kind;
-            if (Accept(ETok::Arrow)) kind = EStmtKind::SignalAssign;
-            else if (Accept(ETok::Assign)) kind = EStmtKind::VarAssign;
+            if (Accept(ETok::Arrow))
+                kind = EStmtKind::SignalAssign;
+            else if (Accept(ETok::Assign))
+                kind = EStmtKind::VarAssign;
             else {
                 Expected("\"<=\" or \":=\" after the name \"" + Short(p_.Name(target)) + "\"");
                 SkipStatement();
@@ -849,8 +954,10 @@ private:
         --depth_;
         p_.stmts[s].b = static_cast<uint32_t>(p_.stmts.size());
         if (AcceptKeyword(kwEnd)) {
-            if (ExpectKeyword(kwLoop)) ExpectSemicolon();
-            else SkipStatement();
+            if (ExpectKeyword(kwLoop))
+                ExpectSemicolon();
+            else
+                SkipStatement();
         } else {
             Error(tok_.offset, "expected \"end loop;\" to close the loop begun at line " +
                                    std::to_string(p_.Position(at).line) + ", found " + Shown(text_, tok_));
@@ -893,8 +1000,10 @@ private:
         if (marker != kNone) p_.stmts[marker].b = end;
         p_.stmts[s].b = end;
         if (AcceptKeyword(kwEnd)) {
-            if (ExpectKeyword(kwIf)) ExpectSemicolon();
-            else SkipStatement();
+            if (ExpectKeyword(kwIf))
+                ExpectSemicolon();
+            else
+                SkipStatement();
         } else {
             Error(tok_.offset, "expected \"end if;\" to close the \"if\" begun at line " +
                                    std::to_string(p_.Position(at).line) + ", found " + Shown(text_, tok_));
@@ -1090,9 +1199,7 @@ private:
                 return e;
             }
             case ETok::Name: break;
-            default:
-                Expected("an expression");
-                return AddError(at);
+            default: Expected("an expression"); return AddError(at);
         }
         const uint32_t id = tok_.id;
         if (id >= kKeywordCount) {

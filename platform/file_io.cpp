@@ -62,8 +62,8 @@ Unexpected<Error> FailNotRegular(const std::string& path, mode_t mode) {
 }
 
 Unexpected<Error> FailTooLarge(const std::string& path) {
-    return Fail(path, std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(kMaxFileBytes >> 20) +
-                          " MiB)");
+    return Fail(path,
+                std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(kMaxFileBytes >> 20) + " MiB)");
 }
 
 class CFd {
@@ -222,7 +222,8 @@ Result<CByteBlock> ReadWholeFileBlock(const std::string& path) {
             std::vector<ssize_t> read(ranges);
             ParallelFor(ranges, [&](size_t r) {
                 const size_t at = r * kReadRange;
-                read[r] = ReadRange(fd.Get(), bytes.Data() + at, std::min(kReadRange, hint - at), static_cast<off_t>(at));
+                read[r] =
+                    ReadRange(fd.Get(), bytes.Data() + at, std::min(kReadRange, hint - at), static_cast<off_t>(at));
             });
             // What was read without a gap; a file that shrank meanwhile ends there.
             for (size_t r = 0; r < ranges; ++r) {
@@ -356,7 +357,8 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

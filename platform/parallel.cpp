@@ -154,8 +154,7 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& task, Executio
     if (count == 0) return;
     CPool& pool = Pool();
     const bool parallel = how == Execution::kParallel && serialScopes == 0;
-    if (parallel && count > 1 && !insideTask && pool.Workers() > 1 && pool.OwnedHere() && pool.Run(count, task))
-        return;
+    if (parallel && count > 1 && !insideTask && pool.Workers() > 1 && pool.OwnedHere() && pool.Run(count, task)) return;
     for (size_t i = 0; i < count; ++i) task(i);
 }
 
@@ -164,7 +163,8 @@ void ParallelRanges(size_t total, size_t grain, const std::function<void(size_t,
     const size_t wanted = WorkerCount() * 4;
     const size_t size = std::max<size_t>({grain, 1, (total + wanted - 1) / wanted});
     const size_t parts = (total + size - 1) / size;
-    ParallelFor(parts, [&](size_t p) { task(p * size, std::min(total, (p + 1) * size)); }, how);
+    ParallelFor(
+        parts, [&](size_t p) { task(p * size, std::min(total, (p + 1) * size)); }, how);
 }
 
 CSerialScope::CSerialScope() { ++serialScopes; }

@@ -87,19 +87,18 @@ public:
     using value_type = T;
     using error_type = E;
 
-    Result()
-        requires std::is_default_constructible_v<T>
-        : state_(std::in_place_index<0>) {}
+    Result() requires std::is_default_constructible_v<T> : state_(std::in_place_index<0>) {}
     // A value, from anything a T is made of (`return text;`). The constraint
     // keeps Result itself out, so copies and moves are never taken here.
     template <class U = T>
-        requires(std::is_constructible_v<T, U &&> && !result_detail::kIsUnexpected<std::remove_cvref_t<U>> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Result>)
-    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the constraint above
-    explicit(!std::is_convertible_v<U&&, T>) Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires(std::is_constructible_v<T, U&&> && !result_detail::kIsUnexpected<std::remove_cvref_t<U>> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Result>)
+        // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the constraint above
+        explicit(!std::is_convertible_v<U&&, T>) Result(U&& value)
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     template <class G>
-        requires std::is_constructible_v<E, G &&>
-    Result(Unexpected<G> failure) : state_(std::in_place_index<1>, std::move(failure).error()) {}
+    requires std::is_constructible_v<E, G&&> Result(Unexpected<G> failure)
+        : state_(std::in_place_index<1>, std::move(failure).error()) {}
 
     bool has_value() const noexcept { return state_.index() == 0; }
     explicit operator bool() const noexcept { return has_value(); }
@@ -142,8 +141,8 @@ public:
 
     // Equal to a value when it holds one equal to it, as std::expected.
     template <class U>
-        requires(!result_detail::kIsUnexpected<U> && !std::is_same_v<U, Result>)
-    friend bool operator==(const Result& result, const U& value) {
+    requires(!result_detail::kIsUnexpected<U> && !std::is_same_v<U, Result>) friend bool operator==(
+        const Result& result, const U& value) {
         return result.has_value() && *std::get_if<0>(&result.state_) == value;
     }
 
@@ -164,8 +163,8 @@ public:
 
     Result() = default;
     template <class G>
-        requires std::is_constructible_v<E, G &&>
-    Result(Unexpected<G> failure) : error_(std::in_place_index<1>, std::move(failure).error()) {}
+    requires std::is_constructible_v<E, G&&> Result(Unexpected<G> failure)
+        : error_(std::in_place_index<1>, std::move(failure).error()) {}
 
     bool has_value() const noexcept { return error_.index() == 0; }
     explicit operator bool() const noexcept { return has_value(); }

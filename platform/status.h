@@ -7,9 +7,9 @@
 namespace pulsebook {
 
 enum class Status {
-    Ok,                  // success
-    False,               // success, but "no" (the panel may not close, ...)
-    Fail,                // failure
+    Ok,     // success
+    False,  // success, but "no" (the panel may not close, ...)
+    Fail,   // failure
     NotImplemented,
     InvalidPointer,
     InvalidArgument,

@@ -64,9 +64,9 @@ private:
     void Drop(Word w);
     void Compact();
 
-    std::vector<Word> words_;       // by slot; slots past the end are empty
-    std::vector<uint32_t> store_;   // long texts: a length word, then the bytes, padded to a word
-    size_t dropped_ = 0;            // words of the store no cell points at
+    std::vector<Word> words_;      // by slot; slots past the end are empty
+    std::vector<uint32_t> store_;  // long texts: a length word, then the bytes, padded to a word
+    size_t dropped_ = 0;           // words of the store no cell points at
     mutable std::unordered_map<uint32_t, std::string> shown_;
 };
 

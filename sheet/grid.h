@@ -189,8 +189,7 @@ public:
     virtual void StartEdit(CGrid&, int /*row*/, int /*col*/, bool& /*cancel*/) {}
     virtual void AfterEdit(CGrid&, int /*row*/, int /*col*/) {}
     virtual void CellChanged(CGrid&, int /*row*/, int /*col*/) {}
-    virtual void BeforeMove(CGrid&, int /*oldRow*/, int /*oldCol*/, int /*newRow*/, int /*newCol*/,
-                            bool& /*cancel*/) {}
+    virtual void BeforeMove(CGrid&, int /*oldRow*/, int /*oldCol*/, int /*newRow*/, int /*newCol*/, bool& /*cancel*/) {}
     // The cell being edited is EditRow(), EditCol(); it already holds the chosen value.
     virtual void ListItemChosen(CGrid&) {}
     virtual void Click(CGrid&, int /*row*/, int /*col*/) {}
@@ -451,7 +450,7 @@ private:
         std::string list;
         bool checkBox = false;
         OwnerDraw draw;
-        CCellColumn texts;                                // by row slot
+        CCellColumn texts;                               // by row slot
         std::unordered_map<uint32_t, CellExtra> extras;  // by row slot: the few cells that have any
     };
     struct Editor {
@@ -465,9 +464,7 @@ private:
     void CheckRow(const char* op, int row) const;
     void CheckCol(const char* op, int col) const;
     bool IsCell(int row, int col) const { return row >= 0 && row < Rows() && col >= 0 && col < Cols(); }
-    bool IsDataCell(int row, int col) const {
-        return IsCell(row, col) && row >= fixedRows_ && col >= fixedCols_;
-    }
+    bool IsDataCell(int row, int col) const { return IsCell(row, col) && row >= fixedRows_ && col >= fixedCols_; }
     uint32_t Slot(int row) const { return slots_[static_cast<size_t>(row)]; }
     Column& Col(int col) { return columns_[static_cast<size_t>(col)]; }
     const Column& Col(int col) const { return columns_[static_cast<size_t>(col)]; }

@@ -20,7 +20,9 @@ void CGrid::SetEditList(std::string list) {
     }
 }
 
-std::vector<CListItem> CGrid::EditItems() const { return editor_.open ? ParseListString(editor_.list) : std::vector<CListItem>{}; }
+std::vector<CListItem> CGrid::EditItems() const {
+    return editor_.open ? ParseListString(editor_.list) : std::vector<CListItem>{};
+}
 
 bool CGrid::EditCell() {
     if (curRow_ < 0) return false;
@@ -164,7 +166,8 @@ bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
 bool CGrid::UserPressCellButton(int row, int col) {
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
-    const bool shown = (editing && editor_.list == kButtonList) || columns_[static_cast<size_t>(col)].list == kButtonList;
+    const bool shown =
+        (editing && editor_.list == kButtonList) || columns_[static_cast<size_t>(col)].list == kButtonList;
     if (!shown) return false;
     if (!editing && !UserMoveTo(row, col)) return false;
     return Fire([&](IGridEvents& e) { e.CellButton(*this, row, col); });

@@ -41,9 +41,7 @@ int CharOfKey(int key, int shift) {
 
 // ---------------------------------------------------------------- geometry
 
-int CGrid::ColumnWidthPx(int col) const {
-    return (ColumnWidth(col) + kTwipsPerPixel / 2) / kTwipsPerPixel;
-}
+int CGrid::ColumnWidthPx(int col) const { return (ColumnWidth(col) + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 void CGrid::SetWindowSize(int widthPx, int heightPx) {
     windowWidth_ = std::max(0, widthPx);
@@ -63,8 +61,10 @@ void CGrid::EnsureVisible(int row, int col) {
     if (row >= fixedRows_) {
         const int h = RowHeightPx();
         const int visible = std::max(1, (windowHeight_ - fixedRows_ * h) / h);
-        if (row < topRow_) topRow_ = row;
-        else if (row >= topRow_ + visible) topRow_ = row - visible + 1;
+        if (row < topRow_)
+            topRow_ = row;
+        else if (row >= topRow_ + visible)
+            topRow_ = row - visible + 1;
     }
     if (col >= fixedCols_) {
         if (col < leftCol_) {
@@ -108,9 +108,12 @@ std::optional<CPixelRect> CGrid::CellRect(int row, int col) const {
     CheckCell("CellRect", row, col);
     const int h = RowHeightPx();
     int y;
-    if (row < fixedRows_) y = row * h;
-    else if (row < topRow_) return std::nullopt;
-    else y = fixedRows_ * h + (row - topRow_) * h;
+    if (row < fixedRows_)
+        y = row * h;
+    else if (row < topRow_)
+        return std::nullopt;
+    else
+        y = fixedRows_ * h + (row - topRow_) * h;
     int x = 0;
     if (col < fixedCols_) {
         for (int c = 0; c < col; ++c) x += ColumnWidthPx(c);
@@ -218,8 +221,7 @@ bool CGrid::UserClick(int row, int col, int shift) {
     if (!rect || rect->width == 0) return false;
     const int x = rect->x + std::min(rect->width, windowWidth_ - rect->x) / 2;
     const int y = rect->y + std::min(rect->height, windowHeight_ - rect->y) / 2;
-    if (!(PointerInside() && pointerX_ == x && pointerY_ == y) && !UserMouseMove(x, y, kMouseNone, shift))
-        return false;
+    if (!(PointerInside() && pointerX_ == x && pointerY_ == y) && !UserMouseMove(x, y, kMouseNone, shift)) return false;
     return UserMouseDown(x, y, kMouseLeft, shift) && UserMouseUp(x, y, kMouseLeft, shift);
 }
 
@@ -270,10 +272,14 @@ bool CGrid::UserKeyPress(int ch) {
     if (editor_.open) {
         if (ch == kCharReturn) return CommitEdit();
         if (editor_.list == kButtonList) return true;
-        if (ch == kCharBackspace) PopUtf8(editor_.text);
-        else if (ch == kCharLineFeed) editor_.text += '\n';
-        else if (ch >= 32 && ch != 127) AppendUtf8(editor_.text, static_cast<char32_t>(ch));
-        else return true;
+        if (ch == kCharBackspace)
+            PopUtf8(editor_.text);
+        else if (ch == kCharLineFeed)
+            editor_.text += '\n';
+        else if (ch >= 32 && ch != 127)
+            AppendUtf8(editor_.text, static_cast<char32_t>(ch));
+        else
+            return true;
         Notify({CGridChange::Kind::Editor});
         return true;
     }

@@ -98,14 +98,14 @@ void CGrid::NotifyCells(int row1, int col1, int row2, int col2) {
 
 void CGrid::CheckRow(const char* op, int row) const {
     if (row < 0 || row >= Rows())
-        throw CGridError(Status::InvalidArgument, op, "row " + std::to_string(row) + " out of 0.." +
-                                                          std::to_string(Rows() - 1));
+        throw CGridError(Status::InvalidArgument, op,
+                         "row " + std::to_string(row) + " out of 0.." + std::to_string(Rows() - 1));
 }
 
 void CGrid::CheckCol(const char* op, int col) const {
     if (col < 0 || col >= Cols())
-        throw CGridError(Status::InvalidArgument, op, "column " + std::to_string(col) + " out of 0.." +
-                                                          std::to_string(Cols() - 1));
+        throw CGridError(Status::InvalidArgument, op,
+                         "column " + std::to_string(col) + " out of 0.." + std::to_string(Cols() - 1));
 }
 
 void CGrid::CheckCell(const char* op, int row, int col) const {
@@ -202,9 +202,9 @@ void CGrid::SetRows(int rows) {
 
 void CGrid::SetCols(int cols) {
     if (cols < fixedCols_)
-        throw CGridError(Status::InvalidArgument, "SetCols",
-                         std::to_string(cols) + " columns, fewer than the " + std::to_string(fixedCols_) +
-                             " fixed columns");
+        throw CGridError(
+            Status::InvalidArgument, "SetCols",
+            std::to_string(cols) + " columns, fewer than the " + std::to_string(fixedCols_) + " fixed columns");
     const int old = Cols();
     if (cols == old) return;
     using K = CGridChange::Kind;
@@ -243,7 +243,8 @@ void CGrid::SetFixedCols(int n) {
 
 void CGrid::RemoveRow(int row) {
     CheckRow("RemoveRow", row);
-    if (row < fixedRows_) throw CGridError(Status::InvalidArgument, "RemoveRow", "row " + std::to_string(row) + " is a header row");
+    if (row < fixedRows_)
+        throw CGridError(Status::InvalidArgument, "RemoveRow", "row " + std::to_string(row) + " is a header row");
     const CGridChange change{CGridChange::Kind::RowsRemoved, row, row, 0, 0, 0};
     CancelEdit();
     NotifyBefore(change);
@@ -262,7 +263,8 @@ void CGrid::InsertRow(const std::string& col0Text, int position) {
         throw CGridError(Status::InvalidArgument, "InsertRow",
                          "position " + std::to_string(position) + " out of " + std::to_string(fixedRows_) + ".." +
                              std::to_string(Rows()));
-    if (!col0Text.empty() && Cols() == 0) throw CGridError(Status::InvalidArgument, "InsertRow", "no column for the text");
+    if (!col0Text.empty() && Cols() == 0)
+        throw CGridError(Status::InvalidArgument, "InsertRow", "no column for the text");
     const CGridChange change{CGridChange::Kind::RowsInserted, position, position, 0, 0, 0};
     CancelEdit();
     NotifyBefore(change);
@@ -311,8 +313,6 @@ const std::string& CGrid::Text(int row, int col) const {
     CheckCell("Text", row, col);
     return Col(col).texts.Shown(Slot(row));
 }
-
-
 
 // By value, as the pages' calls hand their strings over (std::move).
 void CGrid::SetText(int row, int col, std::string text) {  // NOLINT(performance-unnecessary-value-param)

@@ -22,8 +22,7 @@ std::vector<std::string> SignalColumnNames(const CGrid& grid, int first, int add
 }
 
 int ArrangeSignalColumns(CGrid& grid, const std::vector<CSignalEntry>& signals, int first, int addCol,
-                         const std::function<std::string(int col, const std::string& name)>& dress,
-                         std::string& tips) {
+                         const std::function<std::string(int col, const std::string& name)>& dress, std::string& tips) {
     int j = first;
     for (const CSignalEntry& signal : signals) {
         const int found = FindSignalColumn(grid, signal.name, first, j, addCol);
@@ -51,9 +50,9 @@ std::vector<CSignalEntry> PickerEntries(const CSignalCatalog& catalog, const std
         CSignalEntry entry;
         entry.name = name;
         if (const auto type = LookupSignal(catalog, name)) {
-            entry.kind = type->kind == kSignalPin                                        ? CSignalEntry::kPin
+            entry.kind = type->kind == kSignalPin                                     ? CSignalEntry::kPin
                          : type->kind == kSignalBit || type->kind == kSignalBitString ? CSignalEntry::kBitField
-                                                                                          : CSignalEntry::kRegister;
+                                                                                      : CSignalEntry::kRegister;
             entry.bitLength = type->width;
         }
         entries.push_back(std::move(entry));

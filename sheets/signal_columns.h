@@ -25,8 +25,7 @@ std::vector<std::string> SignalColumnNames(const CGrid& grid, int first, int add
 // look and returns the column's tool-tip item, appended to `tips`. Returns
 // where the add-signals column now belongs (the grid has one column more).
 int ArrangeSignalColumns(CGrid& grid, const std::vector<CSignalEntry>& signals, int first, int addCol,
-                         const std::function<std::string(int col, const std::string& name)>& dress,
-                         std::string& tips);
+                         const std::function<std::string(int col, const std::string& name)>& dress, std::string& tips);
 
 // The picker's entries for the current columns: each name with the kind and
 // width the host gives it (a name it does not know stays a pin of one bit).

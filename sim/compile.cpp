@@ -110,7 +110,8 @@ private:
     uint32_t Line(uint32_t offset) {
         const std::vector<uint32_t>& starts = t_.lineStarts;
         if (starts.empty()) return 1;
-        if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset) return lineCursor_ = 0, t_.Position(offset).line;
+        if (lineCursor_ >= starts.size() || starts[lineCursor_] > offset)
+            return lineCursor_ = 0, t_.Position(offset).line;
         size_t steps = 0;
         while (lineCursor_ + 1 < starts.size() && starts[lineCursor_ + 1] <= offset) {
             ++lineCursor_;
@@ -353,7 +354,8 @@ private:
         const std::string_view name = t_.Name(t_.decls[declIndex].name);
         for (const kd::CSymbolFact& s : facts_.codeSymbols)
             if (s.name == name && s.address) return static_cast<uint32_t>(*s.address);
-        if (const auto it = abilities_.codeAddresses.find(name); it != abilities_.codeAddresses.end()) return it->second;
+        if (const auto it = abilities_.codeAddresses.find(name); it != abilities_.codeAddresses.end())
+            return it->second;
         return std::nullopt;
     }
 
@@ -368,7 +370,8 @@ private:
                         const kd::EType type = t_.decls[x.a].type;
                         if (type == kd::EType::String || type == kd::EType::Line || type == kd::EType::Text ||
                             t_.decls[x.a].kind == kd::EDeclKind::File) {
-                            Error(x.offset, "the engine compares no strings, lines or files; only a statement takes one");
+                            Error(x.offset,
+                                  "the engine compares no strings, lines or files; only a statement takes one");
                             Op(EExpr::Imm, 0);
                             return;
                         }
@@ -382,7 +385,8 @@ private:
                         const std::optional<uint32_t> address = LabelAddress(x.a);
                         if (!address) {
                             Notice("the device gives no address for the code label " +
-                                   std::string(t_.Name(t_.decls[x.a].name)) + ", so the program counter never equals it");
+                                   std::string(t_.Name(t_.decls[x.a].name)) +
+                                   ", so the program counter never equals it");
                             Op(EExpr::Const, Const(-1));
                         } else {
                             Literal(*address);
@@ -689,7 +693,8 @@ private:
         if (v && t_.exprs[s.a].kind != kd::EExprKind::TimeLiteral) {
             const auto value = static_cast<uint64_t>(*v);
             if (value & ~Mask(sig.width)) {
-                Error(t_.exprs[s.a].offset, "the value does not fit the " + std::to_string(sig.width) + "-bit " + sig.name);
+                Error(t_.exprs[s.a].offset,
+                      "the value does not fit the " + std::to_string(sig.width) + "-bit " + sig.name);
                 return;
             }
             if (value <= 0xFFFFFFFFu) {
@@ -765,8 +770,9 @@ private:
 
     uint32_t ModeArg(uint32_t argExpr) {
         const kd::CExpr& x = t_.exprs[argExpr];
-        const std::optional<EDataMode> m =
-            x.kind == kd::EExprKind::Name && x.Ref() == kd::ERef::Mode ? DataMode(static_cast<kd::EMode>(x.a)) : std::nullopt;
+        const std::optional<EDataMode> m = x.kind == kd::EExprKind::Name && x.Ref() == kd::ERef::Mode
+                                               ? DataMode(static_cast<kd::EMode>(x.a))
+                                               : std::nullopt;
         if (!m) {
             Error(x.offset, "expected hex_mode, dec_mode, binary_mode or formatted_mode");
             return 0;
@@ -852,8 +858,8 @@ private:
                 const bool gpr = s.Builtin() == kd::EBuiltin::TriggerinGpr;
                 const uint32_t reg = RegisterArg(a[2], gpr && has(5) ? std::optional<uint32_t>(a[5]) : std::nullopt);
                 PcNotice(a[3], kd::BuiltinName(s.Builtin()));
-                Emit(EInstr::Builtin, Args({StringArg(a[0]), ModeArg(a[1]), reg, Expression(a[3]), Expression(a[4])}), 0,
-                     static_cast<uint16_t>(EBuiltin::InjectPc));
+                Emit(EInstr::Builtin, Args({StringArg(a[0]), ModeArg(a[1]), reg, Expression(a[3]), Expression(a[4])}),
+                     0, static_cast<uint16_t>(EBuiltin::InjectPc));
                 return;
             }
             case kd::EBuiltin::Accessin: {
@@ -898,7 +904,8 @@ private:
 
     void AccessNotice(uint32_t reg, const char* statement) {
         if (!abilities_.reportsRegisterAccess)
-            Notice(std::string("the target reports no register reads or writes, so this ") + statement + " never fires");
+            Notice(std::string("the target reports no register reads or writes, so this ") + statement +
+                   " never fires");
         else if (!signals_[reg].hasAddress)
             Notice("the device gives no address for " + signals_[reg].name + ", so this " + statement + " never fires");
     }
@@ -907,7 +914,8 @@ private:
 }  // namespace
 
 CCompileResult CompileTestbench(std::string_view text, const std::string& fileName, const kdx::CDeviceFacts& facts,
-                                std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities, CSignalTable& signals) {
+                                std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities,
+                                CSignalTable& signals) {
     CCompileResult result;
     kd::CCompileResult checked = kd::CompileKdx(text, fileName, facts);
     if (!checked.Ok()) {

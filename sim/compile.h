@@ -45,7 +45,8 @@ struct CCompileResult {
 // unit is an error.
 // `abilities` are the target's: what it will never report is noted.
 CCompileResult CompileTestbench(std::string_view text, const std::string& fileName, const kdx::CDeviceFacts& facts,
-                                std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities, CSignalTable& signals);
+                                std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities,
+                                CSignalTable& signals);
 
 // Cycles of `count` units of `unitFs` femtoseconds on a device of `cycleFs`
 // femtosecond cycles, rounded to the nearest cycle (halves up); nothing when

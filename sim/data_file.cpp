@@ -71,7 +71,8 @@ CDataValues ParseDataFile(std::string_view bytes, EDataMode mode, unsigned width
         out.values.reserve(bytes.size() / step);
         for (size_t i = 0; i < bytes.size(); i += step) {
             uint64_t v = 0;
-            for (size_t b = 0; b < step; ++b) v |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
+            for (size_t b = 0; b < step; ++b)
+                v |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
             if (v & ~Mask(width)) {
                 out.error = name + ": the value at byte " + std::to_string(i) + " does not fit " +
                             std::to_string(width) + " bits";

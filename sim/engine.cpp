@@ -13,8 +13,8 @@
 #include <queue>
 #include <unordered_map>
 
-#include "platform/file_io.h"
 #include "kdx/device_facts.h"
+#include "platform/file_io.h"
 #include "sim/compile.h"
 
 namespace pulsebook::sim {
@@ -128,7 +128,7 @@ struct CEngine::CImpl : ITargetListener {
     std::unordered_multimap<uint32_t, uint32_t> accessTriggers;  // address -> trigger
     std::vector<std::string> notices;
     std::vector<CNotice> noticeDetails;
-    std::vector<uint8_t> driven;  // by signal: the stimulus has written it
+    std::vector<uint8_t> driven;                 // by signal: the stimulus has written it
     std::vector<std::vector<uint32_t>> aliases;  // by signal: the signals at its place, itself included
     uint64_t cycle = 0;
     bool stopped = false;
@@ -306,9 +306,13 @@ struct CEngine::CImpl : ITargetListener {
                 case EExpr::Var: stack[sp++] = p.scalars[op.a]; break;
                 case EExpr::Signal: stack[sp++] = ReadSignal(op.a); break;
                 case EExpr::Now: stack[sp++] = static_cast<int64_t>(cycle); break;
-                case EExpr::BitNot: stack[sp - 1] = static_cast<int64_t>(~static_cast<uint64_t>(stack[sp - 1]) & Mask(op.a)); break;
+                case EExpr::BitNot:
+                    stack[sp - 1] = static_cast<int64_t>(~static_cast<uint64_t>(stack[sp - 1]) & Mask(op.a));
+                    break;
                 case EExpr::BoolNot: stack[sp - 1] = stack[sp - 1] ? 0 : 1; break;
-                case EExpr::Neg: stack[sp - 1] = static_cast<int64_t>(0ULL - static_cast<uint64_t>(stack[sp - 1])); break;
+                case EExpr::Neg:
+                    stack[sp - 1] = static_cast<int64_t>(0ULL - static_cast<uint64_t>(stack[sp - 1]));
+                    break;
                 case EExpr::EndFile: {
                     const COpenFile& f = p.files[op.a];
                     stack[sp++] = !f.open || f.pos >= f.bytes.size();
@@ -427,8 +431,7 @@ struct CEngine::CImpl : ITargetListener {
 
     ERunEnd RunUntil(uint64_t limit) {
         if (stopped) return ERunEnd::Error;
-        while (!stopped && StepTo(limit)) {
-        }
+        while (!stopped && StepTo(limit)) {}
         FlushTraces();
         if (stopped) return ERunEnd::Error;
         const bool finished = NextEvent() == kNever;
@@ -595,7 +598,8 @@ struct CEngine::CImpl : ITargetListener {
             case EBuiltin::ReadLine: {
                 COpenFile& f = p.files[arg[0]];
                 if (!f.open || f.pos >= f.bytes.size()) {
-                    Fail(p, LineAt(p, at), "readline past the end of " + (f.name.empty() ? std::string("a closed file") : f.name));
+                    Fail(p, LineAt(p, at),
+                         "readline past the end of " + (f.name.empty() ? std::string("a closed file") : f.name));
                     return false;
                 }
                 size_t end = f.bytes.find('\n', f.pos);
@@ -632,8 +636,9 @@ struct CEngine::CImpl : ITargetListener {
                 const int64_t lower = Eval(p, arg[0]), upper = Eval(p, arg[1]);
                 const std::string unit = p.strings[arg[2]];
                 if (lower > upper) {
-                    Fail(p, LineAt(p, at), "random_time: the lower bound " + std::to_string(lower) + " is above the upper bound " +
-                                         std::to_string(upper));
+                    Fail(p, LineAt(p, at),
+                         "random_time: the lower bound " + std::to_string(lower) + " is above the upper bound " +
+                             std::to_string(upper));
                     return false;
                 }
                 CSeedPair seeds(p.scalars[arg[3]], p.scalars[arg[4]]);
@@ -673,8 +678,9 @@ struct CEngine::CImpl : ITargetListener {
         }
         const std::optional<uint64_t> cyclePs = CyclePs();
         if (!cyclePs || *cyclePs == 0) {
-            Fail(p, line, "the device has no instruction cycle time, so " + shown +
-                              " cannot be turned into cycles; write the time in ic");
+            Fail(p, line,
+                 "the device has no instruction cycle time, so " + shown +
+                     " cannot be turned into cycles; write the time in ic");
             return std::nullopt;
         }
         const std::optional<int64_t> cycles = CyclesOf(count, *fs, *cyclePs * 1000);
@@ -818,8 +824,8 @@ struct CEngine::CImpl : ITargetListener {
                         if (!t.exhaustedTold) {
                             t.exhaustedTold = true;
                             Notice(p.code->name, t.line,
-                                   t.statement + " injected every value of its file by cycle " +
-                                       std::to_string(cycle) + " and injects nothing more");
+                                   t.statement + " injected every value of its file by cycle " + std::to_string(cycle) +
+                                       " and injects nothing more");
                         }
                         return;
                     }
@@ -827,10 +833,10 @@ struct CEngine::CImpl : ITargetListener {
                 WriteSignal(t.signal, t.values[t.next++]);
                 break;
             case CTrigger::EKind::TracePc:
-            case CTrigger::EKind::TraceAccess:
-            {
+            case CTrigger::EKind::TraceAccess: {
                 CTraceFile& file = traceFiles[t.path];
-                file.rows += TraceRow(static_cast<uint64_t>(ReadSignal(t.signal)), signals[t.signal].width, t.mode, cycle);
+                file.rows +=
+                    TraceRow(static_cast<uint64_t>(ReadSignal(t.signal)), signals[t.signal].width, t.mode, cycle);
                 file.dirty = true;
                 break;
             }
@@ -858,7 +864,8 @@ struct CEngine::CImpl : ITargetListener {
         for (auto it = first; it != last; ++it) ids.push_back(it->second);
         std::sort(ids.begin(), ids.end());
         for (uint32_t id : ids) {
-            const bool in = triggers[id].kind == CTrigger::EKind::InjectPc || triggers[id].kind == CTrigger::EKind::InjectAccess;
+            const bool in =
+                triggers[id].kind == CTrigger::EKind::InjectPc || triggers[id].kind == CTrigger::EKind::InjectAccess;
             if ((in && wantIn) || (!in && wantOut)) FireTrigger(id);
         }
     }
@@ -961,7 +968,9 @@ uint64_t CEngine::Cycle() const { return impl_->cycle; }
 uint64_t CEngine::NextEventCycle() const { return impl_->NextEvent(); }
 bool CEngine::Stopped() const { return impl_->stopped; }
 void CEngine::OnReport(std::function<void(const CReport&)> observer) { impl_->onReport = std::move(observer); }
-void CEngine::OnSignalChange(std::function<void(const CSignalChange&)> observer) { impl_->onSignal = std::move(observer); }
+void CEngine::OnSignalChange(std::function<void(const CSignalChange&)> observer) {
+    impl_->onSignal = std::move(observer);
+}
 void CEngine::OnError(std::function<void(const CRunError&)> observer) { impl_->onError = std::move(observer); }
 const std::vector<std::string>& CEngine::Notices() const { return impl_->notices; }
 const std::vector<CNotice>& CEngine::NoticeDetails() const { return impl_->noticeDetails; }

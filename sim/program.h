@@ -19,12 +19,12 @@ namespace pulsebook::sim {
 // ends with End. Signals, PC and packet-done flags are read when evaluated.
 enum class EExpr : uint8_t {
     End,
-    Const,       // consts[a]
-    Imm,         // a itself
-    Var,         // scalar variable a
-    Signal,      // signal a
+    Const,   // consts[a]
+    Imm,     // a itself
+    Var,     // scalar variable a
+    Signal,  // signal a
     Now,
-    BitNot,      // the complement within a bits
+    BitNot,  // the complement within a bits
     BoolNot,
     Neg,
     Add,
@@ -38,8 +38,8 @@ enum class EExpr : uint8_t {
     Ge,
     And,
     Or,
-    EndFile,     // file variable a has no line left
-    Match,       // line variable a begins with strings[b of the next op's a]
+    EndFile,  // file variable a has no line left
+    Match,    // line variable a begins with strings[b of the next op's a]
 };
 struct CExprOp {
     EExpr op = EExpr::End;
@@ -47,21 +47,21 @@ struct CExprOp {
 };
 
 enum class EInstr : uint8_t {
-    AssignImm,    // signal a <- b
-    Assign,       // signal a <- expr b
-    SetVar,       // scalar a <- expr b
-    SetString,    // string a <- strings[b]
-    ReportConst,  // report strings[b]
-    WaitForImm,   // wait for b cycles
-    WaitForConst, // wait for consts[b] cycles
-    WaitFor,      // wait for expr b
-    WaitUntil,    // waits[b]
+    AssignImm,     // signal a <- b
+    Assign,        // signal a <- expr b
+    SetVar,        // scalar a <- expr b
+    SetString,     // string a <- strings[b]
+    ReportConst,   // report strings[b]
+    WaitForImm,    // wait for b cycles
+    WaitForConst,  // wait for consts[b] cycles
+    WaitFor,       // wait for expr b
+    WaitUntil,     // waits[b]
     WaitForever,
-    Jump,         // to a
-    JumpIfNot,    // to a when expr b is 0
-    LoopBack,     // to a: a turn of a loop (counted by the zero-time guard)
-    Restart,      // end process: back to the process's entry
-    Builtin,      // builtin x, arguments aux[a ...]
+    Jump,       // to a
+    JumpIfNot,  // to a when expr b is 0
+    LoopBack,   // to a: a turn of a loop (counted by the zero-time guard)
+    Restart,    // end process: back to the process's entry
+    Builtin,    // builtin x, arguments aux[a ...]
 };
 
 enum class EBuiltin : uint16_t {
@@ -75,9 +75,9 @@ enum class EBuiltin : uint16_t {
     PacketIn,    // text kind (0 string var, 1 line var, 2 string const), index, signal (message register), append expr
     RandomTime,  // lower expr, upper expr, unit string var, seed1 var, seed2 var, result var
     InjectPc,    // file string, mode, signal, pc expr, wrap expr
-    InjectAccess,// file string, mode, signal, wrap expr
-    TracePc,     // file string, mode, signal, pc expr
-    TraceAccess, // file string, mode, signal
+    InjectAccess,  // file string, mode, signal, wrap expr
+    TracePc,       // file string, mode, signal, pc expr
+    TraceAccess,   // file string, mode, signal
 };
 
 // Builtin x of a report of a string or line variable (aux: the variable).
@@ -148,8 +148,8 @@ inline constexpr uint32_t kNoExpr = 0xFFFFFFFFu;
 
 struct CWaitUntil {
     uint32_t condition = kNoExpr;
-    uint32_t timeout = kNoExpr;   // expression of the `for` time, or none
-    uint32_t firstSignal = 0;     // sensitivity: aux[firstSignal .. +signalCount]
+    uint32_t timeout = kNoExpr;  // expression of the `for` time, or none
+    uint32_t firstSignal = 0;    // sensitivity: aux[firstSignal .. +signalCount]
     uint32_t signalCount = 0;
 };
 
@@ -160,8 +160,8 @@ struct CProcessCode {
     uint32_t scalars = 0;
     uint32_t strings = 0;
     uint32_t files = 0;
-    std::vector<std::pair<uint32_t, int64_t>> scalarInit;     // variable, value
-    std::vector<std::pair<uint32_t, uint32_t>> stringInit;    // variable, strings index
+    std::vector<std::pair<uint32_t, int64_t>> scalarInit;   // variable, value
+    std::vector<std::pair<uint32_t, uint32_t>> stringInit;  // variable, strings index
 };
 
 struct CProgram {
@@ -198,9 +198,9 @@ struct CSignal {
     std::string name;
     EKind kind = EKind::Pin;
     uint8_t width = 1;
-    uint32_t pin = 0;          // Pin
-    CDataRef data;             // Data; PacketDone: data.address is the message register's
-    bool hasAddress = true;    // Data: false for a program variable the device gives no address
+    uint32_t pin = 0;        // Pin
+    CDataRef data;           // Data; PacketDone: data.address is the message register's
+    bool hasAddress = true;  // Data: false for a program variable the device gives no address
 };
 
 }  // namespace pulsebook::sim

@@ -79,8 +79,9 @@ CTraceReadResult ParseVcdTrace(std::string_view text, const std::string& name, s
         return CTraceReadResult{std::nullopt, Where(name, words.Line()) + what};
     };
     auto cycleOf = [&](uint64_t t) -> uint64_t {
-        if (scaleFs && cyclePs && *cyclePs > 0) return static_cast<uint64_t>(
-            static_cast<long double>(t) * static_cast<long double>(*scaleFs) / (static_cast<long double>(*cyclePs) * 1000.0L));
+        if (scaleFs && cyclePs && *cyclePs > 0)
+            return static_cast<uint64_t>(static_cast<long double>(t) * static_cast<long double>(*scaleFs) /
+                                         (static_cast<long double>(*cyclePs) * 1000.0L));
         return t;
     };
     auto change = [&](std::string_view bits, std::string_view code) -> bool {
@@ -122,7 +123,8 @@ CTraceReadResult ParseVcdTrace(std::string_view text, const std::string& name, s
                 body += rest;
                 body += ' ';
             }
-            if (!closed) return CTraceReadResult{std::nullopt, Where(name, keywordLine) + keyword + " without its $end"};
+            if (!closed)
+                return CTraceReadResult{std::nullopt, Where(name, keywordLine) + keyword + " without its $end"};
             if (keyword == "$timescale") {
                 scaleFs = TimescaleFs(body);
                 if (!scaleFs) return fail("a timescale this reader does not know: " + body);
@@ -179,7 +181,8 @@ CTraceReadResult ParseLineTrace(std::string_view text, const std::string& name) 
             continue;
         }
         uint64_t cycle = 0, pc = 0;
-        if (!ParseUnsigned(f[0], 10, cycle)) return fail("expected a decimal cycle, found \"" + std::string(f[0]) + "\"");
+        if (!ParseUnsigned(f[0], 10, cycle))
+            return fail("expected a decimal cycle, found \"" + std::string(f[0]) + "\"");
         if (cycle < last) return fail("a cycle before the one of the line above");
         last = cycle;
         if (n < 2 || !ParseUnsigned(f[1], 16, pc) || pc > 0xFFFFFFFFULL)
@@ -192,10 +195,9 @@ CTraceReadResult ParseLineTrace(std::string_view text, const std::string& name) 
         if ((!read && !write) || n < 4 || !ParseUnsigned(f[3], 16, reg) || reg > 0xFFFFFFFFULL)
             return fail("expected R or W and a hexadecimal register address after the program counter");
         if (read && n > 4) return fail("a read carries no value");
-        if (write && (n < 5 || !ParseUnsigned(f[4], 16, value)))
-            return fail("expected the hexadecimal value written");
-        trace.events.push_back({cycle, read ? CTraceEvent::EKind::Read : CTraceEvent::EKind::Write,
-                                static_cast<uint32_t>(reg), value});
+        if (write && (n < 5 || !ParseUnsigned(f[4], 16, value))) return fail("expected the hexadecimal value written");
+        trace.events.push_back(
+            {cycle, read ? CTraceEvent::EKind::Read : CTraceEvent::EKind::Write, static_cast<uint32_t>(reg), value});
         trace.hasRegisterAccess = true;
     }
     return {std::move(trace), {}};

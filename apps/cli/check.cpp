@@ -82,8 +82,7 @@ public:
             "check",
             "Load a workbook and report, one finding per line, what would pass silently, or a KDX file's errors "
             "(status 1 with findings)");
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs), or a KDX file (.kdx) to check alone")
-            ->required();
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs), or a KDX file (.kdx) to check alone")->required();
         cmd->add_option("--format", format_, "text: SECTION [row N]: finding; json: one object")
             ->type_name("text|json")
             ->check(OneOf({"text", "json"}))

@@ -69,8 +69,7 @@ public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
-        cmd->add_option("-o,--output", output_, "Write a KDX file (-: its text to standard output)")
-            ->type_name("FILE");
+        cmd->add_option("-o,--output", output_, "Write a KDX file (-: its text to standard output)")->type_name("FILE");
         return cmd;
     }
 

@@ -148,11 +148,11 @@ std::string VersionText() {
 #else
     const std::string compiler = "an unknown compiler";
 #endif
-    return "pulsebook " + ComponentVersionText() + "\n" +                                            //
-           "workbook format " + kWorkbookFormat + "\n" +                                            //
-           "built with CLI11 " CLI11_VERSION ", nlohmann-json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) +
-           "." + std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." + std::to_string(NLOHMANN_JSON_VERSION_PATCH) +
-           ", " + compiler;
+    return "pulsebook " + ComponentVersionText() + "\n" +  //
+           "workbook format " + kWorkbookFormat + "\n" +   //
+           "built with CLI11 " CLI11_VERSION ", nlohmann-json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." +
+           std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." + std::to_string(NLOHMANN_JSON_VERSION_PATCH) + ", " +
+           compiler;
 }
 
 }  // namespace pulsebook::cli

@@ -49,7 +49,7 @@ int CFireCommand::Run(CCommandContext& context) {
     for (int row : rows_)
         if (row > rows) {
             context.Err() << "pulsebook: row " << row << " is not a row of the Asynch sheet of " << workbook_
-                      << " (it has " << rows << ")\n";
+                          << " (it has " << rows << ")\n";
             return kExitFailed;
         }
 

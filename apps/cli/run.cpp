@@ -48,7 +48,8 @@ CLI::Validator FireArgument() {
         [](std::string& text) -> std::string {
             const size_t at = text.find('@');
             const auto row = at == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text).substr(0, at));
-            const auto cycle = at == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text).substr(at + 1));
+            const auto cycle =
+                at == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text).substr(at + 1));
             if (!row || !cycle || *row < 1 || *row > INT32_MAX)
                 return "must be ROW@CYCLE (an Asynch row from 1, an instruction cycle from 0), not " + Quoted(text);
             return {};
@@ -88,7 +89,6 @@ std::optional<uint64_t> CyclesOf(std::string text, std::optional<uint64_t> cycle
     return cycles > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(cycles);
 }
 
-
 std::string Bits(uint64_t value, unsigned width) {
     std::string bits(width, '0');
     for (unsigned b = 0; b < width && b < 64; ++b)
@@ -102,13 +102,12 @@ public:
         CLI::App* cmd = app.add_subcommand(
             "run", "Apply a workbook on the simulator of signals, run it and print its reports with their cycles");
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
-        CLI::Option* cycles = cmd->add_option("--cycles", cycles_, "Run this many instruction cycles")
-                                  ->check(WholeNumberFromOne());
-        CLI::Option* time = cmd->add_option("--time", time_, "Run for this time (500 ic, 2 ms, 62.5 ns)")
-                                ->type_name("TIME");
+        CLI::Option* cycles =
+            cmd->add_option("--cycles", cycles_, "Run this many instruction cycles")->check(WholeNumberFromOne());
+        CLI::Option* time =
+            cmd->add_option("--time", time_, "Run for this time (500 ic, 2 ms, 62.5 ns)")->type_name("TIME");
         cycles->excludes(time);
-        cmd->add_option("--pc-trace", pcTrace_,
-                        "The program's run: a dump with a PC variable, or CYCLE ADDRESS lines")
+        cmd->add_option("--pc-trace", pcTrace_, "The program's run: a dump with a PC variable, or CYCLE ADDRESS lines")
             ->type_name("FILE")
             ->check(ExistingFileArgument());
         cmd->add_option("--fire", fires_, "Press the Fire cell of this Asynch row at this cycle (repeatable)")
@@ -267,8 +266,7 @@ int CRunCommand::Run(CCommandContext& context) {
     return Finish(context, session, *ctrl, end == sim::ERunEnd::Finished && !length ? rest : limit, false);
 }
 
-int CRunCommand::Finish(CCommandContext& context, CSession& session, CSimStimCtrl& ctrl, uint64_t end,
-                        bool failed) {
+int CRunCommand::Finish(CCommandContext& context, CSession& session, CSimStimCtrl& ctrl, uint64_t end, bool failed) {
     std::ostream& err = context.Err();
     for (const std::string& notice : ctrl.Engine().Notices()) err << "note: " << OneLine(notice) << "\n";
     bool ok = !failed;

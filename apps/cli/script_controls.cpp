@@ -115,9 +115,9 @@ void TypeInto(CControl& field, const std::function<bool()>& type) {
 
 std::optional<int> ScriptKeyCode(std::string_view name) {
     static const std::pair<std::string_view, int> kKeys[] = {
-        {"Tab", kKeyTab},       {"Escape", kKeyEscape}, {"Delete", kKeyDelete}, {"Insert", kKeyInsert},
-        {"Enter", kKeyReturn},  {"F1", kKeyF1},         {"Up", kKeyUp},         {"Down", kKeyDown},
-        {"Left", kKeyLeft},     {"Right", kKeyRight},   {"F2", kKeyF2},
+        {"Tab", kKeyTab},      {"Escape", kKeyEscape}, {"Delete", kKeyDelete}, {"Insert", kKeyInsert},
+        {"Enter", kKeyReturn}, {"F1", kKeyF1},         {"Up", kKeyUp},         {"Down", kKeyDown},
+        {"Left", kKeyLeft},    {"Right", kKeyRight},   {"F2", kKeyF2},
     };
     for (const auto& [keyName, code] : kKeys)
         if (name == keyName) return code;
@@ -185,8 +185,7 @@ void CScriptRunner::Grid(const CScriptLine& line) {
     const size_t count = ControlsOf<CGrid>(window, ControlKind::Grid).size();
     const int index = line.numbers[0];
     if (static_cast<size_t>(index) >= count)
-        Fail(WindowName(window) + " has no grid " + std::to_string(index) + " (it has " + std::to_string(count) +
-             ")");
+        Fail(WindowName(window) + " has no grid " + std::to_string(index) + " (it has " + std::to_string(count) + ")");
     GridIndex() = index;
 }
 
@@ -208,8 +207,8 @@ void CScriptRunner::Choose(const CScriptLine& line) {
     const auto items = grid.EditItems();
     if (grid.EditList().empty() || grid.EditList() == kButtonList) Fail("cell " + Cell(row, col) + " has no list");
     if (std::none_of(items.begin(), items.end(), [&](const CListItem& item) { return item.value == value; }))
-        Fail("no item \"" + value + "\" in the list of cell " + Cell(row, col) + " (items: " +
-             Joined(items, [](const CListItem& item) { return item.value; }) + ")");
+        Fail("no item \"" + value + "\" in the list of cell " + Cell(row, col) +
+             " (items: " + Joined(items, [](const CListItem& item) { return item.value; }) + ")");
     grid.UserChooseValue(row, col, value);
     // The pick commits the cell, as Enter does.
     if (IsEditingAt(grid, row, col)) grid.UserKeyPress(kCharReturn);
@@ -229,8 +228,8 @@ void CScriptRunner::Press(const CScriptLine& line) {
     CheckCell(grid, row, col);
     // Where a cell button shows, the press lands on the button.
     const bool dataCell = row >= grid.FixedRows() && col >= grid.FixedCols();
-    const bool button = (IsEditingAt(grid, row, col) && grid.EditList() == kButtonList) ||
-                        grid.ColumnList(col) == kButtonList;
+    const bool button =
+        (IsEditingAt(grid, row, col) && grid.EditList() == kButtonList) || grid.ColumnList(col) == kButtonList;
     if (dataCell && button) {
         grid.SetFocus();
         grid.UserPressCellButton(row, col);
@@ -323,8 +322,8 @@ void CScriptRunner::Button(const CScriptLine& line) {
     const auto found =
         std::find_if(buttons.begin(), buttons.end(), [&](const CButton* b) { return b->Text() == *line.text; });
     if (found == buttons.end())
-        Fail("no button \"" + *line.text + "\" in " + WindowName(dialog) + " (buttons: " +
-             Joined(buttons, [](const CButton* b) { return b->Text(); }) + ")");
+        Fail("no button \"" + *line.text + "\" in " + WindowName(dialog) +
+             " (buttons: " + Joined(buttons, [](const CButton* b) { return b->Text(); }) + ")");
     if (!(*found)->IsUsable()) Fail("button \"" + *line.text + "\" is disabled");
     (*found)->Click();
 }
@@ -338,8 +337,8 @@ void CScriptRunner::Control(const CScriptLine& line) {
     auto itemIndex = [&](const CItemControl& items) {
         const int index = items.FindStringExact(value);
         if (index < 0)
-            Fail("no item \"" + value + "\" in " + name + " (items: " +
-                 Joined(items.Items(), [](const CListEntry& e) { return e.text; }) + ")");
+            Fail("no item \"" + value + "\" in " + name +
+                 " (items: " + Joined(items.Items(), [](const CListEntry& e) { return e.text; }) + ")");
         return index;
     };
     switch (control.Kind()) {
@@ -415,12 +414,18 @@ void CScriptRunner::Pick(const CScriptLine& line) {
 
 void CScriptRunner::Show(const CScriptLine& line) {
     const std::string& what = line.words[0];
-    if (what == "cells") ShowCells();
-    else if (what == "page") Print("page: " + Component().Dialog().TabCaption(Component().Dialog().CurrentTab()));
-    else if (what == "focus") ShowFocus();
-    else if (what == "state") ShowState();
-    else if (what == "clipboard") Print("clipboard: " + Escaped(embedding_->Ui().GetClipboardText(), true));
-    else if (what == "control") ShowControl(line.numbers[0]);
+    if (what == "cells")
+        ShowCells();
+    else if (what == "page")
+        Print("page: " + Component().Dialog().TabCaption(Component().Dialog().CurrentTab()));
+    else if (what == "focus")
+        ShowFocus();
+    else if (what == "state")
+        ShowState();
+    else if (what == "clipboard")
+        Print("clipboard: " + Escaped(embedding_->Ui().GetClipboardText(), true));
+    else if (what == "control")
+        ShowControl(line.numbers[0]);
 }
 
 void CScriptRunner::ShowCells() {

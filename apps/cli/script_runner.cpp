@@ -229,12 +229,18 @@ void CScriptRunner::PrintBlock(const char* open, const std::string& text, const 
 }
 
 void CScriptRunner::PrintCall(const CStimCall& call) {
-    if (call.method == "AttachKDXBuf") PrintBlock("attach-buf:", call.text, "end-attach-buf");
-    else if (call.method == "AppendKDX") PrintBlock("append:", call.text, "end-append");
-    else if (call.method == "AttachKDX") Print("attach: " + call.text);
-    else if (call.method == "DetachKDX") Print("detach");
-    else if (call.method == "DetachKDXBuf") Print("detach-buf");
-    else if (call.method == "WriteSimMessage") Print("output: " + OneLine(call.text));
+    if (call.method == "AttachKDXBuf")
+        PrintBlock("attach-buf:", call.text, "end-attach-buf");
+    else if (call.method == "AppendKDX")
+        PrintBlock("append:", call.text, "end-append");
+    else if (call.method == "AttachKDX")
+        Print("attach: " + call.text);
+    else if (call.method == "DetachKDX")
+        Print("detach");
+    else if (call.method == "DetachKDXBuf")
+        Print("detach-buf");
+    else if (call.method == "WriteSimMessage")
+        Print("output: " + OneLine(call.text));
 }
 
 void CScriptRunner::InstallHooks() {
@@ -326,8 +332,8 @@ void CScriptRunner::Tab(const CScriptLine& line) {
 
 void CScriptRunner::Answer(const CScriptLine& line) {
     const std::string& word = line.words[0];
-    const MsgAnswer answer = word == "yes" ? MsgAnswer::Yes
-                             : word == "no" ? MsgAnswer::No
+    const MsgAnswer answer = word == "yes"      ? MsgAnswer::Yes
+                             : word == "no"     ? MsgAnswer::No
                              : word == "cancel" ? MsgAnswer::Cancel
                                                 : MsgAnswer::Ok;
     embedding_->Ui().AnswerNextBox(answer);

@@ -16,8 +16,8 @@ namespace pulsebook::cli {
 struct CSessionOptions {
     std::string deviceFile;
     std::optional<std::string> projectDir;
-    std::optional<MsgAnswer> answer;  // for every question box; default OK / Yes
-    bool quiet = false;               // information boxes and output-window lines are not printed
+    std::optional<MsgAnswer> answer;     // for every question box; default OK / Yes
+    bool quiet = false;                  // information boxes and output-window lines are not printed
     StimCtrlFactory stimCtrl = nullptr;  // the controller to embed with; the bench host's recording one when unset
 };
 

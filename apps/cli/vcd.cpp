@@ -24,8 +24,9 @@ class CVcdExportCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand(
-            "vcd", "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, one time step "
-                   "per instruction cycle");
+            "vcd",
+            "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, one time step "
+            "per instruction cycle");
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs)")->required();
         cmd->add_option("--cycles", cycles_,
                         "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "
@@ -55,8 +56,9 @@ class CVcdImportCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand(
-            "vcd-import", "Turn the value changes of a Value Change Dump into the Pin / Register Actions table of a "
-                          "workbook, and save the workbook");
+            "vcd-import",
+            "Turn the value changes of a Value Change Dump into the Pin / Register Actions table of a "
+            "workbook, and save the workbook");
         cmd->add_option("dump", dumpFile_, "Value Change Dump (.vcd)")->required()->check(CLI::ExistingFile);
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs): loaded when it exists, then saved")->required();
         cmd->add_option("--signals", signals_, "The device's signals to take, in column order (default: all)")
@@ -128,9 +130,8 @@ int CVcdImportCommand::Run(CCommandContext& context) {
         err << "pulsebook: " << dumpFile_ << ": cannot read the file\n";
         return kExitFailed;
     }
-    CVcdImportOptions options{.signals = signals_,
-                              .cyclePs = session.Host().Device().instructionCyclePs,
-                              .resample = resample_};
+    CVcdImportOptions options{
+        .signals = signals_, .cyclePs = session.Host().Device().instructionCyclePs, .resample = resample_};
     if (!mapFile_.empty()) {
         const auto mapText = ReadWholeFile(mapFile_);
         if (!mapText) {

@@ -92,7 +92,7 @@ private:
     CDesktopHooks hooks_;
     std::shared_ptr<CBenchHost> host_;
     std::shared_ptr<CSimStimCtrl> simulator_;
-    std::unique_ptr<CRunSession> run_;  // set on the simulator, which it outlives not
+    std::unique_ptr<CRunSession> run_;     // set on the simulator, which it outlives not
     std::shared_ptr<IStimCtrl> stimCtrl_;  // what the component is given: the simulator, recorded
     std::shared_ptr<CDesktopShell> shell_;
     std::shared_ptr<CPulsebookDlg> component_;

@@ -78,8 +78,8 @@ public:
         // range the current cell, where the range was begun, keeps its own colours inside its frame.
         const CGridRange& range = grid.Selection();
         const bool inRange = range.row1 != range.row2 || range.col1 != range.col2;
-        const bool selected = active && !editing && range.Contains(row, col) && grid.CurrentRow() >= 0 &&
-                              !(current && inRange);
+        const bool selected =
+            active && !editing && range.Contains(row, col) && grid.CurrentRow() >= 0 && !(current && inRange);
         const bool button = index.data(CGridTableModel::kButtonRole).toBool();
 
         QColor back = index.data(Qt::BackgroundRole).value<QColor>();

@@ -32,14 +32,14 @@ constexpr int kPinRegAfter = 1101, kPinRegAfterNotation = 1102, kPinRegRestart =
 // A condition group of the Clock Stimulus page: caption, then each radio
 // button followed by the fields of its condition and their texts.
 std::vector<int> ClockGroupOrder(int labels, int none, int pcValue, int cycles, int cyclesFrom, int pin, int level) {
-    return {labels,        none,     none + 1,       labels + 1, pcValue, labels + 2, none + 2, labels + 3, cycles,
-            labels + 4,    cyclesFrom, none + 3,     labels + 5, pin,     labels + 6, level};
+    return {labels, none,       none + 1,   labels + 1, pcValue,    labels + 2, none + 2,   labels + 3,
+            cycles, labels + 4, cyclesFrom, none + 3,   labels + 5, pin,        labels + 6, level};
 }
 
 std::vector<int> ClockOrder() {
-    std::vector<int> order = ClockGroupOrder(kClockBeginLabels, IDC_BEGIN_AT_START, IDC_BEGIN_PC_VALUE,
-                                             IDC_BEGIN_CYCLES, IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN_NAME,
-                                             IDC_BEGIN_PIN_LEVEL);
+    std::vector<int> order =
+        ClockGroupOrder(kClockBeginLabels, IDC_BEGIN_AT_START, IDC_BEGIN_PC_VALUE, IDC_BEGIN_CYCLES,
+                        IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN_NAME, IDC_BEGIN_PIN_LEVEL);
     const std::vector<int> end = ClockGroupOrder(kClockEndLabels, IDC_END_NEVER, IDC_END_PC_VALUE, IDC_END_CYCLES,
                                                  IDC_END_CYCLES_FROM, IDC_END_PIN_NAME, IDC_END_PIN_LEVEL);
     order.insert(order.end(), end.begin(), end.end());

@@ -28,11 +28,10 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     const QCommandLineOption device("device", "Device description file (JSON).", "FILE");
     const QCommandLineOption project("project", "Folder of the open project (default: the workbook's folder).", "DIR");
-    const QCommandLineOption traceDir("trace-dir", "Folder the run writes its trace files to (default: the project folder).",
-                                      "DIR");
-    const QCommandLineOption pcTrace("pc-trace",
-                                     "The program's run to follow: a dump with a PC variable, or CYCLE ADDRESS lines.",
-                                     "FILE");
+    const QCommandLineOption traceDir("trace-dir",
+                                      "Folder the run writes its trace files to (default: the project folder).", "DIR");
+    const QCommandLineOption pcTrace(
+        "pc-trace", "The program's run to follow: a dump with a PC variable, or CYCLE ADDRESS lines.", "FILE");
     const QCommandLineOption screenshots("screenshots", "Write a picture of every tab and dialog to DIR, then quit.",
                                          "DIR");
     parser.addOption(device);

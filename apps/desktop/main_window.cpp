@@ -112,7 +112,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     simulatorDock_->setWidget(simulator_);
     addDockWidget(Qt::BottomDockWidgetArea, simulatorDock_);
     splitDockWidget(outputDock_, simulatorDock_, Qt::Horizontal);
-    timing_ = new CTimingView(*bench_, *ui_, [this](const QString& line) { output_->appendPlainText(line); }, this);
+    timing_ = new CTimingView(
+        *bench_, *ui_, [this](const QString& line) { output_->appendPlainText(line); }, this);
     timingDock_ = new QDockWidget(tr("Timing"), this);
     timingDock_->setObjectName("timingDock");
     timingDock_->setWidget(timing_);

@@ -89,8 +89,7 @@ QVariant CRunLinesModel::data(const QModelIndex& index, int role) const {
         if (line.kind == CRunLine::EKind::Error) return QBrush(QColor(180, 20, 20));
         if (line.kind == CRunLine::EKind::Fired) return QBrush(QColor(30, 80, 170));
     }
-    if (role == Qt::TextAlignmentRole && index.column() <= kTime)
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && index.column() <= kTime) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
@@ -284,8 +283,7 @@ void CSimulatorView::ShowRun() {
     state_->setText(said);
     runButton_->setEnabled(state == ERunState::Ready);
     pauseButton_->setEnabled(state == ERunState::Running);
-    stepButton_->setEnabled(state == ERunState::Ready || state == ERunState::AtLimit ||
-                            state == ERunState::Running);
+    stepButton_->setEnabled(state == ERunState::Ready || state == ERunState::AtLimit || state == ERunState::Running);
     resetButton_->setEnabled(run_ && state != ERunState::Empty);
 
     QScrollBar* scroll = reports_->verticalScrollBar();

@@ -14,8 +14,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -243,7 +243,8 @@ void CTimingDiagram::PaintProcessLane(QPainter& p, int lane, const QRect& expose
         if (cycle >= model_.cycles) break;
         const int x = XOfCycle(cycle);
         p.drawLine(x, top + 5, x, bottom);
-        const QPointF head[] = {{double(x - 4), double(top)}, {double(x + 4), double(top)}, {double(x), double(top + 6)}};
+        const QPointF head[] = {
+            {double(x - 4), double(top)}, {double(x + 4), double(top)}, {double(x), double(top + 6)}};
         p.drawPolygon(head, 3);
     }
     p.setBrush(Qt::NoBrush);
@@ -258,7 +259,8 @@ void CTimingDiagram::PaintCursor(QPainter& p) const {
     if (end > x) p.fillRect(QRect(x, top, end - x, bottom - top), kVeil);
     p.setPen(QPen(kCursor, 2));
     p.drawLine(x, top - 4, x, bottom);
-    const QPointF head[] = {{double(x - 5), double(top - 10)}, {double(x + 5), double(top - 10)}, {double(x), double(top - 3)}};
+    const QPointF head[] = {
+        {double(x - 5), double(top - 10)}, {double(x + 5), double(top - 10)}, {double(x), double(top - 3)}};
     p.setBrush(kCursor);
     p.drawPolygon(head, 3);
     p.setBrush(Qt::NoBrush);
@@ -271,7 +273,7 @@ void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
     p.drawText(QRect(0, 0, labelWidth_ - 10, base), Qt::AlignRight | Qt::AlignBottom, tr("cycle"));
     p.drawLine(labelWidth_, base, end, base);
     const uint64_t major = TickStep(pixelsPerCycle_, 70);
-    const uint64_t minor = major % 5 == 0 && static_cast<double>(major) / 5 * pixelsPerCycle_ >= 6 ? major / 5
+    const uint64_t minor = major % 5 == 0 && static_cast<double>(major) / 5 * pixelsPerCycle_ >= 6   ? major / 5
                            : major % 2 == 0 && static_cast<double>(major) / 2 * pixelsPerCycle_ >= 6 ? major / 2
                                                                                                      : major;
     const uint64_t from = CycleAtX(exposed.left() - 60) / minor * minor;
@@ -336,8 +338,8 @@ void CTimingDiagram::PaintLane(QPainter& p, int lane, const QRect& exposed) cons
             continue;
         }
         const int d = std::min(4, (x1 - x0) / 2);
-        const QPointF shape[] = {{double(x0), double(mid)}, {double(x0 + d), double(top)},
-                                 {double(x1 - d), double(top)}, {double(x1), double(mid)},
+        const QPointF shape[] = {{double(x0), double(mid)},        {double(x0 + d), double(top)},
+                                 {double(x1 - d), double(top)},    {double(x1), double(mid)},
                                  {double(x1 - d), double(bottom)}, {double(x0 + d), double(bottom)}};
         p.setBrush(unknown ? QBrush(kUnknown, Qt::DiagCrossPattern) : QBrush(kBusFill));
         p.drawPolygon(shape, 6);
@@ -375,8 +377,9 @@ bool CTimingDiagram::event(QEvent* e) {
         if (at.x() >= labelWidth_) {
             const auto in = std::upper_bound(s.changes.begin(), s.changes.end(), cycle,
                                              [](uint64_t c, const CTimingChange& ch) { return c < ch.cycle; });
-            text += tr("<br>cycle %1: %2").arg(cycle).arg(in == s.changes.begin() ? tr("not known yet")
-                                                                                     : ValueText(s, (in - 1)->bits));
+            text += tr("<br>cycle %1: %2")
+                        .arg(cycle)
+                        .arg(in == s.changes.begin() ? tr("not known yet") : ValueText(s, (in - 1)->bits));
         }
         QStringList drivers;
         for (const std::string& d : s.drivers) drivers << Q(d).toHtmlEscaped();
@@ -473,9 +476,8 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     connect(diagram_, &CTimingDiagram::zoomChanged, this, [this] {
         if (!fitting_) runFitted_ = false;
     });
-    connect(diagram_, &CTimingDiagram::zoomAnchored, this, [this](int by) {
-        scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by);
-    });
+    connect(diagram_, &CTimingDiagram::zoomAnchored, this,
+            [this](int by) { scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by); });
     connect(sourceBox_, &QComboBox::activated, this,
             [this](int index) { SetSource(index == 1 ? ESource::Run : ESource::Pages); });
     Rebuild();
@@ -613,10 +615,8 @@ void CTimingView::GridChanged(const CGrid&, const CGridChange& change) {
         case Kind::Current:
         case Kind::Editor:
         case Kind::Look:
-        case Kind::Layout:
-            return;  // nothing the stimulus is made of
-        default:
-            break;
+        case Kind::Layout: return;  // nothing the stimulus is made of
+        default: break;
     }
     if (!timer_.isActive()) timer_.start();
 }
@@ -668,8 +668,8 @@ void CTimingView::ShowNotes() {
 void CTimingView::ShowZoom() {
     const CTimingModel& m = diagram_->Model();
     const double ppc = diagram_->PixelsPerCycle();
-    const QString scale = ppc >= 1 ? tr("%1 px per cycle").arg(ppc, 0, 'g', 3)
-                                   : tr("%1 cycles per px").arg(1 / ppc, 0, 'g', 3);
+    const QString scale =
+        ppc >= 1 ? tr("%1 px per cycle").arg(ppc, 0, 'g', 3) : tr("%1 cycles per px").arg(1 / ppc, 0, 'g', 3);
     const QString count = m.signals.size() == 1 ? tr("1 signal") : tr("%1 signals").arg(m.signals.size());
     const QString what = source_ == ESource::Run ? tr("%1 driven by the run").arg(count) : count;
     zoomText_->setText(tr("%1 over %2 cycles%3 - %4")
@@ -726,8 +726,8 @@ void CTimingView::ExportVcd() {
                            MsgButtons::Ok);
             return;
         }
-    } else if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs},
-                                     dump, error)) {
+    } else if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs}, dump,
+                                     error)) {
         ui_.MessageBox(nullptr, "The waveforms could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
                        MsgButtons::Ok);
         return;
@@ -836,10 +836,9 @@ void CTimingView::RunImport(const std::string& text, CVcdImportOptions options) 
         std::string told;
         for (const std::string& note : report.notes)
             if (note.find("within single") != std::string::npos) told += note + "\n";
-        const MsgAnswer answer =
-            ui_.MessageBox(nullptr,
-                           told + "\n" + report.error + ".\n\nImport the dump with each signal's last value in a cycle?",
-                           "Pulsebook", MsgIcon::Question, MsgButtons::YesNo);
+        const MsgAnswer answer = ui_.MessageBox(
+            nullptr, told + "\n" + report.error + ".\n\nImport the dump with each signal's last value in a cycle?",
+            "Pulsebook", MsgIcon::Question, MsgButtons::YesNo);
         if (answer != MsgAnswer::Yes) {
             output_(tr("VCD import: %1: not imported: %2").arg(lastDump_, Q(report.error)));
             return;
@@ -850,8 +849,8 @@ void CTimingView::RunImport(const std::string& text, CVcdImportOptions options) 
     for (const std::string& skipped : report.skipped) output_(tr("VCD import: skipped: %1").arg(Q(skipped)));
     for (const std::string& note : report.notes) output_(tr("VCD import: note: %1").arg(Q(note)));
     if (!imported) {
-        ui_.MessageBox(nullptr, "The dump could not be imported: " + report.error + ".", "Pulsebook",
-                       MsgIcon::Error, MsgButtons::Ok);
+        ui_.MessageBox(nullptr, "The dump could not be imported: " + report.error + ".", "Pulsebook", MsgIcon::Error,
+                       MsgButtons::Ok);
         return;
     }
     QStringList columns;

@@ -44,7 +44,7 @@ namespace pulsebook {
 class CRunSession;
 class IUiServices;
 struct CVcdImportOptions;
-}
+}  // namespace pulsebook
 
 namespace pulsebook::desktop {
 

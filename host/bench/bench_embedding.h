@@ -36,8 +36,8 @@ struct CBenchEmbeddingOptions {
     std::variant<CDeviceDescription, std::string> device;
     std::optional<std::string> projectFolder = std::nullopt;  // the open project; none without
     std::optional<MsgAnswer> answer = std::nullopt;           // for every question box; OK / Yes when unset
-    bool systemClock = false;  // the machine's time instead of the fixed test clock
-    bool embed = true;         // false: created only; the caller embeds with Embed()
+    bool systemClock = false;                                 // the machine's time instead of the fixed test clock
+    bool embed = true;                                        // false: created only; the caller embeds with Embed()
     // The controller to embed with; the bench host's own recording one when unset.
     StimCtrlFactory stimCtrl = nullptr;
 };

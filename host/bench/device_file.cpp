@@ -17,8 +17,8 @@ namespace pulsebook {
 using nlohmann::json;
 
 const std::set<std::string>& FailableOperations() {
-    static const std::set<std::string> ops = {"GetStimNames", "AttachKDX",   "AttachKDXBuf",      "DetachKDX",
-                                              "AppendKDX",    "GetSFRName",  "GetSFRFieldType",   "IsKDXReservedWord",
+    static const std::set<std::string> ops = {"GetStimNames", "AttachKDX",       "AttachKDXBuf",    "DetachKDX",
+                                              "AppendKDX",    "GetSFRName",      "GetSFRFieldType", "IsKDXReservedWord",
                                               "GetDevice",    "GetSymbolSource", "GetProject",      "WriteStream"};
     return ops;
 }
@@ -52,10 +52,14 @@ public:
             for (size_t i = start; i < s.size(); ++i) {
                 int d;
                 char c = s[i];
-                if (c >= '0' && c <= '9') d = c - '0';
-                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                else Fail(key, "\"" + s + "\" is not a decimal or 0x hexadecimal number");
+                if (c >= '0' && c <= '9')
+                    d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    d = c - 'A' + 10;
+                else
+                    Fail(key, "\"" + s + "\" is not a decimal or 0x hexadecimal number");
                 v = v * (hex ? 16 : 10) + static_cast<unsigned>(d);
                 if (v > 0xFFFFFFFFull) Fail(key, "\"" + s + "\" does not fit in 32 bits");
             }
@@ -212,8 +216,8 @@ void WarnOfNarrowPortFields(CDeviceDescription& d, const std::string& source) {
             const CSfrEntry& f = d.fields[i];
             if (f.name != field) continue;
             if (f.width != 0 && f.width < reg.width)
-                d.warnings.push_back(source + ": key \"fields[" + std::to_string(i) + "].width\": the field " +
-                                     f.name + " has " + std::to_string(f.width) + " bits, fewer than the " +
+                d.warnings.push_back(source + ": key \"fields[" + std::to_string(i) + "].width\": the field " + f.name +
+                                     " has " + std::to_string(f.width) + " bits, fewer than the " +
                                      std::to_string(reg.width) + " of its register " + reg.name +
                                      ": the register's values lose their upper bits");
             break;
@@ -298,9 +302,11 @@ std::map<unsigned, unsigned> ReadProperties(const CReader& r, const json& root) 
     if (!root.contains("properties")) return properties;
     const json& p = r.Object(root["properties"], "properties");
     r.OnlyKeys(p, "properties", {"dataWordWidth", "programLow", "programHigh", "dataLow", "dataHigh"});
-    static const std::pair<const char*, unsigned> ids[] = {
-        {"dataWordWidth", kPropDataWordWidth}, {"programLow", kPropProgramLow}, {"programHigh", kPropProgramHigh},
-        {"dataLow", kPropDataLow},             {"dataHigh", kPropDataHigh}};
+    static const std::pair<const char*, unsigned> ids[] = {{"dataWordWidth", kPropDataWordWidth},
+                                                           {"programLow", kPropProgramLow},
+                                                           {"programHigh", kPropProgramHigh},
+                                                           {"dataLow", kPropDataLow},
+                                                           {"dataHigh", kPropDataHigh}};
     for (auto [key, id] : ids)
         if (p.contains(key)) properties[id] = r.Number(p[key], std::string("properties.") + key);
     return properties;
@@ -390,7 +396,8 @@ CSimulatorSection::CPin ReadPortBit(const CReader& r, const json& j, const std::
 
 char ReadPortLetter(const CReader& r, const json& j, const std::string& key, bool digit) {
     const std::string text = r.String(j, key);
-    const bool ok = text.size() == 1 && (digit ? (text[0] >= '0' && text[0] <= '9') : (text[0] >= 'A' && text[0] <= 'Z'));
+    const bool ok =
+        text.size() == 1 && (digit ? (text[0] >= '0' && text[0] <= '9') : (text[0] >= 'A' && text[0] <= 'Z'));
     if (!ok) r.Fail(key, "\"" + text + "\" is not " + (digit ? "a UART number 0 to 9" : "a port letter A to Z"));
     return text[0];
 }
@@ -440,7 +447,8 @@ std::optional<CSimulatorSection> ReadSimulator(const CReader& r, const json& roo
         s.adc = r.Strings(j["adc"], "simulator.adc");
         for (size_t i = 0; i < s.adc.size(); ++i)
             if (!registers.count(s.adc[i]))
-                r.Fail("simulator.adc[" + std::to_string(i) + "]", "the device has no register \"" + s.adc[i] + "\" (sfrs)");
+                r.Fail("simulator.adc[" + std::to_string(i) + "]",
+                       "the device has no register \"" + s.adc[i] + "\" (sfrs)");
     }
     return s;
 }
@@ -471,8 +479,9 @@ const std::set<std::string>& KnownSimulators() {
 CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
     const json root = ParseObject(text, source);
     const CReader r(source);
-    r.OnlyKeys(root, "", {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
-                         "instructionCycle", "simulator"});
+    r.OnlyKeys(root, "",
+               {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
+                "instructionCycle", "simulator"});
     CDeviceDescription d;
     if (!root.contains("name")) r.Fail("name", "missing (the device name is required)");
     d.name = r.String(root["name"], "name");

@@ -31,19 +31,19 @@ struct CSymbolEntry {
 // names are which of the part's pins, ports and peripherals. Register
 // addresses are the sfrs' own: data-memory addresses of the part.
 struct CSimulatorSection {
-    std::string name;           // the simulator: "simavr"
-    std::string mcu;            // its part name: "atmega328p"
-    unsigned frequency = 0;     // CPU clock in Hz: one instruction cycle is one clock
+    std::string name;            // the simulator: "simavr"
+    std::string mcu;             // its part name: "atmega328p"
+    unsigned frequency = 0;      // CPU clock in Hz: one instruction cycle is one clock
     unsigned millivolts = 5000;  // supply and analog reference
     struct CPin {
         std::string name;
         char port = 'A';
         unsigned bit = 0;
     };
-    std::vector<CPin> pins;                // by name
-    std::map<std::string, char> ports;     // register -> the port whose pins it stands for
-    std::map<std::string, char> uarts;     // message register -> the UART ('0') it receives into
-    std::vector<std::string> adc;          // registers whose values are the ADC's samples
+    std::vector<CPin> pins;             // by name
+    std::map<std::string, char> ports;  // register -> the port whose pins it stands for
+    std::map<std::string, char> uarts;  // message register -> the UART ('0') it receives into
+    std::vector<std::string> adc;       // registers whose values are the ADC's samples
 };
 
 struct CDeviceDescription {

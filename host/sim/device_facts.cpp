@@ -33,7 +33,8 @@ kdx::CDeviceFacts DeviceFactsOf(const CDeviceDescription& device) {
 
     const auto listed = [&](unsigned kind, const std::string& name) {
         const auto it = device.stimNames.find(kind);
-        return it != device.stimNames.end() && std::find(it->second.begin(), it->second.end(), name) != it->second.end();
+        return it != device.stimNames.end() &&
+               std::find(it->second.begin(), it->second.end(), name) != it->second.end();
     };
     if (const auto pins = device.stimNames.find(kPinKind); pins != device.stimNames.end())
         for (const std::string& pin : pins->second)

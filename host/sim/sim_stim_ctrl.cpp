@@ -13,9 +13,7 @@
 namespace pulsebook {
 
 CSimStimCtrl::CSimStimCtrl(std::shared_ptr<CBenchHost> host, CSimRunOptions options)
-    : host_(std::move(host)),
-      facts_(host_->StimCtrl()),
-      options_(std::move(options)) {
+    : host_(std::move(host)), facts_(host_->StimCtrl()), options_(std::move(options)) {
     if (options_.dataFolder.empty()) options_.dataFolder = CurrentDirectory();
     options_.dataFolder = AbsolutePath(options_.dataFolder);
     if (!options_.outputFolder.empty()) options_.outputFolder = AbsolutePath(options_.outputFolder);
@@ -126,7 +124,8 @@ Status CSimStimCtrl::DetachKDXBuf() {
 
 Status CSimStimCtrl::AppendKDX(std::u16string_view text) {
     if (host_->IsFailing("AppendKDX")) return Status::Fail;
-    const sim::CLoadResult loaded = run_.engine->Append(Narrow(text), "(fired testbench " + std::to_string(++fired_) + ")");
+    const sim::CLoadResult loaded =
+        run_.engine->Append(Narrow(text), "(fired testbench " + std::to_string(++fired_) + ")");
     if (loaded.ok) {
         if (options_.recordOnBench) facts_->AppendKDX(text);
         return Status::Ok;

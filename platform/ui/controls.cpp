@@ -163,11 +163,9 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(Lower(x)) <
-                                                   static_cast<unsigned char>(Lower(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
+    });
 }
 }  // namespace
 
@@ -303,8 +301,10 @@ int CListBox::InsertString(int index, std::string text) {
 
 bool CListBox::DeleteString(int index) {
     if (!items_.Delete(index)) return false;
-    if (anchor_ == index) anchor_ = -1;
-    else if (anchor_ > index) --anchor_;
+    if (anchor_ == index)
+        anchor_ = -1;
+    else if (anchor_ > index)
+        --anchor_;
     NotifyChanged();
     return true;
 }
@@ -448,10 +448,10 @@ void CDialogModel::Detach(CControl& control) {
 }
 
 void CDialogModel::Forget(CControl& control) {
-    if (CDialogModel* root = Root(); root && root->focus_ && Contains(*root->focus_) &&
-                                     (root->focus_ == &control ||
-                                      (control.kind_ == ControlKind::Dialog &&
-                                       static_cast<CDialogModel&>(control).Contains(*root->focus_))))
+    if (CDialogModel* root = Root();
+        root && root->focus_ && Contains(*root->focus_) &&
+        (root->focus_ == &control ||
+         (control.kind_ == ControlKind::Dialog && static_cast<CDialogModel&>(control).Contains(*root->focus_))))
         root->focus_ = nullptr;
     std::erase(children_, &control);
     control.parent_ = nullptr;
@@ -558,9 +558,9 @@ bool CDialogModel::IsLastTabStop(const CControl& control) const {
 
 bool CDialogModel::UserRequestHelp() {
     CControl* focus = FocusedControl();
-    for (CDialogModel* d = focus ? (focus->Kind() == ControlKind::Dialog ? static_cast<CDialogModel*>(focus)
-                                                                          : focus->Parent())
-                                 : this;
+    for (CDialogModel* d =
+             focus ? (focus->Kind() == ControlKind::Dialog ? static_cast<CDialogModel*>(focus) : focus->Parent())
+                   : this;
          d; d = d->Parent())
         if (d->onHelpRequest) {
             d->onHelpRequest();

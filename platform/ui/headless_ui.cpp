@@ -35,10 +35,8 @@ MsgAnswer Fit(MsgAnswer a, MsgButtons b) {
         case MsgButtons::Ok: return MsgAnswer::Ok;
         case MsgButtons::OkCancel:
             return (a == MsgAnswer::Ok || a == MsgAnswer::Yes) ? MsgAnswer::Ok : MsgAnswer::Cancel;
-        case MsgButtons::YesNo:
-            return (a == MsgAnswer::Yes || a == MsgAnswer::Ok) ? MsgAnswer::Yes : MsgAnswer::No;
-        case MsgButtons::YesNoCancel:
-            return a == MsgAnswer::Ok ? MsgAnswer::Yes : a;
+        case MsgButtons::YesNo: return (a == MsgAnswer::Yes || a == MsgAnswer::Ok) ? MsgAnswer::Yes : MsgAnswer::No;
+        case MsgButtons::YesNoCancel: return a == MsgAnswer::Ok ? MsgAnswer::Yes : a;
     }
     return a;
 }
@@ -61,7 +59,7 @@ MsgAnswer CHeadlessUi::TaskModalMessageBox(const std::string& text, const std::s
 }
 
 MsgAnswer CHeadlessUi::FileErrorBox(const CDialogModel* owner, const std::string& text, const std::string& title,
-                                   const std::string& reason) {
+                                    const std::string& reason) {
     return Box(owner, text, title, MsgIcon::Error, MsgButtons::Ok, false, reason);
 }
 
@@ -138,8 +136,7 @@ void CHeadlessUi::AdvanceMs(int64_t ms) {
         // The earliest due timer at or before the end; ties go by id (start order).
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due))
-                next = it;
+            if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due)) next = it;
         if (next == timers_.end()) break;
         ticks_ = next->second.due;
         next->second.due += next->second.interval;

@@ -15,8 +15,8 @@ enum class MsgIcon { None, Error, Exclamation, Information, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
-const char* MsgIconName(MsgIcon icon);    // "error", "exclamation", ...
-const char* MsgAnswerName(MsgAnswer a);   // "ok", "cancel", "yes", "no"
+const char* MsgIconName(MsgIcon icon);   // "error", "exclamation", ...
+const char* MsgAnswerName(MsgAnswer a);  // "ok", "cancel", "yes", "no"
 
 struct FileFilter {
     std::string description;  // "Stimulus Workbook Files (*.sbs)"
@@ -24,14 +24,14 @@ struct FileFilter {
 };
 
 struct FileDialogRequest {
-    bool save = false;                 // save dialog, else open dialog
+    bool save = false;  // save dialog, else open dialog
     std::string title;
     std::vector<FileFilter> filters;
-    std::string defaultSuffix;         // "sbs", without the dot
+    std::string defaultSuffix;  // "sbs", without the dot
     std::string initialFile;
     std::string initialFolder;
-    bool mustExist = false;            // open: the chosen file must exist
-    bool askBeforeOverwrite = false;   // save: confirm replacing a file
+    bool mustExist = false;           // open: the chosen file must exist
+    bool askBeforeOverwrite = false;  // save: confirm replacing a file
     bool hideReadOnly = true;
 };
 

@@ -176,8 +176,7 @@ void GenerateAdvancedKdx(const CAdvancedSnapshot& snapshot, CTextWriter& out, in
                 lines.Line(inner, "wait;");
             } else {
                 const uint32_t count = RearmCount(trigger);
-                const std::string unit =
-                    trigger.rearmUnit.empty() ? std::string("ic") : KdxUnitWord(trigger.rearmUnit);
+                const std::string unit = trigger.rearmUnit.empty() ? std::string("ic") : KdxUnitWord(trigger.rearmUnit);
                 if (count != 0) lines.Line(inner, WaitForStatement(count, unit));
             }
             lines.Line(level, "end process " + label + ";");

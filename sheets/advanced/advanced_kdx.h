@@ -53,11 +53,11 @@ struct CAdvancedCondition {
 };
 
 struct CAdvancedSnapshot {
-    std::vector<std::string_view> signalNames;  // titles of the signal columns, in column order
-    std::vector<CAdvancedSignal> signalFacts;   // one per signal column (generation only)
-    std::vector<CAdvancedTrigger> triggers;     // trigger rows from 1, up to the last filled one
-    std::vector<std::string_view> values;       // triggers x signal columns, row by row
-    std::vector<CAdvancedCondition> conditions; // condition rows from 1, up to the last filled one
+    std::vector<std::string_view> signalNames;   // titles of the signal columns, in column order
+    std::vector<CAdvancedSignal> signalFacts;    // one per signal column (generation only)
+    std::vector<CAdvancedTrigger> triggers;      // trigger rows from 1, up to the last filled one
+    std::vector<std::string_view> values;        // triggers x signal columns, row by row
+    std::vector<CAdvancedCondition> conditions;  // condition rows from 1, up to the last filled one
 
     std::string_view Value(size_t trigger, size_t column) const {
         return values[trigger * signalNames.size() + column];

@@ -97,9 +97,7 @@ bool IsAddressText(std::string_view text) {
 // ---------------------------------------------------------------- construction
 
 CAdvPinRegPage::CAdvPinRegPage(const CSignalCatalog& catalog, const CPageServices& services, const CPageTable& pages)
-    : CSheetPage(kIdentity, catalog, services),
-      pages_(pages),
-      conditions_([this]() -> CStimSheet& {
+    : CSheetPage(kIdentity, catalog, services), pages_(pages), conditions_([this]() -> CStimSheet& {
           // Tab order of the template: the triggers, then the conditions, each after its caption.
           window_.Add<CLabel>(kLabelTriggers, "Define Triggers");
           CreateSheet(IDC_ADV_TRIGGERS);
@@ -589,9 +587,9 @@ void CAdvPinRegPage::ApplyPickedSignals(const std::vector<CSignalEntry>& signals
         CGridBulkUpdate quiet(sheet_.Grid(), true);
         CGrid& grid = sheet_.Grid();
         // The add-signals column stays last while the signal columns are put in order.
-        const int j = ArrangeSignalColumns(grid, signals, kFirstSignalColumn, addCol_,
-                                           [this](int col, const std::string& name) { return SetSignalColumn(col, name); },
-                                           tips);
+        const int j = ArrangeSignalColumns(
+            grid, signals, kFirstSignalColumn, addCol_,
+            [this](int col, const std::string& name) { return SetSignalColumn(col, name); }, tips);
         PlaceAddSignalsColumn(j);
     }
     triggerTips_ = tips;
@@ -641,10 +639,14 @@ CAdvancedSnapshot CAdvPinRegPage::Snapshot(bool withSignalFacts) const {
     const int conditionRows = ConditionRowCount();
     s.conditions.reserve(static_cast<size_t>(conditionRows - kFirstDataRow));
     for (int r = kFirstDataRow; r < conditionRows; ++r) {
-        CAdvancedCondition c{conditions.TextView(r, kCondName),    conditions.TextView(r, kCondType),
-                             conditions.TextView(r, kCondSignal),  conditions.TextView(r, kCondComparison),
-                             conditions.TextView(r, kCondValue),   conditions.TextView(r, kCondWait),
-                             conditions.TextView(r, kCondWaitUnit), conditions.TextView(r, kCondComment),
+        CAdvancedCondition c{conditions.TextView(r, kCondName),
+                             conditions.TextView(r, kCondType),
+                             conditions.TextView(r, kCondSignal),
+                             conditions.TextView(r, kCondComparison),
+                             conditions.TextView(r, kCondValue),
+                             conditions.TextView(r, kCondWait),
+                             conditions.TextView(r, kCondWaitUnit),
+                             conditions.TextView(r, kCondComment),
                              {}};
         if (withSignalFacts && !c.type.empty() && c.type != kAny && !c.signal.empty())
             c.signalFacts = factsOf(c.signal);
@@ -664,7 +666,8 @@ std::vector<CFinding> CAdvPinRegPage::Findings() const {
     const CAdvancedSnapshot s = Snapshot(true);
     std::vector<CFinding> findings;
     auto add = [&](FindingPlace place, size_t number, const char* kind, std::string message) {
-        findings.push_back({.section = section, .place = place, .number = number, .kind = kind, .message = std::move(message)});
+        findings.push_back(
+            {.section = section, .place = place, .number = number, .kind = kind, .message = std::move(message)});
     };
     for (size_t c = 0; c < s.signalNames.size(); ++c) {
         if (!s.signalFacts[c].type)
@@ -674,7 +677,8 @@ std::vector<CFinding> CAdvPinRegPage::Findings() const {
                                 .kind = finding_kind::kUnknownSignal,
                                 .message = "the device has no signal " + std::string(s.signalNames[c]) +
                                            ": its values are written into the testbench as they stand"});
-        if (auto narrow = NarrowPortFinding(catalog_, section, s.signalNames[c])) findings.push_back(std::move(*narrow));
+        if (auto narrow = NarrowPortFinding(catalog_, section, s.signalNames[c]))
+            findings.push_back(std::move(*narrow));
     }
 
     std::map<std::string_view, size_t> conditionRow;  // the first row of a name counts

@@ -175,7 +175,7 @@ private:
     bool created_ = false;
     int addCol_ = kFirstSignalColumn;
     std::string triggerTips_;
-    std::string valueTip_;         // the Value column's current tip item
+    std::string valueTip_;  // the Value column's current tip item
     unsigned long long counter_ = 1;
     std::string conditionList_;
     bool conditionListShown_ = false;  // the Condition column has conditionList_

@@ -211,8 +211,7 @@ void WriteAdvancedSection(const CAdvancedSnapshot& s, CTextWriter& out) {
     out.Line(kSectionEnd);
     out.Line(kRecordEnd);
     for (const CAdvancedCondition& c : s.conditions) {
-        for (std::string_view cell :
-             {c.name, c.type, c.signal, c.comparison, c.value, c.wait, c.waitUnit, c.comment})
+        for (std::string_view cell : {c.name, c.type, c.signal, c.comparison, c.value, c.wait, c.waitUnit, c.comment})
             out.Line(AsRecordLine(cell, scratch));
         out.Line(kRecordEnd);
     }

@@ -41,8 +41,7 @@ bool WriteDirectMessage(CTextWriter& out, const CAsynchRow& row, const std::stri
     return true;
 }
 
-bool WriteFileMessage(CTextWriter& out, const CAsynchRow& row, const std::string& message,
-                      CAsynchCounters& counters) {
+bool WriteFileMessage(CTextWriter& out, const CAsynchRow& row, const std::string& message, CAsynchCounters& counters) {
     if (row.packet.empty()) return false;
     const std::string& pin = row.pin;
     const std::string var = MessageVariable(pin, "f", ++counters.fileMessages);
@@ -79,11 +78,16 @@ void WritePinAction(CTextWriter& out, const CAsynchRow& row, const std::string& 
         out.Line(pin + " <= " + from + ";");
         out.Line("end if;");
     };
-    if (action == kSetHigh) out.Line(pin + " <= '1';");
-    else if (action == kSetLow) out.Line(pin + " <= '0';");
-    else if (action == kToggle) out.Line(pin + " <= not " + pin + ";");
-    else if (action == kPulseHigh) pulse("'0'", "'1'");
-    else if (action == kPulseLow) pulse("'1'", "'0'");
+    if (action == kSetHigh)
+        out.Line(pin + " <= '1';");
+    else if (action == kSetLow)
+        out.Line(pin + " <= '0';");
+    else if (action == kToggle)
+        out.Line(pin + " <= not " + pin + ";");
+    else if (action == kPulseHigh)
+        pulse("'0'", "'1'");
+    else if (action == kPulseLow)
+        pulse("'1'", "'0'");
     out.Line("wait;");
     out.Line("end process;");
 }

@@ -646,17 +646,23 @@ void CAsynchPage::FillRow(int row, const CAsynchRecord& record, const char*& act
     bool openFile = false;
     if (action == kDirectMessage) {
         // An empty message is no message: the row keeps its hint.
-        if (comment.empty() || comment == kDirectMessageHint) comment = kDirectMessageHint;
-        else kind = kAsynchDirectMessage;
+        if (comment.empty() || comment == kDirectMessageHint)
+            comment = kDirectMessageHint;
+        else
+            kind = kAsynchDirectMessage;
     } else if (action == kFileMessage) {
-        if (comment.empty() || comment == kPacketFileHint) comment = kPacketFileHint;
-        else openFile = true;
+        if (comment.empty() || comment == kPacketFileHint)
+            comment = kPacketFileHint;
+        else
+            openFile = true;
     }
     const std::string_view cells[] = {record.pin, action, width, units, comment};
     CGrid& grid = sheet_.Grid();
     grid.SetRowTexts(row, kColPin, cells);
-    if (openFile) SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(record.comment));
-    else grid.SetRowData(row, kind);
+    if (openFile)
+        SetRowKind(row, kAsynchFileMessage, services_.ResolveInProject(record.comment));
+    else
+        grid.SetRowData(row, kind);
 }
 
 }  // namespace pulsebook

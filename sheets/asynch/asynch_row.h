@@ -36,7 +36,7 @@ inline bool IsPulse(std::string_view action) { return action == kPulseHigh || ac
 
 // One row as its cells hold it.
 struct CAsynchRow {
-    std::string pin;      // Pin / SFR
+    std::string pin;  // Pin / SFR
     std::string action;
     std::string width;
     std::string units;

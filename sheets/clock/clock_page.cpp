@@ -62,8 +62,8 @@ CClockPage::CConditionGroup CClockPage::MakeGroup(Group which, int column, const
     g.column = column;
     g.none = none;
     window_.Add<CLabel>(labelBase, which == Group::Begin ? "Begin" : "End");
-    g.options = &window_.AddRadioGroup(
-        {{firstId, none}, {firstId + 1, "PC"}, {firstId + 2, "Cycle"}, {firstId + 3, "Pin"}});
+    g.options =
+        &window_.AddRadioGroup({{firstId, none}, {firstId + 1, "PC"}, {firstId + 2, "Cycle"}, {firstId + 3, "Pin"}});
     for (int k = 0; k < 4; ++k) g.optionIds[k] = firstId + k;
     window_.Add<CLabel>(labelBase + 1, "=");
     g.pc = &window_.Add<CComboBox>(pcId, ComboStyle::DropDown, true);
@@ -635,10 +635,10 @@ bool CClockPage::LoadSection(CLineReader& in, SectionLayout layout) {
         int r = kFirstRow;
         for (CClockRecord& record : records) {
             const std::pair<int, std::string*> cells[] = {
-                {kColLabel, &record.label},           {kColPin, &record.pin},
-                {kColBegin, &record.begin},           {kColEnd, &record.end},
-                {kColInitial, &record.initial},       {kColHighCycles, &record.highCycles},
-                {kColLowCycles, &record.lowCycles},   {kColComments, &record.comment}};
+                {kColLabel, &record.label},         {kColPin, &record.pin},
+                {kColBegin, &record.begin},         {kColEnd, &record.end},
+                {kColInitial, &record.initial},     {kColHighCycles, &record.highCycles},
+                {kColLowCycles, &record.lowCycles}, {kColComments, &record.comment}};
             for (const auto& [col, text] : cells)
                 if (!text->empty()) grid.SetText(r, col, std::move(*text));
             ++r;

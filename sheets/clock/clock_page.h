@@ -197,9 +197,9 @@ private:
     int steeredRow_ = kFirstRow;
     std::optional<Group> lastChanged_;
 
-    std::set<int> pinRows_;                             // rows with a pin
-    std::map<int, std::string> labelOfRow_;             // rows with a label, as indexed
-    std::unordered_map<std::string, int> labelCount_;   // label -> rows holding it
+    std::set<int> pinRows_;                            // rows with a pin
+    std::map<int, std::string> labelOfRow_;            // rows with a label, as indexed
+    std::unordered_map<std::string, int> labelCount_;  // label -> rows holding it
 };
 
 }  // namespace pulsebook

@@ -64,10 +64,10 @@ constexpr CRegisterPageTraits kTraits = {
 uint32_t TimeSeed(IUiServices* ui) {
     namespace chr = std::chrono;
     const LocalTime t = HeaderTime(ui);
-    const chr::sys_days date = chr::year(t.year) / chr::month(static_cast<unsigned>(t.month)) /
-                               chr::day(static_cast<unsigned>(t.day));
-    const chr::seconds since = date.time_since_epoch() + chr::hours(t.hour) + chr::minutes(t.minute) +
-                               chr::seconds(t.second);
+    const chr::sys_days date =
+        chr::year(t.year) / chr::month(static_cast<unsigned>(t.month)) / chr::day(static_cast<unsigned>(t.day));
+    const chr::seconds since =
+        date.time_since_epoch() + chr::hours(t.hour) + chr::minutes(t.minute) + chr::seconds(t.second);
     return static_cast<uint32_t>(since.count());
 }
 
@@ -92,7 +92,6 @@ std::string CRegInjectionPage::MigrationMessage(std::string_view reg) {
 }
 
 // ---------------------------------------------------------------- the sheet
-
 
 std::string CRegInjectionPage::InjectionKeyOf(std::string_view reg, std::string_view trigger, std::string_view pc) {
     std::string key(trigger == kPcTrigger ? "P" : "N");
@@ -215,10 +214,9 @@ CInjectionSnapshot CRegInjectionPage::Snapshot(bool withFacts) const {
     const int last = LastUsedRow();
     snapshot.rows.reserve(static_cast<size_t>(last));
     for (int r = kFirstDataRow; r <= last; ++r) {
-        CInjectionRow row{Cell(r, kColLabel),  Cell(r, kColRegister), Cell(r, kColTrigger),
-                          Cell(r, kColPcValue), Cell(r, kColWidth),   Cell(r, kColFile),
-                          Cell(r, kColWrap),   Cell(r, kColFormat),  Cell(r, kColComment),
-                          {}};
+        CInjectionRow row{
+            Cell(r, kColLabel), Cell(r, kColRegister), Cell(r, kColTrigger), Cell(r, kColPcValue), Cell(r, kColWidth),
+            Cell(r, kColFile),  Cell(r, kColWrap),     Cell(r, kColFormat),  Cell(r, kColComment), {}};
         if (withFacts && row.file != kBrowseForFilename) row.facts = ResolveFacts(row.reg, row.pcValue);
         snapshot.rows.push_back(std::move(row));
     }
@@ -257,12 +255,13 @@ std::vector<CFinding> CRegInjectionPage::Findings() const {
                                 .kind = finding_kind::kNotReady,
                                 .message = "not ready: no file is chosen; the testbench leaves the row out"});
         else if (!CanOpen(services_, row.file))
-            findings.push_back({.section = section,
-                                .place = FindingPlace::Row,
-                                .number = r + 1,
-                                .kind = finding_kind::kFileNotFound,
-                                .message = std::string(row.trigger == kMessage ? "the packet file \"" : "the data file \"") +
-                                           std::string(row.file) + "\" cannot be opened"});
+            findings.push_back(
+                {.section = section,
+                 .place = FindingPlace::Row,
+                 .number = r + 1,
+                 .kind = finding_kind::kFileNotFound,
+                 .message = std::string(row.trigger == kMessage ? "the packet file \"" : "the data file \"") +
+                            std::string(row.file) + "\" cannot be opened"});
     }
     return findings;
 }

@@ -24,8 +24,8 @@ long CodeOfTrigger(const std::string& trigger) {
 // Label, Reg / Var, Data Filename, Format, Wrap, one trigger line.
 CInjectionRecord ReadTriggerLineRecord(const Lines& l, const CInjectionReadFacts& facts) {
     CTriggerLine trigger = SplitTriggerLine(l[5]);
-    CInjectionRecord r{l[0], l[1], trigger.trigger, std::move(trigger.pcValue), facts.defaultWidth,
-                       l[2], l[3], l[4], {}};
+    CInjectionRecord r{l[0], l[1], trigger.trigger, std::move(trigger.pcValue), facts.defaultWidth, l[2], l[3],
+                       l[4], {}};
     r.code = trigger.code;
     return r;
 }
@@ -67,8 +67,8 @@ void WriteInjectionSection(const CInjectionSnapshot& snapshot, CTextWriter& out)
     out.Line(SectionKeyword(PageId::Injection));
     for (const CInjectionRow& row : snapshot.rows) {
         if (row.file == kBrowseForFilename) continue;
-        for (std::string_view cell : {row.label, row.reg, row.trigger, row.pcValue, row.width, row.file, row.format,
-                                      row.wrap, row.comment})
+        for (std::string_view cell :
+             {row.label, row.reg, row.trigger, row.pcValue, row.width, row.file, row.format, row.wrap, row.comment})
             WriteRecordLine(out, cell);
         out.Line("--");
     }

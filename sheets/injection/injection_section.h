@@ -29,8 +29,8 @@ struct CInjectionRecord {
 
 // What reading needs to know besides the text.
 struct CInjectionReadFacts {
-    std::string defaultWidth;                     // for the layouts without a Width line
-    const CSignalList* messageRegisters = nullptr; // for the layout that migrates "Demand" rows
+    std::string defaultWidth;                       // for the layouts without a Width line
+    const CSignalList* messageRegisters = nullptr;  // for the layout that migrates "Demand" rows
 };
 
 void WriteInjectionSection(const CInjectionSnapshot& snapshot, CTextWriter& out);

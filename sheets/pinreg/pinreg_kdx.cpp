@@ -257,11 +257,10 @@ void GeneratePinRegProcess(const CPinRegTable& table, const std::vector<CPinRegS
     // The loop opens before the first row it fits.
     size_t loopAt = rows.size();
     if (table.repeat)
-        loopAt = static_cast<size_t>(std::find_if(rows.begin(), rows.end(),
-                                                  [&](const CRowTime& r) {
-                                                      return restartAt == 0 || restartAt == r.time;
-                                                  }) -
-                                     rows.begin());
+        loopAt =
+            static_cast<size_t>(std::find_if(rows.begin(), rows.end(),
+                                             [&](const CRowTime& r) { return restartAt == 0 || restartAt == r.time; }) -
+                                rows.begin());
     const bool looped = loopAt < rows.size();
 
     CLineBuffer lines(out);

@@ -29,11 +29,11 @@ namespace pulsebook {
 // itself, each row's together: the generator reads the rows in time order,
 // and a row then costs one place in memory, not one per cell.
 struct CPinRegTable {
-    std::string_view unit;     // the unit cell
-    bool repeat = false;       // the "Repeat" box
-    std::string_view delay;    // the "after:" field
-    std::string_view restart;  // the restart time shown by the "restart at:" list
-    int restartIndex = 0;      // the list item chosen; 0 when none is
+    std::string_view unit;                  // the unit cell
+    bool repeat = false;                    // the "Repeat" box
+    std::string_view delay;                 // the "after:" field
+    std::string_view restart;               // the restart time shown by the "restart at:" list
+    int restartIndex = 0;                   // the list item chosen; 0 when none is
     std::vector<std::string_view> signals;  // the signal columns' names, in column order
 
     // The used data rows in sheet order: the time, then one value per signal
@@ -70,8 +70,8 @@ private:
 
 // What the generator needs of one signal column.
 struct CPinRegSignal {
-    std::string_view name;     // the column's title
-    bool portRegister = false;  // a whole port, latch or direction register, written as its field
+    std::string_view name;            // the column's title
+    bool portRegister = false;        // a whole port, latch or direction register, written as its field
     std::optional<CSignalType> type;  // the host's answer (for the field of a port register); none: unknown
 };
 

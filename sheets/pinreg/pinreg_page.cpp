@@ -407,9 +407,9 @@ void CPinRegActionsPage::ApplyPickedSignals(const std::vector<CSignalEntry>& sig
     {
         CGridBulkUpdate quiet(grid, true);
         // The add-signals column stays last while the signal columns are put in order.
-        const int j = ArrangeSignalColumns(grid, signals, kFirstSignalCol, addCol_,
-                                           [this](int col, const std::string& name) { return SetSignalColumn(col, name); },
-                                           tips);
+        const int j = ArrangeSignalColumns(
+            grid, signals, kFirstSignalCol, addCol_,
+            [this](int col, const std::string& name) { return SetSignalColumn(col, name); }, tips);
         PlaceAddSignalsColumn(j);
     }
     EnsureRows(std::max(grid.CurrentRow(), kFirstDataRow));

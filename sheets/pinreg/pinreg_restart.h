@@ -47,7 +47,7 @@ private:
     const int firstRow_, col_;
     CGrid* grid_ = nullptr;
     bool hms_ = false;
-    std::vector<int64_t> rowTimes_;                   // by grid row; kNoTime: no time
+    std::vector<int64_t> rowTimes_;                      // by grid row; kNoTime: no time
     std::vector<std::pair<uint32_t, uint32_t>> counts_;  // each row time and how many rows have it, in order
     // What the list was given last, and the times whose presence changed since.
     std::vector<uint32_t> shown_;

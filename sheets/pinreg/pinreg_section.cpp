@@ -235,8 +235,8 @@ void ScanPart(std::string_view text, size_t from, size_t begin, size_t end, CSca
 }
 
 // The lines of one record into its cells, cell k of record r at k * count + r.
-void SplitRecord(std::string_view text, size_t start, size_t stop, std::string_view* cells, size_t r,
-                 size_t count, size_t width) {
+void SplitRecord(std::string_view text, size_t start, size_t stop, std::string_view* cells, size_t r, size_t count,
+                 size_t width) {
     size_t k = 0;
     for (size_t p = start; p < stop; ++k) {
         const size_t feed = FeedAt(text, p);
@@ -316,8 +316,7 @@ CPinRegRecords ReadPinRegRecords(CLineReader& in, CPinRegSectionContent& content
         const size_t begin = from + i * size;
         ScanPart(text, from, begin, std::min(text.size(), begin + size), parts[i]);
         if (parts[i].close == kNone) return;
-        for (size_t seen = closedIn.load(); i < seen && !closedIn.compare_exchange_weak(seen, i);) {
-        }
+        for (size_t seen = closedIn.load(); i < seen && !closedIn.compare_exchange_weak(seen, i);) {}
     });
 
     // Record r runs from where the "--" line of record r - 1 ends up to its own.

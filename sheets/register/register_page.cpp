@@ -198,9 +198,7 @@ void CRegisterPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
         return;
     }
     switch (col) {
-        case kColTrigger:
-            PrepareTriggerEditor(grid, row, reg);
-            return;
+        case kColTrigger: PrepareTriggerEditor(grid, row, reg); return;
         case kColPcValue:
             if (TriggerCode(row) != kCodePc) {
                 cancel = true;

@@ -241,8 +241,10 @@ private:
             }
             const unsigned kind = fact.type->kind;
             unsigned width = fact.type->width;
-            if (IsOneBit(kind)) width = 1;
-            else if (width == 0) width = kind == kSignalBitString ? 1 : options_.registerWidth;
+            if (IsOneBit(kind))
+                width = 1;
+            else if (width == 0)
+                width = kind == kSignalBitString ? 1 : options_.registerWidth;
             const size_t signal = SignalOf(std::string(fact.name), width, !IsOneBit(kind), kTimetableDriver);
             columnOfTable_.push_back(k);
             columns_.push_back({signal, &fact});
@@ -281,8 +283,8 @@ private:
         const Wide delay = PinRegRepeatCount(table.delay, hms);
         const Wide last = rows_.back().time;
         const Wide lastCycle = rows_.back().cycle;
-        auto first = std::find_if(rows_.begin(), rows_.end(),
-                                  [&](const CRow& r) { return restart == 0 || r.time == restart; });
+        auto first =
+            std::find_if(rows_.begin(), rows_.end(), [&](const CRow& r) { return restart == 0 || r.time == restart; });
         if (first != rows_.end()) {
             loopStart_ = static_cast<size_t>(first - rows_.begin());
             period_ = lastCycle - first->cycle + scale_.WaitCycles(delay);
@@ -297,8 +299,9 @@ private:
                                    std::to_string(static_cast<uint64_t>(last + delay)) + " " + word + ".");
         }
         if (period_ == 0) {
-            model_.notes.push_back("The timetable's repeat takes no time: the simulator would not move on past its "
-                                   "last row, and its values are shown once.");
+            model_.notes.push_back(
+                "The timetable's repeat takes no time: the simulator would not move on past its "
+                "last row, and its values are shown once.");
             loopStart_.reset();
         } else {
             model_.endless = true;

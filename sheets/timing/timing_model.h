@@ -61,7 +61,7 @@ struct CTimingOptions {
 };
 
 struct CTimingModel {
-    uint64_t cycles = 0;  // the window
+    uint64_t cycles = 0;   // the window
     bool endless = false;  // something keeps changing past any window
     // The timetable's signals in column order, then the clocks' pins in row order.
     std::vector<CTimingSignal> signals;

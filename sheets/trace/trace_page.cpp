@@ -78,9 +78,7 @@ void CRegTracePage::CorrectTrigger(int row, const std::string& reg, const std::s
     if (!onDemand && (pcTrigger || variable || !injection) && trigger == kDemand) SetTrigger(row, kPcTrigger, kCodePc);
 }
 
-long CRegTracePage::TriggerCodeOf(std::string_view trigger) const {
-    return trigger == kDemand ? kCodeDemand : kCodePc;
-}
+long CRegTracePage::TriggerCodeOf(std::string_view trigger) const { return trigger == kDemand ? kCodeDemand : kCodePc; }
 
 bool CRegTracePage::IsSharedVariable(std::string_view reg) const { return IsDataSymbol(catalog_, reg); }
 
@@ -92,9 +90,9 @@ CTraceSnapshot CRegTracePage::Snapshot(bool withFacts) const {
     const int last = LastUsedRow();
     snapshot.rows.reserve(static_cast<size_t>(last));
     for (int r = kFirstDataRow; r <= last; ++r) {
-        CTraceRow row{Cell(r, kColLabel), Cell(r, kColRegister), Cell(r, kColTrigger), Cell(r, kColPcValue),
-                      Cell(r, kColWidth), Cell(r, kColFile),     Cell(r, kColFormat),  Cell(r, kColComment),
-                      {}};
+        CTraceRow row{Cell(r, kColLabel),   Cell(r, kColRegister), Cell(r, kColTrigger),
+                      Cell(r, kColPcValue), Cell(r, kColWidth),    Cell(r, kColFile),
+                      Cell(r, kColFormat),  Cell(r, kColComment),  {}};
         if (withFacts && row.file != kBrowseForFilename) row.facts = ResolveFacts(row.reg, row.pcValue);
         snapshot.rows.push_back(std::move(row));
     }

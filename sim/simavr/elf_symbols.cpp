@@ -38,7 +38,11 @@ CElfSymbolsResult ParseElfSymbols(const std::vector<uint8_t>& b, const std::stri
         return r;
     };
     CReader in(b);
-    if (!in.Has(0, 52) || std::memcmp(b.data(), "\x7F" "ELF", 4) != 0) return fail("not an ELF file");
+    if (!in.Has(0, 52) || std::memcmp(b.data(),
+                                      "\x7F"
+                                      "ELF",
+                                      4) != 0)
+        return fail("not an ELF file");
     if (b[4] != 1 || b[5] != 1) return fail("not a 32-bit little-endian ELF file");
     const uint32_t shoff = in.U32(32);
     const uint16_t shentsize = in.U16(46), shnum = in.U16(48);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <unordered_set>
-#include <cstdlib>
 
 #include "kdx/device_facts.h"
 
@@ -312,9 +312,12 @@ struct CSimavrTarget::CImpl {
         if (m.kind != ADC_MUX_SINGLE) return;
         const uint8_t ref = avr_regbit_get_array(avr, adc->ref, ARRAY_SIZE(adc->ref));
         uint32_t vref = ref < ARRAY_SIZE(adc->ref_values) ? adc->ref_values[ref] : 0;
-        if (vref == ADC_VREF_AREF) vref = avr->aref;
-        else if (vref == ADC_VREF_VCC) vref = avr->vcc;
-        else if (vref == ADC_VREF_AVCC) vref = avr->avcc;
+        if (vref == ADC_VREF_AREF)
+            vref = avr->aref;
+        else if (vref == ADC_VREF_VCC)
+            vref = avr->vcc;
+        else if (vref == ADC_VREF_AVCC)
+            vref = avr->avcc;
         const uint64_t sample = std::min<uint64_t>(value, 0x3FF);
         // The converter gives floor(mV * 1023 / vref): the least voltage that
         // gives `sample` is the rounded-up inverse.
@@ -415,8 +418,8 @@ std::string CSimavrTarget::Load(const std::string& elfPath) {
     for (const CSimavrConfig::CPin& p : config_.pins) {
         avr_ioport_state_t state{};
         if (avr_ioctl(impl_->avr, AVR_IOCTL_IOPORT_GETSTATE(p.port), &state) != 0 || p.bit > 7)
-            configErrors_.push_back("pin " + p.name + ": simavr's " + config_.mcu + " has no port " + p.port +
-                                    " bit " + std::to_string(p.bit));
+            configErrors_.push_back("pin " + p.name + ": simavr's " + config_.mcu + " has no port " + p.port + " bit " +
+                                    std::to_string(p.bit));
     }
     std::sort(configErrors_.begin(), configErrors_.end());
     configErrors_.erase(std::unique(configErrors_.begin(), configErrors_.end()), configErrors_.end());
@@ -634,7 +637,8 @@ std::optional<std::vector<uint8_t>> PacketBytes(std::string_view text, std::stri
             word = word.substr(3, word.size() - 4);
         else if (word.starts_with("0x") || word.starts_with("0X"))
             word = word.substr(2);
-        if (word.empty() || word.size() > 2 || std::any_of(word.begin(), word.end(), [&](char d) { return hexDigit(d) < 0; }))
+        if (word.empty() || word.size() > 2 ||
+            std::any_of(word.begin(), word.end(), [&](char d) { return hexDigit(d) < 0; }))
             return fail("\"" + std::string(original) + "\" is no quoted string and no hexadecimal byte");
         int v = 0;
         for (char d : word) v = v * 16 + hexDigit(d);

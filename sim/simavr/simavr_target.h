@@ -50,18 +50,18 @@ namespace pulsebook::sim {
 // How the device's names meet the simulated part (the device file's
 // `simulator` section, by name).
 struct CSimavrConfig {
-    std::string mcu;               // simavr's part name: "atmega328p"
-    uint32_t frequency = 0;        // CPU clock in Hz
-    uint32_t millivolts = 5000;    // VCC, AVCC and AREF
+    std::string mcu;             // simavr's part name: "atmega328p"
+    uint32_t frequency = 0;      // CPU clock in Hz
+    uint32_t millivolts = 5000;  // VCC, AVCC and AREF
     struct CPin {
-        std::string name;          // the device's pin: PB0
+        std::string name;  // the device's pin: PB0
         char port = 'B';
         uint8_t bit = 0;
     };
     std::vector<CPin> pins;
-    std::map<std::string, char> ports;     // a register that stands for a whole port's pins -> port letter
-    std::map<std::string, char> uarts;     // message register -> UART number ('0')
-    std::vector<std::string> adcs;         // the ADC's data register (ADC)
+    std::map<std::string, char> ports;  // a register that stands for a whole port's pins -> port letter
+    std::map<std::string, char> uarts;  // message register -> UART number ('0')
+    std::vector<std::string> adcs;      // the ADC's data register (ADC)
 };
 
 // One byte the firmware sent on a UART.

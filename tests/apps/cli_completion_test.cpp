@@ -94,8 +94,7 @@ TEST(CliCompletion, CompletesWordsAndTheValuesOfOptions) {
         {{"pulsebook", "generate", "--answer", "n"}, {"no"}},
         {{"pulsebook", "signals", "--kind", "pi"}, {"picker-bit-field", "picker-register", "pin"}},
         {{"pulsebook", "fire", "w.sbs", "--row", ""}, {}},
-        {{"pulsebook", "generate", "--device", d + "/"},
-         {d + "/dev.json", d + "/DEV2.JSON", d + "/devices"}},
+        {{"pulsebook", "generate", "--device", d + "/"}, {d + "/dev.json", d + "/DEV2.JSON", d + "/devices"}},
         {{"pulsebook", "check", d + "/"}, {d + "/demo.sbs", d + "/devices"}},
         {{"pulsebook", "new", "--project", d + "/"}, {d + "/devices"}},
     };

@@ -125,8 +125,9 @@ TEST(CliConventions, QuietKeepsOnlyErrorsAndWarnings) {
     test::CScratchDir dir;
     dir.Write("a.kdx", "testbench for \"demo8\" is\r\nbegin\r\nend testbench;\r\n");
     dir.Write("other.kdx", "testbench for \"demo16\" is\nbegin\n    p;\nend testbench;\n");
-    dir.Write("empty.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
-                           "## DEVICE:  DEMO8\r\n\r\n");
+    dir.Write("empty.sbs",
+              "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+              "## DEVICE:  DEMO8\r\n\r\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -135,8 +136,9 @@ TEST(CliConventions, QuietKeepsOnlyErrorsAndWarnings) {
         // Output-window lines only.
         {{"generate", kFixtures + "/old140.sbs"},
          0,
-         "output: Workbook \"" + kFixtures + "/old140.sbs\" loaded successfully.\n"
-                                            "output: Synchronous stimulus applied successfully.\n",
+         "output: Workbook \"" + kFixtures +
+             "/old140.sbs\" loaded successfully.\n"
+             "output: Synchronous stimulus applied successfully.\n",
          ""},
         // A notice (information box) goes; the load line too.
         {{"generate", dir.File("empty.sbs"), "-o", dir.File("x.kdx")},
@@ -149,9 +151,11 @@ TEST(CliConventions, QuietKeepsOnlyErrorsAndWarnings) {
         {{"import", dir.File("other.kdx"), "--into", dir.File("a.kdx")},
          1,
          "message: Stimulus: exclamation: configuration testbench's do not match.\n"
-         "message: Stimulus: error: Failed to Import stimulus file " + dir.File("other.kdx") + "\n",
+         "message: Stimulus: error: Failed to Import stimulus file " +
+             dir.File("other.kdx") + "\n",
          "message: Stimulus: exclamation: configuration testbench's do not match.\n"
-         "message: Stimulus: error: Failed to Import stimulus file " + dir.File("other.kdx") + "\n"},
+         "message: Stimulus: error: Failed to Import stimulus file " +
+             dir.File("other.kdx") + "\n"},
     };
     for (const auto& c : cases) {
         auto args = c.args;

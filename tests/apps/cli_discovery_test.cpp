@@ -40,10 +40,9 @@ TEST(CliSignals, EveryKindInTheOrderOfTheHostWithItsName) {
         byKind[kind].push_back(line.substr(blank + 1));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"on-demand", "on-demand-trace", "pc-trigger", "pc-trigger-trace",
-                                               "message", "injection", "trace", "pin", "asynch-pin",
-                                               "picker-bit-field", "bit-field", "picker-register", "sfr",
-                                               "code-symbol", "data-symbol"}));
-    const std::pair<const char*, unsigned> codes[] = {{"on-demand", 0},  {"message", 4}, {"pin", 7},
+                                               "message", "injection", "trace", "pin", "asynch-pin", "picker-bit-field",
+                                               "bit-field", "picker-register", "sfr", "code-symbol", "data-symbol"}));
+    const std::pair<const char*, unsigned> codes[] = {{"on-demand", 0},  {"message", 4},    {"pin", 7},
                                                       {"asynch-pin", 8}, {"bit-field", 13}, {"sfr", 17}};
     for (const auto& [kind, code] : codes) EXPECT_EQ(byKind[kind], device.stimNames.at(code)) << kind;
     // The program's symbols as the component sorts them: labels and variables.
@@ -96,8 +95,8 @@ TEST(CliSignals, JsonHasTheCodesAndWidths) {
         }
         EXPECT_EQ(names, device.stimNames.at(code)) << code;
     }
-    const auto one = nlohmann::json::parse(
-        RunCli({"signals", "--device", kDemo8, "--kind", "sfr", "--format", "json"}).out);
+    const auto one =
+        nlohmann::json::parse(RunCli({"signals", "--device", kDemo8, "--kind", "sfr", "--format", "json"}).out);
     ASSERT_EQ(one["kinds"].size(), 1u);
     EXPECT_EQ(one["kinds"][0]["kind"], "sfr");
     EXPECT_EQ(one["kinds"][0]["code"], 17);
@@ -121,9 +120,9 @@ TEST(CliNew, AnEmptyWorkbookOfTheCurrentFormatThatLoadsClean) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "");
     EXPECT_EQ(RunCli({"generate", dir.File("fresh.sbs"), "--device", test::DevicePath("demo16")}).status, 1);
-    ASSERT_EQ(RunCli({"resave", dir.File("fresh.sbs"), dir.File("again.sbs"), "--device", test::DevicePath("demo16")})
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunCli({"resave", dir.File("fresh.sbs"), dir.File("again.sbs"), "--device", test::DevicePath("demo16")}).status,
+        0);
     EXPECT_EQ(dir.Read("again.sbs"), text);
 }
 
@@ -153,8 +152,8 @@ TEST(CliCheck, TheDemoWorkbookIsCleanInItsProject) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "output: Workbook \"" + kExamples + "/demo.sbs\" loaded successfully.\n");
-    const auto json = RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "--project", kExamples,
-                              "--format", "json", "-q"});
+    const auto json = RunCli(
+        {"check", kExamples + "/demo.sbs", "--device", kDemo8, "--project", kExamples, "--format", "json", "-q"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(nlohmann::json::parse(json.out)["findings"], nlohmann::json::array());
 }
@@ -206,9 +205,9 @@ TEST(CliCheck, OneLineForEachThingThatWouldPassSilently) {
     const auto r = RunCli({"check", kFixtures + "/findings.sbs", "--device", kDemo8, "--project", kFixtures});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(LinesOf(r.out), kFindings);
-    EXPECT_EQ(r.err, "message: Stimulus: error: Failed to open file " + kFixtures + "/gone.txt\npulsebook: " + kFixtures +
-                  "/gone.txt: No such file or directory\noutput: Workbook \"" +
-                         kFixtures + "/findings.sbs\" loaded successfully.\n");
+    EXPECT_EQ(r.err, "message: Stimulus: error: Failed to open file " + kFixtures + "/gone.txt\npulsebook: " +
+                         kFixtures + "/gone.txt: No such file or directory\noutput: Workbook \"" + kFixtures +
+                         "/findings.sbs\" loaded successfully.\n");
 }
 
 TEST(CliCheck, JsonHoldsTheSameFindingsWithTheirPlaceAndKind) {
@@ -246,8 +245,7 @@ TEST(CliCheck, SectionsThisBuildDoesNotReadByFormat) {
         const char* version;
         std::vector<std::string> lines;
     } cases[] = {
-        {"v2.00.01",
-         {"CONFIG line 7: not read: workbooks of format v2.00.01 do not have this section"}},
+        {"v2.00.01", {"CONFIG line 7: not read: workbooks of format v2.00.01 do not have this section"}},
         {"v1.40.00",
          {"CONFIG line 7: not read: workbooks of format v1.40.00 do not have this section",
           "ASYNCH line 15: not read: workbooks of format v1.40.00 do not have this section"}},
@@ -286,20 +284,23 @@ TEST(CliCheck, APortColumnWhoseFieldIsNarrowerThanItsRegister) {
     }
     ASSERT_LT(index, device["fields"].size());
     dir.Write("narrow.json", device.dump(2));
-    dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
-                       "## DEVICE:  DEMO16\n\n"
-                       "## PINREGACTIONS\ncyc\nNo Repeat\nRB0\nPORTC\nLATB\n--\n0\n1\nBEEF\n1234\n--\n&\n"
-                       "## ADVPINREGACTIONS\nPORTC\nTMR1L\n--\n1\nCOND1\n1x\n0\ncyc\nBEEF\n1\n--\n&\n--\n"
-                       "COND1\nAny\n\n\n\n\n\n\n--\n&\n");
+    dir.Write("w.sbs",
+              "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
+              "## DEVICE:  DEMO16\n\n"
+              "## PINREGACTIONS\ncyc\nNo Repeat\nRB0\nPORTC\nLATB\n--\n0\n1\nBEEF\n1234\n--\n&\n"
+              "## ADVPINREGACTIONS\nPORTC\nTMR1L\n--\n1\nCOND1\n1x\n0\ncyc\nBEEF\n1\n--\n&\n--\n"
+              "COND1\nAny\n\n\n\n\n\n\n--\n&\n");
     const auto r = RunCli({"check", dir.File("w.sbs"), "--device", dir.File("narrow.json"), "-q"});
     EXPECT_EQ(r.status, 1);
-    const std::string finding = "column PORTC: the testbench writes the values of PORTC (16 bits) into its field "
-                                "PORTC.RC, which has 8: they lose their upper 8 bits";
+    const std::string finding =
+        "column PORTC: the testbench writes the values of PORTC (16 bits) into its field "
+        "PORTC.RC, which has 8: they lose their upper 8 bits";
     EXPECT_EQ(LinesOf(r.out), (std::vector<std::string>{"PINREGACTIONS " + finding, "ADVPINREGACTIONS " + finding}));
     EXPECT_EQ(r.err, "warning: " + dir.File("narrow.json") + ": key \"fields[" + std::to_string(index) +
                          "].width\": the field PORTC.RC has 8 bits, fewer than the 16 of its register PORTC: the "
                          "register's values lose their upper bits\n");
-    const auto json = RunCli({"check", dir.File("w.sbs"), "--device", dir.File("narrow.json"), "--format", "json", "-q"});
+    const auto json =
+        RunCli({"check", dir.File("w.sbs"), "--device", dir.File("narrow.json"), "--format", "json", "-q"});
     EXPECT_EQ(nlohmann::json::parse(json.out)["findings"][0]["kind"], "narrow-port-field");
 
     // The example device's ports are as wide as their fields.
@@ -310,8 +311,9 @@ TEST(CliCheck, APortColumnWhoseFieldIsNarrowerThanItsRegister) {
 
 TEST(CliCheck, AWorkbookThatDoesNotLoadIsAFindingAndUsageErrorsAreStatusTwo) {
     test::CScratchDir dir;
-    dir.Write("other.sbs", "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
-                           "## DEVICE:  DEMO16\n");
+    dir.Write("other.sbs",
+              "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
+              "## DEVICE:  DEMO16\n");
     const auto r = RunCli({"check", dir.File("other.sbs"), "--device", kDemo8});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("workbook: cannot be loaded: ") + workbook_messages::kErrDevice + "\n");
@@ -351,7 +353,8 @@ TEST(CliCheck, ClockNamesAreTheOnesTheTestbenchGives) {
         {variant("both.sbs", {{firstClock, optionalClock}, {"--\r\n\r\nRC3\r\n", "--\r\n(optional)\r\nRC3\r\n"}}),
          {"CLOCK row 2: the label (optional) is also the label of CLOCK row 1: two processes of one name"},
          "(optional)"},
-        {variant("numbered.sbs", {{firstClock, optionalClock}, {"## STIMULUSFILE\r\nadc_feed\r\n", "## STIMULUSFILE\r\nclk_1\r\n"}}),
+        {variant("numbered.sbs",
+                 {{firstClock, optionalClock}, {"## STIMULUSFILE\r\nadc_feed\r\n", "## STIMULUSFILE\r\nclk_1\r\n"}}),
          {"STIMULUSFILE row 1: the label clk_1 is also the name the testbench gives the unnamed clock of CLOCK row 2: "
           "two processes of one name"},
          "clk_1"},

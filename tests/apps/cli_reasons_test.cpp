@@ -20,8 +20,9 @@ const std::string kDemo8 = test::DevicePath("demo8");
 // with the box shown first.
 TEST(CliReasons, AReasonFollowsItsOwnFailureAndNotTheErrorBoxBeforeIt) {
     test::CScratchDir dir;
-    const std::string target = "configuration for \"demo8\" is\nend configuration;\n\ntestbench for \"demo8\" is\n"
-                               "begin\nend testbench;\n";
+    const std::string target =
+        "configuration for \"demo8\" is\nend configuration;\n\ntestbench for \"demo8\" is\n"
+        "begin\nend testbench;\n";
     dir.Write("run.kdx", target);
     std::filesystem::permissions(dir.File("run.kdx"), std::filesystem::perms::owner_read |
                                                           std::filesystem::perms::group_read |
@@ -34,10 +35,11 @@ TEST(CliReasons, AReasonFollowsItsOwnFailureAndNotTheErrorBoxBeforeIt) {
     const auto r = test::RunCli({"import", dir.File("many.ssti"), "--into", dir.File("run.kdx"), "--device", kDemo8});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, dir.File("run.kdx") + "\n");
-    EXPECT_EQ(r.err, "message: Stimulus: error: To many Pin Stimulus entries, data truncated, after 10000 records.\n"
-                     "message: Stimulus: error: Failed to Import stimulus file " +
-                         dir.File("many.ssti") + "\npulsebook: " + dir.File("run.kdx") +
-                         ": Permission denied (the file is read-only)\n");
+    EXPECT_EQ(r.err,
+              "message: Stimulus: error: To many Pin Stimulus entries, data truncated, after 10000 records.\n"
+              "message: Stimulus: error: Failed to Import stimulus file " +
+                  dir.File("many.ssti") + "\npulsebook: " + dir.File("run.kdx") +
+                  ": Permission denied (the file is read-only)\n");
     EXPECT_EQ(test::Slurp(dir.File("run.kdx")), target);
 }
 

@@ -8,11 +8,11 @@
 // and the difference is read in git before it is committed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "files/workbook_file.h"
 #include "tests/apps/cli_run.h"
@@ -70,7 +70,8 @@ TEST(Cli, BadUsageAndDeviceFilesGiveStatusTwo) {
         auto r = golden.Run(c.args);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
-        EXPECT_TRUE(r.out.empty() || r.out.find("Usage") != std::string::npos || r.out.find("--help") != std::string::npos)
+        EXPECT_TRUE(r.out.empty() || r.out.find("Usage") != std::string::npos ||
+                    r.out.find("--help") != std::string::npos)
             << r.out;
     }
 }
@@ -86,8 +87,8 @@ TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
         std::string file;
         std::string line;
     } cases[] = {
-        {dir.File("missing.sbs"), ErrorLine(workbook_messages::kErrLoading) + "pulsebook: " +
-                                      dir.File("missing.sbs") + ": No such file or directory\n"},
+        {dir.File("missing.sbs"), ErrorLine(workbook_messages::kErrLoading) + "pulsebook: " + dir.File("missing.sbs") +
+                                      ": No such file or directory\n"},
         {dir.File("junk.sbs"), ErrorLine(workbook_messages::kErrNotWorkbook)},
         {dir.File("other.sbs"), ErrorLine(workbook_messages::kErrDevice)},
     };
@@ -239,8 +240,8 @@ TEST(CliResave, MigratesAnOlderWorkbookToTheCurrentFormat) {
 
 TEST(CliGenerate, TheDemoWorkbook) {
     CGolden golden;
-    auto r = golden.Run({"generate", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device", kDemo8,
-                     "--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
+    auto r = golden.Run({"generate", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device",
+                         kDemo8, "--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("message:"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("        loop;\n"), std::string::npos);
@@ -321,7 +322,8 @@ TEST(CliGenerate, TheDemoWorkbook) {
                          "        wait;\n"
                          "    end process adc_feed;\n"),
               std::string::npos);
-    EXPECT_NE(r.out.find("        triggerin_gpr(\"counts.txt\", dec_mode, count, isr, false, 8);\n"), std::string::npos);
+    EXPECT_NE(r.out.find("        triggerin_gpr(\"counts.txt\", dec_mode, count, isr, false, 8);\n"),
+              std::string::npos);
     EXPECT_NE(r.out.find("    // Register Injection (message-based)\n    uart_in: process is\n"), std::string::npos);
     EXPECT_NE(r.out.find("        file_close(data_file_RCREG);\n        wait;\n    end process uart_in;\n"),
               std::string::npos);
@@ -453,8 +455,7 @@ TEST(CliImport, IntoAnAttachedFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.File("a.kdx") + "\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.Read("a.kdx"), kAttachedBody + "\r\n//Merged data from " +
-                                     dir.File("s") +
+    EXPECT_EQ(dir.Read("a.kdx"), kAttachedBody + "\r\n//Merged data from " + dir.File("s") +
                                      "\r\n//Stimulus File\r\n\tprocess is\r\n\tbegin\r\n"
                                      "\t\ttriggerin(\"in.txt\",hex_mode,PORTA,26,true);\r\n\t\twait;\r\n"
                                      "\tend process;\r\nend testbench;\r\n\r\n");
@@ -478,11 +479,13 @@ TEST(CliImport, FailuresAreStatusOneWithTheComponentsMessages) {
         {{"import", dir.File("other.kdx"), "--into", dir.File("a.kdx"), "--save", dir.File("w.sbs")},
          dir.File("a.kdx") + "\n",
          "message: Stimulus: exclamation: configuration testbench's do not match.\n"
-         "message: Stimulus: error: Failed to Import stimulus file " + dir.File("other.kdx") + "\n"},
+         "message: Stimulus: error: Failed to Import stimulus file " +
+             dir.File("other.kdx") + "\n"},
         {{"import", dir.File("bad.ssti"), "--into", dir.File("a.kdx")},
          dir.File("a.kdx") + "\n",
          "message: Stimulus: error: Bad Pin/Register based File Format\n"
-         "message: Stimulus: error: Failed to Import stimulus file " + dir.File("bad.ssti") + "\n"},
+         "message: Stimulus: error: Failed to Import stimulus file " +
+             dir.File("bad.ssti") + "\n"},
         {{"import", dir.File("a.kdx"), "--into", dir.File("gone.kdx")},
          "",
          "output: KDX file \"" + dir.File("gone.kdx") +
@@ -520,7 +523,8 @@ TEST(CliImport, AFileThatIsNoKdxIsRefusedAndNothingIsAttached) {
     };
     for (const auto& c : cases) {
         for (bool into : {false, true}) {
-            std::vector<std::string> args = {"import", dir.File(c.file), "--device", kDemo8, "--save", dir.File("o.sbs")};
+            std::vector<std::string> args = {"import", dir.File(c.file), "--device",
+                                             kDemo8,   "--save",         dir.File("o.sbs")};
             if (into) args = {"import", dir.File("s.sti"), "--into", dir.File(c.file), "--device", kDemo8};
             auto r = RunCli(args);
             EXPECT_EQ(r.status, 1) << c.file;
@@ -550,7 +554,8 @@ TEST(CliImport, AsynchRowsOfAPstiFileAreKeptBySave) {
     EXPECT_EQ(r.out, dir.File("p.kdx") + "\n");
     const std::string saved = dir.Read("w.sbs");
     EXPECT_NE(saved.find("## ASYNCH\r\nPin\r\nRA2\r\nPulse High\r\n1 cyc\r\none cycle\r\n-1\r\n--\r\n&\r\n"
-                         "## ADVANCEDKDX\r\n" + dir.File("p.kdx") + "\r\n0\r\n&\r\n"),
+                         "## ADVANCEDKDX\r\n" +
+                         dir.File("p.kdx") + "\r\n0\r\n&\r\n"),
               std::string::npos)
         << saved;
     // The saved workbook brings both back.
@@ -643,10 +648,14 @@ struct CWriter {
 };
 const CWriter kWriters[] = {
     {"resave", "resave",
-     [](const std::string& t) { return std::vector<std::string>{"resave", kFixtures + "/old140.sbs", t}; },
+     [](const std::string& t) {
+         return std::vector<std::string>{"resave", kFixtures + "/old140.sbs", t};
+     },
      "message: Stimulus: error: Error saving Stimulus Workbook.\n"},
     {"generate -o", "generate",
-     [](const std::string& t) { return std::vector<std::string>{"generate", kFixtures + "/old140.sbs", "-o", t}; },
+     [](const std::string& t) {
+         return std::vector<std::string>{"generate", kFixtures + "/old140.sbs", "-o", t};
+     },
      "message: Stimulus: error: Error writing to KDX file.\n"},
 };
 
@@ -765,7 +774,8 @@ TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"generate", dir.File("w.sbs"), "-o", dir.File("w.sbs")}, "the output " + dir.File("w.sbs") + " is the workbook"},
+        {{"generate", dir.File("w.sbs"), "-o", dir.File("w.sbs")},
+         "the output " + dir.File("w.sbs") + " is the workbook"},
         {{"generate", "w.sbs", "-o", dir.File("sub/../w.sbs")}, "is the workbook w.sbs itself"},
         {{"generate", dir.File("w.sbs"), "-o", dir.File("soft.sbs")}, "is the workbook"},
         {{"generate", dir.File("soft.sbs"), "-o", dir.File("hard.sbs")}, "is the workbook"},
@@ -793,7 +803,8 @@ TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
 
 TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {
     const auto generate = WithDevice({"generate", kFixtures + "/old140.sbs"});
-    const auto fire = WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--times", "50", "--project", kFixtures});
+    const auto fire =
+        WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--times", "50", "--project", kFixtures});
     test::CScratchDir dir;
     const std::string file = ">" + Quote(dir.File("out"));
     struct Case {
@@ -826,8 +837,8 @@ TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {
 
 TEST(CliFire, ALongRunIsPrintedAsItGoes) {
     const auto fire = [](const char* times) {
-        return WithDevice({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--row", "3", "--times", times, "--project",
-                           kFixtures});
+        return WithDevice(
+            {"fire", kFixtures + "/asynch.sbs", "--row", "4", "--row", "3", "--times", times, "--project", kFixtures});
     };
     const auto two = RunCli(fire("2"));
     ASSERT_EQ(two.status, 0);
@@ -849,9 +860,10 @@ TEST(CliResave, AWorkbookOfANewerFormatIsNotSavedEmpty) {
         for (const std::string& out : {dir.File("w.sbs"), dir.File("new.sbs")}) {
             auto r = golden.Run({"resave", dir.File("w.sbs"), out, "--device", kDemo8});
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("pulsebook: " + dir.File("w.sbs") + ": nothing could be read: the workbook's format \"" +
-                                 format + "\" is not one this build reads (it reads up to v2.00.01), so it is not saved\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.err.find("pulsebook: " + dir.File("w.sbs") + ": nothing could be read: the workbook's format \"" +
+                           format + "\" is not one this build reads (it reads up to v2.00.01), so it is not saved\n"),
+                std::string::npos)
                 << r.err;
             EXPECT_EQ(dir.Read("w.sbs"), text);
             EXPECT_FALSE(std::filesystem::exists(dir.File("new.sbs")));
@@ -882,8 +894,8 @@ TEST(Cli, RunningOutOfMemoryIsOneLineAndStatusOne) {
     const auto generate = CliCommand(WithDevice({"generate", dir.File("big.sbs")}));
     auto held = RunShell("ulimit -v 100000 && " + generate);
     EXPECT_EQ(held.status, 1);
-    EXPECT_EQ(held.err, "message: Stimulus: error: Error loading Stimulus Workbook.\npulsebook: " + dir.File("big.sbs") +
-                            ": Cannot allocate memory\n");
+    EXPECT_EQ(held.err, "message: Stimulus: error: Error loading Stimulus Workbook.\npulsebook: " +
+                            dir.File("big.sbs") + ": Cannot allocate memory\n");
     auto read = RunShell("ulimit -v 300000 && " + generate);
     EXPECT_EQ(read.status, 1);
     EXPECT_EQ(read.err, "pulsebook: out of memory\n");
@@ -927,8 +939,9 @@ TEST(CliScenario, RefusedScenariosAreTheComponentsMessagesWithStatusOne) {
     } cases[] = {
         {dir.File("missing.stc"), "message: Stimulus: error: Error loading Stimulus Scenerio.\npulsebook: " +
                                       dir.File("missing.stc") + ": No such file or directory\n"},
-        {dir.File("other.stc"), "message: Stimulus Controller: error: The device in Stimulus Scenario File does not "
-                                "match the current device selected.\n"},
+        {dir.File("other.stc"),
+         "message: Stimulus Controller: error: The device in Stimulus Scenario File does not "
+         "match the current device selected.\n"},
         {dir.File("workbook.stc"),
          "message: Stimulus Controller: error: This file does not seem to be an Stimulus Scenario File.\n"},
     };
@@ -958,15 +971,14 @@ TEST(CliScenario, GenerateAndResaveTakeAScenario) {
     // Resaved, the workbook keeps the scenario's rows and its attached KDX file.
     dir.Write("run.kdx", "testbench for \"demo8\" is\r\nbegin\r\nend testbench;\r\n");
     dir.Write("attached.stc", ScenarioText("DEMO8", dir.File("run.kdx")));
-    auto r = RunCli({"resave", dir.File("attached.stc"), dir.File("out.sbs"), "--device", kDemo8, "--project",
-                     kFixtures});
+    auto r =
+        RunCli({"resave", dir.File("attached.stc"), dir.File("out.sbs"), "--device", kDemo8, "--project", kFixtures});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string fixture = Slurp(kFixtures + "/asynch.sbs");
     const std::string asynch = fixture.substr(fixture.find("## ASYNCH"));
     const std::string saved = dir.Read("out.sbs");
-    EXPECT_EQ(saved.substr(saved.find("## ASYNCH")),
-              asynch.substr(0, asynch.find("## ADVANCEDKDX")) + "## ADVANCEDKDX\r\n" + dir.File("run.kdx") +
-                  "\r\n0\r\n&\r\n");
+    EXPECT_EQ(saved.substr(saved.find("## ASYNCH")), asynch.substr(0, asynch.find("## ADVANCEDKDX")) +
+                                                         "## ADVANCEDKDX\r\n" + dir.File("run.kdx") + "\r\n0\r\n&\r\n");
 }
 
 }  // namespace

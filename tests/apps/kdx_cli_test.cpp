@@ -21,7 +21,8 @@ TEST(CliCheck, AKdxFileAloneGivesEveryErrorWithItsLineAndColumn) {
         std::string text;
         std::vector<std::string> at;  // "LINE:COL" of each error, in order
     } cases[] = {
-        {"end.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        wait;\nend testbench;\n",
+        {"end.kdx",
+         "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        wait;\nend testbench;\n",
          {"6:5"}},
         {"type.kdx",
          "testbench for \"demo8\" is\nbegin\n    process is\n        variable n : integer;\n    begin\n"
@@ -49,8 +50,9 @@ TEST(CliCheck, AKdxFileAloneGivesEveryErrorWithItsLineAndColumn) {
             from = found == std::string::npos ? from : found + 1;
         }
     }
-    dir.Write("good.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        RB0 <= '1';\n"
-                          "        wait;\n    end process;\nend testbench;\n");
+    dir.Write("good.kdx",
+              "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        RB0 <= '1';\n"
+              "        wait;\n    end process;\nend testbench;\n");
     const auto good = RunCli({"check", dir.File("good.kdx"), "--device", kDemo8});
     EXPECT_EQ(good.status, 0) << good.out;
     EXPECT_EQ(good.out, "");
@@ -58,22 +60,28 @@ TEST(CliCheck, AKdxFileAloneGivesEveryErrorWithItsLineAndColumn) {
 
 TEST(CliCheck, TheKdxFileAWorkbookHasAttachedIsCheckedToo) {
     test::CScratchDir dir;
-    dir.Write("a.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        NOPE <= '1';\n"
-                       "        wait for 3 furlongs;\n    end process;\nend testbench;\n");
-    dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
-                       "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" + dir.File("a.kdx") + "\r\n0\r\n&\r\n");
+    dir.Write("a.kdx",
+              "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        NOPE <= '1';\n"
+              "        wait for 3 furlongs;\n    end process;\nend testbench;\n");
+    dir.Write("w.sbs",
+              "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+              "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" +
+                  dir.File("a.kdx") + "\r\n0\r\n&\r\n");
     const auto r = RunCli({"check", dir.File("w.sbs"), "--device", kDemo8, "--quiet"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     const std::string prefix = "ADVANCEDKDX: " + dir.File("a.kdx") + ":";
-    EXPECT_EQ(r.out.rfind(prefix + "5:9: expected a pin, register or bit field of the device before \"<=\", found "
-                                   "\"NOPE\"\n" + prefix + "6:",
+    EXPECT_EQ(r.out.rfind(prefix +
+                              "5:9: expected a pin, register or bit field of the device before \"<=\", found "
+                              "\"NOPE\"\n" +
+                              prefix + "6:",
                           0),
               0u)
         << r.out;
 
-    dir.Write("a.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        RB0 <= '1';\n"
-                       "        wait;\n    end process;\nend testbench;\n");
+    dir.Write("a.kdx",
+              "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        RB0 <= '1';\n"
+              "        wait;\n    end process;\nend testbench;\n");
     const auto clean = RunCli({"check", dir.File("w.sbs"), "--device", kDemo8, "--quiet"});
     EXPECT_EQ(clean.status, 0) << clean.out;
     EXPECT_EQ(clean.out, "");

@@ -79,10 +79,13 @@ TEST(CliRun, TheDumpOfTheWaveformsWorkbook) {
 
 TEST(CliRun, ARefusedTestbenchIsTheComponentsFailureWithEveryErrorOnTheOutputWindow) {
     test::CScratchDir dir;
-    dir.Write("bad.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        NOPE <= '1';\n"
-                         "        wait for 5 ic\n    end process;\nend testbench;\n");
-    dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
-                       "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" + dir.File("bad.kdx") + "\r\n0\r\n&\r\n");
+    dir.Write("bad.kdx",
+              "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        NOPE <= '1';\n"
+              "        wait for 5 ic\n    end process;\nend testbench;\n");
+    dir.Write("w.sbs",
+              "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+              "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" +
+                  dir.File("bad.kdx") + "\r\n0\r\n&\r\n");
     const auto r = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -99,10 +102,11 @@ TEST(CliRun, ARefusedTestbenchIsTheComponentsFailureWithEveryErrorOnTheOutputWin
 
 TEST(CliRun, AFiredRowStartsAtItsCycle) {
     test::CScratchDir dir;
-    dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
-                       "## DEVICE:  DEMO8\r\n\r\n## ASYNCH\r\nPin\r\nRB1\r\nPulse High\r\n10 ic\r\npulse\r\n-1\r\n--\r\n&\r\n");
-    const auto r = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--fire", "1@40", "--fire", "1@7",
-                           "--cycles", "100", "--vcd", dir.File("o.vcd")});
+    dir.Write("w.sbs",
+              "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
+              "## DEVICE:  DEMO8\r\n\r\n## ASYNCH\r\nPin\r\nRB1\r\nPulse High\r\n10 ic\r\npulse\r\n-1\r\n--\r\n&\r\n");
+    const auto r = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--fire", "1@40", "--fire", "1@7", "--cycles",
+                           "100", "--vcd", dir.File("o.vcd")});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string vcd = dir.Read("o.vcd");
     EXPECT_NE(vcd.find("#7\n1!\n#17\n0!\n#40\n1!\n#50\n0!\n#100\n"), std::string::npos) << vcd;
@@ -111,14 +115,16 @@ TEST(CliRun, AFiredRowStartsAtItsCycle) {
 // A workbook whose ADVANCEDKDX section attaches `kdx`.
 std::string Attaching(const std::string& kdx) {
     return "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v2.00.01\r\n"
-           "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" + kdx + "\r\n0\r\n&\r\n";
+           "## DEVICE:  DEMO8\r\n\r\n## ADVANCEDKDX\r\n" +
+           kdx + "\r\n0\r\n&\r\n";
 }
 
 TEST(CliRun, AProgramCounterTraceStartsWhatWaitsForThePc) {
     test::CScratchDir dir;
-    dir.Write("pc.kdx", "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n"
-                        "        wait until PC == 16#0040#;\n        report \"at 40\";\n        wait;\n"
-                        "    end process;\nend testbench;\n");
+    dir.Write("pc.kdx",
+              "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n"
+              "        wait until PC == 16#0040#;\n        report \"at 40\";\n        wait;\n"
+              "    end process;\nend testbench;\n");
     dir.Write("w.sbs", Attaching(dir.File("pc.kdx")));
     dir.Write("pc.txt", "// cycle address\n0 0000\n12 0040\n30 0041\n");
     const auto traced = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--pc-trace", dir.File("pc.txt"), "-q"});
@@ -127,8 +133,9 @@ TEST(CliRun, AProgramCounterTraceStartsWhatWaitsForThePc) {
     EXPECT_EQ(traced.err, "");
 
     // A dump of the program counter, its times turned into cycles by the device's cycle time (1 us).
-    dir.Write("pc.vcd", "$timescale 1 us $end\n$scope module cpu $end\n$var reg 16 ! PC $end\n$upscope $end\n"
-                        "$enddefinitions $end\n#0\nb0 !\n#12\nb1000000 !\n#30\nb1000001 !\n");
+    dir.Write("pc.vcd",
+              "$timescale 1 us $end\n$scope module cpu $end\n$var reg 16 ! PC $end\n$upscope $end\n"
+              "$enddefinitions $end\n#0\nb0 !\n#12\nb1000000 !\n#30\nb1000001 !\n");
     const auto dumped = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--pc-trace", dir.File("pc.vcd"), "-q"});
     EXPECT_EQ(dumped.status, 0) << dumped.err;
     EXPECT_EQ(dumped.out, "12 12 us: at 40\n");
@@ -136,8 +143,9 @@ TEST(CliRun, AProgramCounterTraceStartsWhatWaitsForThePc) {
     const auto untraced = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "-q"});
     EXPECT_EQ(untraced.status, 0) << untraced.err;
     EXPECT_EQ(untraced.out, "");
-    EXPECT_EQ(untraced.err, "note: process at line 3 (line 5): waits for the program counter, which never moves on "
-                            "this target: it never runs past that wait\n");
+    EXPECT_EQ(untraced.err,
+              "note: process at line 3 (line 5): waits for the program counter, which never moves on "
+              "this target: it never runs past that wait\n");
 
     dir.Write("bad.txt", "12 0040 R\n");
     const auto bad = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "--pc-trace", dir.File("bad.txt")});
@@ -148,8 +156,9 @@ TEST(CliRun, AProgramCounterTraceStartsWhatWaitsForThePc) {
 
 TEST(CliRun, AProcessLoopingInZeroTimeStopsTheRunWithItsErrorAndTheDumpUpToThere) {
     test::CScratchDir dir;
-    dir.Write("spin.kdx", "testbench for \"demo8\" is\nbegin\n    spin: process is\n    begin\n        wait for 3 ic;\n"
-                          "        loop\n            RB0 <= '1';\n        end loop;\n    end process spin;\nend testbench;\n");
+    dir.Write("spin.kdx",
+              "testbench for \"demo8\" is\nbegin\n    spin: process is\n    begin\n        wait for 3 ic;\n"
+              "        loop\n            RB0 <= '1';\n        end loop;\n    end process spin;\nend testbench;\n");
     dir.Write("w.sbs", Attaching(dir.File("spin.kdx")));
     const auto r = RunCli({"run", dir.File("w.sbs"), "--device", kDemo8, "-q", "--vcd", dir.File("o.vcd")});
     EXPECT_EQ(r.status, 1);

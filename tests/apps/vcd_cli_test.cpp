@@ -2,11 +2,11 @@
 // output and error, and the files written, for real runs of the binary.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "files/vcd_file.h"
 #include "platform/file_io.h"
@@ -142,8 +142,9 @@ TEST(VcdCli, ImportIntoAWorkbookKeepsItsOtherPages) {
         << r.err;
     const std::string saved = Slurp(workbook);
     // The changes at 250, 750 and 1000 ns all fall into cycle 1; RB0 ends there at 0.
-    EXPECT_EQ(Section(saved, "## PINREGACTIONS"), "## PINREGACTIONS\r\ncyc\r\nNo Repeat\r\nRB0\r\nSTATUS.C\r\n--\r\n"
-                                                  "0\r\nX\r\n0\r\n--\r\n1\r\n0\r\n1\r\n--\r\n&\r\n");
+    EXPECT_EQ(Section(saved, "## PINREGACTIONS"),
+              "## PINREGACTIONS\r\ncyc\r\nNo Repeat\r\nRB0\r\nSTATUS.C\r\n--\r\n"
+              "0\r\nX\r\n0\r\n--\r\n1\r\n0\r\n1\r\n--\r\n&\r\n");
     EXPECT_EQ(Section(saved, "## CLOCK"), Section(Slurp(Fixture("waveforms.sbs")), "## CLOCK"));
 }
 
@@ -152,17 +153,19 @@ std::string Waves(const std::string& name) { return std::string(PULSEBOOK_SOURCE
 TEST(VcdCli, PulsesLostWithinACycleAreToldAndRefusedUnlessResampled) {
     test::CScratchDir dir;
     const std::string workbook = dir.File("w.sbs");
-    const std::vector<std::string> args = {"vcd-import", Waves("icarus_clock.vcd"), workbook, "--device", kDemo8,
-                                           "--map", "clk=RB0"};
+    const std::vector<std::string> args = {
+        "vcd-import", Waves("icarus_clock.vcd"), workbook, "--device", kDemo8, "--map", "clk=RB0"};
     auto r = RunCli(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "skipped: tb.count (line 12): the device has no such signal\n"
-                     "note: Times in steps of 1 ns are counted in instruction cycles of 1 us, each change in the first "
-                     "cycle at or after it.\n"
-                     "note: RB0: 42 changes fall within single cycles; 21 pulses are shorter than a cycle and are lost\n"
-                     "pulsebook: " + Waves("icarus_clock.vcd") +
-                         ": 21 pulses are shorter than an instruction cycle and would be lost; resampled, each signal "
-                         "keeps its last value in a cycle (give --resample to import it so)\n");
+    EXPECT_EQ(r.err,
+              "skipped: tb.count (line 12): the device has no such signal\n"
+              "note: Times in steps of 1 ns are counted in instruction cycles of 1 us, each change in the first "
+              "cycle at or after it.\n"
+              "note: RB0: 42 changes fall within single cycles; 21 pulses are shorter than a cycle and are lost\n"
+              "pulsebook: " +
+                  Waves("icarus_clock.vcd") +
+                  ": 21 pulses are shorter than an instruction cycle and would be lost; resampled, each signal "
+                  "keeps its last value in a cycle (give --resample to import it so)\n");
     EXPECT_FALSE(FileExists(workbook));
 
     auto resampled = args;
@@ -188,12 +191,17 @@ TEST(VcdCli, AMapByArgumentOrFileAndNamesInAnotherCase) {
     } cases[] = {
         {"--map, twice", {"--map", "D0=RB0", "--map", "D1=RB1"}, 0, {}, "RB0\r\nRB1\r\n"},
         {"--map-file", {"--map-file", dir.File("names.map")}, 0, {}, "RB0\r\nRB1\r\n"},
-        {"--map chooses with --signals", {"--map", "D0=RB0", "--map", "D1=RB1", "--signals", "RB1"}, 0, {},
-         "RB1\r\n"},
-        {"a map to no signal", {"--map", "D0=NOPE"}, 1,
-         {"the map gives D0 to NOPE, which is no signal of the device\n"}, ""},
-        {"a bad line in the map file", {"--map-file", dir.File("bad.map")}, 1,
-         {"pulsebook: " + dir.File("bad.map") + ": line 2: \"D1 RB1\" is not DUMPNAME=SIGNAL\n"}, ""},
+        {"--map chooses with --signals", {"--map", "D0=RB0", "--map", "D1=RB1", "--signals", "RB1"}, 0, {}, "RB1\r\n"},
+        {"a map to no signal",
+         {"--map", "D0=NOPE"},
+         1,
+         {"the map gives D0 to NOPE, which is no signal of the device\n"},
+         ""},
+        {"a bad line in the map file",
+         {"--map-file", dir.File("bad.map")},
+         1,
+         {"pulsebook: " + dir.File("bad.map") + ": line 2: \"D1 RB1\" is not DUMPNAME=SIGNAL\n"},
+         ""},
         {"a --map without =", {"--map", "D0"}, 2, {"--map", "DUMPNAME=SIGNAL"}, ""},
         {"no map file", {"--map-file", dir.File("none.map")}, 2, {"none.map"}, ""},
     };
@@ -244,23 +252,28 @@ std::map<std::string, std::vector<std::string>> ValuesByCycle(const std::string&
     return values;
 }
 
-bool HasProgram(const char* name) { return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0; }
+bool HasProgram(const char* name) {
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Export, GTKWave's vcd2fst and fst2vcd, import into a new workbook and
 // export again: every signal has the same value at every cycle, on devices
 // whose cycle is a whole unit and on two whose cycle is not.
 TEST(VcdCli, ARoundTripThroughGtkwavesConvertersKeepsEveryCycle) {
-    if (!HasProgram("vcd2fst") || !HasProgram("fst2vcd")) GTEST_SKIP() << "GTKWave's vcd2fst and fst2vcd are not installed";
+    if (!HasProgram("vcd2fst") || !HasProgram("fst2vcd"))
+        GTEST_SKIP() << "GTKWave's vcd2fst and fst2vcd are not installed";
     struct Case {
         const char* device;
         const char* timescale;
         uint64_t steps;  // time steps per cycle
-    } cases[] = {{"demo8-1us.json", "1 us", 1}, {"demo8-250ns.json", "10 ns", 25}, {"demo8-62.5ns.json", "100 ps", 625}};
+    } cases[] = {
+        {"demo8-1us.json", "1 us", 1}, {"demo8-250ns.json", "10 ns", 25}, {"demo8-62.5ns.json", "100 ps", 625}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         test::CScratchDir dir;
         const std::string device = Waves(std::string("devices/") + c.device);
-        auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", device, "--cycles", "300", "-o", dir.File("a.vcd")});
+        auto r =
+            RunCli({"vcd", Fixture("waveforms.sbs"), "--device", device, "--cycles", "300", "-o", dir.File("a.vcd")});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string a = Slurp(dir.File("a.vcd"));
         EXPECT_NE(a.find("$timescale " + std::string(c.timescale) + " $end"), std::string::npos);
@@ -273,7 +286,8 @@ TEST(VcdCli, ARoundTripThroughGtkwavesConvertersKeepsEveryCycle) {
         EXPECT_EQ(r.err.find("within single cycles"), std::string::npos) << r.err;
         r = RunCli({"vcd", dir.File("b.sbs"), "--device", device, "--cycles", "300", "-o", dir.File("c.vcd")});
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto before = ValuesByCycle(a, c.steps, 300), after = ValuesByCycle(Slurp(dir.File("c.vcd")), c.steps, 300);
+        const auto before = ValuesByCycle(a, c.steps, 300),
+                   after = ValuesByCycle(Slurp(dir.File("c.vcd")), c.steps, 300);
         ASSERT_EQ(before.size(), after.size());
         for (const auto& [path, values] : before) {
             ASSERT_TRUE(after.count(path)) << path;
@@ -289,11 +303,11 @@ TEST(VcdCli, SplitVectorsAreChannelsOfALogicAnalysersSoftware) {
     test::CScratchDir dir;
     const auto shown = [&](bool split) {
         std::vector<std::string> args = {"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "64",
-                                         "-o", dir.File("a.vcd")};
+                                         "-o",  dir.File("a.vcd")};
         if (split) args.push_back("--split-vectors");
         EXPECT_EQ(RunCli(args).status, 0);
-        const std::string command = "sigrok-cli -i " + Quote(dir.File("a.vcd")) + " -I vcd -O bits >" +
-                                    Quote(dir.File("bits")) + " 2>&1";
+        const std::string command =
+            "sigrok-cli -i " + Quote(dir.File("a.vcd")) + " -I vcd -O bits >" + Quote(dir.File("bits")) + " 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return Slurp(dir.File("bits"));
     };
@@ -309,8 +323,8 @@ TEST(VcdCli, SplitVectorsAreChannelsOfALogicAnalysersSoftware) {
 TEST(VcdCli, MoreChangesThanAskedForAreRefused) {
     test::CScratchDir dir;
     // 80 cycles hold more than 30 changes: the heartbeat clock on RB2 alone makes 32.
-    auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "80", "--max-changes", "30",
-                     "-o", dir.File("a.vcd")});
+    auto r = RunCli({"vcd", Fixture("waveforms.sbs"), "--device", kDemo8, "--cycles", "80", "--max-changes", "30", "-o",
+                     dir.File("a.vcd")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("pulsebook: vcd: more than 30 value changes in the first 80 cycles: ask for fewer cycles\n"),
               std::string::npos)
@@ -327,8 +341,10 @@ TEST(VcdCli, AMalformedDumpIsRefusedNamingItsLine) {
     dir.Write("bad.vcd", "$var wire 1 ! RB0 $end\n$enddefinitions $end\n#0\nb12 !\n");
     auto r = RunCli({"vcd-import", dir.File("bad.vcd"), dir.File("w.sbs"), "--device", kDemo8});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pulsebook: " + dir.File("bad.vcd") +
-                         ": line 4: the vector value \"b12\" has a bit other than 0, 1, x, z or one of std_logic's U, W, L, H and -\n");
+    EXPECT_EQ(
+        r.err,
+        "pulsebook: " + dir.File("bad.vcd") +
+            ": line 4: the vector value \"b12\" has a bit other than 0, 1, x, z or one of std_logic's U, W, L, H and -\n");
     EXPECT_FALSE(FileExists(dir.File("w.sbs")));
 }
 

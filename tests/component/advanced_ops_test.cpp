@@ -163,7 +163,8 @@ TEST(AdvancedOps, AnOlderFileIsConvertedAndTheFileItMadeAttached) {
          {{"one.ssti", "1;Cycles;2;-;RB0;1\n"},
           {"two.ssti", "1;Cycles;3;-;RB1;1\n"},
           {"List.FSTI", "one.ssti\ntwo.ssti\n"}},
-         "List.FSTI", "one.kdx"},
+         "List.FSTI",
+         "one.kdx"},
     };
     for (const auto& c : cases) {
         COpsFixture f;
@@ -187,12 +188,24 @@ TEST(AdvancedOps, WhatAttachingCanMeet) {
         Strings boxes, output;
     } cases[] = {
         {"the simulator refuses the file", "a.kdx", kKdx, "AttachKDX", {"error: Failed to attach KDX file."}, {}},
-        {"the file is missing", "gone.kdx", "", nullptr, {"error: Failed to attach KDX file."},
+        {"the file is missing",
+         "gone.kdx",
+         "",
+         nullptr,
+         {"error: Failed to attach KDX file."},
          {"KDX file \"%d/gone.kdx\" not found."}},
-        {"the older file does not convert", "bad.sti", "P0 P1\n1 1 1\n", nullptr,
-         {"error: Failed to Import old stimulus file %d/bad.sti"}, {}},
-        {"the simulator refuses the converted file", "ok.sti", "CYCLE P0\n2 1\n", "AttachKDX",
-         {"error: Failed to attach KDX file."}, {}},
+        {"the older file does not convert",
+         "bad.sti",
+         "P0 P1\n1 1 1\n",
+         nullptr,
+         {"error: Failed to Import old stimulus file %d/bad.sti"},
+         {}},
+        {"the simulator refuses the converted file",
+         "ok.sti",
+         "CYCLE P0\n2 1\n",
+         "AttachKDX",
+         {"error: Failed to attach KDX file."},
+         {}},
     };
     for (const auto& c : cases) {
         COpsFixture f;
@@ -388,7 +401,9 @@ TEST(AdvancedOps, AMergeThatFailsLeavesTheAttachedFileAsItWas) {
          "m.sti",
          {"exclamation: Corrupted stimulus file: missing column(s) for a line.",
           "error: Failed to Import stimulus file %d/m.sti"}},
-        {"a file of no stimulus format", {{"notes.txt", "testbench for \"demo8\" is\nbegin\n p;\n"}}, "notes.txt",
+        {"a file of no stimulus format",
+         {{"notes.txt", "testbench for \"demo8\" is\nbegin\n p;\n"}},
+         "notes.txt",
          {"error: Failed to Import stimulus file %d/notes.txt"}},
     };
     for (const auto& c : cases) {

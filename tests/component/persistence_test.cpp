@@ -16,7 +16,7 @@ namespace {
 using test::CComponentFixture;
 using P = CAsynchPage;
 
-const std::set<PageId> kAllPages = {PageId::Asynch, PageId::PinReg, PageId::Advanced,
+const std::set<PageId> kAllPages = {PageId::Asynch, PageId::PinReg,    PageId::Advanced,
                                     PageId::Clock,  PageId::Injection, PageId::Trace};
 
 constexpr const char* kScenarioHeader = "## Stimulus Control File: Do not edit!!\n\n\n## DEVICE:  DEMO8\n";
@@ -161,13 +161,20 @@ TEST(Workspace, OpenedAfterInitializeTheWorkbookLoadsAtOnce) {
         std::vector<std::string> boxes;
         bool loaded;
     } cases[] = {
-        {"a workbook", EncodeWorkspaceStream(dir.File("w.sbs")), Status::Ok,
-         CPulsebookDlg::PanelTitleOf(dir.File("w.sbs")), {}, true},
+        {"a workbook",
+         EncodeWorkspaceStream(dir.File("w.sbs")),
+         Status::Ok,
+         CPulsebookDlg::PanelTitleOf(dir.File("w.sbs")),
+         {},
+         true},
         {"no workbook", EncodeWorkspaceStream(""), Status::Fail, "[Untitled]", {}, false},
-        {"a workbook that is gone", EncodeWorkspaceStream(dir.File("gone.sbs")), Status::Fail, "[Untitled]",
-         {workbook_messages::kErrLoading}, false},
-        {"a stream of another format", StreamBytes(70000, 0, dir.File("w.sbs")), Status::Fail, "[Untitled]", {},
+        {"a workbook that is gone",
+         EncodeWorkspaceStream(dir.File("gone.sbs")),
+         Status::Fail,
+         "[Untitled]",
+         {workbook_messages::kErrLoading},
          false},
+        {"a stream of another format", StreamBytes(70000, 0, dir.File("w.sbs")), Status::Fail, "[Untitled]", {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,26 +268,42 @@ TEST(Workspace, WrongShortAndTruncatedStreams) {
         const char* name;
         std::u16string stream;
         std::string bytes;
-        std::string path;      // the workbook's path afterwards
-        int asynchRows;        // rows of the Asynch page afterwards
+        std::string path;  // the workbook's path afterwards
+        int asynchRows;    // rows of the Asynch page afterwards
         std::vector<std::string> boxes;
     } cases[] = {
         {"a workbook stream", kWorkbookStreamName, StreamBytes(65000, wbLength, workbook), workbook, 1, {}},
-        {"any number between the formats", kWorkbookStreamName, StreamBytes(60001, wbLength, workbook), workbook, 1,
+        {"any number between the formats",
+         kWorkbookStreamName,
+         StreamBytes(60001, wbLength, workbook),
+         workbook,
+         1,
          {}},
         {"a format number too low", kWorkbookStreamName, StreamBytes(60000, wbLength, workbook), "", 0, {}},
         {"a format number too high", kWorkbookStreamName, StreamBytes(70000, wbLength, workbook), "", 0, {}},
         {"a length past the end", kWorkbookStreamName, StreamBytes(65000, 0xFFFFFFFF, workbook), workbook, 1, {}},
-        {"a path cut short", kWorkbookStreamName, StreamBytes(65000, wbLength, workbook.substr(0, wbLength - 1)), "",
-         0, {workbook_messages::kErrLoading}},
+        {"a path cut short",
+         kWorkbookStreamName,
+         StreamBytes(65000, wbLength, workbook.substr(0, wbLength - 1)),
+         "",
+         0,
+         {workbook_messages::kErrLoading}},
         {"a header cut short", kWorkbookStreamName, StreamBytes(65000, wbLength, "").substr(0, 11), "", 0, {}},
         {"no bytes at all", kWorkbookStreamName, "", "", 0, {}},
         {"a scenario stream", kScenarioStreamName, StreamBytes(65000, scLength, scenario), "", 2, {}},
         {"a scenario of another format", kScenarioStreamName, StreamBytes(59999, scLength, scenario), "", 0, {}},
-        {"a scenario cut after its first record", kScenarioStreamName,
-         StreamBytes(65000, scLength, scenario.substr(0, firstRecordEnd)), "", 1, {}},
-        {"a scenario whose length stops inside its header", kScenarioStreamName, StreamBytes(65000, 20, scenario),
-         "", 0, {scenario_messages::kErrNotScenario}},
+        {"a scenario cut after its first record",
+         kScenarioStreamName,
+         StreamBytes(65000, scLength, scenario.substr(0, firstRecordEnd)),
+         "",
+         1,
+         {}},
+        {"a scenario whose length stops inside its header",
+         kScenarioStreamName,
+         StreamBytes(65000, 20, scenario),
+         "",
+         0,
+         {scenario_messages::kErrNotScenario}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

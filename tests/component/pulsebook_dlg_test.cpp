@@ -251,8 +251,7 @@ TEST(Component, HostEventsRefreshSymbolsAndNamePages) {
         const auto& calls = f.Page(id).calls;
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "RefreshNames"), 1);
     }
-    EXPECT_EQ(std::count(f.Page(PageId::PinReg).calls.begin(), f.Page(PageId::PinReg).calls.end(), "RefreshNames"),
-              0);
+    EXPECT_EQ(std::count(f.Page(PageId::PinReg).calls.begin(), f.Page(PageId::PinReg).calls.end(), "RefreshNames"), 0);
 }
 
 TEST(Component, PagesGetTheControllerExceptClock) {
@@ -312,9 +311,9 @@ TEST(Component, RestoredWorkbookSavedAppliedIsAppliedAgain) {
         f.Dialog().ApplyCommand();
         ASSERT_TRUE(SaveWorkbook(f.Module(), dir.File("w.sbs")));
     }
-    test::CComponentFixture f(test::DemoDevice(), {PageId::Asynch, PageId::PinReg, PageId::Advanced, PageId::Clock,
-                                                   PageId::Injection, PageId::Trace},
-                              false);
+    test::CComponentFixture f(
+        test::DemoDevice(),
+        {PageId::Asynch, PageId::PinReg, PageId::Advanced, PageId::Clock, PageId::Injection, PageId::Trace}, false);
     f.component->Restored().reloadWorkbook = true;
     f.component->Restored().workbookPath = dir.File("w.sbs");
     ASSERT_EQ(f.embedding.Embed(), Status::Ok);
@@ -364,8 +363,9 @@ TEST(Component, CloseCallbackRunsWhenTheWindowGoesAndAgainAtDetach) {
 // workbook dialog's own commands and the workbook file's load.
 TEST(Component, MessageBoxesAreOwnedByTheWorkbookDialog) {
     test::CScratchDir dir;
-    dir.Write("other.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1.0.0.1\r\n"
-                           "## FORMAT:  v2.00.01\r\n## DEVICE:  OTHER\r\n");
+    dir.Write("other.sbs",
+              "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1.0.0.1\r\n"
+              "## FORMAT:  v2.00.01\r\n## DEVICE:  OTHER\r\n");
     test::CComponentFixture f;
     f.Dialog().SaveCommand(false);  // nothing to save
     f.Page(PageId::PinReg).rows = {"r"};

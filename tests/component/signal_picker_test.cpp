@@ -120,9 +120,8 @@ TEST(SignalPicker, AddAndRemoveMoveSelectedItemsAndRemoveObeysTheFilter) {
         EXPECT_TRUE(Holds(avail, "STATUS.C"));
         CPickerFixture::Press(p, IDC_PICK_OK);
     });
-    const std::vector<CSignalEntry> want = {{"PORTB", CSignalEntry::kRegister, 8},
-                                            {"RB1", CSignalEntry::kPin, 1},
-                                            {"TMR0", CSignalEntry::kRegister, 8}};
+    const std::vector<CSignalEntry> want = {
+        {"PORTB", CSignalEntry::kRegister, 8}, {"RB1", CSignalEntry::kPin, 1}, {"TMR0", CSignalEntry::kRegister, 8}};
     EXPECT_EQ(f.signals, want);
 }
 
@@ -226,7 +225,7 @@ TEST(SignalPicker, HostWithoutSignalsLeavesTheListsEmptyAndHelpOpensItsTopic) {
         EXPECT_EQ(Texts(CPickerFixture::Chosen(p)), std::vector<std::string>{"RA0"});
         CPickerFixture::Press(p, IDC_PICK_HELP);
         EXPECT_TRUE(p.Window().UserRequestHelp());  // F1
-        CPickerFixture::Press(p, IDC_PICK_ADD);  // nothing selected: nothing happens
+        CPickerFixture::Press(p, IDC_PICK_ADD);     // nothing selected: nothing happens
         CPickerFixture::Press(p, IDC_PICK_OK);
     }));
     EXPECT_EQ(f.ui.HelpTopics(), (std::vector<int>{1303, 1303}));

@@ -54,16 +54,61 @@ struct CSession : test::CEmbeddingFixture {
 };
 
 const std::string kTimetableAndClocks = Lines({
-    "## PINREGACTIONS", "cyc", "No Repeat",
-    "RB0", "PORTC", "ADCON0.CHS", "TMR1L", "--",
-    "0", "1", "X", "000", "00", "--",
-    "5", "0", "3C", "X", "X", "--",
-    "12", "X", "X", "101", "FF", "--",
+    "## PINREGACTIONS",
+    "cyc",
+    "No Repeat",
+    "RB0",
+    "PORTC",
+    "ADCON0.CHS",
+    "TMR1L",
+    "--",
+    "0",
+    "1",
+    "X",
+    "000",
+    "00",
+    "--",
+    "5",
+    "0",
+    "3C",
+    "X",
+    "X",
+    "--",
+    "12",
+    "X",
+    "X",
+    "101",
+    "FF",
+    "--",
     "&",
     "## CLOCK",
-    "hb", "RB2", "Always", "Never", "Low", "3", "2", "", "--",
-    "", "RC0", "10 cyc", "20 cyc", "High", "1", "1", "tick", "--",
-    "pcclk", "RC1", "PC = main", "Never", "Low", "1", "1", "", "--",
+    "hb",
+    "RB2",
+    "Always",
+    "Never",
+    "Low",
+    "3",
+    "2",
+    "",
+    "--",
+    "",
+    "RC0",
+    "10 cyc",
+    "20 cyc",
+    "High",
+    "1",
+    "1",
+    "tick",
+    "--",
+    "pcclk",
+    "RC1",
+    "PC = main",
+    "Never",
+    "Low",
+    "1",
+    "1",
+    "",
+    "--",
     "&",
 });
 
@@ -71,36 +116,39 @@ TEST(VcdExport, TheTimetableAndTheAbsoluteClocksCycleByCycle) {
     CSession s;
     s.Load(kTimetableAndClocks);
     const std::string vcd = s.Export({.cycles = 14, .cyclePs = 1'000'000});
-    EXPECT_EQ(vcd, "$date\n    7/3/2009 09:05:03\n$end\n"
-                   "$version\n    Pulsebook " + ComponentVersionText() + "\n$end\n"
-                   "$comment\n    Pulsebook: one time step is one instruction cycle\n$end\n"
-                   "$comment\n    The first 14 instruction cycles of the Pin / Register Actions timetable and the "
-                   "clocks on DEMO8, as their processes drive them.\n$end\n"
-                   "$comment\n    Conditions that depend on the running program (program counter, pin levels) are "
-                   "not simulated: clocks that begin or end on them are left out.\n$end\n"
-                   "$comment\n    The clock pcclk on RC1 is left out: its Begin \"PC = main\" is not \"At Start\" or "
-                   "an absolute cycle count.\n$end\n"
-                   "$timescale 1 us $end\n"
-                   "$scope module DEMO8 $end\n"
-                   "    $var wire 1 ! RB0 $end\n"
-                   "    $var reg 8 \" PORTC $end\n"
-                   "    $scope module ADCON0 $end\n"
-                   "        $var reg 3 % CHS $end\n"
-                   "    $upscope $end\n"
-                   "    $var reg 8 & TMR1L $end\n"
-                   "    $var wire 1 ' RB2 $end\n"
-                   "    $var wire 1 ( RC0 $end\n"
-                   "$upscope $end\n"
-                   "$enddefinitions $end\n"
-                   "#0\n$dumpvars\n1!\nbxxxxxxxx \"\nb000 %\nb00000000 &\n0'\nx(\n$end\n"
-                   "#2\n1'\n"
-                   "#5\n0!\nb00111100 \"\n0'\n"
-                   "#7\n1'\n"
-                   "#10\n0'\n1(\n"
-                   "#11\n0(\n"
-                   "#12\nb101 %\nb11111111 &\n1'\n1(\n"
-                   "#13\n0(\n"
-                   "#14\n");
+    EXPECT_EQ(vcd,
+              "$date\n    7/3/2009 09:05:03\n$end\n"
+              "$version\n    Pulsebook " +
+                  ComponentVersionText() +
+                  "\n$end\n"
+                  "$comment\n    Pulsebook: one time step is one instruction cycle\n$end\n"
+                  "$comment\n    The first 14 instruction cycles of the Pin / Register Actions timetable and the "
+                  "clocks on DEMO8, as their processes drive them.\n$end\n"
+                  "$comment\n    Conditions that depend on the running program (program counter, pin levels) are "
+                  "not simulated: clocks that begin or end on them are left out.\n$end\n"
+                  "$comment\n    The clock pcclk on RC1 is left out: its Begin \"PC = main\" is not \"At Start\" or "
+                  "an absolute cycle count.\n$end\n"
+                  "$timescale 1 us $end\n"
+                  "$scope module DEMO8 $end\n"
+                  "    $var wire 1 ! RB0 $end\n"
+                  "    $var reg 8 \" PORTC $end\n"
+                  "    $scope module ADCON0 $end\n"
+                  "        $var reg 3 % CHS $end\n"
+                  "    $upscope $end\n"
+                  "    $var reg 8 & TMR1L $end\n"
+                  "    $var wire 1 ' RB2 $end\n"
+                  "    $var wire 1 ( RC0 $end\n"
+                  "$upscope $end\n"
+                  "$enddefinitions $end\n"
+                  "#0\n$dumpvars\n1!\nbxxxxxxxx \"\nb000 %\nb00000000 &\n0'\nx(\n$end\n"
+                  "#2\n1'\n"
+                  "#5\n0!\nb00111100 \"\n0'\n"
+                  "#7\n1'\n"
+                  "#10\n0'\n1(\n"
+                  "#11\n0(\n"
+                  "#12\nb101 %\nb11111111 &\n1'\n1(\n"
+                  "#13\n0(\n"
+                  "#14\n");
 }
 
 TEST(VcdExport, TimescalesAndRefusals) {
@@ -108,8 +156,9 @@ TEST(VcdExport, TimescalesAndRefusals) {
     s.Load(Lines({"## PINREGACTIONS", "us", "No Repeat", "RB0", "--", "2", "1", "--", "&"}));
     std::string error;
     EXPECT_EQ(s.Export({}, &error), "");
-    EXPECT_EQ(error, "the Pin / Register Actions times are in us and the device gives no instruction-cycle time to "
-                     "turn them into cycles");
+    EXPECT_EQ(error,
+              "the Pin / Register Actions times are in us and the device gives no instruction-cycle time to "
+              "turn them into cycles");
 
     // The timescale is the largest that divides the cycle, each cycle that
     // many steps: 2 us are cycle 32 of 62.5 ns, step 20000 of 100 ps.
@@ -149,31 +198,69 @@ TEST(VcdExport, SplitVectorsAreOneWireABit) {
                   "100", "--", "3", "0", "X", "--", "&"}));
     const std::string vcd = s.Export({.splitVectors = true});
     const std::string body = vcd.substr(vcd.find("$scope"));
-    EXPECT_EQ(body, "$scope module DEMO8 $end\n"
-                    "    $var wire 1 ! RB0 $end\n"
-                    "    $scope module ADCON0 $end\n"
-                    "        $var wire 1 \" CHS.0 $end\n"
-                    "        $var wire 1 % CHS.1 $end\n"
-                    "        $var wire 1 & CHS.2 $end\n"
-                    "    $upscope $end\n"
-                    "$upscope $end\n"
-                    "$enddefinitions $end\n"
-                    "#0\n$dumpvars\n1!\n1\"\n0%\n1&\n$end\n"
-                    "#2\n0\"\n"  // only the bit that changes
-                    "#3\n0!\n"
-                    "#4\n");
+    EXPECT_EQ(body,
+              "$scope module DEMO8 $end\n"
+              "    $var wire 1 ! RB0 $end\n"
+              "    $scope module ADCON0 $end\n"
+              "        $var wire 1 \" CHS.0 $end\n"
+              "        $var wire 1 % CHS.1 $end\n"
+              "        $var wire 1 & CHS.2 $end\n"
+              "    $upscope $end\n"
+              "$upscope $end\n"
+              "$enddefinitions $end\n"
+              "#0\n$dumpvars\n1!\n1\"\n0%\n1&\n$end\n"
+              "#2\n0\"\n"  // only the bit that changes
+              "#3\n0!\n"
+              "#4\n");
 }
 
 TEST(VcdRoundTrip, ATimetableWithoutRepeatComesBackAsItWas) {
     CSession from;
     from.Load(Lines({
-        "## PINREGACTIONS", "cyc", "No Repeat",
-        "RB0", "STATUS.Z", "PORTC", "TMR1L", "ADCON0.CHS", "--",
-        "0", "0", "1", "X", "00", "X", "--",
-        "3", "1", "X", "A5", "X", "010", "--",
-        "40", "X", "0", "X", "7F", "X", "--",
-        "41", "0", "X", "X", "X", "111", "--",
-        "1000", "X", "X", "00", "80", "X", "--",
+        "## PINREGACTIONS",
+        "cyc",
+        "No Repeat",
+        "RB0",
+        "STATUS.Z",
+        "PORTC",
+        "TMR1L",
+        "ADCON0.CHS",
+        "--",
+        "0",
+        "0",
+        "1",
+        "X",
+        "00",
+        "X",
+        "--",
+        "3",
+        "1",
+        "X",
+        "A5",
+        "X",
+        "010",
+        "--",
+        "40",
+        "X",
+        "0",
+        "X",
+        "7F",
+        "X",
+        "--",
+        "41",
+        "0",
+        "X",
+        "X",
+        "X",
+        "111",
+        "--",
+        "1000",
+        "X",
+        "X",
+        "00",
+        "80",
+        "X",
+        "--",
         "&",
     }));
     const std::string vcd = from.Export({});
@@ -190,15 +277,14 @@ TEST(VcdRoundTrip, ATimetableWithoutRepeatComesBackAsItWas) {
 
 // Without its $comment blocks, as a dump comes back from a tool that drops them.
 std::string WithoutComments(std::string vcd) {
-    for (size_t at; (at = vcd.find("$comment")) != std::string::npos;)
-        vcd.erase(at, vcd.find("$end", at) + 5 - at);
+    for (size_t at; (at = vcd.find("$comment")) != std::string::npos;) vcd.erase(at, vcd.find("$end", at) + 5 - at);
     return vcd;
 }
 
 TEST(VcdRoundTrip, CyclesOfNoWholeUnitComeBackWithOrWithoutTheComments) {
     CSession from;
-    from.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "PORTC", "--", "0", "0", "00", "--", "3", "1",
-                     "A5", "--", "41", "0", "X", "--", "&"}));
+    from.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "PORTC", "--", "0", "0", "00", "--", "3", "1", "A5",
+                     "--", "41", "0", "X", "--", "&"}));
     for (uint64_t cyclePs : {62'500u, 250'000u, 1'000'000u}) {
         const std::string vcd = from.Export({.cyclePs = cyclePs});
         struct Way {
@@ -225,10 +311,47 @@ TEST(VcdRoundTrip, CyclesOfNoWholeUnitComeBackWithOrWithoutTheComments) {
 // for two clocks on one pin); the row of a clock left as it was is found.
 TEST(VcdRoundTrip, AClockThatTheImportedTableDrivesTooIsFoundByTheCheck) {
     CSession s;
-    s.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "--", "0", "1", "--", "4", "0", "--", "&",
-                  "## CLOCK", "hb", "RB2", "Always", "Never", "Low", "3", "2", "", "--",
-                  "", "RC0", "10 cyc", "20 cyc", "High", "1", "1", "tick", "--",
-                  "", "RC0", "0 cyc", "8 cyc", "High", "1", "1", "tock", "--", "&"}));
+    s.Load(Lines({"## PINREGACTIONS",
+                  "cyc",
+                  "No Repeat",
+                  "RB0",
+                  "--",
+                  "0",
+                  "1",
+                  "--",
+                  "4",
+                  "0",
+                  "--",
+                  "&",
+                  "## CLOCK",
+                  "hb",
+                  "RB2",
+                  "Always",
+                  "Never",
+                  "Low",
+                  "3",
+                  "2",
+                  "",
+                  "--",
+                  "",
+                  "RC0",
+                  "10 cyc",
+                  "20 cyc",
+                  "High",
+                  "1",
+                  "1",
+                  "tick",
+                  "--",
+                  "",
+                  "RC0",
+                  "0 cyc",
+                  "8 cyc",
+                  "High",
+                  "1",
+                  "1",
+                  "tock",
+                  "--",
+                  "&"}));
     EXPECT_EQ(test::Listed(WorkbookFindings(s.Module())),
               (std::vector<std::string>{"CLOCK row 3 two-drivers: RC0 is also driven by CLOCK row 2: two processes "
                                         "drive one signal, and in a cycle where both write it the later write holds"}));
@@ -276,7 +399,9 @@ TEST(VcdImport, TheDumpOfAnotherTool) {
          "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 1 0A X X X | 3 X X X X 101 | 4 0 X X 1 011"},
         // Every change after 0 falls into cycle 1: resampled, the last value of
         // each signal there counts, and the pulses it loses are told.
-        {"1 us", 1'000'000, "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 0 0A X 1 011",
+        {"1 us",
+         1'000'000,
+         "cyc | RB0 PORTC RB1 STATUS.C ADCON0.CHS | 0 X X X 0 000 | 1 0 0A X 1 011",
          {"RB0: 2 changes fall within single cycles; 1 pulses are shorter than a cycle and are lost",
           "ADCON0.CHS: 2 changes fall within single cycles; 1 pulses are shorter than a cycle and are lost"}},
     };
@@ -327,16 +452,28 @@ TEST(VcdImport, ChangesWithinOneCycleOfRealToolsAreCountedAndLostPulsesRefused) 
         size_t rowsResampled;
     } cases[] = {
         // A 1 MHz clock on a 1 us device: two changes in every cycle but the first.
-        {"icarus_clock.vcd", {{"clk", "RB0"}, {"tb.count", "PORTC"}}, 1'000'000,
-         {"RB0: 42 changes fall within single cycles; 21 pulses are shorter than a cycle and are lost"}, 21, 22},
+        {"icarus_clock.vcd",
+         {{"clk", "RB0"}, {"tb.count", "PORTC"}},
+         1'000'000,
+         {"RB0: 42 changes fall within single cycles; 21 pulses are shorter than a cycle and are lost"},
+         21,
+         22},
         // On a 250 ns device each change has a cycle of its own.
         {"icarus_clock.vcd", {{"clk", "RB0"}, {"tb.count", "PORTC"}}, 250'000, {}, 0, 43},
         // Verilator's 2 MHz clock, four changes a cycle, in the scopes TOP.top.
-        {"verilator_clock.vcd", {{"TOP.top.clk", "RB0"}}, 1'000'000,
-         {"RB0: 40 changes fall within single cycles; 20 pulses are shorter than a cycle and are lost"}, 20, 1},
+        {"verilator_clock.vcd",
+         {{"TOP.top.clk", "RB0"}},
+         1'000'000,
+         {"RB0: 40 changes fall within single cycles; 20 pulses are shorter than a cycle and are lost"},
+         20,
+         1},
         // A logic analyser's channel sampled at 1 MHz on a device of 4 us.
-        {"sigrok_demo.vcd", {{"D0", "RB0"}}, 4'000'000,
-         {"RB0: 26 changes fall within single cycles; 13 pulses are shorter than a cycle and are lost"}, 13, 0},
+        {"sigrok_demo.vcd",
+         {{"D0", "RB0"}},
+         4'000'000,
+         {"RB0: 26 changes fall within single cycles; 13 pulses are shorter than a cycle and are lost"},
+         13,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dump) + " " + std::to_string(c.cyclePs));
@@ -352,8 +489,8 @@ TEST(VcdImport, ChangesWithinOneCycleOfRealToolsAreCountedAndLostPulsesRefused) 
                                         " pulses are shorter than an instruction cycle and would be lost; resampled, "
                                         "each signal keeps its last value in a cycle");
             EXPECT_EQ(s.PinRegSection(), before);
-            ASSERT_TRUE(ImportVcd(s.Module(), Waves(c.dump), {.map = c.map, .cyclePs = c.cyclePs, .resample = true},
-                                  report))
+            ASSERT_TRUE(
+                ImportVcd(s.Module(), Waves(c.dump), {.map = c.map, .cyclePs = c.cyclePs, .resample = true}, report))
                 << report.error;
             EXPECT_EQ(NotesWith(report, "within single cycles"), c.merged);
         }
@@ -441,12 +578,12 @@ TEST(VcdImport, TheChoicesOfAMappingDialog) {
 TEST(VcdImport, ChosenSignalsInTheirOrder) {
     CSession s;
     CVcdImportReport report;
-    ASSERT_TRUE(ImportVcd(s.Module(), OtherTool(), {.signals = {"STATUS.C", "RB0", "NOPE", "clk", "RB2", "RB0"}},
-                          report));
+    ASSERT_TRUE(
+        ImportVcd(s.Module(), OtherTool(), {.signals = {"STATUS.C", "RB0", "NOPE", "clk", "RB2", "RB0"}}, report));
     EXPECT_EQ(Shown(s.PinReg().Table()), "ns | STATUS.C RB0 | 0 0 X | 250 X 1 | 1000 1 0");
-    EXPECT_EQ(report.skipped, (std::vector<std::string>{"NOPE: the device has no such signal",
-                                                        "clk: the device has no such signal",
-                                                        "RB2: the dump has no variable for it"}));
+    EXPECT_EQ(report.skipped,
+              (std::vector<std::string>{"NOPE: the device has no such signal", "clk: the device has no such signal",
+                                        "RB2: the dump has no variable for it"}));
 }
 
 TEST(VcdImport, RefusalsLeaveThePageAsItWas) {
@@ -463,8 +600,8 @@ TEST(VcdImport, RefusalsLeaveThePageAsItWas) {
         {"$timescale 1 ps $end\n" + head + "#1500\n1!\n", std::nullopt,
          "line 5: the change at time 1500 is at no whole number of ns; with the device's instruction-cycle time it "
          "would be counted in cycles"},
-        {"$comment Pulsebook: one time step is one instruction cycle $end\n" + head + "#4294967296\n1!\n",
-         std::nullopt, "line 5: the change at time 4294967296 comes after the table's last time, 4294967295 cyc"},
+        {"$comment Pulsebook: one time step is one instruction cycle $end\n" + head + "#4294967296\n1!\n", std::nullopt,
+         "line 5: the change at time 4294967296 comes after the table's last time, 4294967295 cyc"},
         {"$timescale 1 s $end\n" + head + "#4294968\n1!\n", std::nullopt,
          "line 5: the change at time 4294968 comes after the table's last time, 4294967295 ms"},
     };
@@ -483,10 +620,10 @@ TEST(VcdImport, NamesWidthsAndTimescalesOfOtherDumps) {
     const std::string text =
         "$timescale 10 us $end\n"
         "$scope module top $end\n"
-        "$var wire 4 a PORTC $end\n"    // narrower than the register
+        "$var wire 4 a PORTC $end\n"  // narrower than the register
         "$var wire 1 b RB0 $end\n"
         "$scope module inner $end $var wire 1 c RB0 $end $upscope $end\n"  // a second RB0
-        "$scope module PORTB $end $var wire 8 d RB $end $upscope $end\n"  // the field PORTB.RB
+        "$scope module PORTB $end $var wire 8 d RB $end $upscope $end\n"   // the field PORTB.RB
         "$upscope $end\n"
         "$enddefinitions $end\n"
         "#1 b1001 a 1b 1c b101 d\n"
@@ -517,9 +654,9 @@ TEST(RunWaveforms, RealChangesInFirstChangeOrderTheLastWriteOfACycleWinning) {
         unsigned width;
         const char* bits;
     } writes[] = {
-        {0, "RB0", 1, "1"},          {0, "PORTC", 8, "00000000"}, {3, "RB0", 1, "1"},  // no change
-        {5, "RB0", 1, "0"},          {5, "RB0", 1, "1"},                                 // back within the cycle
-        {7, "PORTC", 8, "10100101"}, {7, "PORTC", 8, "11111111"},                        // the last of a cycle
+        {0, "RB0", 1, "1"},          {0, "PORTC", 8, "00000000"},  {3, "RB0", 1, "1"},  // no change
+        {5, "RB0", 1, "0"},          {5, "RB0", 1, "1"},                                // back within the cycle
+        {7, "PORTC", 8, "10100101"}, {7, "PORTC", 8, "11111111"},                       // the last of a cycle
         {9, "RB0", 1, "0"},          {20, "PORTC", 8, "00000000"},
     };
     for (const Write& w : writes) run.Change(w.cycle, w.signal, w.width, w.width > 1, w.bits);

@@ -62,9 +62,11 @@ TEST(WorkbookFindings, OneProcessNameInTwoPlacesIsFoundAtTheSecond) {
     EXPECT_EQ(Listed(WorkbookFindings(f.Module())),
               (std::vector<std::string>{
                   "CLOCK row 3 label-collision: the testbench names this unnamed clock clk_2, which is also the label "
-                  "of ADVPINREGACTIONS trigger 4" + two,
+                  "of ADVPINREGACTIONS trigger 4" +
+                      two,
                   "STIMULUSFILE row 2 label-collision: the label clk_1 is also the name the testbench gives the "
-                  "unnamed clock of CLOCK row 1" + two,
+                  "unnamed clock of CLOCK row 1" +
+                      two,
                   "RESPONSEFILE row 1 label-collision: the label feed is also the label of STIMULUSFILE row 3" + two,
                   "RESPONSEFILE row 2 label-collision: the label fast is also the label of CLOCK row 5" + two,
               }));
@@ -75,14 +77,13 @@ TEST(WorkbookFindings, OneSignalThatTwoProcessesDriveIsFoundAtEachDriverAfterThe
     f.Page(PageId::PinReg).drivenSignals = {
         {.signal = "RB0", .section = "PINREGACTIONS", .place = FindingPlace::Column, .column = "RB0"},
         {.signal = "PORTC", .section = "PINREGACTIONS", .place = FindingPlace::Column, .column = "PORTC"}};
-    f.Page(PageId::Clock).drivenSignals = {{.signal = "RC0", .section = "CLOCK", .number = 1},
-                                           {.signal = "RB0", .section = "CLOCK", .number = 2},
-                                           {.signal = "RC0", .section = "CLOCK", .number = 4},
-                                           {.signal = "RB0", .section = "CLOCK", .number = 5},
-                                           {.signal = "", .section = "CLOCK", .number = 6},
-                                           {.signal = "", .section = "CLOCK", .number = 7}};
-    const std::string both = ": two processes drive one signal, and in a cycle where both write it the later write "
-                             "holds";
+    f.Page(PageId::Clock).drivenSignals = {
+        {.signal = "RC0", .section = "CLOCK", .number = 1}, {.signal = "RB0", .section = "CLOCK", .number = 2},
+        {.signal = "RC0", .section = "CLOCK", .number = 4}, {.signal = "RB0", .section = "CLOCK", .number = 5},
+        {.signal = "", .section = "CLOCK", .number = 6},    {.signal = "", .section = "CLOCK", .number = 7}};
+    const std::string both =
+        ": two processes drive one signal, and in a cycle where both write it the later write "
+        "holds";
     EXPECT_EQ(Listed(WorkbookFindings(f.Module())),
               (std::vector<std::string>{
                   "CLOCK row 2 two-drivers: RB0 is also driven by PINREGACTIONS column RB0" + both,

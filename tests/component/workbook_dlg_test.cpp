@@ -170,8 +170,7 @@ TEST(WorkbookDialog, DeleteRowActsOnTheTabShown) {
     f.Dialog().Command(IDC_DELETE_ROW);
     EXPECT_EQ(f.Page(PageId::Clock).rows.size(), 1u);
     EXPECT_EQ(f.Page(PageId::Asynch).rows.size(), 2u);
-    EXPECT_EQ(std::count(f.Page(PageId::Asynch).calls.begin(), f.Page(PageId::Asynch).calls.end(), "HideToolTips"),
-              1);
+    EXPECT_EQ(std::count(f.Page(PageId::Asynch).calls.begin(), f.Page(PageId::Asynch).calls.end(), "HideToolTips"), 1);
 }
 
 TEST(WorkbookDialog, HelpTopicOfCurrentTab) {
@@ -206,8 +205,9 @@ TEST(WorkbookDialog, AttachFindsTheFileInTheProjectFolder) {
     dir.Write("p.kdx", "x");
     f.host->SetProjectFolder(dir.Path().string());
     ASSERT_TRUE(f.Dialog().AttachKdxFile("/elsewhere/p.kdx"));
-    EXPECT_EQ(f.host->SimMessages(), (std::vector<std::string>{"KDX file \"/elsewhere/p.kdx\" not found.",
-                                                               "KDX file \"" + dir.File("p.kdx") + "\" found instead."}));
+    EXPECT_EQ(f.host->SimMessages(),
+              (std::vector<std::string>{"KDX file \"/elsewhere/p.kdx\" not found.",
+                                        "KDX file \"" + dir.File("p.kdx") + "\" found instead."}));
     EXPECT_EQ(f.Module().workbook.attachedKdxPath, dir.File("p.kdx"));
 }
 
@@ -311,7 +311,8 @@ TEST(WorkbookDialog, F1AsksForTheHelpOfTheTabShown) {
     EXPECT_TRUE(f.Dialog().RouteKey(kKeyF1, 0));
     f.Page(f.Dialog().CurrentPage()->Id()).Window()->Find(10)->SetFocus();
     EXPECT_TRUE(f.Dialog().RouteKey(kKeyF1, 0));
-    EXPECT_EQ(f.ui.HelpTopics(), (std::vector<int>{f.Dialog().TabPage(4)->HelpTopic(), f.Dialog().TabPage(4)->HelpTopic()}));
+    EXPECT_EQ(f.ui.HelpTopics(),
+              (std::vector<int>{f.Dialog().TabPage(4)->HelpTopic(), f.Dialog().TabPage(4)->HelpTopic()}));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ TEST(KdxText, StringsDoubleTheirQuotesAndNothingElse) {
         {"say \"hi\"", "say \"\"hi\"\""},
         {"\"", "\"\""},
         {"\"\"", "\"\"\"\""},
-        {"it's", "it's"},            // a single quote is no delimiter
-        {"a\r\nb", "a\r\nb"},        // line ends are the caller's business
+        {"it's", "it's"},      // a single quote is no delimiter
+        {"a\r\nb", "a\r\nb"},  // line ends are the caller's business
         {"back\\slash", "back\\slash"},
     };
     for (const auto& [text, content] : cases) {
@@ -31,10 +31,10 @@ TEST(KdxText, ReplaceAllGoesLeftToRightAndNeverRereadsWhatItPut) {
     } cases[] = {
         {"10 cyc", "cyc", "ic", "10 ic"},
         {"cyccyc", "cyc", "ic", "icic"},
-        {"cycyc", "cyc", "ic", "icyc"},       // the first match wins, no overlap
-        {"aaa", "a", "aa", "aaaaaa"},         // what was put in is not looked at again
+        {"cycyc", "cyc", "ic", "icyc"},  // the first match wins, no overlap
+        {"aaa", "a", "aa", "aaaaaa"},    // what was put in is not looked at again
         {"aaaa", "aa", "a", "aa"},
-        {"x", "", "y", "x"},                  // nothing to look for: nothing changes
+        {"x", "", "y", "x"},  // nothing to look for: nothing changes
         {"", "a", "b", ""},
         {"Always Always", "Always", "At Start", "At Start At Start"},
         {"ab", "ab", "", ""},
@@ -50,12 +50,9 @@ TEST(KdxText, TrimTakesTheBlanksItIsGiven) {
     struct Case {
         std::string_view text, blanks, result;
     } cases[] = {
-        {"  a b  ", kBlankCharacters, "a b"},
-        {"\t\r\n x \v\f", kBlankCharacters, "x"},
-        {"   ", kBlankCharacters, ""},
-        {"", kBlankCharacters, ""},
-        {"x", kBlankCharacters, "x"},
-        {" \rx\r ", " \t", "\rx\r"},      // a line's other control characters stay
+        {"  a b  ", kBlankCharacters, "a b"}, {"\t\r\n x \v\f", kBlankCharacters, "x"},
+        {"   ", kBlankCharacters, ""},        {"", kBlankCharacters, ""},
+        {"x", kBlankCharacters, "x"},         {" \rx\r ", " \t", "\rx\r"},  // a line's other control characters stay
         {"\"'v'\" ", " \t\"'", "v"},
     };
     for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text, c.blanks), c.result) << c.text;
@@ -68,7 +65,7 @@ TEST(KdxText, LineEndsAreLeftOutOrWrittenAsBackslashN) {
         {"", "", ""},
         {"one", "one", "one"},
         {"a\nb", "ab", "a\\nb"},
-        {"a\r\nb", "ab", "a\\nb"},       // CR LF is one break
+        {"a\r\nb", "ab", "a\\nb"},  // CR LF is one break
         {"a\rb", "ab", "a\\nb"},
         {"a\n\r\nb\r", "ab", "a\\n\\nb\\n"},
         {"\r\r\n", "", "\\n\\n"},

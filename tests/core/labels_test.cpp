@@ -82,7 +82,7 @@ TEST_F(LabelsTest, ValidateLabelRunsItsTestsInOrder) {
         {"ab$cd", true, "ab", {}},  // cut silently
         {"ab cd", true, "ab", {}},
         {"wait", false, "wait", {error(kReserved)}},
-        {"end_", false, "end_", {error(kReserved)}},  // reserved wins over the later tests
+        {"end_", false, "end_", {error(kReserved)}},    // reserved wins over the later tests
         {"wait$", false, "wait$", {error(kReserved)}},  // the cut label is asked
         {"waiting", true, "waiting", {}},
     };
@@ -154,7 +154,7 @@ TEST_F(LabelsTest, LabelUniquenessAsksTheOtherLabelPagesForAllRows) {
 
     asked.clear();
     EXPECT_TRUE(IsLabelUsedElsewhere(module, "CLK", PageId::Trace));
-    EXPECT_FALSE(IsLabelUsedElsewhere(module, "CLK", PageId::Clock));  // its own rows are its own check
+    EXPECT_FALSE(IsLabelUsedElsewhere(module, "CLK", PageId::Clock));    // its own rows are its own check
     EXPECT_FALSE(IsLabelUsedElsewhere(module, "COND1", PageId::Clock));  // condition names are not asked
 
     asked.clear();
@@ -196,12 +196,22 @@ TEST_F(LabelsTest, MembershipTestsUseTheModuleLists) {
 
 TEST_F(LabelsTest, ProgramAddressesAreCodeSymbolsOrClampedHex) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"2abc", "1FFF"}, {"12", "0012"}, {" 12 ", "0012"}, {"main", "main"}, {"1fff", "1FFF"},
-        {"zz", "0000"},   {"", ""},       {"  ", ""},  // a cleared cell stays clear
+        {"2abc", "1FFF"},
+        {"12", "0012"},
+        {" 12 ", "0012"},
+        {"main", "main"},
+        {"1fff", "1FFF"},
+        {"zz", "0000"},
+        {"", ""},
+        {"  ", ""},             // a cleared cell stays clear
         {"100000000", "1FFF"},  // past 32 bits is still above the range
         // Within the range the typed text keeps its places: each hex digit
         // stays where it stands, any other character is a 0 there.
-        {"1g", "0010"},   {"x1", "0001"}, {"12zz", "1200"}, {"x", "0000"}, {" 1g ", "0010"},
+        {"1g", "0010"},
+        {"x1", "0001"},
+        {"12zz", "1200"},
+        {"x", "0000"},
+        {" 1g ", "0010"},
         {"main ", "0A00"},  // not the symbol: the text as an address
         {"9zzz", "9000"},   // the range decides on the number read (9), not on the digits written
     };
@@ -235,9 +245,9 @@ TEST_F(LabelsTest, RegisterEntriesBecomeSheetRegistersOrAddresses) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"FF0", "STATUS"},  // clamped to the highest data address
         {"6", "PORTB"},     {" 6 ", "PORTB"},
-        {"4", "PORTB"},     // an SFR that is not a sheet register gives the default register
-        {"30", "30"},       {"3", "03"},    {"g", "00"},
-        {"100000000", "STATUS"},
+        {"4", "PORTB"},  // an SFR that is not a sheet register gives the default register
+        {"30", "30"},       {"3", "03"},
+        {"g", "00"},        {"100000000", "STATUS"},
         {"count", "count"}, {"---------", "---------"},  // items of the combined list stay
     };
     for (const auto& [typed, expected] : cases) {
@@ -273,7 +283,7 @@ TEST_F(LabelsTest, SfrNameOfAddressReadsTheTextAsItStands) {
     EXPECT_TRUE(SfrNameOfAddress(module, "ffq", name));
     EXPECT_EQ(name, "STATUS");
     name = "kept";
-    EXPECT_FALSE(SfrNameOfAddress(module, " 6", name));  // not trimmed: reads 0
+    EXPECT_FALSE(SfrNameOfAddress(module, " 6", name));   // not trimmed: reads 0
     EXPECT_FALSE(SfrNameOfAddress(module, "106", name));  // not clamped
     EXPECT_EQ(name, "kept");
     module.stimCtrl.reset();
@@ -316,8 +326,10 @@ TEST_F(LabelsTest, APortFieldNarrowerThanItsRegisterIsTold) {
     CDeviceDescription d = SmallDevice();
     d.sfrs.push_back({"LATB", 0x07, 120, 8});
     d.sfrs.push_back({"TRISB", 0x08, 120, 8});
-    d.fields = {{"PORTB.RB", std::nullopt, 101, 6}, {"LATB.LATB", std::nullopt, 101, 8},
-                {"TRISB.TRISB", std::nullopt, 101, 9}, {"STATUS.C", std::nullopt, 100, 1}};
+    d.fields = {{"PORTB.RB", std::nullopt, 101, 6},
+                {"LATB.LATB", std::nullopt, 101, 8},
+                {"TRISB.TRISB", std::nullopt, 101, 9},
+                {"STATUS.C", std::nullopt, 100, 1}};
     Use(d);
     const auto narrow = NarrowPortField(module, "PORTB");
     ASSERT_TRUE(narrow);

@@ -17,7 +17,9 @@ bool TextHas(const std::string& text, const std::string& needle) { return text.f
 bool SignalRule(const CSignalList& l, const std::string& n) { return TextHas("|" + l.Joined() + "|", "|" + n + "|"); }
 bool SymbolRule(const CSymbolList& l, const std::string& n) { return TextHas(l.Joined(), "|" + n + "|"); }
 bool SuffixRule(const CSymbolList& l, const std::string& n) { return TextHas(l.Joined() + "|", n + "|"); }
-bool CombinedRule(const CCombinedList& l, const std::string& n) { return TextHas("|" + l.Joined() + "|", "|" + n + "|"); }
+bool CombinedRule(const CCombinedList& l, const std::string& n) {
+    return TextHas("|" + l.Joined() + "|", "|" + n + "|");
+}
 
 const std::vector<std::string> kParts = {"", "a", "b", "ab", "ba", "|", "a|", "|b", "a|b", "||", "aab"};
 
@@ -43,7 +45,8 @@ TEST(NameList, IndexesAgreeWithTheTextSearchOnGeneratedLists) {
         combined.Build(signals, symbols);
         for (int q = 0; q < 40; ++q) {
             const std::string n = RandomName(rng);
-            SCOPED_TRACE("signals \"" + signals.Joined() + "\" symbols \"" + symbols.Joined() + "\" name \"" + n + "\"");
+            SCOPED_TRACE("signals \"" + signals.Joined() + "\" symbols \"" + symbols.Joined() + "\" name \"" + n +
+                         "\"");
             EXPECT_EQ(signals.Contains(n), SignalRule(signals, n));
             EXPECT_EQ(symbols.Contains(n), SymbolRule(symbols, n));
             EXPECT_EQ(symbols.MatchesSuffix(n), SuffixRule(symbols, n));
@@ -61,16 +64,16 @@ struct ListCase {
 // The cases the generated lists are most likely to miss, named for review.
 TEST(NameList, EdgeCasesOfTheWholeItemRule) {
     const std::vector<ListCase> cases = {
-        {{}, "", true, false, true},                       // an empty signal list is one empty item
+        {{}, "", true, false, true},  // an empty signal list is one empty item
         {{}, "a", false, false, false},
-        {{}, "|", false, false, true},                     // "||" is the whole searched symbol text
-        {{"count"}, "nt", false, false, true},             // the looser test matches tails
+        {{}, "|", false, false, true},          // "||" is the whole searched symbol text
+        {{"count"}, "nt", false, false, true},  // the looser test matches tails
         {{"count"}, "cou", false, false, false},
         {{"count", "x"}, "nt|x", false, false, true},
-        {{"a", "b"}, "a|b", true, true, true},             // two neighbours read as one name
+        {{"a", "b"}, "a|b", true, true, true},  // two neighbours read as one name
         {{"a", "b"}, "b|a", false, false, false},
-        {{"a|b"}, "b", true, true, true},                  // a name holding "|" is two pieces
-        {{"a", "b"}, "b|", false, false, true},            // the extra "|" after the last symbol
+        {{"a|b"}, "b", true, true, true},        // a name holding "|" is two pieces
+        {{"a", "b"}, "b|", false, false, true},  // the extra "|" after the last symbol
         {{"a", "b"}, "a|", false, false, false},
         {{"ab", ""}, "b|", false, false, true},
         {{"a", ""}, "", true, true, true},

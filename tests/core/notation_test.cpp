@@ -30,26 +30,43 @@ void RunTextCases(const std::vector<TextCase>& cases, F rewrite) {
 TEST(Notation, HmsToSecondsTotalsUpToThreeFields) {
     RunTextCases(
         {
-            {"1:30", true, "90"},       {"90", true, "90"},         {"0:00:05", true, "5"},
-            {"1:00:00", true, "3600"},  {"120:00", true, "7200"},   // only the first field may pass 59
-            {"", true, "0"},            {":", true, "0"},           {"::", true, "0"},
-            {"1::30", true, "90"},      {":1:30:", true, "90"},     {"1:2x", true, "62"},
-            {"1:2:3:4", true, "3723"},  {" 5", true, "5"},          {"1:-0", true, "60"},
-            {"1:60", false, "1:60"},    {"1:2:60", false, "1:2:60"}, {"-1:00", false, "-1:00"},
+            {"1:30", true, "90"},
+            {"90", true, "90"},
+            {"0:00:05", true, "5"},
+            {"1:00:00", true, "3600"},
+            {"120:00", true, "7200"},  // only the first field may pass 59
+            {"", true, "0"},
+            {":", true, "0"},
+            {"::", true, "0"},
+            {"1::30", true, "90"},
+            {":1:30:", true, "90"},
+            {"1:2x", true, "62"},
+            {"1:2:3:4", true, "3723"},
+            {" 5", true, "5"},
+            {"1:-0", true, "60"},
+            {"1:60", false, "1:60"},
+            {"1:2:60", false, "1:2:60"},
+            {"-1:00", false, "-1:00"},
             {"1:-5", false, "1:-5"},
-            {"1193046:28:15", true, "4294967295"},                  // the largest 32-bit total
-            {"1193046:28:16", false, "1193046:28:16"},              // one more does not wrap to 0
+            {"1193046:28:15", true, "4294967295"},      // the largest 32-bit total
+            {"1193046:28:16", false, "1193046:28:16"},  // one more does not wrap to 0
             {"99999999999999999999", false, "99999999999999999999"},
-            {std::string(150, '0') + "1:30", true, "90"},           // no length limit
+            {std::string(150, '0') + "1:30", true, "90"},  // no length limit
         },
         [](std::string& t) { return HmsToSeconds(t); });
 }
 
 TEST(Notation, SecondsToHmsDropsLeadingZeroFields) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"59", "59"},       {"60", "1:00"},          {"3599", "59:59"},
-        {"3600", "1:00:00"}, {"3661", "1:01:01"},    {"0", "0"},
-        {"abc", "0"},       {"4294967295", "1193046:28:15"}, {"99999999999", "1193046:28:15"},
+        {"59", "59"},
+        {"60", "1:00"},
+        {"3599", "59:59"},
+        {"3600", "1:00:00"},
+        {"3661", "1:01:01"},
+        {"0", "0"},
+        {"abc", "0"},
+        {"4294967295", "1193046:28:15"},
+        {"99999999999", "1193046:28:15"},
     };
     for (const auto& [given, expected] : cases) {
         std::string text = given;
@@ -61,11 +78,21 @@ TEST(Notation, SecondsToHmsDropsLeadingZeroFields) {
 TEST(Notation, NormalizeHmsGivesTheCanonicalColonForm) {
     RunTextCases(
         {
-            {"1:30", true, "1:30"},   {"90", true, "1:30"},         {"3600", true, "1:00:00"},
-            {"1:00:00", true, "1:00:00"}, {"0:00:05", true, "5"},   {"0", true, "0"},
-            {":", true, "0"},         {"::", true, "0"},            {"1:2:3:4", true, "1:02:03"},
-            {"", false, ""},          {"2:75", false, "2:75"},      {"1:60", false, "1:60"},
-            {"1:2:60", false, "1:2:60"}, {"-1:00", false, "-1:00"}, {"1:-5", false, "1:-5"},
+            {"1:30", true, "1:30"},
+            {"90", true, "1:30"},
+            {"3600", true, "1:00:00"},
+            {"1:00:00", true, "1:00:00"},
+            {"0:00:05", true, "5"},
+            {"0", true, "0"},
+            {":", true, "0"},
+            {"::", true, "0"},
+            {"1:2:3:4", true, "1:02:03"},
+            {"", false, ""},
+            {"2:75", false, "2:75"},
+            {"1:60", false, "1:60"},
+            {"1:2:60", false, "1:2:60"},
+            {"-1:00", false, "-1:00"},
+            {"1:-5", false, "1:-5"},
         },
         [](std::string& t) { return NormalizeHms(t); });
 }
@@ -73,11 +100,20 @@ TEST(Notation, NormalizeHmsGivesTheCanonicalColonForm) {
 TEST(Notation, IsPlainDecimalClampsToTheSigned32BitRange) {
     RunTextCases(
         {
-            {"0", true, "0"},         {"12", true, "12"},          {"2147483647", true, "2147483647"},
-            {"007", false, "7"},      {"+5", false, "5"},          {" 5", false, "5"},
-            {"5 ", false, "5"},       {"12abc", false, "12"},      {"-3", false, "0"},
-            {"-0", false, "0"},       {"", false, "0"},            {"2147483648", false, "2147483647"},
-            {"-2147483649", false, "0"}, {"99999999999999999999999", false, "2147483647"},
+            {"0", true, "0"},
+            {"12", true, "12"},
+            {"2147483647", true, "2147483647"},
+            {"007", false, "7"},
+            {"+5", false, "5"},
+            {" 5", false, "5"},
+            {"5 ", false, "5"},
+            {"12abc", false, "12"},
+            {"-3", false, "0"},
+            {"-0", false, "0"},
+            {"", false, "0"},
+            {"2147483648", false, "2147483647"},
+            {"-2147483649", false, "0"},
+            {"99999999999999999999999", false, "2147483647"},
         },
         [](std::string& t) {
             const bool plain = IsPlainDecimal(t);
@@ -91,13 +127,9 @@ TEST(Notation, TimeFieldsAreNormalisedUnderTheirCurrentUnit) {
         std::string time, unit, fallback, expected;
     };
     const std::vector<Case> cases = {
-        {"1:30", "cyc", "0", "1"},    // a unit change does not convert
-        {"90", "h:m:s", "0", "1:30"},
-        {"90", "H:M:S", "0", "1:30"},
-        {"2:75", "h:m:s", "0", "0"},
-        {"", "h:m:s", "1", "1"},
-        {"", "ms", "1", "0"},
-        {"007", "us", "0", "7"},
+        {"1:30", "cyc", "0", "1"},  // a unit change does not convert
+        {"90", "h:m:s", "0", "1:30"}, {"90", "H:M:S", "0", "1:30"}, {"2:75", "h:m:s", "0", "0"},
+        {"", "h:m:s", "1", "1"},      {"", "ms", "1", "0"},         {"007", "us", "0", "7"},
     };
     for (const auto& c : cases) {
         std::string time = c.time;
@@ -157,8 +189,11 @@ CDeviceDescription SignalDevice() {
     d.name = "SIG";
     d.stimNames[kKindPin] = {"RA0", "P.1"};
     d.sfrs = {{"R8", 0x10, 120, 8}, {"R16", 0x12, 120, 16}, {"PORTB", 0x06, 120, 8}};
-    d.fields = {{"F.B", std::nullopt, 100, 1}, {"F.N", std::nullopt, 101, 4},  {"PORTB.RB", std::nullopt, 101, 8},
-                {"W.W", std::nullopt, 101, 20}, {"H.H", std::nullopt, 101, 100}};
+    d.fields = {{"F.B", std::nullopt, 100, 1},
+                {"F.N", std::nullopt, 101, 4},
+                {"PORTB.RB", std::nullopt, 101, 8},
+                {"W.W", std::nullopt, 101, 20},
+                {"H.H", std::nullopt, 101, 100}};
     return d;
 }
 
@@ -199,7 +234,7 @@ TEST_F(SignalTest, LookupSignalAsksForPinsThenFieldTypes) {
 
 TEST_F(SignalTest, ColumnNotationByKind) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-        {"", "(dec)", "decimal|"}, {"RA0", "(bin)", "binary|"}, {"F.B", "(bin)", "binary|"},
+        {"", "(dec)", "decimal|"},   {"RA0", "(bin)", "binary|"}, {"F.B", "(bin)", "binary|"},
         {"F.N", "(bin)", "binary|"}, {"R8", "(hex)", "hex|"},
     };
     for (const auto& [name, label, tip] : cases) {
@@ -219,20 +254,30 @@ TEST_F(SignalTest, NormalizeSignalValueBySignal) {
         bool canonical;
     };
     const std::vector<Case> cases = {
-        {"RA0", "1", 1, "1", true},        {"RA0", "0", 1, "0", true},
-        {"RA0", "1010", 1, "0", false},    // its last character
-        {"RA0", "10", 1, "0", false},      {"RA0", "2", 1, "0", false},
-        {"RA0", " 1", 1, "1", false},      // blanks are not canonical
-        {"RA0", "x", 1, "X", false},       {"RA0", "X", 1, "X", false},
-        {"RA0", "  ", 1, "", false},       {"F.B", "1", 1, "1", true},
-        {"F.N", "11", 1, "0011", false},   {"F.N", "10a1", 1, "1001", false},
-        {"F.N", "111111", 1, "1111", false}, {"F.N", "0011", 1, "0011", true},
-        {"F.N", " 0011", 1, "0011", false}, {"F.N", "x", 1, "X", false},
+        {"RA0", "1", 1, "1", true},
+        {"RA0", "0", 1, "0", true},
+        {"RA0", "1010", 1, "0", false},  // its last character
+        {"RA0", "10", 1, "0", false},
+        {"RA0", "2", 1, "0", false},
+        {"RA0", " 1", 1, "1", false},  // blanks are not canonical
+        {"RA0", "x", 1, "X", false},
+        {"RA0", "X", 1, "X", false},
+        {"RA0", "  ", 1, "", false},
+        {"F.B", "1", 1, "1", true},
+        {"F.N", "11", 1, "0011", false},
+        {"F.N", "10a1", 1, "1001", false},
+        {"F.N", "111111", 1, "1111", false},
+        {"F.N", "0011", 1, "0011", true},
+        {"F.N", " 0011", 1, "0011", false},
+        {"F.N", "x", 1, "X", false},
         {"W.W", "1", 1, std::string(19, '0') + "1", false},
-        {"H.H", "1", 1, "1", false},       // no device has such a field: left alone
-        {"R16", "abc", 2, "0ABC", false},  {"R16", "abc", 1, "C", false},
-        {"R8", "3f", 1, "3F", false},      {"R8", "3f", 2, "F", false},
-        {"R8", " 3f ", 1, "3F", false},    {"R8", "3F", 1, "3F", false},
+        {"H.H", "1", 1, "1", false},  // no device has such a field: left alone
+        {"R16", "abc", 2, "0ABC", false},
+        {"R16", "abc", 1, "C", false},
+        {"R8", "3f", 1, "3F", false},
+        {"R8", "3f", 2, "F", false},
+        {"R8", " 3f ", 1, "3F", false},
+        {"R8", "3F", 1, "3F", false},
         {"nope", " 1 ", 1, " 1 ", false},  // unknown: exactly as typed
     };
     for (const auto& c : cases) {
@@ -245,8 +290,8 @@ TEST_F(SignalTest, NormalizeSignalValueBySignal) {
 
 TEST(Notation, NormalizeHexDigitsRightAligns) {
     const std::vector<std::tuple<std::string, unsigned, std::string>> cases = {
-        {"3f", 2, "3F"}, {"1234", 2, "34"}, {"g1", 2, "01"}, {"", 2, ""},   {"x", 4, "X"},
-        {"xx", 2, "00"}, {"abc", 4, "0ABC"}, {"5", 0, ""},   {"0x1f", 4, "001F"},
+        {"3f", 2, "3F"}, {"1234", 2, "34"},  {"g1", 2, "01"}, {"", 2, ""},         {"x", 4, "X"},
+        {"xx", 2, "00"}, {"abc", 4, "0ABC"}, {"5", 0, ""},    {"0x1f", 4, "001F"},
     };
     for (const auto& [given, digits, expected] : cases) {
         std::string value = given;

@@ -19,8 +19,8 @@
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
 #include "platform/ui/headless_ui.h"
-#include "tests/support/embedding_fixture.h"
 #include "sheets/injection/injection_page.h"
+#include "tests/support/embedding_fixture.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -57,8 +57,7 @@ const CDeviceDescription& Demo8() {
 
 // The component with the pages this build has, embedded as the command line does it.
 struct CRealSession : test::CEmbeddingFixture {
-    explicit CRealSession(const CDeviceDescription& device = Demo8(),
-                          std::optional<std::string> project = std::nullopt)
+    explicit CRealSession(const CDeviceDescription& device = Demo8(), std::optional<std::string> project = std::nullopt)
         : CEmbeddingFixture({.device = device, .projectFolder = std::move(project)}, CreateStandardPage) {
         embedding.Embed();
     }
@@ -112,7 +111,8 @@ private:
                 break;
             }
             case 3:  // a long line
-                text.insert(LineStart(text), std::string(static_cast<size_t>(Below(40000) + 1100), "x:9|-&"[Below(6)]) + "\r\n");
+                text.insert(LineStart(text),
+                            std::string(static_cast<size_t>(Below(40000) + 1100), "x:9|-&"[Below(6)]) + "\r\n");
                 break;
             case 4: {  // binary junk
                 std::string junk;
@@ -254,7 +254,8 @@ TEST(Robustness, SavedWorkbooksSaveAgainAsTheyWere) {
          Header("v2.00.00") + "## ASYNCH\r\nPin\r\nRB0\r\nSet High\r\n\r\n## RESPONSEFILE\r\n-1\r\n--\r\n&\r\n"},
         // An older injection row that the load turns into a message row, with its notice.
         {"migrated injection row",
-         Header("v1.20.50") + "## STIMULUSFILE\r\n(optional)\r\nRCREG\r\nDemand\r\n\r\nrx.txt\r\nHex\r\nYes\r\n\r\n--\r\n&\r\n"},
+         Header("v1.20.50") +
+             "## STIMULUSFILE\r\n(optional)\r\nRCREG\r\nDemand\r\n\r\nrx.txt\r\nHex\r\nYes\r\n\r\n--\r\n&\r\n"},
     };
     CProject dir;
     for (const auto& c : cases) {

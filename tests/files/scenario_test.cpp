@@ -165,7 +165,7 @@ TEST(ScenarioFile, LoadingReplacesTheAsynchRows) {
 TEST(ScenarioFile, TheKdxFileSection) {
     struct Case {
         const char* name;
-        std::string section;  // between the header and the Asynch section; "{dir}" is the scratch folder
+        std::string section;        // between the header and the Asynch section; "{dir}" is the scratch folder
         const char* attachedAfter;  // "old", "new" or "" (nothing attached)
         size_t detached, attached;  // DetachKDX and AttachKDX calls of the load
         bool asynchRead;

@@ -13,10 +13,28 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // Every keyword a section has had, one per line from line 3 (after a header of two lines).
-const std::string kAllSections =
-    Lines({"## KDX Builder Setup File: Do not edit!!", "", "## CONFIG", "&", "## PINREGACTIONS", "&",
-           "## ADVPINREGACTIONS", "&", "## STIMULUS", "&", "## CLOCK", "&", "## STIMULUSFILE", "&", "## RESPONSEFILE",
-           "&", "## ASYNCH", "&", "## ADVANCEDKDX", "", "0", "&"});
+const std::string kAllSections = Lines({"## KDX Builder Setup File: Do not edit!!",
+                                        "",
+                                        "## CONFIG",
+                                        "&",
+                                        "## PINREGACTIONS",
+                                        "&",
+                                        "## ADVPINREGACTIONS",
+                                        "&",
+                                        "## STIMULUS",
+                                        "&",
+                                        "## CLOCK",
+                                        "&",
+                                        "## STIMULUSFILE",
+                                        "&",
+                                        "## RESPONSEFILE",
+                                        "&",
+                                        "## ASYNCH",
+                                        "&",
+                                        "## ADVANCEDKDX",
+                                        "",
+                                        "0",
+                                        "&"});
 
 TEST(UnreadSections, EachVersionLeavesTheSectionsItsLayoutsDoNotHold) {
     struct Case {
@@ -50,11 +68,34 @@ TEST(UnreadSections, EachVersionLeavesTheSectionsItsLayoutsDoNotHold) {
 }
 
 TEST(UnreadSections, AFileOfTheCurrentFormatAsSavedLeavesNothing) {
-    const std::string saved = Lines({"## KDX Builder Setup File: Do not edit!!", "", "## VERSION: 1",
-                                     "## FORMAT:  v2.00.01", "## DEVICE:  D", "", "## PINREGACTIONS", "cyc",
-                                     "No Repeat", "--", "&", "## ADVPINREGACTIONS", "--", "&", "--", "&", "## CLOCK",
-                                     "&", "## STIMULUSFILE", "&", "## RESPONSEFILE", "&", "## ASYNCH", "&",
-                                     "## ADVANCEDKDX", "", "0", "&"});
+    const std::string saved = Lines({"## KDX Builder Setup File: Do not edit!!",
+                                     "",
+                                     "## VERSION: 1",
+                                     "## FORMAT:  v2.00.01",
+                                     "## DEVICE:  D",
+                                     "",
+                                     "## PINREGACTIONS",
+                                     "cyc",
+                                     "No Repeat",
+                                     "--",
+                                     "&",
+                                     "## ADVPINREGACTIONS",
+                                     "--",
+                                     "&",
+                                     "--",
+                                     "&",
+                                     "## CLOCK",
+                                     "&",
+                                     "## STIMULUSFILE",
+                                     "&",
+                                     "## RESPONSEFILE",
+                                     "&",
+                                     "## ASYNCH",
+                                     "&",
+                                     "## ADVANCEDKDX",
+                                     "",
+                                     "0",
+                                     "&"});
     EXPECT_TRUE(UnreadSections(saved, kWorkbookFormat).empty());
     // A keyword inside a line is no keyword line.
     EXPECT_TRUE(UnreadSections("x ## CONFIG\n## CONFIG x\n", kWorkbookFormat).empty());

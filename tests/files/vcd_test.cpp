@@ -42,10 +42,14 @@ TEST(VcdRead, ADumpOfAnotherToolWithScopesDumpvarsXzVectorsAndReals) {
         size_t line;
     };
     const std::vector<Var> expected = {
-        {"tb.clk", "reg", "", "!", 1, 11},           {"tb.dut.RB0", "wire", "", "\"", 1, 13},
-        {"tb.dut.PORTC", "wire", "[7:0]", "#", 8, 14}, {"tb.dut.RB1", "wire", "", "$", 1, 15},
-        {"tb.dut.STATUS.C", "wire", "", "%", 1, 17}, {"tb.dut.vref", "real", "", "&", 64, 19},
-        {"tb.dut.ADCON0.CHS", "wire", "", "'", 3, 20}, {"tb.dut.reset_n", "wire", "", "(", 1, 21},
+        {"tb.clk", "reg", "", "!", 1, 11},
+        {"tb.dut.RB0", "wire", "", "\"", 1, 13},
+        {"tb.dut.PORTC", "wire", "[7:0]", "#", 8, 14},
+        {"tb.dut.RB1", "wire", "", "$", 1, 15},
+        {"tb.dut.STATUS.C", "wire", "", "%", 1, 17},
+        {"tb.dut.vref", "real", "", "&", 64, 19},
+        {"tb.dut.ADCON0.CHS", "wire", "", "'", 3, 20},
+        {"tb.dut.reset_n", "wire", "", "(", 1, 21},
     };
     ASSERT_EQ(dump.variables.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -64,9 +68,9 @@ TEST(VcdRead, ADumpOfAnotherToolWithScopesDumpvarsXzVectorsAndReals) {
     std::vector<std::string> changes;
     for (const CVcdChange& c : dump.changes) changes.push_back(Shown(dump, c));
     const std::vector<std::string> expectedChanges = {
-        "0 ! x",        "0 \" x",   "0 # xxxxxxxx", "0 $ z",   "0 % 0",   "0 & r0",  "0 ' 0",   "0 ( 1",
-        "250 ! 1",      "250 \" 1", "250 # 1010",   "500 ! 0", "500 & r3.3", "750 ! 1", "750 # x1", "750 $ z",
-        "750 ' 101",    "1000 ! 0", "1000 \" 0",    "1000 % 1", "1000 ' 11",
+        "0 ! x",    "0 \" x",  "0 # xxxxxxxx", "0 $ z",      "0 % 0",     "0 & r0",     "0 ' 0",
+        "0 ( 1",    "250 ! 1", "250 \" 1",     "250 # 1010", "500 ! 0",   "500 & r3.3", "750 ! 1",
+        "750 # x1", "750 $ z", "750 ' 101",    "1000 ! 0",   "1000 \" 0", "1000 % 1",   "1000 ' 11",
     };
     EXPECT_EQ(changes, expectedChanges);
     EXPECT_EQ(dump.changes[8].line, 40u);
@@ -168,9 +172,21 @@ TEST(VcdRead, TheNineStdLogicValuesInScalarsAndVectorBits) {
         const char* value;  // as written after #0
         const char* read;   // the change read
     } cases[] = {
-        {"0!", "0 ! 0"}, {"L!", "0 ! 0"}, {"l!", "0 ! 0"}, {"1!", "0 ! 1"}, {"H!", "0 ! 1"}, {"h!", "0 ! 1"},
-        {"U!", "0 ! x"}, {"X!", "0 ! x"}, {"W!", "0 ! x"}, {"-!", "0 ! x"}, {"u!", "0 ! x"}, {"Z!", "0 ! z"},
-        {"bUXZWLH-01 \"", "0 \" xxzx01x01"}, {"bLH \"", "0 \" 01"}, {"bz-U \"", "0 \" zxx"},
+        {"0!", "0 ! 0"},
+        {"L!", "0 ! 0"},
+        {"l!", "0 ! 0"},
+        {"1!", "0 ! 1"},
+        {"H!", "0 ! 1"},
+        {"h!", "0 ! 1"},
+        {"U!", "0 ! x"},
+        {"X!", "0 ! x"},
+        {"W!", "0 ! x"},
+        {"-!", "0 ! x"},
+        {"u!", "0 ! x"},
+        {"Z!", "0 ! z"},
+        {"bUXZWLH-01 \"", "0 \" xxzx01x01"},
+        {"bLH \"", "0 \" 01"},
+        {"bz-U \"", "0 \" zxx"},
     };
     for (const auto& c : cases) {
         const CVcdDump dump = ReadVcd(head + c.value + "\n");
@@ -200,13 +216,17 @@ TEST(VcdRead, BendsOfTheFormatThatRealToolsWriteAreReadWithANote) {
         std::vector<std::string> changes;  // "time code value"
         std::vector<std::string> notes;
     } cases[] = {
-        {head + "#0\n$dumpvars\n1!\n#5\n0!\n", {"0 ! 1", "5 ! 0"},
+        {head + "#0\n$dumpvars\n1!\n#5\n0!\n",
+         {"0 ! 1", "5 ! 0"},
          {"line 4: $dumpvars is not closed by $end; it is taken to end with the dump"}},
-        {head + "#0\n$dumpvars\n1!\n$dumpoff\nx!\n$end\n", {"0 ! 1", "0 ! x"},
+        {head + "#0\n$dumpvars\n1!\n$dumpoff\nx!\n$end\n",
+         {"0 ! 1", "0 ! x"},
          {"line 4: $dumpvars is not closed by $end before $dumpoff at line 6; it is taken to end there"}},
-        {head + "#3\n1!\n#3\n0!\n", {"3 ! 1", "3 ! 0"},
+        {head + "#3\n1!\n#3\n0!\n",
+         {"3 ! 1", "3 ! 0"},
          {"line 5: the time 3 is the time before it again; its changes join that time's"}},
-        {"$timescale 1 ns\n$var wire 1 ! a\n$enddefinitions $end\n#2 1!\n", {"2 ! 1"},
+        {"$timescale 1 ns\n$var wire 1 ! a\n$enddefinitions $end\n#2 1!\n",
+         {"2 ! 1"},
          {"line 1: $timescale is not closed by $end before $var at line 2; it is taken to end there",
           "line 2: $var is not closed by $end before $enddefinitions at line 3; it is taken to end there"}},
         // A dump that bends nothing has no note.
@@ -233,8 +253,8 @@ TEST(VcdWrite, DeclarationsScopeByScopeAndChangesTimeByTime) {
         {"reg", 3, 1, {"DEMO", "ADCON0"}, "CHS", "", 0},
         {"reg", 8, 2, {"DEMO"}, "PORTC", "[7:0]", 0},
     };
-    dump.changes = {{0, 0, "x", 0}, {0, 1, "xxx", 0}, {0, 2, "00000001", 0}, {5, 0, "1", 0}, {5, 1, "101", 0},
-                    {9, 0, "0", 0}};
+    dump.changes = {{0, 0, "x", 0}, {0, 1, "xxx", 0}, {0, 2, "00000001", 0},
+                    {5, 0, "1", 0}, {5, 1, "101", 0}, {9, 0, "0", 0}};
     dump.endTime = 12;
     CStringWriter out;
     WriteVcd(dump, out);
@@ -308,8 +328,8 @@ TEST(Vcd, CodesAndExtension) {
         size_t width;
         const char* extended;
     } extends[] = {
-        {"1", 4, "0001"}, {"0", 3, "000"}, {"x1", 4, "xxx1"}, {"z", 2, "zz"},   {"10x", 5, "0010x"},
-        {"1010", 4, "1010"}, {"110101", 4, "0101"}, {"", 2, "00"}, {"x", 1, "x"},
+        {"1", 4, "0001"},    {"0", 3, "000"},       {"x1", 4, "xxx1"}, {"z", 2, "zz"}, {"10x", 5, "0010x"},
+        {"1010", 4, "1010"}, {"110101", 4, "0101"}, {"", 2, "00"},     {"x", 1, "x"},
     };
     for (const auto& c : extends) EXPECT_EQ(VcdExtend(c.bits, c.width), c.extended) << c.bits << " " << c.width;
 }

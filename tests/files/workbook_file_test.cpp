@@ -26,17 +26,19 @@ TEST(WorkbookFile, SavedLayoutIsExact) {
     EXPECT_EQ(dir.Read("w.sbs"),
               "## KDX Builder Setup File: Do not edit!!\r\n"
               "\r\n"
-              "## VERSION: " + ComponentVersionText() + "\r\n"
-              "## FORMAT:  v2.00.01\r\n"
-              "## DEVICE:  DEMO8\r\n"
-              "\r\n"
-              "## PINREGACTIONS\r\np1\r\n--\r\n&\r\n"
-              "## ADVPINREGACTIONS\r\n&\r\n"
-              "## CLOCK\r\n&\r\n"
-              "## STIMULUSFILE\r\n&\r\n"
-              "## RESPONSEFILE\r\n&\r\n"
-              "## ASYNCH\r\na1\r\n--\r\na2\r\n--\r\n&\r\n"
-              "## ADVANCEDKDX\r\n\r\n0\r\n&\r\n");
+              "## VERSION: " +
+                  ComponentVersionText() +
+                  "\r\n"
+                  "## FORMAT:  v2.00.01\r\n"
+                  "## DEVICE:  DEMO8\r\n"
+                  "\r\n"
+                  "## PINREGACTIONS\r\np1\r\n--\r\n&\r\n"
+                  "## ADVPINREGACTIONS\r\n&\r\n"
+                  "## CLOCK\r\n&\r\n"
+                  "## STIMULUSFILE\r\n&\r\n"
+                  "## RESPONSEFILE\r\n&\r\n"
+                  "## ASYNCH\r\na1\r\n--\r\na2\r\n--\r\n&\r\n"
+                  "## ADVANCEDKDX\r\n\r\n0\r\n&\r\n");
     EXPECT_EQ(f.Module().workbook.kdxPath, dir.File("w.kdx"));
 }
 
@@ -74,7 +76,8 @@ TEST(WorkbookFile, HeaderRefusals) {
         {Header("v1.00.00"), "Incompatible Stimulus Workbook File format."},
         {Header("V2.00.01"), "Incompatible Stimulus Workbook File format."},  // "V" sorts before "v"
         {"## KDX Builder Setup File: Do not edit!!\n## VERSION: x\n", "Incompatible Stimulus Workbook File format."},
-        {Header("v2.00.01", "demo8"), "The device in Stimulus Workbook File does not match the current device selected."},
+        {Header("v2.00.01", "demo8"),
+         "The device in Stimulus Workbook File does not match the current device selected."},
     };
     for (const auto& c : cases) {
         test::CScratchDir dir;
@@ -89,8 +92,9 @@ TEST(WorkbookFile, HeaderRefusals) {
 TEST(WorkbookFile, BlankLinesBeforeHeaderAndLfOnly) {
     test::CScratchDir dir;
     CComponentFixture f;
-    dir.Write("w.sbs", "\n\n## KDX Builder Setup File: Do not edit!!\n\n\n## VERSION: \n## FORMAT:  v1.20.50\n"
-                       "## DEVICE:  DEMO8\n## CLOCK\nc1\n--\n&\n");
+    dir.Write("w.sbs",
+              "\n\n## KDX Builder Setup File: Do not edit!!\n\n\n## VERSION: \n## FORMAT:  v1.20.50\n"
+              "## DEVICE:  DEMO8\n## CLOCK\nc1\n--\n&\n");
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
     EXPECT_EQ(f.Page(PageId::Clock).rows, std::vector<std::string>{"c1"});
     EXPECT_EQ(f.Page(PageId::Clock).loadedLayouts, std::vector{SectionLayout::ClockCurrent});
@@ -101,7 +105,8 @@ TEST(WorkbookFile, BlankLinesBeforeHeaderAndLfOnly) {
 TEST(WorkbookFile, OldLayoutSkipsConfigSection) {
     test::CScratchDir dir;
     CComponentFixture f;
-    dir.Write("w.sbs", Header("v1.10.00") + "## CONFIG\r\n## CLOCK\r\nnot-a-clock\r\n&\r\n## CLOCK\r\nc1\r\n--\r\n&\r\n");
+    dir.Write("w.sbs",
+              Header("v1.10.00") + "## CONFIG\r\n## CLOCK\r\nnot-a-clock\r\n&\r\n## CLOCK\r\nc1\r\n--\r\n&\r\n");
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("w.sbs")));
     EXPECT_EQ(f.Page(PageId::Clock).rows, std::vector<std::string>{"c1"});
     EXPECT_TRUE(f.Page(PageId::PinReg).calls.end() ==
@@ -234,7 +239,8 @@ TEST(WorkbookFile, FormatTableGivesEachSectionItsLayout) {
         S section;
         std::optional<OwnLayout> layout;
     } own[] = {
-        {"v1.10.00", S::OldConfig, OwnLayout::OldConfigSkipped}, {"v1.10.01", S::OldConfig, std::nullopt},
+        {"v1.10.00", S::OldConfig, OwnLayout::OldConfigSkipped},
+        {"v1.10.01", S::OldConfig, std::nullopt},
         {"v1.40.00", S::AdvancedKdx, std::nullopt},
         {"v2.00.00", S::AdvancedKdx, OwnLayout::AdvancedKdxWithoutApplied},
         {"v2.00.01", S::AdvancedKdx, OwnLayout::AdvancedKdxCurrent},
@@ -269,8 +275,8 @@ TEST(WorkbookFile, SectionOfAPageThisBuildLacksSurvivesLoadAndSave) {
         "## ADVPINREGACTIONS\r\nRB0\r\n--\r\n1\r\nCOND2\r\n1x\r\n\r\n\r\n1\r\n--\r\n&\r\n--\r\n"
         "COND2\r\nPin\r\nRB1\r\n=\r\n1\r\n\r\n\r\ngo\r\n--\r\n&\r\n";
     const std::string clock = "## CLOCK\r\nclk1\r\nRB0\r\n--\r\n&\r\n";
-    dir.Write("in.sbs", Header("v2.00.01") + "## PINREGACTIONS\r\np\r\n--\r\n&\r\n" + advanced + clock +
-                            "## ASYNCH\r\n&\r\n");
+    dir.Write("in.sbs",
+              Header("v2.00.01") + "## PINREGACTIONS\r\np\r\n--\r\n&\r\n" + advanced + clock + "## ASYNCH\r\n&\r\n");
     test::CComponentFixture f(test::DemoDevice(), {PageId::PinReg, PageId::Asynch});
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("in.sbs")));
     EXPECT_EQ(f.Dialog().TabCount(), 2);  // the stand-in has no tab

@@ -47,7 +47,7 @@ public:
     }
     Status Reserved5() override { return Status::Ok; }
 
-    IUiServices* ui;  // the services it was made with
+    IUiServices* ui;                        // the services it was made with
     std::shared_ptr<IStimCtrl> controller;  // the one it was initialized with
 
 protected:
@@ -117,11 +117,9 @@ TEST(BenchEmbedding, OptionsReachTheHostAndTheUiServices) {
     EXPECT_EQ(plain.Ui().MessageBox(nullptr, "q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::Yes);
     const LocalTime fixed = plain.Ui().Now();
 
-    CBenchEmbedding set({.device = test::DemoDevice(),
-                         .projectFolder = "/tmp/project",
-                         .answer = MsgAnswer::No,
-                         .systemClock = true},
-                        StandIn<CStandIn>(log));
+    CBenchEmbedding set(
+        {.device = test::DemoDevice(), .projectFolder = "/tmp/project", .answer = MsgAnswer::No, .systemClock = true},
+        StandIn<CStandIn>(log));
     EXPECT_EQ(set.Host().ProjectFolder(), "/tmp/project");
     EXPECT_EQ(set.Ui().MessageBox(nullptr, "q", "t", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
     EXPECT_NE(set.Ui().Now().year, fixed.year) << "the machine's clock, not the test clock";

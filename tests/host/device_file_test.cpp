@@ -17,7 +17,8 @@ TEST(DeviceFile, ReadsEveryKey) {
       "symbols": [ { "name": "main", "kind": 6, "flags": 0 }, { "name": "count", "kind": 1 } ],
       "reservedWords": ["process"],
       "failing": ["AttachKDXBuf"],
-      "instructionCycle": "62.5 ns" })", "x.json");
+      "instructionCycle": "62.5 ns" })",
+                                          "x.json");
     EXPECT_EQ(d.name, "DEMO8");
     EXPECT_EQ(d.properties.at(5), 0x1FFFu);
     EXPECT_EQ(d.properties.at(91), 16u);
@@ -38,12 +39,27 @@ TEST(DeviceFile, InstructionCycleTimes) {
         const char* text;
         std::optional<uint64_t> ps;
     } cases[] = {
-        {"1 us", 1000000},       {"250ns", 250000},     {"62.5 ns", 62500},      {"83.333 ns", 83333},
-        {"1.000 ps", 1},         {"0.25 us", 250000},   {"2 s", 2000000000000},  {"5. ms", 5000000000},
-        {".5 ns", 500},          {"0 ns", std::nullopt}, {"0.5 ps", std::nullopt}, {"1 min", std::nullopt},
-        {"1", std::nullopt},     {"ns", std::nullopt},  {"1  ns", std::nullopt}, {"-1 ns", std::nullopt},
-        {"1.2.3 ns", std::nullopt}, {"99999999999999999999 s", std::nullopt}, {"18446745 s", std::nullopt},
-        {" 1 ns", std::nullopt}, {"1 NS", std::nullopt},
+        {"1 us", 1000000},
+        {"250ns", 250000},
+        {"62.5 ns", 62500},
+        {"83.333 ns", 83333},
+        {"1.000 ps", 1},
+        {"0.25 us", 250000},
+        {"2 s", 2000000000000},
+        {"5. ms", 5000000000},
+        {".5 ns", 500},
+        {"0 ns", std::nullopt},
+        {"0.5 ps", std::nullopt},
+        {"1 min", std::nullopt},
+        {"1", std::nullopt},
+        {"ns", std::nullopt},
+        {"1  ns", std::nullopt},
+        {"-1 ns", std::nullopt},
+        {"1.2.3 ns", std::nullopt},
+        {"99999999999999999999 s", std::nullopt},
+        {"18446745 s", std::nullopt},
+        {" 1 ns", std::nullopt},
+        {"1 NS", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseCycleTime(c.text), c.ps) << c.text;
 }
@@ -83,7 +99,8 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
         {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m"}})", "key \"simulator.frequency\": missing"},
         {R"({"name": "D", "simulator": {"name": "gpsim", "mcu": "m", "frequency": 1}})",
          "key \"simulator.name\": \"gpsim\" is no simulator"},
-        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 0}})", "the clock must be above 0 Hz"},
+        {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 0}})",
+         "the clock must be above 0 Hz"},
         {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 1, "bus": 1}})",
          "key \"simulator.bus\": unknown key"},
         // Names the section maps must be the device's own.
@@ -120,7 +137,8 @@ TEST(DeviceFile, ReadsTheSimulatorSection) {
         "sfrs": [{"name": "PORTB", "address": "0x25"}, {"name": "UDR0", "address": "0xC6"}, {"name": "ADC", "address": "0x78"}],
         "simulator": {"name": "simavr", "mcu": "atmega328p", "frequency": "8000000", "millivolts": 3300,
                       "pins": {"PD2": "D2", "PB0": "B0"}, "ports": {"PORTB": "B"}, "uarts": {"UDR0": "0"},
-                      "adc": ["ADC"]}})", "x.json");
+                      "adc": ["ADC"]}})",
+                                          "x.json");
     ASSERT_TRUE(d.simulator);
     const CSimulatorSection& s = *d.simulator;
     EXPECT_EQ(s.name, "simavr");
@@ -139,21 +157,21 @@ TEST(DeviceFile, ReadsTheSimulatorSection) {
     EXPECT_EQ(d.instructionCyclePs, 125000u);
     // A clock that is no whole number of picoseconds per cycle gives none.
     const auto odd = ParseDeviceDescription(R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m",
-        "frequency": 3000000}})", "x.json");
+        "frequency": 3000000}})",
+                                            "x.json");
     EXPECT_FALSE(odd.instructionCyclePs);
     EXPECT_FALSE(ParseDeviceDescription(R"({"name": "D"})", "x.json").simulator);
 }
 
 TEST(DeviceFile, EqualKeysInDifferentObjectsAreNoDuplicates) {
     const auto d = ParseDeviceDescription(R"({"name": "D", "sfrs": [{"name": "A", "address": 1}, {"name": "B",
-        "address": 2}], "fields": [{"name": "A.F"}], "symbols": [{"name": "m", "kind": 1}]})", "x.json");
+        "address": 2}], "fields": [{"name": "A.F"}], "symbols": [{"name": "m", "kind": 1}]})",
+                                          "x.json");
     ASSERT_EQ(d.sfrs.size(), 2u);
     EXPECT_EQ(d.sfrs[1].name, "B");
 }
 
-TEST(DeviceFile, MissingFileIsAnError) {
-    EXPECT_THROW(LoadDeviceFile("/nonexistent/dev.json"), CDeviceFileError);
-}
+TEST(DeviceFile, MissingFileIsAnError) { EXPECT_THROW(LoadDeviceFile("/nonexistent/dev.json"), CDeviceFileError); }
 
 // A whole port, latch or direction register is written through its field, so
 // a field with fewer bits than its register cuts the register's values: the
@@ -166,23 +184,21 @@ TEST(DeviceFile, WarnsOfAPortFieldNarrowerThanItsRegister) {
         const char* fieldWidth;  // JSON text of the key, or null: no width key
         bool warned;
     } cases[] = {
-        {"PORTC", 16, "PORTC.RC", "8", true},  {"LATC", 16, "LATC.LATC", "8", true},
-        {"TRISB", 8, "TRISB.TRISB", "7", true}, {"GPIO", 8, "GPIO.GP", "6", true},
-        {"TRISIO", 8, "TRISIO.TRISIO", "6", true},
-        {"PORTC", 16, "PORTC.RC", "16", false},  // as wide as its register
-        {"PORTC", 8, "PORTC.RC", "16", false},   // wider: nothing is cut
-        {"STATUS", 16, "STATUS.C", "1", false},  // a bit of a register, not a port's field
-        {"PORTC", 16, "PORTC.RC0", "1", false},  // not the field of the whole port
+        {"PORTC", 16, "PORTC.RC", "8", true},      {"LATC", 16, "LATC.LATC", "8", true},
+        {"TRISB", 8, "TRISB.TRISB", "7", true},    {"GPIO", 8, "GPIO.GP", "6", true},
+        {"TRISIO", 8, "TRISIO.TRISIO", "6", true}, {"PORTC", 16, "PORTC.RC", "16", false},  // as wide as its register
+        {"PORTC", 8, "PORTC.RC", "16", false},                                              // wider: nothing is cut
+        {"STATUS", 16, "STATUS.C", "1", false},     // a bit of a register, not a port's field
+        {"PORTC", 16, "PORTC.RC0", "1", false},     // not the field of the whole port
         {"PORTC", 16, "PORTC.RC", nullptr, false},  // the host gives no width
         {"PORTCC", 16, "PORTCC.RC", "8", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.reg) + " " + c.field);
-        const std::string json = std::string(R"({"name": "D", "sfrs": [{"name": ")") + c.reg +
-                                 R"(", "address": 6, "type": 120, "width": )" + std::to_string(c.regWidth) +
-                                 R"(}], "fields": [{"name": "STATUS.Z", "width": 1}, {"name": ")" + c.field +
-                                 R"(", "type": 101)" + (c.fieldWidth ? std::string(", \"width\": ") + c.fieldWidth : "") +
-                                 "}]}";
+        const std::string json =
+            std::string(R"({"name": "D", "sfrs": [{"name": ")") + c.reg + R"(", "address": 6, "type": 120, "width": )" +
+            std::to_string(c.regWidth) + R"(}], "fields": [{"name": "STATUS.Z", "width": 1}, {"name": ")" + c.field +
+            R"(", "type": 101)" + (c.fieldWidth ? std::string(", \"width\": ") + c.fieldWidth : "") + "}]}";
         const auto d = ParseDeviceDescription(json, "x.json");
         if (!c.warned) {
             EXPECT_TRUE(d.warnings.empty()) << d.warnings.front();

@@ -68,9 +68,9 @@ protected:
     Lines Said() const {
         Lines out;
         for (const CRunLine& l : run_.Lines()) {
-            const char* kind = l.kind == CRunLine::EKind::Report ? "report"
+            const char* kind = l.kind == CRunLine::EKind::Report  ? "report"
                                : l.kind == CRunLine::EKind::Error ? "error"
-                                                                   : "fired";
+                                                                  : "fired";
             out.push_back(std::to_string(l.cycle) + " " + kind + " " + l.process + ": " + l.text);
         }
         return out;
@@ -313,7 +313,7 @@ TEST(CycleTimeText, WritesTheTimeInItsLargestWholeUnit) {
         std::optional<uint64_t> ps;
         const char* text;
     } cases[] = {
-        {120, 1'000'000, "120 us"}, {0, 1'000'000, "0 us"},         {1, 62'500, "62.5 ns"},
+        {120, 1'000'000, "120 us"},    {0, 1'000'000, "0 us"},      {1, 62'500, "62.5 ns"},
         {3, 1'000'000'000'000, "3 s"}, {1500, 1'000'000, "1.5 ms"}, {7, std::nullopt, "-"},
     };
     for (const auto& c : cases) EXPECT_EQ(CycleTimeText(c.cycle, c.ps), c.text) << c.cycle;

@@ -87,7 +87,8 @@ TEST(SimStimCtrl, TheCheckersFactsAreTheDevicesOwn) {
     CDeviceDescription device = test::DemoDevice();
     device.sfrs.push_back({.name = "WIDE", .address = 0x70, .type = 120, .width = 0});
     device.fields.push_back({.name = "WIDE.LOW", .address = std::nullopt, .type = 101, .width = 0});
-    device.symbols = {{.name = "main", .kind = 6, .flags = 0}, {.name = "count", .kind = 1, .flags = 0},
+    device.symbols = {{.name = "main", .kind = 6, .flags = 0},
+                      {.name = "count", .kind = 1, .flags = 0},
                       {.name = "other", .kind = 9, .flags = 0}};
     const kdx::CDeviceFacts facts = DeviceFactsOf(device);
     EXPECT_EQ(facts.name, "DEMO8");
@@ -105,11 +106,10 @@ TEST(SimStimCtrl, TheCheckersFactsAreTheDevicesOwn) {
         std::optional<uint32_t> address;
         bool messages;
     } cases[] = {
-        {"RB0", kdx::ESignalKind::Pin, 1, std::nullopt, false},
-        {"PORTB", kdx::ESignalKind::Register, 8, 0x06, false},
-        {"PORTB.RB", kdx::ESignalKind::Field, 8, 0x06, false},   // at its register's address
-        {"RCREG", kdx::ESignalKind::Register, 8, 0x1A, true},    // takes packets
-        {"WIDE", kdx::ESignalKind::Register, 8, 0x70, false},    // no width: the data word's
+        {"RB0", kdx::ESignalKind::Pin, 1, std::nullopt, false}, {"PORTB", kdx::ESignalKind::Register, 8, 0x06, false},
+        {"PORTB.RB", kdx::ESignalKind::Field, 8, 0x06, false},  // at its register's address
+        {"RCREG", kdx::ESignalKind::Register, 8, 0x1A, true},   // takes packets
+        {"WIDE", kdx::ESignalKind::Register, 8, 0x70, false},   // no width: the data word's
         {"WIDE.LOW", kdx::ESignalKind::Field, 1, 0x70, false},
     };
     for (const Case& c : cases) {
@@ -334,8 +334,8 @@ TEST(SimStimCtrlComponent, ATestbenchTheEngineRefusesIsTheComponentsOwnFailure) 
 
 TEST(SimStimCtrlComponent, FireStartsTheRowsProcessAtTheCurrentCycle) {
     CRunFixture f;
-    f.Load(Crlf({"## PINREGACTIONS", "cyc", "No Repeat", "RB0", "--", "0", "1", "--", "40", "0", "--", "&",
-                 "## ASYNCH", "Pin", "RB1", "Set High", "", "", "-1", "--", "&"}));
+    f.Load(Crlf({"## PINREGACTIONS", "cyc", "No Repeat", "RB0",      "--", "0", "1",  "--", "40", "0", "--", "&",
+                 "## ASYNCH",        "Pin", "RB1",       "Set High", "",   "",  "-1", "--", "&"}));
     f.Dialog().ApplyCommand();
     ASSERT_TRUE(f.Module().workbook.applied) << testing::PrintToString(f.host->SimMessages());
     f.ctrl->Engine().RunUntil(25);
@@ -366,16 +366,49 @@ std::string Text(const std::vector<CTimingChange>& changes) {
 // is counted on its own), repeating from its second row after a delay of
 // 50 ns, beside two clocks.
 const std::string kOddTimes = Crlf({
-    "## PINREGACTIONS", "ns", "50", "1",
-    "RB0", "PORTB", "--",
-    "0", "1", "00", "--",
-    "100", "0", "3C", "--",
-    "250", "1", "X", "--",
-    "330", "X", "FF", "--",
+    "## PINREGACTIONS",
+    "ns",
+    "50",
+    "1",
+    "RB0",
+    "PORTB",
+    "--",
+    "0",
+    "1",
+    "00",
+    "--",
+    "100",
+    "0",
+    "3C",
+    "--",
+    "250",
+    "1",
+    "X",
+    "--",
+    "330",
+    "X",
+    "FF",
+    "--",
     "&",
     "## CLOCK",
-    "hb", "RB2", "Always", "Never", "Low", "3", "2", "", "--",
-    "", "RC0", "10 cyc", "40 cyc", "High", "1", "2", "", "--",
+    "hb",
+    "RB2",
+    "Always",
+    "Never",
+    "Low",
+    "3",
+    "2",
+    "",
+    "--",
+    "",
+    "RC0",
+    "10 cyc",
+    "40 cyc",
+    "High",
+    "1",
+    "2",
+    "",
+    "--",
     "&",
 });
 
@@ -394,8 +427,10 @@ TEST(SimStimCtrlComponent, TheRunDrivesWhatTheTimingModelDrawsOfTheTimetableAndT
     for (const Case& c : cases) {
         CRunFixture f(test::DemoDevice(c.device), workbooks);
         if (c.workbook.starts_with("##")) {
-            f.dir.Write("w.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n"
-                                 "## FORMAT:  v2.00.01\r\n## DEVICE:  DEMO16\r\n\r\n" + c.workbook);
+            f.dir.Write("w.sbs",
+                        "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n"
+                        "## FORMAT:  v2.00.01\r\n## DEVICE:  DEMO16\r\n\r\n" +
+                            c.workbook);
             ASSERT_TRUE(LoadWorkbook(f.Module(), f.dir.File("w.sbs")));
         } else {
             ASSERT_TRUE(LoadWorkbook(f.Module(), c.workbook));

@@ -62,7 +62,11 @@ TEST(WorkspaceFile, HostileContainersAreRefusedWithTheirReason) {
     } cases[] = {
         {"empty", "", "not a Pulsebook workspace file"},
         {"another header", "PULSEBOOK WORKSPACE 2\nEND\n", "not a Pulsebook workspace file"},
-        {"binary junk", std::string("\x7f" "ELF\0\0\n", 7), "not a Pulsebook workspace file"},
+        {"binary junk",
+         std::string("\x7f"
+                     "ELF\0\0\n",
+                     7),
+         "not a Pulsebook workspace file"},
         {"no END", head, "the file ends before its END line"},
         {"no END after a stream", head + "STREAM 1 a\nx\n", "the file ends before its END line"},
         {"neither STREAM nor END", head + "STREAMS 1 a\nx\nEND\n", "STREAM or END expected"},

@@ -16,10 +16,10 @@
 #include "component/pulsebook_dlg.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "platform/file_io.h"
 #include "sheets/asynch/asynch_page.h"
-#include "host/sim/device_facts.h"
 #include "tests/support/embedding_fixture.h"
 #include "tests/support/fixture.h"
 
@@ -66,9 +66,10 @@ std::string MovedTo(const std::string& device, std::string text) {
     if (device != "demo16") return text;
     text = std::regex_replace(text, std::regex("## DEVICE: +DEMO8"), "## DEVICE:  DEMO16");
     const std::pair<const char*, const char*> symbols[] = {
-        {"isr", "_T1Interrupt"}, {"read_adc", "filter_step"}, {"uart_rx", "main"}, {"count", "samples"},
-        {"rx_buffer", "rx_frame"}, {"adc_value", "gain"}, {"tick_flag", "sample_index"}};
-    for (const auto& [from, to] : symbols) text = std::regex_replace(text, std::regex(std::string("\\b") + from + "\\b"), to);
+        {"isr", "_T1Interrupt"},   {"read_adc", "filter_step"}, {"uart_rx", "main"},          {"count", "samples"},
+        {"rx_buffer", "rx_frame"}, {"adc_value", "gain"},       {"tick_flag", "sample_index"}};
+    for (const auto& [from, to] : symbols)
+        text = std::regex_replace(text, std::regex(std::string("\\b") + from + "\\b"), to);
     return text;
 }
 
@@ -95,7 +96,7 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
     const std::vector<fs::path> books = CorpusWorkbooks();
     ASSERT_GE(books.size(), 10u);
     std::map<std::string, int> loaded;  // workbook -> devices it loaded on
-    std::set<std::string> onAvr;  // workbooks of an AVR part load on that part alone
+    std::set<std::string> onAvr;        // workbooks of an AVR part load on that part alone
     int texts = 0, fired = 0;
     std::set<std::string> kinds;  // the kinds of fired processes seen, by the names they declare
     for (const fs::path& book : books) {
@@ -127,7 +128,8 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
                 const auto applied = s.host->CallsOf("AttachKDXBuf");
                 EXPECT_EQ(applied.size(), 1u) << where;
                 for (const std::string& text : applied) {
-                    for (auto& f : Faults(text, where + " (applied)", device, expectedFault, expected)) all.push_back(f);
+                    for (auto& f : Faults(text, where + " (applied)", device, expectedFault, expected))
+                        all.push_back(f);
                     ++texts;
                 }
             }
@@ -178,7 +180,8 @@ TEST(KdxCorpus, EveryConvertedFileParsesAndChecksClean) {
             const std::string& attached = s.Module().workbook.attachedKdxPath;
             if (attached.empty()) continue;  // Asynch rows only, or made for the other device
             int none = 0;
-            for (const std::string& f : Faults(ReadText(attached), std::string(name) + " on " + device, device, {}, none))
+            for (const std::string& f :
+                 Faults(ReadText(attached), std::string(name) + " on " + device, device, {}, none))
                 ADD_FAILURE() << f;
             ++converted;
         }

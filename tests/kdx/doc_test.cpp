@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "kdx/reserved_words.h"
-#include "host/sim/device_facts.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {

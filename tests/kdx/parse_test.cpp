@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "host/bench/bench_host.h"
+#include "host/sim/device_facts.h"
 #include "kdx/compile.h"
 #include "kdx/parser.h"
 #include "kdx/reserved_words.h"
 #include "platform/text.h"
-#include "host/sim/device_facts.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook {
@@ -54,57 +54,81 @@ TEST(KdxFaults, EachFaultIsReportedWithItsLineAndColumn) {
          "testbench for \"demo8\" is\nbegin\n    process is\n    begin\n        wait;\n"
          "    p2: process is\n    begin\n        wait;\n    end process p2;\nend testbench;\n",
          {{"6:5", "expected \"end process;\" to close the process begun at line 3, found \"p2\""}}},
-        {"unknown signal", Process("", "        RB0 <= '1';\n        RZ9 <= '1';\n"),
+        {"unknown signal",
+         Process("", "        RB0 <= '1';\n        RZ9 <= '1';\n"),
          {{"6:9", "expected a pin, register or bit field of the device before \"<=\", found \"RZ9\""}}},
-        {"unknown signal in a condition", Process("", "        wait until RZ9 == '1';\n"),
-         {{"5:20", "found \"RZ9\""}}},
-        {"wait until on an integer variable", Process("        variable n : integer;\n", "        wait until n;\n"),
+        {"unknown signal in a condition", Process("", "        wait until RZ9 == '1';\n"), {{"5:20", "found \"RZ9\""}}},
+        {"wait until on an integer variable",
+         Process("        variable n : integer;\n", "        wait until n;\n"),
          {{"6:20", "expected a boolean condition after \"wait until\", found integer variable \"n\""}}},
-        {"wait until on a time variable", Process("        variable t : time;\n", "        wait until t;\n"),
+        {"wait until on a time variable",
+         Process("        variable t : time;\n", "        wait until t;\n"),
          {{"6:20", "found time variable \"t\""}}},
-        {"string not closed", Process("", "        report \"abc;\n        wait;\n"),
+        {"string not closed",
+         Process("", "        report \"abc;\n        wait;\n"),
          {{"5:16", "expected the string to be closed by '\"' on its line, found the end of the line"},
           {"6:9", "expected \";\", found \"wait\""}}},
-        {"NUL byte", Process("", std::string("        wait\0;\n", 15)),
+        {"NUL byte",
+         Process("", std::string("        wait\0;\n", 15)),
          {{"5:13", "expected a token, found a NUL byte"}}},
-        {"assignment of the wrong kind", Process("", "        RB0 <= 16#3F#;\n        PORTC.RC <= B\"101\";\n"),
+        {"assignment of the wrong kind",
+         Process("", "        RB0 <= 16#3F#;\n        PORTC.RC <= B\"101\";\n"),
          {{"5:16", "expected a value for \"RB0\""}, {"6:21", "of 8 bits"}}},
-        {"a value wider than its register or field", Process("", "        ADRESH <= 16#1FF#;\n        ADCON0.CHS <= 8;\n"),
+        {"a value wider than its register or field",
+         Process("", "        ADRESH <= 16#1FF#;\n        ADCON0.CHS <= 8;\n"),
          {{"5:19", "fits the 8 bits of \"ADRESH\""}, {"6:23", "fits the 3 bits of \"ADCON0.CHS\", found 8"}}},
-        {"a variable assigned with <=", Process("        variable n : integer;\n", "        n <= 1;\n"),
+        {"a variable assigned with <=",
+         Process("        variable n : integer;\n", "        n <= 1;\n"),
          {{"6:9", "found the variable \"n\" (a variable takes \":=\")"}}},
-        {"undeclared label and wrong arguments", Process("", "        triggerin(\"a.txt\", read_mode, RB0, nowhere, 1);\n"),
-         {{"5:28", "expected a data mode (hex_mode, dec_mode, binary_mode or formatted_mode) as argument 2 of \"triggerin\", found read_mode"},
+        {"undeclared label and wrong arguments",
+         Process("", "        triggerin(\"a.txt\", read_mode, RB0, nowhere, 1);\n"),
+         {{"5:28",
+           "expected a data mode (hex_mode, dec_mode, binary_mode or formatted_mode) as argument 2 of \"triggerin\", found read_mode"},
           {"5:39", "expected a register of the device as argument 3 of \"triggerin\", found the pin \"RB0\""},
-          {"5:44", "found \"nowhere\""}, {"5:53", "expected a boolean as argument 5"}}},
+          {"5:44", "found \"nowhere\""},
+          {"5:53", "expected a boolean as argument 5"}}},
         {"exit outside a loop", Process("", "        exit when true;\n"), {{"5:9", "outside any loop"}}},
-        {"mismatched end label", "testbench for \"demo8\" is\nbegin\n    a: process is\n    begin\n        wait;\n"
-                                 "    end process b;\nend testbench;\n",
+        {"mismatched end label",
+         "testbench for \"demo8\" is\nbegin\n    a: process is\n    begin\n        wait;\n"
+         "    end process b;\nend testbench;\n",
          {{"6:17", "expected \"end process a;\", found \"b\""}}},
-        {"a testbench for another device", "testbench for \"pic99\" is\nbegin\nend testbench;\n",
+        {"a testbench for another device",
+         "testbench for \"pic99\" is\nbegin\nend testbench;\n",
          {{"1:1", "expected a unit for the device \"demo8\", found one for \"pic99\""}}},
-        {"a reserved word as a label", "testbench for \"demo8\" is\nbegin\n    wait: process is\n    begin\n"
-                                       "        RB0 <= '1';\n        wait;\n    end process wait;\nend testbench;\n",
+        {"a reserved word as a label",
+         "testbench for \"demo8\" is\nbegin\n    wait: process is\n    begin\n"
+         "        RB0 <= '1';\n        wait;\n    end process wait;\nend testbench;\n",
          {{"3:5", "expected a process label, found the reserved word \"wait\""}}},
-        {"a packet to a register that takes none", Process("", "        packetin(\"x\", ADRESH, false);\n"
-                                                              "        wait until ADRESH_packet_done;\n"),
+        {"a packet to a register that takes none",
+         Process("",
+                 "        packetin(\"x\", ADRESH, false);\n"
+                 "        wait until ADRESH_packet_done;\n"),
          {{"5:23", "a register of the device that takes packets"}, {"6:20", "(\"ADRESH\" takes none)"}}},
-        {"a number too big", Process("", "        ADRESH <= 99999999999999999999999;\n"),
+        {"a number too big",
+         Process("", "        ADRESH <= 99999999999999999999999;\n"),
          {{"5:19", "expected a number below 2^64"}}},
-        {"two comparisons in a row", Process("", "        wait until 1 < 2 < 3;\n"), {{"5:26", "expected \";\", found \"<\""}}},
+        {"two comparisons in a row",
+         Process("", "        wait until 1 < 2 < 3;\n"),
+         {{"5:26", "expected \";\", found \"<\""}}},
         {"a file with an initial value, a variable of type text",
          Process("        file f : text := 1;\n        variable t : text;\n", "        wait;\n"),
          {{"4:26", "found an initial value"}, {"5:22", "found \"text\" (a file is declared with \"file\")"}}},
-        {"a name declared twice", Process("        variable n : integer;\n        variable n : time;\n", "        wait;\n"),
+        {"a name declared twice",
+         Process("        variable n : integer;\n        variable n : time;\n", "        wait;\n"),
          {{"5:18", "found \"n\" again"}}},
-        {"a second configuration", "configuration for \"demo8\" is\nend configuration;\nconfiguration for \"demo8\" is\nend configuration;\n",
+        {"a second configuration",
+         "configuration for \"demo8\" is\nend configuration;\nconfiguration for \"demo8\" is\nend configuration;\n",
          {{"3:1", "expected one configuration unit, found a second one"}}},
-        {"strings compared", Process("        variable s : string;\n", "        wait until s == \"x\";\n"),
-         {{"6:20", "expected no string or line beside \"==\" (a line is tested with match), found string variable \"s\""}}},
-        {"a time limit that is no time", Process("", "        wait until RA0 == '1' for 5;\n"),
+        {"strings compared",
+         Process("        variable s : string;\n", "        wait until s == \"x\";\n"),
+         {{"6:20",
+           "expected no string or line beside \"==\" (a line is tested with match), found string variable \"s\""}}},
+        {"a time limit that is no time",
+         Process("", "        wait until RA0 == '1' for 5;\n"),
          {{"5:35", "expected a time limit after \"wait until ... for\" (50 us, 4 ic), found an integer"}}},
-        {"a process named as a signal", "testbench for \"demo8\" is\nbegin\n    RB0: process is\n    begin\n        wait;\n"
-                                        "    end process RB0;\nend testbench;\n",
+        {"a process named as a signal",
+         "testbench for \"demo8\" is\nbegin\n    RB0: process is\n    begin\n        wait;\n"
+         "    end process RB0;\nend testbench;\n",
          {{"3:5", "expected a process label, found the device's signal \"RB0\""}}},
     };
     for (const CFaultCase& c : cases) {
@@ -134,7 +158,8 @@ TEST(KdxFaults, EveryFaultOfOneTextIsReported) {
         "        wait for 1 ic;\n"
         "        wait\0;\n"
         "    end process b;\n"
-        "end testbench;\n", 253);
+        "end testbench;\n",
+        253);
     ASSERT_EQ(text.back(), '\n');
     const std::vector<std::string> got = Diagnostics(text);
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -175,17 +200,20 @@ TEST(KdxLanguage, ConstructsTheGeneratorsNeverWriteCheckClean) {
          "        a := b or c;\n        wait until a;\n"},
         {"comparing registers and fields", "",
          "        wait until ADRESH >= 16#80# and PORTC.RC == B\"00000001\" and STATUS.C == '1';\n"},
-        {"negative numbers and a report of a string variable", "        variable s : string := \"x\";\n"
-                                                                "        variable n : integer;\n",
+        {"negative numbers and a report of a string variable",
+         "        variable s : string := \"x\";\n"
+         "        variable n : integer;\n",
          "        n := -5 + 2;\n        report s;\n"},
         {"a register read into a bit string", "", "        PORTC.RC <= not PORTC.RC;\n"},
         {"a PC condition on an address", "", "        wait until PC == 16#0100#;\n"},
         {"less-or-equal in a condition", "", "        wait until ADRESH <= 16#05# for 10 us;\n"},
-        {"a unit glued to its count and a lower-case bit string", "", "        wait for 10us;\n        PORTC.RC <= b\"00000001\";\n"},
+        {"a unit glued to its count and a lower-case bit string", "",
+         "        wait for 10us;\n        PORTC.RC <= b\"00000001\";\n"},
         {"demand rows with a width and a data address", "",
          "        accessin(\"in.txt\", binary_mode, 16#20#, true, 8);\n        accessout(\"out.txt\", formatted_mode, 16#21#, 8);\n"},
-        {"a line kept in a string, read into a cycle and a boolean", "        variable s : string;\n        variable l : line;\n"
-                                                                    "        variable c : cycle;\n        variable b : boolean;\n",
+        {"a line kept in a string, read into a cycle and a boolean",
+         "        variable s : string;\n        variable l : line;\n"
+         "        variable c : cycle;\n        variable b : boolean;\n",
          "        s := l;\n        read(l, c);\n        read(l, b);\n        wait until match(l, \"x\") != b;\n"},
     };
     for (const CCase& c : cases) {
@@ -255,8 +283,8 @@ TEST(KdxTree, NodesHoldTheirPlacesAndExpressionsTheirTypes) {
 }
 
 TEST(KdxTree, WideLiteralsKeepAllSixtyFourBits) {
-    const CCompileResult r =
-        CompileKdx(Process("        variable t : cycle;\n", "        t := 18446744073709551615 ic;\n"), "t.kdx", Demo8());
+    const CCompileResult r = CompileKdx(
+        Process("        variable t : cycle;\n", "        t := 18446744073709551615 ic;\n"), "t.kdx", Demo8());
     ASSERT_TRUE(r.Ok()) << FormatDiagnostics(r.diagnostics);
     EXPECT_EQ(r.program->Value(r.program->stmts[0].a), 18446744073709551615ull);
 }
@@ -264,13 +292,14 @@ TEST(KdxTree, WideLiteralsKeepAllSixtyFourBits) {
 // ---- hostile input ------------------------------------------------------------
 
 TEST(KdxHostile, DeepNestingIsBoundedAndReported) {
-    for (const std::string& body : {std::string(100000, '(') + "1", std::string(50000, '-') + "1",
-                                    std::string("1") + [] {
-                                        std::string s;
-                                        for (int i = 0; i < 100000; ++i) s += " + 1";
-                                        return s;
-                                    }()}) {
-        const std::vector<std::string> got = Diagnostics(Process("        variable n : integer;\n", "        n := " + body + ";\n"));
+    for (const std::string& body :
+         {std::string(100000, '(') + "1", std::string(50000, '-') + "1", std::string("1") + [] {
+              std::string s;
+              for (int i = 0; i < 100000; ++i) s += " + 1";
+              return s;
+          }()}) {
+        const std::vector<std::string> got =
+            Diagnostics(Process("        variable n : integer;\n", "        n := " + body + ";\n"));
         ASSERT_FALSE(got.empty());
         EXPECT_NE(got[0].find("levels of nesting"), std::string::npos) << got[0];
     }

@@ -122,7 +122,9 @@ TEST(RadioGroup, ClickChecksOneAndOnlyTheCheckedOneIsATabStop) {
     CRadioGroup& g = d.AddRadioGroup({{481, "At Start"}, {482, "PC"}, {483, "Cycle"}, {484, "Pin"}});
     std::vector<std::string> log;
     d.Get<CRadioButton>(483).onClicked = [&] { log.push_back("clicked"); };
-    g.onChosen = [&](int id) { log.push_back("chosen " + std::to_string(id) + " checked " + std::to_string(g.CheckedId())); };
+    g.onChosen = [&](int id) {
+        log.push_back("chosen " + std::to_string(id) + " checked " + std::to_string(g.CheckedId()));
+    };
 
     EXPECT_EQ(d.TabStops(), std::vector<CControl*>{d.Find(481)});  // none checked: the first
     EXPECT_TRUE(d.Get<CRadioButton>(483).Click());
@@ -186,10 +188,8 @@ TEST(ListBox, ClicksWithCtrlAndShiftBuildAMultipleSelection) {
         std::vector<int> selected;
     };
     const Step steps[] = {
-        {1, kShiftNone, {1}},
-        {3, kCtrl, {1, 3}},
-        {1, kCtrl, {3}},
-        {4, kShift, {1, 2, 3, 4}},  // from the last clicked item
+        {1, kShiftNone, {1}}, {3, kCtrl, {1, 3}},
+        {1, kCtrl, {3}},      {4, kShift, {1, 2, 3, 4}},  // from the last clicked item
         {0, kShiftNone, {0}},
     };
     for (const Step& s : steps) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -108,10 +108,15 @@ TEST(Execution, SerialRunsTheSamePartsInOrderOnTheCallingThread) {
             ++seen.elsewhere;
     };
     const Case cases[] = {
-        {"ParallelFor, serial", [&](CRunOrder& seen) { ParallelFor(200, [&](size_t i) { record(seen, i); }, Execution::kSerial); }},
+        {"ParallelFor, serial",
+         [&](CRunOrder& seen) {
+             ParallelFor(
+                 200, [&](size_t i) { record(seen, i); }, Execution::kSerial);
+         }},
         {"ParallelRanges, serial",
          [&](CRunOrder& seen) {
-             ParallelRanges(20000, 100, [&](size_t begin, size_t) { record(seen, begin); }, Execution::kSerial);
+             ParallelRanges(
+                 20000, 100, [&](size_t begin, size_t) { record(seen, begin); }, Execution::kSerial);
          }},
         {"in a serial scope",
          [&](CRunOrder& seen) {
@@ -135,7 +140,8 @@ TEST(Execution, SerialRunsTheSamePartsInOrderOnTheCallingThread) {
     }
     // The same parts either way: a serial ParallelRanges splits as a parallel one does.
     std::vector<size_t> serialBegins, parallelBegins;
-    ParallelRanges(20000, 100, [&](size_t begin, size_t) { serialBegins.push_back(begin); }, Execution::kSerial);
+    ParallelRanges(
+        20000, 100, [&](size_t begin, size_t) { serialBegins.push_back(begin); }, Execution::kSerial);
     std::mutex mutex;
     ParallelRanges(20000, 100, [&](size_t begin, size_t) {
         std::lock_guard lock(mutex);

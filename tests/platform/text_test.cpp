@@ -99,7 +99,9 @@ TEST(WidenNarrow, PlacedConversionsAndCutsAgreeWithTheWholeConversion) {
     const std::string texts8[] = {
         "",
         "plain ascii line\n",
-        "a\xC3\xA4" "b\xE2\x82\xAC\xF0\x9F\x98\x80" "c",
+        "a\xC3\xA4"
+        "b\xE2\x82\xAC\xF0\x9F\x98\x80"
+        "c",
         "x\xE2\x82y\x80\xFFz\xC0\xAF\xED\xA0\x80q",
         "\xC3\xA4\xC3\xA4\xC3\xA4",  // no ASCII at all: the only cut is the end
         "ends cut short \xF0\x9F\x98",

@@ -14,8 +14,18 @@ namespace pulsebook {
 namespace {
 
 // Texts around the three bytes a cell holds itself, and bytes a C string would end at.
-const std::string kTexts[] = {"", "1", "3F", "101", "1234", "12345678", "123456789", std::string("a\0b", 3),
-                              std::string(4, '\0'), "PORTB.RB", std::string(300, 'x'), "\xC3\xA4\xE2\x82\xAC"};
+const std::string kTexts[] = {"",
+                              "1",
+                              "3F",
+                              "101",
+                              "1234",
+                              "12345678",
+                              "123456789",
+                              std::string("a\0b", 3),
+                              std::string(4, '\0'),
+                              "PORTB.RB",
+                              std::string(300, 'x'),
+                              "\xC3\xA4\xE2\x82\xAC"};
 
 TEST(CellColumn, EveryTextReadsBackAsWrittenOverEveryOther) {
     for (const std::string& before : kTexts) {

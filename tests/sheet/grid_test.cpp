@@ -20,7 +20,9 @@ struct Recorder : IGridEvents {
     std::function<void(CGrid&, int, int)> cellChanged, afterEdit;
     std::function<void(CGrid&, int&)> keyDown;
 
-    void Add(const std::string& what, int a, int b) { log.push_back(what + " " + std::to_string(a) + " " + std::to_string(b)); }
+    void Add(const std::string& what, int a, int b) {
+        log.push_back(what + " " + std::to_string(a) + " " + std::to_string(b));
+    }
     void BeforeEdit(CGrid& g, int r, int c, bool& cancel) override {
         Add("BeforeEdit", r, c);
         if (beforeEdit) beforeEdit(g, r, c, cancel);
@@ -369,7 +371,8 @@ TEST_F(GridFixture, ChoosingAnItemPutsItsValuePartIntoTheCellAtOnce) {
     grid.SetColumnList(2, "cyc\tinstruction cycle|ns\tnanosecond|");
     EXPECT_TRUE(grid.UserChooseItem(1, 2, 1));
     EXPECT_EQ(grid.Text(1, 2), "ns");
-    EXPECT_EQ(Take(), (Log{"BeforeMove 1 2", "BeforeEdit 1 2", "StartEdit 1 2", "CellChanged 1 2", "ListItemChosen 1 2"}));
+    EXPECT_EQ(Take(),
+              (Log{"BeforeMove 1 2", "BeforeEdit 1 2", "StartEdit 1 2", "CellChanged 1 2", "ListItemChosen 1 2"}));
     EXPECT_TRUE(grid.IsEditing());  // the drop-down closed, the cell editor stays
     EXPECT_FALSE(grid.UserChooseItem(1, 2, 2));
     grid.UserKeyPress(kCharReturn);
@@ -540,8 +543,8 @@ TEST_F(GridFixture, SelectingCommitsAnEditorOnlyWhenTheSelectionChanges) {
     EXPECT_FALSE(grid.IsEditing());
     EXPECT_EQ(grid.Text(2, 2), "v");
     EXPECT_EQ(grid.Selection(), (CGridRange{2, 2, 3, 3}));
-    EXPECT_EQ(Take(), (Log{"MouseDown 250 40", "MouseMove 253 41", "MouseMove 350 56", "CellChanged 2 2",
-                           "AfterEdit 2 2"}));
+    EXPECT_EQ(Take(),
+              (Log{"MouseDown 250 40", "MouseMove 253 41", "MouseMove 350 56", "CellChanged 2 2", "AfterEdit 2 2"}));
     grid.UserMouseUp(X(3), Y(3));
 
     // A commit whose handler removes the rows of the range selects nothing there.
@@ -575,7 +578,7 @@ TEST_F(GridFixture, ACheckBoxFlipsOnAClickOfTheCurrentCell) {
     grid.SetColumnCheckBox(0, true);
     EXPECT_EQ(grid.CellCheck(2, 0), kCheckClear);
     EXPECT_EQ(grid.CellCheck(0, 0), kCheckNone);  // the title cell has no box
-    grid.UserClick(2, 0);  // the press makes it current, the release flips it
+    grid.UserClick(2, 0);                         // the press makes it current, the release flips it
     EXPECT_EQ(grid.CellCheck(2, 0), kCheckTicked);
     grid.UserClick(2, 0);
     EXPECT_EQ(grid.CellCheck(2, 0), kCheckClear);
@@ -614,8 +617,10 @@ struct Watcher : IGridObserver {
     }
     static std::string Name(const CGridChange& c) {
         switch (c.kind) {
-            case CGridChange::Kind::RowsInserted: return "inserted " + std::to_string(c.first) + ".." + std::to_string(c.last);
-            case CGridChange::Kind::RowsRemoved: return "removed " + std::to_string(c.first) + ".." + std::to_string(c.last);
+            case CGridChange::Kind::RowsInserted:
+                return "inserted " + std::to_string(c.first) + ".." + std::to_string(c.last);
+            case CGridChange::Kind::RowsRemoved:
+                return "removed " + std::to_string(c.first) + ".." + std::to_string(c.last);
             case CGridChange::Kind::Cells: return "cells";
             case CGridChange::Kind::Reset: return "reset";
             default: return "other";
@@ -733,7 +738,9 @@ TEST(GridBlockTexts, ABlockHoldsWhatItsCellsWrittenOneByOneHold) {
 
         block.SetBlockTexts(2, 1, k.rows, texts);
         for (int c = 0; c < k.cols; ++c)
-            for (int r = 0; r < k.rows; ++r) single.SetText(2 + r, 1 + c, storage[static_cast<size_t>(c) * static_cast<size_t>(k.rows) + static_cast<size_t>(r)]);
+            for (int r = 0; r < k.rows; ++r)
+                single.SetText(2 + r, 1 + c,
+                               storage[static_cast<size_t>(c) * static_cast<size_t>(k.rows) + static_cast<size_t>(r)]);
 
         for (int r = 0; r < gridRows; ++r)
             for (int c = 0; c < gridCols; ++c) {

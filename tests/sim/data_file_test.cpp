@@ -42,8 +42,10 @@ TEST(DataFile, RefusesWhatIsNotOfItsMode) {
         {EDataMode::Hex, 8, "3F\n3G\n", "in.txt:2: expected a hexadecimal value, found \"3G\""},
         {EDataMode::Hex, 8, "1FF", "in.txt:1: 1FF does not fit 8 bits"},
         {EDataMode::Dec, 8, "\n\n-1", "in.txt:3: expected a decimal value, found \"-1\""},
-        {EDataMode::Dec, 16, "99999999999999999999999", "in.txt:1: expected a decimal value, found \"99999999999999999999999\""},
-        {EDataMode::Formatted, 8, "16#3F", "in.txt:1: expected a KDX literal (16#3F#, B\"0101\", '1' or a decimal number), found \"16#3F\""},
+        {EDataMode::Dec, 16, "99999999999999999999999",
+         "in.txt:1: expected a decimal value, found \"99999999999999999999999\""},
+        {EDataMode::Formatted, 8, "16#3F",
+         "in.txt:1: expected a KDX literal (16#3F#, B\"0101\", '1' or a decimal number), found \"16#3F\""},
         {EDataMode::Binary, 16, "abc", "in.txt: 3 bytes are not a whole number of 2-byte values"},
         {EDataMode::Binary, 4, "\x10", "in.txt: the value at byte 0 does not fit 4 bits"},
     };

@@ -4,11 +4,11 @@
 // which the program reaches its labels and reads and writes its registers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +18,11 @@
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_embedding.h"
+#include "host/sim/device_facts.h"
 #include "platform/file_io.h"
 #include "sheets/timing/timing_model.h"
 #include "sim/engine.h"
 #include "sim/signal_target.h"
-#include "host/sim/device_facts.h"
 
 namespace pulsebook::sim {
 namespace {
@@ -177,8 +177,9 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
         std::vector<std::pair<std::string, std::string>> renames;
     } const devices[] = {
         {"demo8", "DEMO8", {}},
-        {"demo16", "DEMO16", {{"read_adc", "filter_step"}, {"isr", "_T1Interrupt"}, {"count", "sample_index"},
-                              {"adc_value", "gain"}}},
+        {"demo16",
+         "DEMO16",
+         {{"read_adc", "filter_step"}, {"isr", "_T1Interrupt"}, {"count", "sample_index"}, {"adc_value", "gain"}}},
     };
     for (const auto& d : devices) {
         const std::string devicePath = kSource + "/examples/devices/" + d.device + ".json";
@@ -193,8 +194,9 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
         for (bool traced : {false, true}) {
             CProgramTrace trace;
             if (traced) {
-                const std::string text = std::string("label ") + labels[0] + " 100\nlabel " + labels[1] + " 104\nlabel " +
-                                         labels[2] + " 108\n10 100\n20 104 R 1E\n30 108 W 19 41\n40 10C R 1A\n"
+                const std::string text = std::string("label ") + labels[0] + " 100\nlabel " + labels[1] +
+                                         " 104\nlabel " + labels[2] +
+                                         " 108\n10 100\n20 104 R 1E\n30 108 W 19 41\n40 10C R 1A\n"
                                          "50 100 W 7 A5\n60 104 R 1E\n";
                 const CTraceReadResult r = ParseProgramTrace(text, "trace.txt");
                 ASSERT_TRUE(r.trace) << r.error;
@@ -206,7 +208,8 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
             std::vector<std::string> errors, reports;
             std::set<std::string> driven;
             engine.OnError([&](const CRunError& e) { errors.push_back(e.Text()); });
-            engine.OnReport([&](const CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
+            engine.OnReport(
+                [&](const CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
             engine.OnSignalChange([&](const CSignalChange& c) { driven.insert(std::string(c.signal)); });
             const CLoadResult loaded = engine.Load(text, "demo.kdx");
             ASSERT_TRUE(loaded.ok) << d.device << ": " << (loaded.errors.empty() ? "" : loaded.errors[0]);
@@ -215,9 +218,10 @@ TEST(DemoRun, BothDevicesRunTheDemoWithoutError) {
             EXPECT_FALSE(reports.empty()) << d.device;
             // The SPI clock starts when the program reaches main: only with the trace.
             EXPECT_EQ(driven.count("RC3"), traced ? 1u : 0u) << d.device;
-            const bool clockNoticed = std::any_of(engine.Notices().begin(), engine.Notices().end(), [](const std::string& n) {
-                return n.rfind("clk_1 ", 0) == 0 && n.find("never moves") != std::string::npos;
-            });
+            const bool clockNoticed =
+                std::any_of(engine.Notices().begin(), engine.Notices().end(), [](const std::string& n) {
+                    return n.rfind("clk_1 ", 0) == 0 && n.find("never moves") != std::string::npos;
+                });
             EXPECT_EQ(clockNoticed, !traced) << d.device;
         }
     }

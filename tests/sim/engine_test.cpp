@@ -33,14 +33,10 @@ kdx::CDeviceFacts Device(bool cycleTime = true) {
     d.dataHigh = 0x1FF;
     using K = kdx::ESignalKind;
     d.signals = {
-        {"P0", K::Pin, 1, {}, 7, false},
-        {"P1", K::Pin, 1, {}, 7, false},
-        {"RA1", K::Pin, 1, {}, 7, false},
-        {"R1", K::Register, 8, 0x10, 120, false},
-        {"R1.F", K::Field, 4, {}, 101, false},
-        {"PORTC", K::Register, 8, 0x07, 120, false},
-        {"PORTC.RC", K::Field, 8, {}, 101, false},
-        {"RCREG", K::Register, 8, 0x1A, 120, true},
+        {"P0", K::Pin, 1, {}, 7, false},           {"P1", K::Pin, 1, {}, 7, false},
+        {"RA1", K::Pin, 1, {}, 7, false},          {"R1", K::Register, 8, 0x10, 120, false},
+        {"R1.F", K::Field, 4, {}, 101, false},     {"PORTC", K::Register, 8, 0x07, 120, false},
+        {"PORTC.RC", K::Field, 8, {}, 101, false}, {"RCREG", K::Register, 8, 0x1A, 120, true},
     };
     d.codeSymbols = {{"main", 0x100}, {"isr", std::nullopt}};
     d.dataSymbols = {{"count", 0x40}, {"adc_value", std::nullopt}};
@@ -48,14 +44,15 @@ kdx::CDeviceFacts Device(bool cycleTime = true) {
 }
 
 std::string Bench(const std::string& body, const std::string& config = "") {
-    return "configuration for \"dev\" is\n" + config + "end configuration;\n\ntestbench for \"dev\" is\nbegin\n" + body +
-           "end testbench;\n";
+    return "configuration for \"dev\" is\n" + config + "end configuration;\n\ntestbench for \"dev\" is\nbegin\n" +
+           body + "end testbench;\n";
 }
 
 // A temporary folder of its own for data, packet and trace files.
 struct CFolder {
-    CFolder() : path(fs::temp_directory_path() / ("pulsebook-sim-test-" + std::to_string(::getpid()) + "-" +
-                                                  std::to_string(counter++))) {
+    CFolder()
+        : path(fs::temp_directory_path() /
+               ("pulsebook-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))) {
         fs::create_directories(path);
     }
     ~CFolder() {
@@ -75,7 +72,8 @@ struct CRun {
     explicit CRun(const std::string& text, CProgramTrace trace = {}, kdx::CDeviceFacts facts = Device(),
                   const fs::path& folder = {}, uint64_t guard = 100000)
         : device(std::move(facts)), target(std::move(trace)), engine(target, device, {folder, {}, guard, {}}) {
-        engine.OnReport([this](const CReport& r) { log.push_back(std::to_string(r.cycle) + " report " + std::string(r.text)); });
+        engine.OnReport(
+            [this](const CReport& r) { log.push_back(std::to_string(r.cycle) + " report " + std::string(r.text)); });
         engine.OnSignalChange([this](const CSignalChange& c) {
             log.push_back(std::to_string(c.cycle) + " " + std::string(c.signal) + "=" + std::to_string(c.value));
         });
@@ -110,93 +108,129 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
          "process is\nbegin\n  wait for 100 ic;\n  report \"Stimulus actions after 100 ic\";\n  P0 <= '1';\n"
          "  wait for 150 ic;\n  report \"Stimulus actions after 250 ic\";\n  P0 <= '0';\n  R1 <= 16#3F#;\n  wait;\n"
          "end process;\n",
-         kNever, ERunEnd::Finished,
+         kNever,
+         ERunEnd::Finished,
          {"100 report Stimulus actions after 100 ic", "100 P0=1", "250 report Stimulus actions after 250 ic",
           "250 P0=0", "250 R1=63"}},
         {"timetable repeating from time 0 every 150 cycles",
          "process is\nbegin\n  wait for 0 ic;\n  loop;\n  P0 <= '1';\n  wait for 100 ic;\n  P0 <= '0';\n"
          "  wait for 50 ic;\n  end loop;\nend process;\n",
-         300, ERunEnd::Reached, {"0 P0=1", "100 P0=0", "150 P0=1", "250 P0=0", "300 P0=1"}},
+         300,
+         ERunEnd::Reached,
+         {"0 P0=1", "100 P0=0", "150 P0=1", "250 P0=0", "300 P0=1"}},
         {"a process that reaches its end starts again at its begin",
          "process is\nbegin\n  wait for 10 ic;\n  P0 <= '1';\n  wait for 10 ic;\n  P0 <= '0';\n  wait for 5 ic;\n"
          "end process;\n",
-         60, ERunEnd::Reached, {"10 P0=1", "20 P0=0", "35 P0=1", "45 P0=0", "60 P0=1"}},
+         60,
+         ERunEnd::Reached,
+         {"10 P0=1", "20 P0=0", "35 P0=1", "45 P0=0", "60 P0=1"}},
         {"the first write is told even when it changes nothing; later equal writes are not",
          "process is\nbegin\n  P0 <= '0';\n  P0 <= '0';\n  wait for 1 ic;\n  P0 <= '1';\n  P0 <= '1';\n  wait;\n"
          "end process;\n",
-         kNever, ERunEnd::Finished, {"0 P0=0", "1 P0=1"}},
+         kNever,
+         ERunEnd::Finished,
+         {"0 P0=0", "1 P0=1"}},
         {"a Cont trigger waits for a change that makes its condition true, not for the level",
          "process is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n  wait for 10 ic;\n  RA1 <= '0';\n  wait for 10 ic;\n"
          "  RA1 <= '1';\n  wait;\nend process;\n\nCOND1: process is\nbegin\n  wait until RA1 == '1';\n  wait for 2 ic;\n"
          "  report \"go\";\n  P1 <= not P1;\n  wait for 1 ic;\nend process COND1;\n",
-         kNever, ERunEnd::Finished,
+         kNever,
+         ERunEnd::Finished,
          {"10 RA1=1", "12 report go", "12 P1=1", "20 RA1=0", "30 RA1=1", "32 report go", "32 P1=0"}},
         {"a 1x trigger fires once",
          "process is\nbegin\n  wait for 5 ic;\n  RA1 <= '1';\n  wait for 5 ic;\n  RA1 <= '0';\n  wait for 5 ic;\n"
          "  RA1 <= '1';\n  wait;\nend process;\n\nCOND2: process is\nbegin\n  wait until RA1 == '1';\n"
          "  R1 <= 16#80#;\n  wait;\nend process COND2;\n",
-         kNever, ERunEnd::Finished, {"5 RA1=1", "5 R1=128", "10 RA1=0", "15 RA1=1"}},
+         kNever,
+         ERunEnd::Finished,
+         {"5 RA1=1", "5 R1=128", "10 RA1=0", "15 RA1=1"}},
         {"a comparison other than equality, on a register",
          "process is\nbegin\n  R1 <= 16#10#;\n  wait for 1 ic;\n  R1 <= 16#30#;\n  wait for 1 ic;\n  R1 <= 16#05#;\n"
          "  wait;\nend process;\n\nCOND1: process is\nbegin\n  wait until R1 >= 16#20#;\n  P0 <= '1';\n  wait;\n"
          "end process COND1;\n",
-         kNever, ERunEnd::Finished, {"0 R1=16", "1 R1=48", "1 P0=1", "2 R1=5"}},
+         kNever,
+         ERunEnd::Finished,
+         {"0 R1=16", "1 R1=48", "1 P0=1", "2 R1=5"}},
         {"a clock that never ends",
          "heartbeat: process is\nbegin\n  loop\n    P0 <= '0';\n    wait for 2 ic;\n    P0 <= '1';\n    wait for 3 ic;\n"
          "  end loop;\n  P0 <= '1';\nend process heartbeat;\n",
-         12, ERunEnd::Reached, {"0 P0=0", "2 P0=1", "5 P0=0", "7 P0=1", "10 P0=0", "12 P0=1"}},
+         12,
+         ERunEnd::Reached,
+         {"0 P0=0", "2 P0=1", "5 P0=0", "7 P0=1", "10 P0=0", "12 P0=1"}},
         {"a clock between an absolute begin and an end cycle, the last half period cut short",
          "clk_1: process is\n  variable clk_1_end: cycle;\nbegin\n  wait for 10 ic;\n  clk_1_end:= 7 ic + 10 ic;\n"
          "  loop\n    P0 <= '1';\n    if clk_1_end - now() < 3 ic then\n      wait for clk_1_end - now();\n    else\n"
          "      wait for 3 ic;\n    end if;\n    exit when now() >= clk_1_end;\n    P0 <= '0';\n"
          "    if clk_1_end - now() < 3 ic then\n      wait for clk_1_end - now();\n    else\n      wait for 3 ic;\n"
          "    end if;\n    exit when now() >= clk_1_end;\n  end loop;\n  P0 <= '0';\n  wait;\nend process clk_1;\n",
-         kNever, ERunEnd::Finished, {"10 P0=1", "13 P0=0", "16 P0=1", "17 P0=0"}},
+         kNever,
+         ERunEnd::Finished,
+         {"10 P0=1", "13 P0=0", "16 P0=1", "17 P0=0"}},
         {"a clock whose end already passed when it begins waits for nothing",
          "clk_2: process is\n  variable clk_2_end: cycle;\nbegin\n  clk_2_end:= 5 ic;\n  wait for 10 ic;\n  loop\n"
          "    P0 <= '1';\n    if clk_2_end - now() < 3 ic then\n      wait for clk_2_end - now();\n    else\n"
          "      wait for 3 ic;\n    end if;\n    exit when now() >= clk_2_end;\n  end loop;\n  P0 <= '0';\n  wait;\n"
          "end process clk_2;\n",
-         kNever, ERunEnd::Finished, {"10 P0=1", "10 P0=0"}},
+         kNever,
+         ERunEnd::Finished,
+         {"10 P0=1", "10 P0=0"}},
         {"processes of one cycle run in text order; a waiter runs in the round after the change",
          "process is\nbegin\n  wait for 3 ic;\n  R1 <= 16#01#;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until R1 == 16#02#;\n  P0 <= '1';\n  wait;\nend process COND1;\n\nprocess is\nbegin\n  wait for 3 ic;\n"
          "  R1 <= 16#02#;\n  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"3 R1=1", "3 R1=2", "3 P0=1"}},
+         kNever,
+         ERunEnd::Finished,
+         {"3 R1=1", "3 R1=2", "3 P0=1"}},
         {"a value the round ends with is what a waiter sees",
          "process is\nbegin\n  wait for 3 ic;\n  P1 <= '1';\n  P1 <= '0';\n  wait;\nend process;\n\nCOND1: process is\n"
          "begin\n  wait until P1 == '1';\n  P0 <= '1';\n  wait;\nend process COND1;\n",
-         kNever, ERunEnd::Finished, {"3 P1=1", "3 P1=0"}},
+         kNever,
+         ERunEnd::Finished,
+         {"3 P1=1", "3 P1=0"}},
         {"variables start again from their initial values when a process starts again",
          "process is\n  variable n : integer := 0;\nbegin\n  n := n + 1;\n  if n == 1 then\n    P0 <= not P0;\n"
          "  elsif n == 2 then\n    P1 <= '1';\n  else\n    R1 <= 16#FF#;\n  end if;\n  wait for 1 ic;\nend process;\n",
-         2, ERunEnd::Reached, {"0 P0=1", "1 P0=0", "2 P0=1"}},
+         2,
+         ERunEnd::Reached,
+         {"0 P0=1", "1 P0=0", "2 P0=1"}},
         {"while and exit when",
          "process is\n  variable n : integer := 0;\nbegin\n  while n < 5 loop\n    n := n + 1;\n    exit when n == 3;\n"
          "    P0 <= not P0;\n    wait for 1 ic;\n  end loop;\n  R1 <= 16#33#;\n  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"0 P0=1", "1 P0=0", "2 R1=51"}},
+         kNever,
+         ERunEnd::Finished,
+         {"0 P0=1", "1 P0=0", "2 R1=51"}},
         {"bit strings, a field of its own and a field that is its register",
          "process is\nbegin\n  wait for 1 ic;\n  PORTC.RC <= B\"10100101\";\n  R1.F <= B\"0110\";\n  R1 <= 16#0F#;\n"
          "  wait for 1 ic;\n  R1.F <= not R1.F;\n  wait;\nend process;\n\nCOND1: process is\nbegin\n"
          "  wait until PORTC == 16#A5#;\n  P0 <= '1';\n  wait;\nend process COND1;\n",
-         kNever, ERunEnd::Finished, {"1 PORTC.RC=165", "1 R1.F=6", "1 R1=15", "1 P0=1", "2 R1.F=9"}},
+         kNever,
+         ERunEnd::Finished,
+         {"1 PORTC.RC=165", "1 R1.F=6", "1 R1=15", "1 P0=1", "2 R1.F=9"}},
         {"exit without a condition, and and / or / != / < / > in conditions",
          "process is\n  variable n : integer := 0;\nbegin\n  loop\n    n := n + 1;\n"
          "    if n > 2 and n != 4 then\n      P0 <= not P0;\n    end if;\n    if n < 2 or n == 5 then\n"
          "      P1 <= not P1;\n    end if;\n    if n == 6 then\n      exit;\n    end if;\n    wait for 1 ic;\n"
          "  end loop;\n  R1 <= 16#66#;\n  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"0 P1=1", "2 P0=1", "4 P0=0", "4 P1=0", "5 P0=1", "5 R1=102"}},
+         kNever,
+         ERunEnd::Finished,
+         {"0 P1=1", "2 P0=1", "4 P0=0", "4 P1=0", "5 P0=1", "5 R1=102"}},
         {"a report of a string variable, and the value a variable starts from",
          "process is\n  variable msg : string := \"hello\";\n  variable t : time := 3 ic;\nbegin\n  wait for t;\n"
          "  report msg;\n  msg := \"again\";\n  report msg;\n  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"3 report hello", "3 report again"}},
+         kNever,
+         ERunEnd::Finished,
+         {"3 report hello", "3 report again"}},
         {"a wait for a trillion cycles",
-         "process is\nbegin\n  wait for 1000000000000 ic;\n  P0 <= '1';\n  wait;\nend process;\n", kNever,
-         ERunEnd::Finished, {"1000000000000 P0=1"}},
+         "process is\nbegin\n  wait for 1000000000000 ic;\n  P0 <= '1';\n  wait;\nend process;\n",
+         kNever,
+         ERunEnd::Finished,
+         {"1000000000000 P0=1"}},
         {"real units through the device's cycle time",
          "process is\nbegin\n  wait for 50 us;\n  P0 <= '1';\n  wait for 2 ms;\n  P0 <= '0';\n  wait for 1 sec;\n"
          "  P0 <= '1';\n  wait for 1500 ns;\n  P0 <= '0';\n  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"50 P0=1", "2050 P0=0", "1002050 P0=1", "1002052 P0=0"}},
+         kNever,
+         ERunEnd::Finished,
+         {"50 P0=1", "2050 P0=0", "1002050 P0=1", "1002052 P0=0"}},
     };
     for (const CCase& c : cases) {
         CRun run(Bench(c.body));
@@ -210,13 +244,15 @@ TEST(Engine, ConstructsRunAsWorkedOutByHand) {
 // The Clock page's end condition on a pin: each half period waits for the
 // pin with a time limit.
 TEST(Engine, ClockStoppedByAPinWaitsWithATimeLimit) {
-    const CCase c = 
-        {"a clock that stops on a pin: wait until with a time limit",
-         "clk: process is\nbegin\n  loop\n    P0 <= '1';\n    wait until RA1 == '1' for 4 ic;\n"
-         "    exit when RA1 == '1';\n    P0 <= '0';\n    wait until RA1 == '1' for 4 ic;\n    exit when RA1 == '1';\n"
-         "  end loop;\n  P0 <= '0';\n  wait;\nend process clk;\n\nprocess is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n"
-         "  wait;\nend process;\n",
-         kNever, ERunEnd::Finished, {"0 P0=1", "4 P0=0", "8 P0=1", "10 RA1=1", "10 P0=0"}};
+    const CCase c = {
+        "a clock that stops on a pin: wait until with a time limit",
+        "clk: process is\nbegin\n  loop\n    P0 <= '1';\n    wait until RA1 == '1' for 4 ic;\n"
+        "    exit when RA1 == '1';\n    P0 <= '0';\n    wait until RA1 == '1' for 4 ic;\n    exit when RA1 == '1';\n"
+        "  end loop;\n  P0 <= '0';\n  wait;\nend process clk;\n\nprocess is\nbegin\n  wait for 10 ic;\n  RA1 <= '1';\n"
+        "  wait;\nend process;\n",
+        kNever,
+        ERunEnd::Finished,
+        {"0 P0=1", "4 P0=0", "8 P0=1", "10 RA1=1", "10 P0=0"}};
     CRun run(Bench(c.body));
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     EXPECT_EQ(run.engine.RunToEnd(c.until), c.end);
@@ -278,7 +314,9 @@ TEST(Engine, RealUnitsOnADeviceWithoutCycleTimeDoNotLoad) {
 }
 
 // A condition of 2^depth comparisons joined by `or`, nested evenly.
-std::string Balanced(int depth) { return depth == 0 ? "P0 == '1'" : "(" + Balanced(depth - 1) + " or " + Balanced(depth - 1) + ")"; }
+std::string Balanced(int depth) {
+    return depth == 0 ? "P0 == '1'" : "(" + Balanced(depth - 1) + " or " + Balanced(depth - 1) + ")";
+}
 
 TEST(Engine, AnExpressionTooLongToRunIsRefusedWithItsPlace) {
     const std::string condition = Balanced(11);
@@ -289,15 +327,17 @@ TEST(Engine, AnExpressionTooLongToRunIsRefusedWithItsPlace) {
 }
 
 TEST(Engine, StringComparisonsAreRefusedWithTheirPlace) {
-    CRun run(Bench("process is\n  variable s : string := \"a\";\nbegin\n  if s == \"a\" then\n    P0 <= '1';\n"
-                   "  end if;\n  wait;\nend process;\n"));
+    CRun run(
+        Bench("process is\n  variable s : string := \"a\";\nbegin\n  if s == \"a\" then\n    P0 <= '1';\n"
+              "  end if;\n  wait;\nend process;\n"));
     ASSERT_FALSE(run.errors.empty());
     EXPECT_EQ(run.errors[0].rfind("t.kdx:9:6: ", 0), 0u) << run.errors[0];
 }
 
 TEST(Engine, CompileErrorsComeBackAndTheRunIsUnchanged) {
     CRun run(Bench("process is\nbegin\n  P0 <= '1';\n  wait;\nend process;\n"));
-    const CLoadResult bad = run.engine.Load(Bench("process is\nbegin\n  NOPE <= '1';\n  wait;\nend process;\n"), "bad.kdx");
+    const CLoadResult bad =
+        run.engine.Load(Bench("process is\nbegin\n  NOPE <= '1';\n  wait;\nend process;\n"), "bad.kdx");
     EXPECT_FALSE(bad.ok);
     ASSERT_FALSE(bad.errors.empty());
     EXPECT_EQ(bad.errors[0].rfind("bad.kdx:8:", 0), 0u) << bad.errors[0];
@@ -377,8 +417,9 @@ TEST(Engine, TraceFilesGoToTheOutputFolder) {
     const kdx::CDeviceFacts device = Device();
     CEngine engine(target, device, {in.path, out.path, 100000, {}});
     const CLoadResult r = engine.Load(
-        Bench("process is\nbegin\n  R1 <= 16#44#;\n  triggerout(\"o.txt\", dec_mode, R1, main);\n  wait;\nend process;\n",
-              "    shared label main;\n"),
+        Bench(
+            "process is\nbegin\n  R1 <= 16#44#;\n  triggerout(\"o.txt\", dec_mode, R1, main);\n  wait;\nend process;\n",
+            "    shared label main;\n"),
         "t.kdx");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(engine.RunToEnd(), ERunEnd::Finished);
@@ -429,7 +470,9 @@ std::string MessageProcess(const std::string& file, bool wrapNo) {
            "    variable dummy_RCREG      : integer;\n"
            "    variable new_packet_RCREG : boolean := true;\n"
            "begin\n"
-           "    file_open(status_RCREG, data_file_RCREG, \"" + file + "\", read_mode);\n"
+           "    file_open(status_RCREG, data_file_RCREG, \"" +
+           file +
+           "\", read_mode);\n"
            "    if status_RCREG == open_ok then\n"
            "        while endfile(data_file_RCREG) == false loop\n"
            "            readline(data_file_RCREG, pkt_line_RCREG);\n"
@@ -517,7 +560,8 @@ TEST(Engine, MessageProcessWithoutItsFileStopsAndSaysSo) {
     EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
     ASSERT_EQ(run.engine.NoticeDetails().size(), 1u);
     EXPECT_EQ(run.engine.NoticeDetails()[0].process, "uart_in");
-    EXPECT_EQ(run.engine.NoticeDetails()[0].text, "cannot open " + (folder.path / "none.txt").string() + ": No such file or directory");
+    EXPECT_EQ(run.engine.NoticeDetails()[0].text,
+              "cannot open " + (folder.path / "none.txt").string() + ": No such file or directory");
 }
 
 TEST(Engine, PacketFileReadErrorsNameWhatTheyFound) {

@@ -13,12 +13,18 @@ namespace {
 // What the listener heard, one line per hook.
 struct CLog : ITargetListener {
     std::vector<std::string> lines;
-    void OnProgramCounter(uint64_t c, uint32_t a) override { lines.push_back(std::to_string(c) + " PC " + std::to_string(a)); }
-    void OnProgramRead(uint64_t c, uint32_t a) override { lines.push_back(std::to_string(c) + " R " + std::to_string(a)); }
+    void OnProgramCounter(uint64_t c, uint32_t a) override {
+        lines.push_back(std::to_string(c) + " PC " + std::to_string(a));
+    }
+    void OnProgramRead(uint64_t c, uint32_t a) override {
+        lines.push_back(std::to_string(c) + " R " + std::to_string(a));
+    }
     void OnProgramWrite(uint64_t c, uint32_t a, uint64_t v) override {
         lines.push_back(std::to_string(c) + " W " + std::to_string(a) + "=" + std::to_string(v));
     }
-    void OnPacketConsumed(uint64_t c, uint32_t a) override { lines.push_back(std::to_string(c) + " P " + std::to_string(a)); }
+    void OnPacketConsumed(uint64_t c, uint32_t a) override {
+        lines.push_back(std::to_string(c) + " P " + std::to_string(a));
+    }
 };
 
 TEST(SignalTarget, LineTraceReplaysInCycleOrderAndSkipsUnchangedPc) {

@@ -20,23 +20,27 @@ namespace fs = std::filesystem;
 
 struct CEngineRun {
     CEngineRun(const std::string& firmware, const std::string& body, const std::string& config = "")
-        : device(LoadDeviceFile(DevicePath("atmega328p"))), facts(DeviceFactsOf(device)),
-          folder(fs::path(testing::TempDir()) / ("simavr-engine-" + firmware + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
+        : device(LoadDeviceFile(DevicePath("atmega328p"))),
+          facts(DeviceFactsOf(device)),
+          folder(fs::path(testing::TempDir()) /
+                 ("simavr-engine-" + firmware + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
           target(SimavrConfigOf(*device.simulator), facts) {
         fs::create_directories(folder);
         EXPECT_EQ(target.Load(FirmwarePath(firmware)), "");
         sim::SetFirmwareSymbols(facts, target.Symbols());
         engine = std::make_unique<sim::CEngine>(target, facts, sim::CEngineOptions{folder, {}, 100000, {}});
-        engine->OnReport([this](const sim::CReport& r) {
-            reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text));
-        });
+        engine->OnReport(
+            [this](const sim::CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
         engine->OnError([this](const sim::CRunError& e) { errors.push_back(e.Text()); });
         const std::string text = "configuration for \"ATMEGA328P\" is\n" + config +
-                                 "end configuration;\n\ntestbench for \"ATMEGA328P\" is\nbegin\n" + body + "end testbench;\n";
+                                 "end configuration;\n\ntestbench for \"ATMEGA328P\" is\nbegin\n" + body +
+                                 "end testbench;\n";
         const sim::CLoadResult loaded = engine->Load(text, "run.kdx");
         for (const std::string& e : loaded.errors) errors.push_back(e);
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name, std::ios::binary) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    }
     std::string Read(const std::string& name) {
         std::ifstream f(folder / name, std::ios::binary);
         std::stringstream s;
@@ -68,12 +72,13 @@ TEST(SimavrEngine, APinAssignmentPressesTheButtonAndTheLedFollowsAfterTheDebounc
     // (press + 4 samples) and just after the latest (press + 5 samples and
     // their loop cycles).
     const uint64_t press = 50000, early = press + 4 * kSample - 1, late = press + 5 * (kSample + kLoopSlack);
-    CEngineRun run("button_led",
-                   "process is\nbegin\n  wait for " + std::to_string(press) +
-                       " ic;\n  PD2 <= '1';\n  wait;\nend process;\n\n"
-                       "process is\nbegin\n  wait for " + std::to_string(early) +
-                       " ic;\n  if PB5 == '0' then report \"dark\"; end if;\n  wait for " + std::to_string(late - early) +
-                       " ic;\n  if PB5 == '1' then report \"lit\"; end if;\n  wait;\nend process;\n");
+    CEngineRun run("button_led", "process is\nbegin\n  wait for " + std::to_string(press) +
+                                     " ic;\n  PD2 <= '1';\n  wait;\nend process;\n\n"
+                                     "process is\nbegin\n  wait for " +
+                                     std::to_string(early) +
+                                     " ic;\n  if PB5 == '0' then report \"dark\"; end if;\n  wait for " +
+                                     std::to_string(late - early) +
+                                     " ic;\n  if PB5 == '1' then report \"lit\"; end if;\n  wait;\nend process;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     EXPECT_EQ(run.engine->RunUntil(late + 1000), sim::ERunEnd::Reached);
     EXPECT_EQ(run.reports, (std::vector<std::string>{std::to_string(early) + " dark", std::to_string(late) + " lit"}));
@@ -96,9 +101,10 @@ TEST(SimavrEngine, AWholePortAssignmentDrivesThePortsPins) {
 }
 
 TEST(SimavrEngine, APacketGoesInByteByByteAndItsDoneFlagRisesWhenTheLastIsRead) {
-    CEngineRun run("uart_echo",
-                   "process is\n  variable msg : string := \"\"\"HELLO\"\" 0D\";\nbegin\n"
-                   "  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n  report \"read\";\n  wait;\nend process;\n");
+    CEngineRun run(
+        "uart_echo",
+        "process is\n  variable msg : string := \"\"\"HELLO\"\" 0D\";\nbegin\n"
+        "  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n  report \"read\";\n  wait;\nend process;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     run.engine->RunUntil(20 * 640);
     std::string echo;
@@ -114,11 +120,12 @@ TEST(SimavrEngine, APacketGoesInByteByByteAndItsDoneFlagRisesWhenTheLastIsRead) 
 }
 
 TEST(SimavrEngine, SamplesInjectedAtReadAdcSetTheAlarmAndAccessoutTracesIt) {
-    CEngineRun run("adc_alarm",
-                   "feed: process is\nbegin\n  triggerin(\"samples.txt\", dec_mode, ADC, read_adc, false);\n  wait;\n"
-                   "end process feed;\n\n"
-                   "alarm: process is\nbegin\n  accessout(\"alarm.txt\", hex_mode, PORTB);\n  wait;\nend process alarm;\n",
-                   "    shared label read_adc;\n");
+    CEngineRun run(
+        "adc_alarm",
+        "feed: process is\nbegin\n  triggerin(\"samples.txt\", dec_mode, ADC, read_adc, false);\n  wait;\n"
+        "end process feed;\n\n"
+        "alarm: process is\nbegin\n  accessout(\"alarm.txt\", hex_mode, PORTB);\n  wait;\nend process alarm;\n",
+        "    shared label read_adc;\n");
     run.Write("samples.txt", "100\n512\n513\n0\n1023\n511\n700\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     // Seven readings: the first conversion takes 25 ADC clocks, the others
@@ -130,8 +137,9 @@ TEST(SimavrEngine, SamplesInjectedAtReadAdcSetTheAlarmAndAccessoutTracesIt) {
 }
 
 TEST(SimavrEngine, TheCounterVariablesTraceRegisterIsTracedOnEveryWrite) {
-    CEngineRun run("counter", "count_log: process is\nbegin\n  accessout(\"count.txt\", dec_mode, GPIOR0);\n  wait;\n"
-                              "end process count_log;\n");
+    CEngineRun run("counter",
+                   "count_log: process is\nbegin\n  accessout(\"count.txt\", dec_mode, GPIOR0);\n  wait;\n"
+                   "end process count_log;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     run.engine->RunUntil(20 * 1600 + 100);
     // Twenty ticks of 1600 cycles and the increments between them: at least
@@ -144,8 +152,10 @@ TEST(SimavrEngine, TheCounterVariablesTraceRegisterIsTracedOnEveryWrite) {
 }
 
 TEST(SimavrEngine, APcConditionOnACodeSymbolOfTheFirmware) {
-    CEngineRun run("adc_alarm", "process is\nbegin\n  wait until PC == read_adc;\n  report \"first reading\";\n  wait;\nend process;\n",
-                   "    shared label read_adc;\n");
+    CEngineRun run(
+        "adc_alarm",
+        "process is\nbegin\n  wait until PC == read_adc;\n  report \"first reading\";\n  wait;\nend process;\n",
+        "    shared label read_adc;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     run.engine->RunUntil(5000);
     ASSERT_EQ(run.reports.size(), 1u);
@@ -158,9 +168,10 @@ TEST(SimavrEngine, APcConditionOnACodeSymbolOfTheFirmware) {
 }
 
 TEST(SimavrEngine, ResetStartsTheFirmwareAndTheTestbenchAgain) {
-    CEngineRun run("uart_echo", "process is\n  variable msg : string := \"\"\"OK\"\" 0D\";\nbegin\n"
-                                "  wait for 500 ic;\n  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n"
-                                "  report \"read\";\n  wait;\nend process;\n");
+    CEngineRun run("uart_echo",
+                   "process is\n  variable msg : string := \"\"\"OK\"\" 0D\";\nbegin\n"
+                   "  wait for 500 ic;\n  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n"
+                   "  report \"read\";\n  wait;\nend process;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
     run.engine->RunUntil(10000);
     const std::vector<std::string> reports = run.reports;
@@ -181,9 +192,10 @@ TEST(SimavrEngine, ResetStartsTheFirmwareAndTheTestbenchAgain) {
 
 TEST(SimavrEngine, TheSameTestbenchTwiceGivesTheSameRun) {
     auto once = [] {
-        CEngineRun run("uart_echo", "process is\n  variable msg : string := \"\"\"AB\"\" 0D\";\nbegin\n"
-                                    "  wait for 1000 ic;\n  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n"
-                                    "  report \"read\";\n  wait;\nend process;\n");
+        CEngineRun run("uart_echo",
+                       "process is\n  variable msg : string := \"\"\"AB\"\" 0D\";\nbegin\n"
+                       "  wait for 1000 ic;\n  packetin(msg, UDR0, false);\n  wait until UDR0_packet_done;\n"
+                       "  report \"read\";\n  wait;\nend process;\n");
         run.engine->RunUntil(10000);
         std::vector<std::string> out = run.reports;
         for (const sim::CUartByte& b : run.target.UartOutput())

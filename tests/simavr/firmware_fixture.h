@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/bench/device_file.h"
+#include "host/sim/device_facts.h"
 #include "kdx/device_facts.h"
 #include "sim/simavr/simavr_target.h"
-#include "host/sim/device_facts.h"
 
 namespace pulsebook::test {
 
@@ -26,7 +26,9 @@ inline sim::CSimavrConfig SimavrConfigOf(const CSimulatorSection& s) {
     return c;
 }
 
-inline std::string FirmwarePath(const std::string& name) { return std::string(PULSEBOOK_FIRMWARE_DIR) + "/" + name + ".elf"; }
+inline std::string FirmwarePath(const std::string& name) {
+    return std::string(PULSEBOOK_FIRMWARE_DIR) + "/" + name + ".elf";
+}
 inline std::string DevicePath(const std::string& name) {
     return std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/" + name + ".json";
 }

@@ -31,14 +31,15 @@ CWatch Watching(std::vector<uint32_t> pc, std::vector<uint32_t> writes) {
     return w;
 }
 
-constexpr uint64_t kSample = 3200;     // one button sample at 16 MHz
-constexpr uint64_t kLoopSlack = 64;    // the loop's own cycles per sample, at most
-constexpr uint64_t kUartByte = 640;    // one byte at 250000 baud
+constexpr uint64_t kSample = 3200;   // one button sample at 16 MHz
+constexpr uint64_t kLoopSlack = 64;  // the loop's own cycles per sample, at most
+constexpr uint64_t kUartByte = 640;  // one byte at 250000 baud
 
 TEST(SimavrSymbols, CodeAndDataSymbolsComeFromTheElfSymbolTable) {
     CFirmwareRun run("atmega328p", "counter");
     const sim::CFirmwareSymbols& s = run.Target().Symbols();
-    auto find = [](const std::vector<sim::CFirmwareSymbol>& list, const std::string& name) -> const sim::CFirmwareSymbol* {
+    auto find = [](const std::vector<sim::CFirmwareSymbol>& list,
+                   const std::string& name) -> const sim::CFirmwareSymbol* {
         for (const auto& x : list)
             if (x.name == name) return &x;
         return nullptr;
@@ -189,7 +190,8 @@ TEST(SimavrUart, APacketOfBadTextIsToldAndTheNextOneGoesIn) {
     CFirmwareRun run("atmega328p", "uart_echo");
     sim::CSimavrTarget& t = run.Target();
     t.SendPacket(run.Address("UDR0"), "\"OK\" 0D 1FF", false);
-    EXPECT_EQ(t.Messages(), std::vector<std::string>{"packet to UART0: \"1FF\" is no quoted string and no hexadecimal byte"});
+    EXPECT_EQ(t.Messages(),
+              std::vector<std::string>{"packet to UART0: \"1FF\" is no quoted string and no hexadecimal byte"});
     // A second line of a packet appends to it.
     t.SendPacket(run.Address("UDR0"), "\"OK\"", false);
     t.SendPacket(run.Address("UDR0"), "0D", true);
@@ -359,8 +361,8 @@ TEST(SimavrConfig, NamesTheSimulatorSectionDoesNotPlaceAreListed) {
     CDeviceDescription d = LoadDeviceFile(DevicePath("atmega328p"));
     const kdx::CDeviceFacts facts = DeviceFactsOf(d);
     sim::CSimavrConfig c = SimavrConfigOf(*d.simulator);
-    c.pins.erase(c.pins.begin());                  // PB0
-    c.pins.push_back({"PB0", 'X', 0});             // a port the part does not have
+    c.pins.erase(c.pins.begin());       // PB0
+    c.pins.push_back({"PB0", 'X', 0});  // a port the part does not have
     c.uarts["GPIO9"] = '1';
     sim::CSimavrTarget t(c, facts);
     EXPECT_EQ(t.Load(FirmwarePath("button_led")), "");

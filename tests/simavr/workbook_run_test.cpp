@@ -29,8 +29,7 @@ const fs::path kExamples = fs::path(PULSEBOOK_SOURCE_DIR) / "examples" / "firmwa
 
 struct CSession : CEmbeddingFixture {
     explicit CSession(const std::string& device)
-        : CEmbeddingFixture({.device = DevicePath(device), .projectFolder = kExamples.string()},
-                            CreateStandardPage) {
+        : CEmbeddingFixture({.device = DevicePath(device), .projectFolder = kExamples.string()}, CreateStandardPage) {
         embedding.Embed();
     }
 };
@@ -40,15 +39,19 @@ struct CSession : CEmbeddingFixture {
 // a folder of the run's own.
 struct CWorkbookRun {
     explicit CWorkbookRun(const std::string& name, const std::string& part = "atmega328p")
-        : session(part), device(LoadDeviceFile(DevicePath(part))), facts(DeviceFactsOf(device)),
-          out(fs::path(testing::TempDir()) / ("simavr-workbook-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
+        : session(part),
+          device(LoadDeviceFile(DevicePath(part))),
+          facts(DeviceFactsOf(device)),
+          out(fs::path(testing::TempDir()) /
+              ("simavr-workbook-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
           target(SimavrConfigOf(*device.simulator), facts) {
         fs::remove_all(out);
         fs::create_directories(out);
         EXPECT_EQ(target.Load(FirmwarePath(name)), "");
         sim::SetFirmwareSymbols(facts, target.Symbols());
         engine = std::make_unique<sim::CEngine>(target, facts, sim::CEngineOptions{kExamples, out, 100000, {}});
-        engine->OnReport([this](const sim::CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
+        engine->OnReport(
+            [this](const sim::CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
         engine->OnError([this](const sim::CRunError& e) { errors.push_back(e.Text()); });
         EXPECT_TRUE(LoadWorkbook(session.Module(), (kExamples / (name + ".sbs")).string())) << name;
         session.host->ClearCalls();
@@ -112,7 +115,8 @@ TEST(SimavrWorkbook, ButtonTimetableLightsTheLedOnlyForTheRealPress) {
     EXPECT_FALSE(run.Pin("PD4"));
     run.engine->RunUntil(50000 + 100);
     EXPECT_TRUE(run.Pin("PD4"));
-    EXPECT_NE(std::find(run.reports.begin(), run.reports.end(), "50100 the button is first pressed"), run.reports.end());
+    EXPECT_NE(std::find(run.reports.begin(), run.reports.end(), "50100 the button is first pressed"),
+              run.reports.end());
     run.engine->RunUntil(100000);
     EXPECT_EQ(run.Trace("led_trace.txt"), "");  // the glitch never reached the LED
     run.engine->RunUntil(100000 + 4 * kSample - 1);

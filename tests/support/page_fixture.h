@@ -28,9 +28,9 @@ namespace pulsebook::test {
 struct CPageFixtureOptions {
     CDeviceDescription device = DemoDevice();
     std::optional<std::string> project = std::nullopt;  // the host's open project
-    std::set<PageId> standIns = {};                      // CTestPage stand-ins for these pages
-    std::set<PageId> realPages = {};                     // further real pages
-    std::optional<LocalTime> now = std::nullopt;         // the UI's clock while the pages are made
+    std::set<PageId> standIns = {};                     // CTestPage stand-ins for these pages
+    std::set<PageId> realPages = {};                    // further real pages
+    std::optional<LocalTime> now = std::nullopt;        // the UI's clock while the pages are made
 };
 
 // The next modal dialog is the signal picker: the user removes every chosen

@@ -17,10 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -30,24 +30,22 @@
 #include "apps/desktop/grid_model.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
-#include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
+#include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/timing_view.h"
-#include "host/sim/sim_stim_ctrl.h"
 #include "component/pulsebook_dlg.h"
-#include "sheets/clock/clock_page.h"
 #include "files/workspace_stream.h"
 #include "host/bench/workspace_file.h"
+#include "host/sim/sim_stim_ctrl.h"
+#include "sheets/clock/clock_page.h"
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
 using namespace pulsebook::desktop::test;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 class CDesktopTest : public QObject {
     Q_OBJECT
@@ -304,7 +302,8 @@ void CDesktopTest::theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle() 
     // Fire at cycle 50: its process starts there and reports on the next step.
     ClickCell(GridOf(PageId::Asynch), 2, 0);  // RB4, Toggle
     QTest::mouseClick(view->StepButton(), Qt::LeftButton);
-    QVERIFY2(lines().contains("50 50 us: Asynchronous Stimulus RB4: door switch fired."), qPrintable(lines().join("\n")));
+    QVERIFY2(lines().contains("50 50 us: Asynchronous Stimulus RB4: door switch fired."),
+             qPrintable(lines().join("\n")));
 
     // Run goes on in slices until Pause (or the cycle to run to); Reset starts again from cycle 0.
     view->LimitEdit()->setText("100000000");
@@ -416,8 +415,9 @@ void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
     window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, workbook); };
     window_->SaveWorkbook(true);
     // What the host's stimulus controller leaves for the next opening, and a stream of another's.
-    const std::string scenario = "## Stimulus Control File: Do not edit!!\n\n\n## DEVICE:  DEMO8\n## ASYNCH\n"
-                                 "Pin\nRA3\nToggle\n\n\n-1\n--\n&\n";
+    const std::string scenario =
+        "## Stimulus Control File: Do not edit!!\n\n\n## DEVICE:  DEMO8\n## ASYNCH\n"
+        "Pin\nRA3\nToggle\n\n\n-1\n--\n&\n";
     const std::string other("\0\x01\nbytes\r\n", 10);
     window_->Bench().Host().Streams()[kScenarioStreamName] = EncodeWorkspaceStream(scenario);
     window_->Bench().Host().Streams()[u"Other"] = other;
@@ -641,18 +641,17 @@ void CDesktopTest::theClockGroupsLineUpEachConditionAfterItsRadioButton() {
     };
     // A line a group, Begin above End; the same condition of both in one column.
     QVERIFY(at(IDC_BEGIN_PC).y() < at(IDC_END_PC).y());
-    const int pairs[][2] = {{IDC_BEGIN_AT_START, IDC_END_NEVER}, {IDC_BEGIN_PC, IDC_END_PC},
-                            {IDC_BEGIN_PC_VALUE, IDC_END_PC_VALUE}, {IDC_BEGIN_CYCLE, IDC_END_CYCLE},
-                            {IDC_BEGIN_CYCLES, IDC_END_CYCLES}, {IDC_BEGIN_PIN, IDC_END_PIN},
+    const int pairs[][2] = {{IDC_BEGIN_AT_START, IDC_END_NEVER},     {IDC_BEGIN_PC, IDC_END_PC},
+                            {IDC_BEGIN_PC_VALUE, IDC_END_PC_VALUE},  {IDC_BEGIN_CYCLE, IDC_END_CYCLE},
+                            {IDC_BEGIN_CYCLES, IDC_END_CYCLES},      {IDC_BEGIN_PIN, IDC_END_PIN},
                             {IDC_BEGIN_PIN_LEVEL, IDC_END_PIN_LEVEL}};
     for (const auto& [begin, end] : pairs) {
         QCOMPARE(at(begin).x(), at(end).x());
         QVERIFY(std::abs(at(begin).y() - at(IDC_BEGIN_PC).y()) <= 1);
     }
     // Each radio button's fields stand after it, before the next one.
-    const int order[] = {IDC_BEGIN_AT_START, IDC_BEGIN_PC,      IDC_BEGIN_PC_VALUE, IDC_BEGIN_CYCLE,
-                         IDC_BEGIN_CYCLES,   IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN,  IDC_BEGIN_PIN_NAME,
-                         IDC_BEGIN_PIN_LEVEL};
+    const int order[] = {IDC_BEGIN_AT_START,    IDC_BEGIN_PC,  IDC_BEGIN_PC_VALUE, IDC_BEGIN_CYCLE,    IDC_BEGIN_CYCLES,
+                         IDC_BEGIN_CYCLES_FROM, IDC_BEGIN_PIN, IDC_BEGIN_PIN_NAME, IDC_BEGIN_PIN_LEVEL};
     for (size_t i = 1; i < std::size(order); ++i)
         QVERIFY2(at(order[i - 1]).x() < at(order[i]).x(), qPrintable(QString::number(order[i])));
 }

@@ -129,8 +129,8 @@ void CGridViewTest::keysArriveAsCodesAndTypedCharacters() {
     QTest::keyClick(f.view.get(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(f.view.get(), Qt::Key_Backspace);
     QTest::keyClick(f.view.get(), Qt::Key_Tab);
-    QCOMPARE(f.events.log, (std::vector<std::string>{"keydown 13/2", "press 10", "keydown 8", "press 8", "keydown 9",
-                                                     "press 9"}));
+    QCOMPARE(f.events.log,
+             (std::vector<std::string>{"keydown 13/2", "press 10", "keydown 8", "press 8", "keydown 9", "press 9"}));
     QCOMPARE(f.grid.Text(2, 1), std::string("a:"));  // the line break typed and taken back; Tab committed
     QCOMPARE(f.grid.CurrentCol(), 2);
     f.events.log.clear();

@@ -6,23 +6,23 @@
 // 200 us are cycles 0, 50, 120 and 200).
 #include <QDockWidget>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
 
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
-#include "apps/desktop/main_window.h"
 #include "apps/desktop/help_window.h"
+#include "apps/desktop/main_window.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
 #include "apps/desktop/tests/desktop_test_support.h"
@@ -276,8 +276,9 @@ void CRunDockTest::aKdxFileThatDoesNotCompileIsRefusedWithEveryError() {
     QFile file(kdx);
     QVERIFY(file.open(QIODevice::WriteOnly));
     // Lines 4 and 6: signals the device does not have; both are said, not the first only.
-    file.write("testbench for \"demo8\" is\nbegin\n    process is begin\n        NOPIN <= '1';\n"
-               "        wait for 1 ic;\n        NOPIN2 <= '0';\n        wait;\n    end process;\nend testbench;\n");
+    file.write(
+        "testbench for \"demo8\" is\nbegin\n    process is begin\n        NOPIN <= '1';\n"
+        "        wait for 1 ic;\n        NOPIN2 <= '0';\n        wait;\n    end process;\nend testbench;\n");
     file.close();
     QVERIFY(!window_->Bench().Component()->Dialog().AttachKdxFile(kdx.toStdString()));
     const QString output = window_->Output()->toPlainText();
@@ -319,8 +320,9 @@ void CRunDockTest::aProgramTraceMovesThePcAndTheInjectionsShow() {
     const QString tracePath = scratch_->filePath("demo8.trace");
     QFile trace(tracePath);
     QVERIFY(trace.open(QIODevice::WriteOnly));
-    trace.write("label main 100\nlabel read_adc 104\nlabel isr 108\n"
-                "10 100\n60 104 R 1E\n110 108\n160 104 R 1E\n210 100\n260 104 R 1E\n");
+    trace.write(
+        "label main 100\nlabel read_adc 104\nlabel isr 108\n"
+        "10 100\n60 104 R 1E\n110 108\n160 104 R 1E\n210 100\n260 104 R 1E\n");
     trace.close();
     CDesktopOptions options;
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
@@ -340,8 +342,9 @@ void CRunDockTest::aProgramTraceMovesThePcAndTheInjectionsShow() {
     // (its first, 3F, at 60 is the value ADRESH has already).
     const CTimingSignal* adresh = Lane("ADRESH");
     QVERIFY(adresh);
-    QCOMPARE(adresh->changes, (std::vector<CTimingChange>{{0, "00000000"}, {50, "00111111"}, {120, "10000000"},
-                                                         {160, "01000000"}, {260, "01000010"}}));
+    QCOMPARE(adresh->changes,
+             (std::vector<CTimingChange>{
+                 {0, "00000000"}, {50, "00111111"}, {120, "10000000"}, {160, "01000000"}, {260, "01000010"}}));
     const CTimingSignal* count = Lane("count");  // counts.txt's first value, when isr runs
     QVERIFY(count);
     QCOMPARE(count->changes, (std::vector<CTimingChange>{{110, "00000101"}}));

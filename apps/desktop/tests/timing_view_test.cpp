@@ -27,10 +27,10 @@
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
-#include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/main_window.h"
 #include "apps/desktop/panel_view.h"
 #include "apps/desktop/qt_ui.h"
+#include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/timing_view.h"
 #include "component/pulsebook_dlg.h"
 #include "component/vcd_waveforms.h"
@@ -212,8 +212,7 @@ void CTimingViewTest::zoomWithTheButtonsAndCtrlWheel() {
 
     const QPoint at = diagram->LaneRect(0).center();
     const auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
-        QWheelEvent e(at, diagram->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                      false);
+        QWheelEvent e(at, diagram->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(diagram, &e);
     };
     wheel(Qt::NoModifier, 120);
@@ -269,16 +268,17 @@ void CTimingViewTest::importTakesTheKnownSignalsAndTellsTheSkippedOnes() {
     const QString path = scratch_->filePath("more.vcd");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("$timescale 1 us $end\n"
-               "$scope module top $end\n"
-               "$var wire 1 ! RB0 $end\n"
-               "$var wire 1 \" NOSUCHPIN $end\n"
-               "$var reg 8 # PORTC $end\n"
-               "$upscope $end\n"
-               "$enddefinitions $end\n"
-               "#0\n0!\n1\"\nb1 #\n"
-               "#5\n1!\n0\"\n"
-               "#9\nb10100101 #\n");
+    file.write(
+        "$timescale 1 us $end\n"
+        "$scope module top $end\n"
+        "$var wire 1 ! RB0 $end\n"
+        "$var wire 1 \" NOSUCHPIN $end\n"
+        "$var reg 8 # PORTC $end\n"
+        "$upscope $end\n"
+        "$enddefinitions $end\n"
+        "#0\n0!\n1\"\nb1 #\n"
+        "#5\n1!\n0\"\n"
+        "#9\nb10100101 #\n");
     file.close();
     bool asked = false;
     window_->Ui().onMessageBox = [&](QMessageBox& box) {
@@ -324,8 +324,9 @@ void CTimingViewTest::pulsesShorterThanACycleAreAQuestion() {
     const QString path = scratch_->filePath("fast.vcd");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("$timescale 1 ns $end\n$var wire 1 ! RB0 $end\n$enddefinitions $end\n"
-               "#0\n0!\n#1200\n1!\n#1400\n0!\n#2200\n1!\n#2400\n0!\n#5000\n1!\n");
+    file.write(
+        "$timescale 1 ns $end\n$var wire 1 ! RB0 $end\n$enddefinitions $end\n"
+        "#0\n0!\n#1200\n1!\n#1400\n0!\n#2200\n1!\n#2400\n0!\n#5000\n1!\n");
     file.close();
     CGrid& g = PinRegGrid()->Grid();
     const std::string before = g.Text(0, 0);

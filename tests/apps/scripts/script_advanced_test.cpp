@@ -27,8 +27,8 @@ show focus
 choose 1 1 COND3
 )");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.Only("cell 1,"), Lines({"cell 1,0: COND1", "cell 1,1: Bit", "cell 1,2: PORTA.RA", "cell 1,3: =",
-                                          "cell 1,4: 00000000"}));
+    EXPECT_EQ(run.Only("cell 1,"),
+              Lines({"cell 1,0: COND1", "cell 1,1: Bit", "cell 1,2: PORTA.RA", "cell 1,3: =", "cell 1,4: 00000000"}));
     EXPECT_EQ(run.Only("focus"), Lines({
                                      // The first move into a new row is refused: "Advanced..." has the focus.
                                      "focus: 559",
@@ -77,8 +77,9 @@ edit 1 7 0
                                      "cell 0,3: Re-Arm Delay", "cell 0,4: Re-Arm Delay"});
     EXPECT_EQ(run.out, fixed + Lines({"cell 0,5: RB0", "cell 0,6: RB1", "cell 0,7: Click here to Add Signals"}) +
                            fixed + Lines({"cell 0,5: RB0", "cell 0,6: Click here to Add Signals"}));
-    EXPECT_EQ(run.err, "error: 14: edit: cell 1,7 is outside grid 0 of \"Advanced Pin / Register\" (13 rows, 7 "
-                       "columns)\n");
+    EXPECT_EQ(run.err,
+              "error: 14: edit: cell 1,7 is outside grid 0 of \"Advanced Pin / Register\" (13 rows, 7 "
+              "columns)\n");
 }
 
 }  // namespace

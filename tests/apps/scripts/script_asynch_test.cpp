@@ -24,23 +24,25 @@ show cells
     // The action fills in width and units; a width that is no number becomes 0.
     const std::string firstRow = Lines({"cell 1,1: RA0", "cell 1,2: Pulse High", "cell 1,3: 0", "cell 1,4: cyc"});
     const std::string fired = Lines({"cell 1,1: RA0", "cell 1,2: Pulse High", "cell 1,3: 5", "cell 1,4: us"});
-    EXPECT_EQ(run.out, "page: Asynch\n" + AsynchTitles() + firstRow + Lines({
-                           "append:",
-                           "testbench for\"demo8\" is",
-                           "begin",
-                           "process is",
-                           "begin",
-                           "report \"Asynchronous Stimulus Pulse High RA0 fired.\";",
-                           "if RA0 == '0' then",
-                           "RA0 <= '1';",
-                           "wait for 5 us;",
-                           "RA0 <= '0';",
-                           "end if;",
-                           "wait;",
-                           "end process;",
-                           "end testbench;",
-                           "end-append",
-                       }) + AsynchTitles() + fired);
+    EXPECT_EQ(run.out, "page: Asynch\n" + AsynchTitles() + firstRow +
+                           Lines({
+                               "append:",
+                               "testbench for\"demo8\" is",
+                               "begin",
+                               "process is",
+                               "begin",
+                               "report \"Asynchronous Stimulus Pulse High RA0 fired.\";",
+                               "if RA0 == '0' then",
+                               "RA0 <= '1';",
+                               "wait for 5 us;",
+                               "RA0 <= '0';",
+                               "end if;",
+                               "wait;",
+                               "end process;",
+                               "end testbench;",
+                               "end-append",
+                           }) +
+                           AsynchTitles() + fired);
 }
 
 TEST(ScriptAsynch, ARefusedMoveShowsItsMessageAndEndsTheEdit) {
@@ -124,10 +126,9 @@ button Exit
 show cells
 )");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              Lines({"message: Stimulus: question: Do you want to save the current stimulus workbook? -> no",
-                     "title: [Untitled]", "close-panel"}) +
-                  AsynchTitles());
+    EXPECT_EQ(run.out, Lines({"message: Stimulus: question: Do you want to save the current stimulus workbook? -> no",
+                              "title: [Untitled]", "close-panel"}) +
+                           AsynchTitles());
 }
 
 TEST(ScriptAsynch, TheBrowseButtonOfAFileMessageAsksForThePacketFile) {
@@ -149,8 +150,8 @@ press 1 0
     EXPECT_EQ(run.Only("file-dialog"), "file-dialog: open: Text Files (*.txt)|All Files (*.*) -> " + path + "\n");
     EXPECT_EQ(run.Only("cell 1,5"), "cell 1,5: " + path + "\n");
     // One packet per press, from the file chosen.
-    EXPECT_EQ(run.Only("packet_RCREG_async__mf_"), Lines({"packet_RCREG_async__mf_1 := \"41 54\";",
-                                                          "packet_RCREG_async__mf_2 := \"0D 0A\";"}));
+    EXPECT_EQ(run.Only("packet_RCREG_async__mf_"),
+              Lines({"packet_RCREG_async__mf_1 := \"41 54\";", "packet_RCREG_async__mf_2 := \"0D 0A\";"}));
 }
 
 }  // namespace

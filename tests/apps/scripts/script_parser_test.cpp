@@ -37,11 +37,13 @@ TEST(ScriptParser, MalformedLinesStopTheScriptWithTheLineAndWhatIsWrong) {
         {"answer maybe", "answer: \"maybe\" is none of yes|no|cancel|ok (answer yes|no|cancel|ok)"},
         {"answer yes no", "answer: unexpected \"no\" (answer yes|no|cancel|ok)"},
         {"pick", "pick: NAME... is missing (pick NAME...)"},
-        {"show", "show: one of cells|page|focus|state|clipboard|control is missing "
-                 "(show cells|page|focus|state|clipboard|control [ID])"},
+        {"show",
+         "show: one of cells|page|focus|state|clipboard|control is missing "
+         "(show cells|page|focus|state|clipboard|control [ID])"},
         {"show control", "show control: ID is missing (show control ID)"},
-        {"show control x", "show: ID must be a whole number from 0, not \"x\" "
-                           "(show cells|page|focus|state|clipboard|control [ID])"},
+        {"show control x",
+         "show: ID must be a whole number from 0, not \"x\" "
+         "(show cells|page|focus|state|clipboard|control [ID])"},
         {"show cells 2", "show cells: unexpected \"2\""},
         {"char", "char: CODE is missing (char CODE)"},
         {"tab", "tab: CAPTION is missing (tab CAPTION)"},

@@ -4,10 +4,10 @@
 // the errors a run stops with.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "component/pulsebook_dlg.h"
 #include "tests/apps/scripts/script_fixture.h"
@@ -89,7 +89,8 @@ show cells
                   "file-dialog: save: Stimulus Workbook Files (*.sbs)|All Files (*.*) -> " +
                       (dir.Path() / "queued.sbs").string(),
                   "file-dialog: open: Stimulus Workbook Files (*.sbs)|Stimulus Scenerio Files (*.stc)|All Files "
-                  "(*.*) -> " + saved,
+                  "(*.*) -> " +
+                      saved,
                   "message: Stimulus: question: Loading will overwrite existing workbook. OK to proceed? -> cancel",
                   "message: Stimulus: question: Loading will overwrite existing workbook. OK to proceed? -> ok",
                   "output: Workbook \"" + saved + "\" loaded successfully.",
@@ -172,8 +173,8 @@ show state
     EXPECT_EQ(run.Only("attach") + run.Only("detach") + run.Only("state"),
               Lines({"attach: " + kdx, "detach", "state: applied 0", "state: attached " + kdx,
                      // Apply and Remove are off while the file runs in place of the workbook.
-                     "state: enabled Advanced...|Delete Row|Save|Exit|Help", "state: applied 0",
-                     "state: attached none", "state: enabled Advanced...|Apply|Delete Row|Save|Exit|Help"}));
+                     "state: enabled Advanced...|Delete Row|Save|Exit|Help", "state: applied 0", "state: attached none",
+                     "state: enabled Advanced...|Apply|Delete Row|Save|Exit|Help"}));
 }
 
 TEST(ScriptWorkbook, EveryTabIsChosenByItsCaptionAndItsGridsAreNumberedInTabOrder) {
@@ -215,8 +216,8 @@ TEST(ScriptWorkbook, ADeviceFilesWarningsAreInTheTranscript) {
     ASSERT_NE(device.find(wide), std::string::npos);
     device.replace(device.find(wide), wide.size(), "\"name\": \"PORTB.RB\", \"type\": 101, \"width\": 4");
     dir.Write("narrow.json", device);
-    const auto run = RunScript("switch-device " + dir.File("narrow.json") + "\n", dir.Path().string(),
-                               dir.File("narrow.json"));
+    const auto run =
+        RunScript("switch-device " + dir.File("narrow.json") + "\n", dir.Path().string(), dir.File("narrow.json"));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string line = "warning: " + dir.File("narrow.json") + ": key \"fields[3].width\": the field PORTB.RB " +
                              "has 4 bits, fewer than the 8 of its register PORTB: the register's values lose their " +
@@ -226,7 +227,8 @@ TEST(ScriptWorkbook, ADeviceFilesWarningsAreInTheTranscript) {
 
 TEST(ScriptWorkbook, ADeviceSwitchWithStimulusAsksToSaveAndClears) {
     const auto run = RunScript(kTimetable + R"(answer no
-switch-device )" + DevicePath("demo16") + R"(
+switch-device )" + DevicePath("demo16") +
+                               R"(
 show cells
 event 4
 switch-device none.json
@@ -243,8 +245,8 @@ switch-device none.json
 TEST(ScriptWorkbook, PathsComeFromTheScriptFolderAlsoAfterApplyMovedIntoTheProject) {
     CScratchDir dir;
     std::filesystem::create_directories(dir.Path() / "project");
-    const std::string script = "project project\ndevice " + DevicePath("demo8") + "\n" + kTimetable +
-                               "button Apply\nsave here.sbs\n";
+    const std::string script =
+        "project project\ndevice " + DevicePath("demo8") + "\n" + kTimetable + "button Apply\nsave here.sbs\n";
     std::ostringstream out, err;
     const std::string cwd = CurrentDirectory();
     int status = -1;
@@ -264,21 +266,25 @@ TEST(ScriptWorkbook, CommandsThatCannotBeCarriedOutStopTheRunWithTheirLine) {
         std::string body;
         std::string error;
     } cases[] = {
-        {"button Nope", "button: no button \"Nope\" in the workbook dialog (buttons: "
-                        "Advanced...|Apply|Remove|Delete Row|Save|Exit|Help)"},
+        {"button Nope",
+         "button: no button \"Nope\" in the workbook dialog (buttons: "
+         "Advanced...|Apply|Remove|Delete Row|Save|Exit|Help)"},
         {"button Remove", "button: button \"Remove\" is disabled"},
-        {"tab Clock", "tab: no tab \"Clock\" (tabs: Asynch|Pin / Register Actions|Advanced Pin / Register|"
-                      "Clock Stimulus|Register Injection|Register Trace)"},
+        {"tab Clock",
+         "tab: no tab \"Clock\" (tabs: Asynch|Pin / Register Actions|Advanced Pin / Register|"
+         "Clock Stimulus|Register Injection|Register Trace)"},
         {"edit 14 0 x", "edit: cell 14,0 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
         {"select 1 1 1 6", "select: cell 1,6 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
-        {"choose 1 1 RZ9", "choose: no item \"RZ9\" in the list of cell 1,1 (items: RA0|RA1|RA2|RA3|RA4|RA5|RB0|"
-                           "RB1|RB2|RB3|RB4|RB5|RB6|RB7|RC0|RC1|RC2|RC3|RC4|RC5|RC6|RC7|MCLR|RCREG|SSPBUF)"},
+        {"choose 1 1 RZ9",
+         "choose: no item \"RZ9\" in the list of cell 1,1 (items: RA0|RA1|RA2|RA3|RA4|RA5|RB0|"
+         "RB1|RB2|RB3|RB4|RB5|RB6|RB7|RC0|RC1|RC2|RC3|RC4|RC5|RC6|RC7|MCLR|RCREG|SSPBUF)"},
         {"tab Pin / Register Actions\nchoose 2 0 1", "choose: cell 2,0 has no list"},
         {"pick RB0", "pick: no dialog is open"},
         {"grid 1", "grid: \"Asynch\" has no grid 1 (it has 1)"},
         {"control 9999 on", "control: no control 9999 in \"Asynch\" or the workbook dialog"},
-        {"tab Pin / Register Actions\ncontrol 547 maybe", "control: control 547 is a check box: on or off, not "
-                                                         "\"maybe\""},
+        {"tab Pin / Register Actions\ncontrol 547 maybe",
+         "control: control 547 is a check box: on or off, not "
+         "\"maybe\""},
         {"control 356 Clock", "control: no tab \"Clock\" in control 356"},
         {"control 557 x", "control: control 557 takes no value (use button, or the grid's commands)"},
         {"show control 1", "show: no control 1 in \"Asynch\" or the workbook dialog"},
@@ -321,8 +327,9 @@ TEST(ScriptCommand, ReadsAFileOrStandardInputAndStopsWithStatusTwo) {
     const auto wrong = RunCommand("-", script + "show pages\n");
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.out, "") << "a malformed line stops the script before it runs";
-    EXPECT_EQ(wrong.err, "error: 3: show: \"pages\" is none of cells|page|focus|state|clipboard|control "
-                         "(show cells|page|focus|state|clipboard|control [ID])\n");
+    EXPECT_EQ(wrong.err,
+              "error: 3: show: \"pages\" is none of cells|page|focus|state|clipboard|control "
+              "(show cells|page|focus|state|clipboard|control [ID])\n");
 
     CScratchDir dir;
     dir.Write("s.script", script);

@@ -114,15 +114,55 @@ TEST(AdvancedKdx, TheConditionLinesByTypeWaitAndComment) {
         {"an empty type tests nothing", "", "RB0", "=", "1", "", "", "", kPinSignal, {}},
         {"an emptied signal tests nothing", "SFR", "", "=", "0", "", "", "", kRegister, {}},
         {"other comparisons stay", "SFR", "TMR0", ">=", "80", "", "", "", kRegister, {"wait until TMR0 >= 16#80#;"}},
-        {"a bit string", "Bit", "PORTB.RB", "!=", "101", "", "", "", kField8,
+        {"a bit string",
+         "Bit",
+         "PORTB.RB",
+         "!=",
+         "101",
+         "",
+         "",
+         "",
+         kField8,
          {"wait until PORTB.RB != B\"00000101\";"}},
-        {"a whole port register is tested as its field", "SFR", "PORTB", "=", "A5", "", "", "", kField8,
+        {"a whole port register is tested as its field",
+         "SFR",
+         "PORTB",
+         "=",
+         "A5",
+         "",
+         "",
+         "",
+         kField8,
          {"wait until PORTB.RB == B\"10100101\";"}},
-        {"a program symbol is written bare", "SFR", "PC", "=", "main", "", "", "", kUnknown,
+        {"a program symbol is written bare",
+         "SFR",
+         "PC",
+         "=",
+         "main",
+         "",
+         "",
+         "",
+         kUnknown,
          {"wait until PC == main;"}},
-        {"a register named like a code symbol is still a register", "SFR", "main", "=", "3F", "", "", "",
-         CAdvancedSignal{CSignalType{120, 8}, true}, {"wait until main == 16#3F#;"}},
-        {"quotes are doubled in the report only", "Any", "", "", "", "", "", "say \"hi\"", {},
+        {"a register named like a code symbol is still a register",
+         "SFR",
+         "main",
+         "=",
+         "3F",
+         "",
+         "",
+         "",
+         CAdvancedSignal{CSignalType{120, 8}, true},
+         {"wait until main == 16#3F#;"}},
+        {"quotes are doubled in the report only",
+         "Any",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "say \"hi\"",
+         {},
          {"report \"say \"\"hi\"\"\";"}},
         {"line breaks leave the report", "Any", "", "", "", "", "", "a\r\nb", {}, {"report \"ab\";"}},
     };
@@ -146,9 +186,9 @@ TEST(AdvancedKdx, AssignmentsSkipEmptyAndUnchangedValues) {
     b.Trigger(true, "C", "1x", "", "", {" X ", "", "A5", "7"});
     b.Trigger(true, "C", "1x", "", "", {"x", "  ", "X", ""});
     b.Condition("C", "Any", "", "", "", "", "", "");
-    EXPECT_EQ(b.Generate(0), Lines({"C: process is", "begin", "    PORTC.RC <= B\"10100101\";", "    NOSUCH <= 7;",
-                                    "    wait;", "end process C;", "", "C_2: process is", "begin", "    wait;",
-                                    "end process C_2;", ""}));
+    EXPECT_EQ(b.Generate(0),
+              Lines({"C: process is", "begin", "    PORTC.RC <= B\"10100101\";", "    NOSUCH <= 7;", "    wait;",
+                     "end process C;", "", "C_2: process is", "begin", "    wait;", "end process C_2;", ""}));
 }
 
 TEST(AdvancedKdx, TheEndOfATriggerByTypeAndReArmDelay) {
@@ -186,10 +226,10 @@ TEST(AdvancedKdx, ATriggerWithoutItsConditionStillActsAndTheFirstConditionOfANam
     b.Trigger(true, "TWICE", "1x", "", "", {"0"});
     b.Condition("TWICE", "Any", "", "", "", "1", "ms", "first");
     b.Condition("TWICE", "Any", "", "", "", "2", "ms", "second");
-    EXPECT_EQ(b.Generate(0), Lines({"GONE: process is", "begin", "    RB0 <= '1';", "    wait;", "end process GONE;", "",
-                                    "// first", "TWICE: process is", "begin", "    wait for 1 ms;",
-                                    "    report \"first\";", "    RB0 <= '0';", "    wait;", "end process TWICE;",
-                                    ""}));
+    EXPECT_EQ(b.Generate(0),
+              Lines({"GONE: process is", "begin", "    RB0 <= '1';", "    wait;", "end process GONE;", "", "// first",
+                     "TWICE: process is", "begin", "    wait for 1 ms;", "    report \"first\";", "    RB0 <= '0';",
+                     "    wait;", "end process TWICE;", ""}));
 }
 
 TEST(AdvancedKdx, ContinuousTriggersThatWaitForNothingAreFound) {

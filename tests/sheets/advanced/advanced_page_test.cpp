@@ -126,8 +126,8 @@ TEST(AdvancedPage, AClearedPageHasOneTriggerRowAndCond1) {
     EXPECT_EQ(f.Conditions().RowData(1), P::kTypeAny);
     EXPECT_EQ(p.ConditionList(), "COND1");
     EXPECT_EQ(f.Generate(), "");
-    const std::string cleared = Lines({"## ADVPINREGACTIONS", "--", "&", "--", "COND1", "Any", "", "", "", "", "", "",
-                                       "--", "&"});
+    const std::string cleared =
+        Lines({"## ADVPINREGACTIONS", "--", "&", "--", "COND1", "Any", "", "", "", "", "", "", "--", "&"});
     EXPECT_EQ(f.Section(), cleared);
     EXPECT_EQ(KeptSection(), cleared);
 
@@ -147,7 +147,7 @@ TEST(AdvancedPage, ColumnsTitlesListsAndTips) {
     EXPECT_EQ(f.Row(t, 0, 0, t.Cols() - 1),
               (Cells{"Enable", "Condition", "Type", "Re-Arm Delay", "Re-Arm Delay", "Click here to Add Signals"}));
     EXPECT_EQ(f.Row(c, 0, 0, c.Cols() - 1), (Cells{"Condition", "When Changed", "When Changed", "When Changed",
-                                                    "When Changed", "Wait", "Wait", "Comments"}));
+                                                   "When Changed", "Wait", "Wait", "Comments"}));
     std::vector<int> widths;
     for (int k = 0; k < t.Cols(); ++k) widths.push_back(t.ColumnWidth(k));
     EXPECT_EQ(widths, (std::vector<int>{600, 900, 500, 900, 600, 900}));
@@ -269,8 +269,11 @@ TEST(AdvancedPage, ThreeTriggersOnOneConditionAndADisabledOne) {
     EXPECT_EQ(f.Triggers().CellCheck(3, P::kTrigEnable), kCheckClear);
     EXPECT_EQ(f.Triggers().Text(3, 5), "X");
     const auto process = [](const std::string& label, const std::vector<std::string>& actions) {
-        std::vector<std::string> lines{"    // say \"go\"", "    " + label + ": process is", "    begin",
-                                       "        wait until RA1 == '1';", "        wait for 5 ms;",
+        std::vector<std::string> lines{"    // say \"go\"",
+                                       "    " + label + ": process is",
+                                       "    begin",
+                                       "        wait until RA1 == '1';",
+                                       "        wait for 5 ms;",
                                        "        report \"say \"\"go\"\"\";"};
         for (const auto& a : actions) lines.push_back("        " + a);
         lines.insert(lines.end(), {"        wait;", "    end process " + label + ";", ""});
@@ -418,13 +421,55 @@ TEST(AdvancedPage, SavedAndLoadedWithNamesContinuing) {
         f.Trigger(2, "COND3", "1x", "", {"", "7"});
         ASSERT_TRUE(f.Triggers().UserClick(2, P::kTrigEnable));
         saved = f.Section();
-        EXPECT_EQ(saved, Lines({"## ADVPINREGACTIONS", "RB0", "TMR0", "--",
-                                "1", "COND2", "Cont", "100", "cyc", "1", "3F", "--",
-                                "2", "COND3", "1x", "", "", "", "07", "--",
-                                "&", "--",
-                                "COND1", "Any", "", "", "", "10", "cyc", "", "--",
-                                "COND2", "Pin", "RA1", "=", "1", "1:30", "h:m:s", "go -- now", "--",
-                                "COND3", "SFR", "TMR0", "=", "80", "", "", "-- ", "--",
+        EXPECT_EQ(saved, Lines({"## ADVPINREGACTIONS",
+                                "RB0",
+                                "TMR0",
+                                "--",
+                                "1",
+                                "COND2",
+                                "Cont",
+                                "100",
+                                "cyc",
+                                "1",
+                                "3F",
+                                "--",
+                                "2",
+                                "COND3",
+                                "1x",
+                                "",
+                                "",
+                                "",
+                                "07",
+                                "--",
+                                "&",
+                                "--",
+                                "COND1",
+                                "Any",
+                                "",
+                                "",
+                                "",
+                                "10",
+                                "cyc",
+                                "",
+                                "--",
+                                "COND2",
+                                "Pin",
+                                "RA1",
+                                "=",
+                                "1",
+                                "1:30",
+                                "h:m:s",
+                                "go -- now",
+                                "--",
+                                "COND3",
+                                "SFR",
+                                "TMR0",
+                                "=",
+                                "80",
+                                "",
+                                "",
+                                "-- ",
+                                "--",
                                 "&"}));
     }
     CAdvancedFixture g;
@@ -440,9 +485,38 @@ TEST(AdvancedPage, SavedAndLoadedWithNamesContinuing) {
     EXPECT_EQ(g.Conditions().Text(4, P::kCondName), "COND4");
 
     // Names continue above the largest loaded number, whatever the order.
-    ASSERT_TRUE(g.Load(Lines({"## ADVPINREGACTIONS", "--", "&", "--", "COND7", "Any", "", "", "", "", "", "", "--",
-                              "GO_2", "Any", "", "", "", "", "", "", "--", "COND2", "Any", "", "", "", "", "", "",
-                              "--", "&"})));
+    ASSERT_TRUE(g.Load(Lines({"## ADVPINREGACTIONS",
+                              "--",
+                              "&",
+                              "--",
+                              "COND7",
+                              "Any",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "--",
+                              "GO_2",
+                              "Any",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "--",
+                              "COND2",
+                              "Any",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "",
+                              "--",
+                              "&"})));
     EXPECT_EQ(g.Page().ConditionList(), "COND7|GO_2|COND2");
     g.Type(g.Conditions(), 4, P::kCondComment, "next");
     EXPECT_EQ(g.Conditions().Text(4, P::kCondName), "COND8");
@@ -452,12 +526,10 @@ TEST(AdvancedPage, SavedAndLoadedWithNamesContinuing) {
 TEST(AdvancedPage, AnOlderWorkbooksTimedStimulusIsConverted) {
     CAdvancedFixture f;
     const std::string old = Lines({
-        "## STIMULUS",
-        "RB0", "unused", "--", "TMR0", "unused", "--", "&",
-        "0", "RB0 <= '1'", "TMR0 <= 3F", "--", "10", "RB0 <= 0", "--", "&",
-        "5", "TMR0", "RB1 <= 1", "--", "&", "--",
-        "GO", "RA0 == 1", "100 cycles", "start", "0", "--",
-        "STOP", "TMR0 != 80", "No", "stop \"it\"", "5", "--", "&",
+        "## STIMULUS", "RB0",        "unused",     "--", "TMR0",        "unused",   "--",         "&",     "0",
+        "RB0 <= '1'",  "TMR0 <= 3F", "--",         "10", "RB0 <= 0",    "--",       "&",          "5",     "TMR0",
+        "RB1 <= 1",    "--",         "&",          "--", "GO",          "RA0 == 1", "100 cycles", "start", "0",
+        "--",          "STOP",       "TMR0 != 80", "No", "stop \"it\"", "5",        "--",         "&",
     });
     ASSERT_TRUE(f.Load(old + "## CLOCK\n&\n", format::kOldLayout));
     EXPECT_EQ(f.Page().SignalNames(), (Cells{"RB0", "TMR0", "RB1"}));
@@ -752,15 +824,15 @@ TEST(AdvancedFindings, SignalsConditionsAndTriggersTheTestbenchCannotUse) {
 
 TEST(AdvancedFindings, ProcessNamesAreTheGeneratorsLabels) {
     CAdvancedFixture f;
-    ASSERT_TRUE(f.Load(AdvancedSection({"RB0"},
-                                       {{"1", "COND1", "1x", "", "", "1"},
-                                        {"2", "COND1", "1x", "", "", "1"},  // disabled: no process
-                                        {"1", "COND2", "1x", "", "", "0"},
-                                        {"1", "COND1", "1x", "", "", "0"},
-                                        {"1", "", "1x", "", "", "0"}},  // no condition: no process
-                                       {{"COND1", "Any", "", "", "", "5", "cyc", ""},
-                                        {"COND2", "Any", "", "", "", "5", "cyc", ""}}) +
-                       "## CLOCK\n&\n"));
+    ASSERT_TRUE(f.Load(
+        AdvancedSection({"RB0"},
+                        {{"1", "COND1", "1x", "", "", "1"},
+                         {"2", "COND1", "1x", "", "", "1"},  // disabled: no process
+                         {"1", "COND2", "1x", "", "", "0"},
+                         {"1", "COND1", "1x", "", "", "0"},
+                         {"1", "", "1x", "", "", "0"}},  // no condition: no process
+                        {{"COND1", "Any", "", "", "", "5", "cyc", ""}, {"COND2", "Any", "", "", "", "5", "cyc", ""}}) +
+        "## CLOCK\n&\n"));
     const std::vector<std::string> names = f.ProcessNames();
     EXPECT_EQ(names, (std::vector<std::string>{"ADVPINREGACTIONS trigger 1 COND1", "ADVPINREGACTIONS trigger 3 COND2",
                                                "ADVPINREGACTIONS trigger 4 COND1_2"}));

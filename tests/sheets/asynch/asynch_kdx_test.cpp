@@ -73,13 +73,17 @@ TEST(AsynchKdx, DirectMessages) {
         CAsynchCounters counters{4, 2};
         EXPECT_EQ(AsynchProcessText(Row(kAsynchDirectMessage, "RCREG", kDirectMessage, c.comment), counters),
                   "process is\n"
-                  "variable packet_RCREG_async__md_5 : string := \"" + c.literal + "\";\n"
-                  "begin\n"
-                  "packetin(packet_RCREG_async__md_5, RCREG, false); // new packet\n"
-                  "report \"Asynchronous Stimulus to RCREG fired : " + c.literal + "\";\n"
-                  "wait;\n"
-                  "end process;\n"
-                  "\n");
+                  "variable packet_RCREG_async__md_5 : string := \"" +
+                      c.literal +
+                      "\";\n"
+                      "begin\n"
+                      "packetin(packet_RCREG_async__md_5, RCREG, false); // new packet\n"
+                      "report \"Asynchronous Stimulus to RCREG fired : " +
+                      c.literal +
+                      "\";\n"
+                      "wait;\n"
+                      "end process;\n"
+                      "\n");
         EXPECT_EQ(counters.directMessages, 5u);
         EXPECT_EQ(counters.fileMessages, 2u);
     }
@@ -88,25 +92,24 @@ TEST(AsynchKdx, DirectMessages) {
 TEST(AsynchKdx, FileMessages) {
     CAsynchCounters counters;
     // Shown file name in the report; every line after the first is appended.
-    EXPECT_EQ(AsynchProcessText(Row(kAsynchFileMessage, "SSPBUF", kFileMessage, "frames.txt", "", "",
-                                    {"\"AB\" 0D", "0A", "FF"}),
-                                counters),
-              "process is\n"
-              "variable packet_SSPBUF_async__mf_1 : string;\n"
-              "begin\n"
-              "packet_SSPBUF_async__mf_1 := \"\"\"AB\"\" 0D\";\n"
-              "packetin(packet_SSPBUF_async__mf_1, SSPBUF, false); // new packet\n"
-              "packet_SSPBUF_async__mf_1 := \"0A\";\n"
-              "packetin(packet_SSPBUF_async__mf_1, SSPBUF, true); // append packet\n"
-              "packet_SSPBUF_async__mf_1 := \"FF\";\n"
-              "packetin(packet_SSPBUF_async__mf_1, SSPBUF, true); // append packet\n"
-              "report \"Asynchronous Stimulus to SSPBUF fired : frames.txt\";\n"
-              "wait;\n"
-              "end process;\n"
-              "\n");
+    EXPECT_EQ(
+        AsynchProcessText(
+            Row(kAsynchFileMessage, "SSPBUF", kFileMessage, "frames.txt", "", "", {"\"AB\" 0D", "0A", "FF"}), counters),
+        "process is\n"
+        "variable packet_SSPBUF_async__mf_1 : string;\n"
+        "begin\n"
+        "packet_SSPBUF_async__mf_1 := \"\"\"AB\"\" 0D\";\n"
+        "packetin(packet_SSPBUF_async__mf_1, SSPBUF, false); // new packet\n"
+        "packet_SSPBUF_async__mf_1 := \"0A\";\n"
+        "packetin(packet_SSPBUF_async__mf_1, SSPBUF, true); // append packet\n"
+        "packet_SSPBUF_async__mf_1 := \"FF\";\n"
+        "packetin(packet_SSPBUF_async__mf_1, SSPBUF, true); // append packet\n"
+        "report \"Asynchronous Stimulus to SSPBUF fired : frames.txt\";\n"
+        "wait;\n"
+        "end process;\n"
+        "\n");
     // Without a comment the report lists the data sent, each followed by a blank.
-    EXPECT_EQ(AsynchProcessText(Row(kAsynchFileMessage, "RCREG", kFileMessage, "", "", "", {"\"x\"", "11"}),
-                                counters),
+    EXPECT_EQ(AsynchProcessText(Row(kAsynchFileMessage, "RCREG", kFileMessage, "", "", "", {"\"x\"", "11"}), counters),
               "process is\n"
               "variable packet_RCREG_async__mf_2 : string;\n"
               "begin\n"

@@ -79,7 +79,9 @@ public:
     std::string cwd;
 };
 
-std::string Testbench(const std::string& body) { return "testbench for\"demo8\" is\nbegin\n" + body + "end testbench;\n"; }
+std::string Testbench(const std::string& body) {
+    return "testbench for\"demo8\" is\nbegin\n" + body + "end testbench;\n";
+}
 
 // ---------------------------------------------------------------- the sheet
 
@@ -95,10 +97,12 @@ TEST(AsynchPage, ClearedSheetHasItsColumnsListsAndTips) {
         EXPECT_EQ(g.ColumnWidth(c), widths[c]);
     }
     EXPECT_EQ(g.ColumnAlignment(P::kColFire), Align::Center);
-    EXPECT_EQ(g.ColumnList(P::kColPin),
-              "RA0|RA1|RA2|RA3|RA4|RA5|RB0|RB1|RB2|RB3|RB4|RB5|RB6|RB7|RC0|RC1|RC2|RC3|RC4|RC5|RC6|RC7|MCLR|RCREG|SSPBUF|");
+    EXPECT_EQ(
+        g.ColumnList(P::kColPin),
+        "RA0|RA1|RA2|RA3|RA4|RA5|RB0|RB1|RB2|RB3|RB4|RB5|RB6|RB7|RC0|RC1|RC2|RC3|RC4|RC5|RC6|RC7|MCLR|RCREG|SSPBUF|");
     EXPECT_EQ(g.ColumnList(P::kColAction), "Set High|Set Low|Toggle|Pulse High|Pulse Low");
-    EXPECT_EQ(g.ColumnList(P::kColUnits), "cyc\tinstruction cycle|ns\tnanosecond|us\tmicrosecond|ms\tmillisecond|sec\tsecond|");
+    EXPECT_EQ(g.ColumnList(P::kColUnits),
+              "cyc\tinstruction cycle|ns\tnanosecond|us\tmicrosecond|ms\tmillisecond|sec\tsecond|");
     EXPECT_EQ(f.page->Sheet().ToolTipOf(0), "Fire Button");
     EXPECT_EQ(f.page->Sheet().ToolTipOf(3), "decimal");
     for (int c : {1, 2, 4, 5}) EXPECT_EQ(f.page->Sheet().ToolTipOf(c), "") << c;
@@ -162,8 +166,8 @@ TEST(AsynchPage, APinStartNameCountsOnlyWhenCommitted) {
         const char* comment;
         long kind;
     } cases[] = {
-        {"SSPBUF", "SSPBUF", "", "7F", kAsynchNotReady},      // another register keeps the message
-        {"RA0", "RA0", "", "", kAsynchNotReady},              // the start name taken: a pin now
+        {"SSPBUF", "SSPBUF", "", "7F", kAsynchNotReady},       // another register keeps the message
+        {"RA0", "RA0", "", "", kAsynchNotReady},               // the start name taken: a pin now
         {"", "", kDirectMessage, "7F", kAsynchDirectMessage},  // nothing taken: nothing changed
     };
     for (const auto& c : cases) {
@@ -359,11 +363,11 @@ TEST(AsynchPage, FiringSetHighAppendsASixLineBody) {
     f.Fill(1, "RA0", kSetHigh);
     ASSERT_TRUE(f.page->PressFire(1));
     EXPECT_EQ(f.Appended(), std::vector<std::string>{Testbench("process is\n"
-                                                              "begin\n"
-                                                              "report \"Asynchronous Stimulus Set High RA0 fired.\";\n"
-                                                              "RA0 <= '1';\n"
-                                                              "wait;\n"
-                                                              "end process;\n")});
+                                                               "begin\n"
+                                                               "report \"Asynchronous Stimulus Set High RA0 fired.\";\n"
+                                                               "RA0 <= '1';\n"
+                                                               "wait;\n"
+                                                               "end process;\n")});
     EXPECT_EQ(f.page->PressedRow(), -1) << "released again";
 }
 
@@ -382,7 +386,8 @@ TEST(AsynchPage, PinActionsAndPulses) {
         SCOPED_TRACE(c.action);
         CAsynchFixture f;
         f.Fill(1, "RB2", c.action, c.width, c.units);
-        if (!c.comment.empty()) f.Grid().SetText(1, P::kColComment, c.comment);  // a pasted comment may hold line breaks
+        if (!c.comment.empty())
+            f.Grid().SetText(1, P::kColComment, c.comment);  // a pasted comment may hold line breaks
         ASSERT_TRUE(f.page->PressFire(1));
         EXPECT_EQ(f.LastAppended(), Testbench("process is\nbegin\nreport \"Asynchronous Stimulus " + c.report +
                                               " fired.\";\n" + c.lines + "wait;\nend process;\n"));
@@ -648,16 +653,15 @@ TEST(AsynchPage, LoadedRowsAreReadyToFire) {
     ASSERT_TRUE(in.ReadLine(next));
     EXPECT_EQ(next, "## ADVANCEDKDX") << "the reader stops after the section";
 
-    const long kinds[] = {kAsynchPinAction, kAsynchPinAction, kAsynchDirectMessage, kAsynchFileMessage,
-                          kAsynchNotReady, kAsynchNotReady};
+    const long kinds[] = {kAsynchPinAction,   kAsynchPinAction, kAsynchDirectMessage,
+                          kAsynchFileMessage, kAsynchNotReady,  kAsynchNotReady};
     for (int r = 1; r <= 6; ++r) EXPECT_EQ(f.page->RowKind(r), kinds[r - 1]) << r;
     EXPECT_EQ(f.Text(1, P::kColWidth), "10");
     EXPECT_EQ(f.Text(1, P::kColUnits), "ms");
     EXPECT_EQ(f.Text(4, P::kColComment), "pk.txt");
     EXPECT_EQ(f.Text(5, P::kColComment), kPacketFileHint);
     EXPECT_EQ(f.Text(6, P::kColComment), "gone.txt");
-    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"Failed to open file " +
-                                                     (dir.Path() / "gone.txt").string()});
+    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"Failed to open file " + (dir.Path() / "gone.txt").string()});
     EXPECT_EQ(f.FireLook(6).label, "");
 
     for (int r = 1; r <= 4; ++r) EXPECT_TRUE(f.page->PressFire(r));
@@ -666,7 +670,8 @@ TEST(AsynchPage, LoadedRowsAreReadyToFire) {
     EXPECT_NE(f.Appended()[3].find(":= \"11 22\";"), std::string::npos);
 
     // What was loaded saves back as it was read.
-    EXPECT_EQ(f.Saved(), section.substr(section.find("## ASYNCH"), section.find("&\n## ADV") + 2 - section.find("## ASYNCH")));
+    EXPECT_EQ(f.Saved(),
+              section.substr(section.find("## ASYNCH"), section.find("&\n## ADV") + 2 - section.find("## ASYNCH")));
 }
 
 // Records another tool or a hand edit may leave: each row loads with the
@@ -686,12 +691,18 @@ TEST(AsynchPage, OddRecordsLoadAsTheCellRulesMakeThem) {
         {"RA0\n\n2 ms\nnote", {"RA0", "", "2", "ms", "note"}, kAsynchNotReady, kPinActions},
         {"\nToggle\n\nnote", {"", kToggle, "", "", "note"}, kAsynchPinAction, kMessageActions},
         {"RCREG\nSet Low\n\n", {"RCREG", kSetLow, "", "", ""}, kAsynchPinAction, kMessageActions},
-        {"RCREG\nDirect Message\n\n", {"RCREG", kDirectMessage, "", "", kDirectMessageHint}, kAsynchNotReady,
+        {"RCREG\nDirect Message\n\n",
+         {"RCREG", kDirectMessage, "", "", kDirectMessageHint},
+         kAsynchNotReady,
          kMessageActions},
         {"RCREG\nDirect Message\n5 us\n(Type here: e.g. \"a string\" or 1FF 8E)",
-         {"RCREG", kDirectMessage, "5", "us", kDirectMessageHint}, kAsynchNotReady, kMessageActions},
+         {"RCREG", kDirectMessage, "5", "us", kDirectMessageHint},
+         kAsynchNotReady,
+         kMessageActions},
         {"RA1\nDirect Message\n\n01", {"RA1", kDirectMessage, "", "", "01"}, kAsynchDirectMessage, kPinActions},
-        {"SSPBUF\nFile Message\n\n", {"SSPBUF", kFileMessage, "", "", kPacketFileHint}, kAsynchNotReady,
+        {"SSPBUF\nFile Message\n\n",
+         {"SSPBUF", kFileMessage, "", "", kPacketFileHint},
+         kAsynchNotReady,
          kMessageActions},
     };
     for (const auto& c : cases) {
@@ -880,7 +891,9 @@ TEST(AsynchFindings, RowsThatCannotBeFiredAndWhy) {
         {"a packet file that is not there",
          "SSPBUF\nFile Message\n\nmissing.pkt",
          {"ASYNCH row 1 file-not-found: the packet file \"missing.pkt\" cannot be opened: the row cannot be fired"}},
-        {"an action of no list", "RA0\nExplode\n\n", {"ASYNCH row 1 not-ready: not ready: \"Explode\" is no action the row can fire"}},
+        {"an action of no list",
+         "RA0\nExplode\n\n",
+         {"ASYNCH row 1 not-ready: not ready: \"Explode\" is no action the row can fire"}},
     };
     for (const auto& c : cases) {
         CAsynchFixture f;

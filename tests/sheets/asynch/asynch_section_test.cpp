@@ -53,17 +53,16 @@ void ExpectRecords(const std::vector<CAsynchRecord>& got, std::initializer_list<
 
 TEST(AsynchSection, WritesOneRecordPerRow) {
     CStringWriter out;
-    WriteAsynchSection(out, {Row("RA0", kPulseLow, "10", "ms", "slow"), Row("RA1", kPulseHigh, "3", "cyc"),
-                             Row("RA2", kPulseHigh, "4", "ns"), Row("RA3", kSetHigh, "", "us"),
-                             Row("RA4", kPulseLow, "", "us"),
-                             Row("RCREG", kDirectMessage, "", "", kDirectMessageHint),
-                             Row("SSPBUF", kFileMessage, "", "", "pk.txt")});
+    WriteAsynchSection(
+        out, {Row("RA0", kPulseLow, "10", "ms", "slow"), Row("RA1", kPulseHigh, "3", "cyc"),
+              Row("RA2", kPulseHigh, "4", "ns"), Row("RA3", kSetHigh, "", "us"), Row("RA4", kPulseLow, "", "us"),
+              Row("RCREG", kDirectMessage, "", "", kDirectMessageHint), Row("SSPBUF", kFileMessage, "", "", "pk.txt")});
     EXPECT_EQ(out.Text(),
               "## ASYNCH\n"
               "Pin\nRA0\nPulse Low\n10 ms\nslow\n3\n--\n"
               "Pin\nRA1\nPulse High\n3 cyc\n\n-1\n--\n"  // "cyc" is no KDX unit word
               "Pin\nRA2\nPulse High\n4 ns\n\n1\n--\n"
-              "Pin\nRA3\nSet High\n\n\n-1\n--\n"  // no width, no units line
+              "Pin\nRA3\nSet High\n\n\n-1\n--\n"     // no width, no units line
               "Pin\nRA4\nPulse Low\n us\n\n2\n--\n"  // a pulse keeps its unit without a width
               "Pin\nRCREG\nDirect Message\n\n(Type here: e.g. \"a string\" or 1FF 8E)\n-1\n--\n"
               "Pin\nSSPBUF\nFile Message\n\npk.txt\n-1\n--\n"
@@ -78,16 +77,16 @@ TEST(AsynchSection, ReadsRecordsUpToTheEnd) {
     std::string next;
     const auto records = Read(
         "Pin\nRA0\nPulse Low\n10 ms\nslow\n3\n--\n"
-        "--\n"                                     // a stray separator is skipped
+        "--\n"                                        // a stray separator is skipped
         "SFR\nRCREG\nDirect Message\n\n7F\n-1\n--\n"  // the opening line is not looked at
         "Pin\nRB0\nPulse High\n5\n\n0\n--\n"          // width without units
         "Pin\nRB1\nPulse High\n7 a b\n\n0\n--\n"      // units are all after the first blank
         "Pin\nRB2\nPulse High\n \n\n0\n--\n"          // a blank line is a width line
-        "Pin\nRB3\nPulse High\n 5  us \n\n2\n--\n"     // blanks around the width and units
-        "Pin\nRB4\nPulse Low\n\t9\tns\n\n1\n--\n"        // tabs are blanks too
-        "Pin\nRB5\nPulse High\n us\n\n2\n--\n"           // a unit without a width
-        "Pin\nRB6\nPulse Low\nms \n\n3\n--\n"            // a unit word is never the width
-        "Pin\nRB7\nPulse Low\n12\n\n3\n--\n"             // a number alone is the width
+        "Pin\nRB3\nPulse High\n 5  us \n\n2\n--\n"    // blanks around the width and units
+        "Pin\nRB4\nPulse Low\n\t9\tns\n\n1\n--\n"     // tabs are blanks too
+        "Pin\nRB5\nPulse High\n us\n\n2\n--\n"        // a unit without a width
+        "Pin\nRB6\nPulse Low\nms \n\n3\n--\n"         // a unit word is never the width
+        "Pin\nRB7\nPulse Low\n12\n\n3\n--\n"          // a number alone is the width
         "&\n"
         "## ADVANCEDKDX\n",
         &next);

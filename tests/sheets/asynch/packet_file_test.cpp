@@ -27,7 +27,9 @@ TEST(PacketFile, WalksPacketsInOrderAndWrapsToTheFirst) {
         std::string bytes;
         std::vector<Packet> fires;
     } cases[] = {
-        {"blank lines and comments separate", "A1\nA2\n\nB1\n// note\nC1\n", {{"A1", "A2"}, {"B1"}, {"C1"}, {"A1", "A2"}}},
+        {"blank lines and comments separate",
+         "A1\nA2\n\nB1\n// note\nC1\n",
+         {{"A1", "A2"}, {"B1"}, {"C1"}, {"A1", "A2"}}},
         {"waits separate and are not sent",
          "wait 10 ms\nX1\nrand 1 5 us\nX2\nX3\nwait 2 ic\n",
          {{"X1"}, {"X2", "X3"}, {"X1"}}},

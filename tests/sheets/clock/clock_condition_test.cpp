@@ -27,8 +27,8 @@ TEST(ClockCondition, EachTextReadsAsOneKindWithItsParts) {
         {"100 cyc", K::Cycle, "100"},
         {"50 cyc+", K::Cycle, "50", false, true},
         {"0 cyc", K::Cycle, "0"},
-        {"100 ic", K::Cycle, "100"},  // the file's unit, not yet rewritten
-        {"100cyc", K::None, ""},      // no blank before the unit
+        {"100 ic", K::Cycle, "100"},    // the file's unit, not yet rewritten
+        {"100cyc", K::None, ""},        // no blank before the unit
         {"5 cyc+ 3 cyc", K::None, ""},  // "cyc+" is the unit once it occurs
         {"1cyc2 cyc", K::Cycle, "1ic2"},
         {"RB0 is High", K::PinLevel, "RB0", true},
@@ -49,7 +49,7 @@ TEST(ClockCondition, EachTextReadsAsOneKindWithItsParts) {
 }
 
 TEST(ClockCondition, AnAddressIsHexadecimalDigitsOnly) {
-    const std::pair<const char*, bool> cases[] = {{"01F4", true}, {"1f4", true}, {"0", true}, {"", false},
+    const std::pair<const char*, bool> cases[] = {{"01F4", true},  {"1f4", true},   {"0", true},     {"", false},
                                                   {"main", false}, {"1F4 ", false}, {"0x1F4", false}};
     for (const auto& [value, address] : cases) EXPECT_EQ(IsProgramAddress(value), address) << value;
 }

@@ -20,8 +20,8 @@ std::pair<int, int> Cell(int row, int col) { return {row, col}; }
 TEST(ClockSheet, ColumnsListsTipsAndGroupsAsBuilt) {
     CClockFixture f;
     CGrid& grid = f.Grid();
-    EXPECT_EQ(f.RowTexts(0), (std::vector<std::string>{"Label", "Pin", "Initial", "Low Cycles", "High Cycles",
-                                                       "Begin", "End", "Comments"}));
+    EXPECT_EQ(f.RowTexts(0), (std::vector<std::string>{"Label", "Pin", "Initial", "Low Cycles", "High Cycles", "Begin",
+                                                       "End", "Comments"}));
     EXPECT_EQ(grid.Rows(), 8);
     EXPECT_EQ(grid.FixedRows(), 1);
     EXPECT_EQ(grid.ColumnList(P::kColInitial), "Low|High");

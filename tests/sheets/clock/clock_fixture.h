@@ -124,8 +124,8 @@ public:
     // The enabled controls of a group, by id, in the order of the window.
     std::vector<int> EnabledIn(int col) {
         const int first = FirstOption(col);
-        const std::set<int> ids = {first, first + 1, first + 2, first + 3, PcBox(col), CyclesBox(col),
-                                   CyclesFrom(col), PinBox(col), LevelBox(col)};
+        const std::set<int> ids = {first,          first + 1,       first + 2,   first + 3,    PcBox(col),
+                                   CyclesBox(col), CyclesFrom(col), PinBox(col), LevelBox(col)};
         std::vector<int> out;
         for (CControl* c : page->Window()->Children())
             if (ids.count(c->Id()) && c->IsEnabled()) out.push_back(c->Id());

@@ -146,8 +146,8 @@ TEST(ClockKdx, TheProgramCounterLiteral) {
         {"PC = main", true, "PC == main"},
         {"PC = 01F4", false, "PC == 16#01F4#"},
         {"PC = beef", false, "PC == 16#beef#"},
-        {"PC = BEEF", true, "PC == BEEF"},      // a symbol that reads like an address
-        {"PC = reset", false, "PC == reset"},   // a label the program does not have yet
+        {"PC = BEEF", true, "PC == BEEF"},     // a symbol that reads like an address
+        {"PC = reset", false, "PC == reset"},  // a label the program does not have yet
     };
     for (const auto& c : cases) {
         CClockRow row = Clock();
@@ -155,7 +155,8 @@ TEST(ClockKdx, TheProgramCounterLiteral) {
         row.beginOnCodeSymbol = c.onCodeSymbol;
         const std::string text = Generate(row);
         EXPECT_NE(text.find(std::string("    begin\n        wait until ") + c.test + ";\n"), std::string::npos)
-            << c.condition << "\n" << text;
+            << c.condition << "\n"
+            << text;
     }
 }
 
@@ -165,11 +166,11 @@ TEST(ClockKdx, TheFinalWaitFollowsTheKindsOfBeginAndEnd) {
         const char* end;
         bool waits;
     } cases[] = {
-        {"At Start", "Never", false},        {"At Start", "20 cyc", true},      {"At Start", "20 cyc+", true},
-        {"At Start", "RB1 is Low", true},    {"At Start", "PC = main", true},   {"5 cyc", "Never", true},
-        {"5 cyc", "RB1 is Low", true},       {"5 cyc+", "20 cyc", true},        {"5 cyc+", "20 cyc+", false},
-        {"5 cyc+", "Never", false},          {"RB1 is High", "Never", false},   {"RB1 is High", "20 cyc", true},
-        {"PC = main", "RB1 is Low", false},  {"PC = main", "20 cyc+", false},
+        {"At Start", "Never", false},       {"At Start", "20 cyc", true},    {"At Start", "20 cyc+", true},
+        {"At Start", "RB1 is Low", true},   {"At Start", "PC = main", true}, {"5 cyc", "Never", true},
+        {"5 cyc", "RB1 is Low", true},      {"5 cyc+", "20 cyc", true},      {"5 cyc+", "20 cyc+", false},
+        {"5 cyc+", "Never", false},         {"RB1 is High", "Never", false}, {"RB1 is High", "20 cyc", true},
+        {"PC = main", "RB1 is Low", false}, {"PC = main", "20 cyc+", false},
     };
     for (const auto& c : cases) {
         CClockRow row = Clock();

@@ -186,11 +186,10 @@ TEST(ClockSectionOfThePage, SavedLoadedAndSavedAgainTheSame) {
     const std::string saved = f.Section();
     EXPECT_FALSE(f.Page().IsDirty());
     EXPECT_EQ(saved, Lines({
-                         "## CLOCK",
-                         "sclk", "RB0", "Always", "Never", "High", "3", "2", "at once", "--",
-                         "", "RB1", "PC = cyclic_isr", "30 cyc+", "Low", "8", "7", "", "--",
-                         "", "RB2", "RA0 is High", "PC = 00FF", "Low", "1", "1", "--", "--",
-                         "&",
+                         "## CLOCK", "sclk", "RB0", "Always",          "Never",     "High", "3", "2", "at once",
+                         "--",       "",     "RB1", "PC = cyclic_isr", "30 cyc+",   "Low",  "8", "7", "",
+                         "--",       "",     "RB2", "RA0 is High",     "PC = 00FF", "Low",  "1", "1", "--",
+                         "--",       "&",
                      }));
     const std::string generated = f.Generate();
     EXPECT_NE(generated.find("        wait until PC == cyclic_isr;\n"), std::string::npos) << generated;
@@ -210,10 +209,8 @@ TEST(ClockSectionOfThePage, LoadingRewritesOlderCountsAndShowsTheFirstRow) {
     CClockFixture f;
     FillPlain(f, 1, "RC7", "old");  // replaced by the load
     const std::string section = Lines({
-        "## CLOCK",
-        "a", "RB0", "100 ic+", "Always", "Low", "3", "2", "", "--",
-        "b", "RB1", "PC = tick_ic", "RB4 is High", "High", "1", "1", "", "--",
-        "&",
+        "## CLOCK", "a",   "RB0",          "100 ic+",     "Always", "Low", "3", "2", "",   "--",
+        "b",        "RB1", "PC = tick_ic", "RB4 is High", "High",   "1",   "1", "",  "--", "&",
     });
     // Every format version reads the one layout.
     for (const char* version : {format::kOldest, format::kOldLayout, format::kNoAsynch, format::kCurrent}) {
@@ -240,10 +237,8 @@ TEST(ClockSectionOfThePage, LoadingRewritesOlderCountsAndShowsTheFirstRow) {
 TEST(ClockSectionOfThePage, TheGroupsShowALoadedConditionAsTheProcessTakesIt) {
     CClockFixture f;
     ASSERT_TRUE(f.Load(Lines({
-        "## CLOCK",
-        "a", "RB0", "Always", "RB4 is  High", "Low", "3", "2", "", "--",
-        "b", "RB1", "5 ic+ 3 ic", "Never", "Low", "3", "2", "", "--",
-        "&",
+        "## CLOCK", "a",   "RB0",        "Always", "RB4 is  High", "Low", "3", "2", "",   "--",
+        "b",        "RB1", "5 ic+ 3 ic", "Never",  "Low",          "3",   "2", "",  "--", "&",
     })));
     ASSERT_TRUE(f.Grid().UserMoveTo(1, P::kColLabel));
     EXPECT_TRUE(f.Radio(IDC_END_PIN).IsChecked());
@@ -296,9 +291,10 @@ TEST(ClockSectionOfThePage, TheWorkbookFileCarriesTheClocks) {
     EXPECT_EQ(f.Text(1, B), "At Start");
 
     // The oldest layout has a configuration section first, which the file skips.
-    dir.Write("old.sbs", "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v1.10.00\r\n"
-                         "## DEVICE:  DEMO8\r\n\r\n## CONFIG\r\n## CLOCK\r\n&\r\n"
-                         "## CLOCK\r\nold\r\nRB5\r\n20 ic\r\nNever\r\nHigh\r\n1\r\n1\r\n\r\n--\r\n&\r\n");
+    dir.Write("old.sbs",
+              "## KDX Builder Setup File: Do not edit!!\r\n\r\n## VERSION: 1\r\n## FORMAT:  v1.10.00\r\n"
+              "## DEVICE:  DEMO8\r\n\r\n## CONFIG\r\n## CLOCK\r\n&\r\n"
+              "## CLOCK\r\nold\r\nRB5\r\n20 ic\r\nNever\r\nHigh\r\n1\r\n1\r\n\r\n--\r\n&\r\n");
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
     EXPECT_EQ(f.RowTexts(1), (std::vector<std::string>{"old", "RB5", "High", "1", "1", "20 cyc", "Never", ""}));
 }
@@ -400,7 +396,8 @@ TEST(ClockFindings, RowsTheTestbenchLeavesOutAndClocksThatNeverAdvance) {
              FillPlain(f, 3, "RB1");
          },
          {}},
-        {"counts without conditions", [](CClockFixture& f) { f.Fill(1, "RB0", "Low", "2", "3"); },
+        {"counts without conditions",
+         [](CClockFixture& f) { f.Fill(1, "RB0", "Low", "2", "3"); },
          {"CLOCK row 1 not-ready: not ready: no Begin, End" + leftOut}},
         {"a pin and a condition alone",
          [](CClockFixture& f) {
@@ -462,13 +459,11 @@ TEST(ClockFindings, ProcessNamesAreTheOnesTheNextGenerationGives) {
     // A typed label never holds the cell's placeholder text, a workbook file's
     // may: to the generator it is a label like any other.
     ASSERT_TRUE(f.Load(Lines({
-        "## CLOCK",
-        "sclk", "RB0", "Always", "Never", "Low", "1", "1", "", "--",
-        "", "RB1", "Always", "Never", "Low", "1", "1", "", "--",
-        kOptionalHint, "RB2", "Always", "Never", "Low", "1", "1", "", "--",
-        "", "RB3", "Always", "Never", "Low", "", "1", "", "--",  // incomplete: no process, no number
-        "", "RB4", "Always", "Never", "Low", "1", "1", "", "--",
-        "&",
+        "## CLOCK", "sclk",   "RB0",    "Always", "Never", "Low", "1",  "1",  "",   "--",
+        "",         "RB1",    "Always", "Never",  "Low",   "1",   "1",  "",   "--", kOptionalHint,
+        "RB2",      "Always", "Never",  "Low",    "1",     "1",   "",   "--", "",   "RB3",
+        "Always",   "Never",  "Low",    "",       "1",     "",    "--",  // incomplete: no process, no number
+        "",         "RB4",    "Always", "Never",  "Low",   "1",   "1",  "",   "--", "&",
     })));
     EXPECT_EQ(f.ProcessNames(), (std::vector<std::string>{"CLOCK row 1 sclk", "CLOCK row 2 clk_1 (made up)",
                                                           "CLOCK row 3 (optional)", "CLOCK row 5 clk_2 (made up)"}));

@@ -70,9 +70,9 @@ TEST(ClockSection, ReadsBackWhatWasWritten) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(next, "## STIMULUSFILE");
     const CClockRecord& r = records[0];
-    EXPECT_EQ((std::vector<std::string>{r.label, r.pin, r.begin, r.end, r.initial, r.highCycles, r.lowCycles,
-                                        r.comment}),
-              (std::vector<std::string>{"sclk", "RB0", "At Start", "RB1 is High", "Low", "3", "2", "--"}));
+    EXPECT_EQ(
+        (std::vector<std::string>{r.label, r.pin, r.begin, r.end, r.initial, r.highCycles, r.lowCycles, r.comment}),
+        (std::vector<std::string>{"sclk", "RB0", "At Start", "RB1 is High", "Low", "3", "2", "--"}));
     EXPECT_EQ(records[1].begin, "100 cyc+");
     EXPECT_EQ(records[1].end, "PC = cyclic_isr");
     EXPECT_EQ(records[1].comment, "&");
@@ -80,16 +80,11 @@ TEST(ClockSection, ReadsBackWhatWasWritten) {
 
 TEST(ClockSection, ConditionsAsTheSheetShowsThem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Always", "At Start"},
-        {"Never", "Never"},
-        {"100 ic", "100 cyc"},
-        {"50 ic+", "50 cyc+"},
-        {"100 cyc", "100 cyc"},
-        {"PC = tick_ic", "PC = tick_ic"},      // the program's name
-        {"PC = Always", "PC = Always"},
-        {"tick is High", "tick is High"},      // the host's name
-        {"RB0 is Low", "RB0 is Low"},
-        {"", ""},
+        {"Always", "At Start"},         {"Never", "Never"},
+        {"100 ic", "100 cyc"},          {"50 ic+", "50 cyc+"},
+        {"100 cyc", "100 cyc"},         {"PC = tick_ic", "PC = tick_ic"},  // the program's name
+        {"PC = Always", "PC = Always"}, {"tick is High", "tick is High"},  // the host's name
+        {"RB0 is Low", "RB0 is Low"},   {"", ""},
     };
     for (const auto& [file, sheet] : cases) EXPECT_EQ(ClockConditionFromFile(file), sheet) << file;
 }

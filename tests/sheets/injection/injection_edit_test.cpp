@@ -27,7 +27,7 @@ TEST(InjectionSheet, ColumnsListsAndTipsAsBuilt) {
     EXPECT_EQ(g.Rows(), 14);
     EXPECT_EQ(g.FixedRows(), 1);
     EXPECT_EQ(f.RowTexts(0), (std::vector<std::string>{"Label", "Reg / Var", "Trigger", "PC Value", "Width",
-                                                        "Data Filename", "Wrap", "Format", "Comments"}));
+                                                       "Data Filename", "Wrap", "Format", "Comments"}));
     const int widths[] = {800, 900, 800, 800, 550, 1550, 620, 650, 1000};
     for (int c = 0; c < 9; ++c) EXPECT_EQ(g.ColumnWidth(c), widths[c]) << c;
     EXPECT_EQ(g.ColumnList(1), "RCREG|ADRESH|ADRESL|PORTB|TMR1L|SSPBUF|---------|count|rx_buffer|adc_value|tick_flag|");
@@ -49,8 +49,8 @@ TEST(InjectionSheet, ANewRowTakesTwoClicksAndStartsWithTheDefaults) {
     g.UserClick(1, P::kColRegister);  // makes the row, but stays where it was
     EXPECT_NE(g.CurrentCol(), P::kColRegister);
     EXPECT_EQ(f.page->LastDefinedRow(), 1);
-    EXPECT_EQ(f.RowTexts(1), (std::vector<std::string>{"(optional)", "RCREG", "Demand", "", "1",
-                                                        "Browse for Filename", "Yes", "Hex", "(optional)"}));
+    EXPECT_EQ(f.RowTexts(1), (std::vector<std::string>{"(optional)", "RCREG", "Demand", "", "1", "Browse for Filename",
+                                                       "Yes", "Hex", "(optional)"}));
     EXPECT_EQ(f.page->TriggerCode(1), regsheet::kCodeDemand);
     EXPECT_TRUE(g.UserClick(1, P::kColRegister));
     EXPECT_EQ(g.CurrentRow(), 1);
@@ -143,8 +143,10 @@ TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
         {"clk1", "", {"This label is already being used."}},
         {"ab$cd", "ab", {}},
         {"_a", "", {"A label must start with an alphabetic character."}},
-        {"$a", "", {"A label can use only letters, digits, and underline characters.",
-                    "A label must start with an alphabetic character."}},
+        {"$a",
+         "",
+         {"A label can use only letters, digits, and underline characters.",
+          "A label must start with an alphabetic character."}},
         {"a__b", "", {"A label may not include two successive underline characters."}},
         {"inj2", "inj2", {}},
     };
@@ -167,18 +169,18 @@ TEST(InjectionSheet, TypedRegistersBecomeNamesOrAddresses) {
         const char* cell;
     };
     const Case cases[] = {
-        {"PORTB", "PORTB"},       // an injection register
-        {"count", "count"},       // a program variable
-        {"", "RCREG"},            // emptied: the default register
-        {"6", "PORTB"},           // the injection register at that address
-        {"5", "RCREG"},           // PORTA is there, but takes no injection
-        {"20", "020"},            // no SFR there: the address, three digits
-        {"FF0", "1FF"},           // beyond the data range: its top
-        {" 1e ", "ADRESH"},       // blanks trimmed
-        {"zz", "RCREG"},          // no digits: address 0 (INDF), no injection register
-        {"---------", "count"},   // the separator: the item after it
-        {"portb", "RCREG"},       // names match exactly, or are read as addresses (0 here)
-        {"b0rt", "0B0"},          // hex digits up to the first other character
+        {"PORTB", "PORTB"},      // an injection register
+        {"count", "count"},      // a program variable
+        {"", "RCREG"},           // emptied: the default register
+        {"6", "PORTB"},          // the injection register at that address
+        {"5", "RCREG"},          // PORTA is there, but takes no injection
+        {"20", "020"},           // no SFR there: the address, three digits
+        {"FF0", "1FF"},          // beyond the data range: its top
+        {" 1e ", "ADRESH"},      // blanks trimmed
+        {"zz", "RCREG"},         // no digits: address 0 (INDF), no injection register
+        {"---------", "count"},  // the separator: the item after it
+        {"portb", "RCREG"},      // names match exactly, or are read as addresses (0 here)
+        {"b0rt", "0B0"},         // hex digits up to the first other character
     };
     CInjectionFixture f;
     const int row = f.NewRow();
@@ -285,7 +287,7 @@ TEST(InjectionSheet, PcValuesAreCodeLabelsOrAddressesInTheProgramRange) {
         const char* typed;
         const char* cell;
     };
-    const Case cases[] = {{"1a", "001A"}, {"2abc", "1FFF"}, {"main", "main"}, {" 12 ", "0012"}, {"", ""},
+    const Case cases[] = {{"1a", "001A"},   {"2abc", "1FFF"}, {"main", "main"}, {" 12 ", "0012"}, {"", ""},
                           {"12zz", "1200"}, {"1g", "0010"},   {"x1", "0001"},   {"Main", "0A00"}};
     CInjectionFixture f;
     const int row = f.AddRow("PORTB", "PC = ", "a.txt");
@@ -553,8 +555,8 @@ TEST(InjectionSheet, ApplySendsTheProcessesWithTheLabelsAndVariablesTheyShare) {
     EXPECT_NE(text.find("        variable rand_seed1_RCREG : integer := 100;\n"
                         "        variable rand_seed2_RCREG : integer := 101;\n"),
               std::string::npos);
-    const std::string tail = Lines({"        file_close(data_file_RCREG);", "    end process uart;", "",
-                                    "end testbench;", ""});
+    const std::string tail =
+        Lines({"        file_close(data_file_RCREG);", "    end process uart;", "", "end testbench;", ""});
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }

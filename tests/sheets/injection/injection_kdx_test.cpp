@@ -220,8 +220,7 @@ TEST(InjectionKdx, AMessageRowReadsItsPacketFileInsideTheSimulator) {
     CInjectionRow row = Row("RCREG", "Message", "frames.txt", Kind::PageRegister);
     row.format = "Pkt";
     row.wrap = "No";
-    EXPECT_EQ(Generate({row}, 1, {17, 32767}),
-              Lines(MessageProcess("Register Injection (message-based)", "", true)));
+    EXPECT_EQ(Generate({row}, 1, {17, 32767}), Lines(MessageProcess("Register Injection (message-based)", "", true)));
 }
 
 TEST(InjectionKdx, OnlyWrapNoStopsTheMessageProcessForGood) {

@@ -28,18 +28,62 @@ TEST(InjectionSection, ASaveWritesTheRowsWithAFileInNineLines) {
     ASSERT_TRUE(g.UserChooseValue(third, P::kColFormat, "Raw"));
     ASSERT_TRUE(g.UserEdit(browsing, P::kColFile, "Browse for Filename"));  // not written again
     EXPECT_EQ(f.Section(), Lines({"## STIMULUSFILE",
-                                  "inj1", "PORTB", "PC = ", "001A", "1", "a.txt", "Hex", "No", "(optional)", "--",
-                                  "(optional)", "count", "PC = ", "", "1", "c.txt", "Raw", "Yes", "a variable", "--",
+                                  "inj1",
+                                  "PORTB",
+                                  "PC = ",
+                                  "001A",
+                                  "1",
+                                  "a.txt",
+                                  "Hex",
+                                  "No",
+                                  "(optional)",
+                                  "--",
+                                  "(optional)",
+                                  "count",
+                                  "PC = ",
+                                  "",
+                                  "1",
+                                  "c.txt",
+                                  "Raw",
+                                  "Yes",
+                                  "a variable",
+                                  "--",
                                   "&"}));
 }
 
 TEST(InjectionSection, TheCurrentLayoutReadsBackAsSaved) {
     const std::string section = Lines({"## STIMULUSFILE",
-                                       "inj1", "PORTB", "PC = ", "001A", "1", "a.txt", "Hex", "No", "(optional)", "--",
-                                       "(optional)", "RCREG", "Message", "", "1", "frames.txt", "Pkt", "Yes", "uart",
+                                       "inj1",
+                                       "PORTB",
+                                       "PC = ",
+                                       "001A",
+                                       "1",
+                                       "a.txt",
+                                       "Hex",
+                                       "No",
+                                       "(optional)",
                                        "--",
-                                       "(optional)", "020", "Demand", "", "8", "b.txt", "Dec", "Yes", "(optional)",
-                                       "--", "&"});
+                                       "(optional)",
+                                       "RCREG",
+                                       "Message",
+                                       "",
+                                       "1",
+                                       "frames.txt",
+                                       "Pkt",
+                                       "Yes",
+                                       "uart",
+                                       "--",
+                                       "(optional)",
+                                       "020",
+                                       "Demand",
+                                       "",
+                                       "8",
+                                       "b.txt",
+                                       "Dec",
+                                       "Yes",
+                                       "(optional)",
+                                       "--",
+                                       "&"});
     CInjectionFixture f;
     ASSERT_TRUE(f.Load("## CLOCK\n&\n" + section));
     EXPECT_EQ(f.page->LastDefinedRow(), 3);
@@ -58,12 +102,12 @@ TEST(InjectionSection, TheCurrentLayoutReadsBackAsSaved) {
 
 TEST(InjectionSection, TheOldestLayoutSplitsItsTriggerLine) {
     CInjectionFixture f;
-    ASSERT_TRUE(f.Load(Lines({"## STIMULUSFILE",
-                              "inj1", "PORTB", "a.txt", "Hex", "Yes", "PC = 1A", "--",
-                              "(optional)", "ADRESH", "b.txt", "Dec", "No", "Demand", "--",
-                              "(optional)", "ADRESL", "c.txt", "Raw", "No", "PC", "--",
-                              "(optional)", "TMR1L", "d.txt", "Raw", "No", "Demand ", "--", "&"}),
-                       "v1.10.00"));
+    ASSERT_TRUE(
+        f.Load(Lines({"## STIMULUSFILE", "inj1",   "PORTB", "a.txt",   "Hex", "Yes",    "PC = 1A",    "--",
+                      "(optional)",      "ADRESH", "b.txt", "Dec",     "No",  "Demand", "--",         "(optional)",
+                      "ADRESL",          "c.txt",  "Raw",   "No",      "PC",  "--",     "(optional)", "TMR1L",
+                      "d.txt",           "Raw",    "No",    "Demand ", "--",  "&"}),
+               "v1.10.00"));
     EXPECT_EQ(f.RowTexts(1), (Row{"inj1", "PORTB", "PC = ", "1A", "1", "a.txt", "Yes", "Hex", ""}));
     EXPECT_EQ(f.RowTexts(2), (Row{"(optional)", "ADRESH", "Demand", "", "1", "b.txt", "No", "Dec", ""}));
     EXPECT_EQ(f.RowTexts(3), (Row{"(optional)", "ADRESL", "PC = ", "", "1", "c.txt", "No", "Raw", ""}));
@@ -75,12 +119,61 @@ TEST(InjectionSection, TheOldestLayoutSplitsItsTriggerLine) {
 
 TEST(InjectionSection, DemandOnAMessageRegisterBecomesAMessageRowWithOneNoticeEach) {
     const std::string section = Lines({"## STIMULUSFILE",
-                                       "(optional)", "RCREG", "Demand", "", "a.txt", "Hex", "Yes", "(optional)", "--",
-                                       "(optional)", "ADRESH", "Demand", "", "b.txt", "Hex", "Yes", "x", "--",
-                                       "(optional)", "SSPBUF", "Demand", "", "c.txt", "Dec", "No", "(optional)", "--",
-                                       "(optional)", "PORTB", "PC = ", "0010", "d.txt", "KDX", "No", "", "--",
-                                       "(optional)", "SSPBUF", "Message", "", "e.txt", "Raw", "No", "", "--",
-                                       "(optional)", "TMR1L", "Later", "", "f.txt", "Hex", "No", "", "--", "&"});
+                                       "(optional)",
+                                       "RCREG",
+                                       "Demand",
+                                       "",
+                                       "a.txt",
+                                       "Hex",
+                                       "Yes",
+                                       "(optional)",
+                                       "--",
+                                       "(optional)",
+                                       "ADRESH",
+                                       "Demand",
+                                       "",
+                                       "b.txt",
+                                       "Hex",
+                                       "Yes",
+                                       "x",
+                                       "--",
+                                       "(optional)",
+                                       "SSPBUF",
+                                       "Demand",
+                                       "",
+                                       "c.txt",
+                                       "Dec",
+                                       "No",
+                                       "(optional)",
+                                       "--",
+                                       "(optional)",
+                                       "PORTB",
+                                       "PC = ",
+                                       "0010",
+                                       "d.txt",
+                                       "KDX",
+                                       "No",
+                                       "",
+                                       "--",
+                                       "(optional)",
+                                       "SSPBUF",
+                                       "Message",
+                                       "",
+                                       "e.txt",
+                                       "Raw",
+                                       "No",
+                                       "",
+                                       "--",
+                                       "(optional)",
+                                       "TMR1L",
+                                       "Later",
+                                       "",
+                                       "f.txt",
+                                       "Hex",
+                                       "No",
+                                       "",
+                                       "--",
+                                       "&"});
     for (const char* version : {"v1.10.01", "v1.20.00", "v1.20.50"}) {
         CInjectionFixture f;
         ASSERT_TRUE(f.Load(section, version)) << version;
@@ -112,10 +205,10 @@ TEST(InjectionSection, DemandOnAMessageRegisterBecomesAMessageRowWithOneNoticeEa
 }
 
 TEST(InjectionSection, SevenLinesWithoutWidthUpToVersion130) {
-    const std::string section = Lines({"## STIMULUSFILE",
-                                       "(optional)", "RCREG", "Demand", "", "a.txt", "Hex", "Yes", "(optional)", "--",
-                                       "(optional)", "PORTB", "PC = ", "0010", "b.txt", "KDX", "No", "", "--",
-                                       "(optional)", "SSPBUF", "Later", "", "c.txt", "Raw", "No", "", "--", "&"});
+    const std::string section = Lines(
+        {"## STIMULUSFILE", "(optional)", "RCREG", "Demand", "",      "a.txt", "Hex", "Yes", "(optional)", "--",
+         "(optional)",      "PORTB",      "PC = ", "0010",   "b.txt", "KDX",   "No",  "",    "--",         "(optional)",
+         "SSPBUF",          "Later",      "",      "c.txt",  "Raw",   "No",    "",    "--",  "&"});
     for (const char* version : {"v1.20.51", "v1.30.00"}) {
         CInjectionFixture f;
         ASSERT_TRUE(f.Load(section, version)) << version;

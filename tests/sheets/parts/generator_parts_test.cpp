@@ -127,8 +127,15 @@ TEST(GeneratorParts, AdvancedCountsRepeatedLabelsAcrossParts) {
     for (int c = 0; c < 39; ++c) {
         static const char* const kTypes[] = {"Pin", "SFR", "Any", "PC"};
         const std::string name = "COND" + std::to_string(c);
-        s.conditions.push_back({texts.Keep(name), kTypes[c % 4], c % 4 == 0 ? "RB1" : c % 4 == 3 ? "PC" : "REG1",
-                                c % 2 ? "=" : "!=", c % 4 == 3 ? "main" : "1", c % 3 ? "5" : "", "ms",
+        s.conditions.push_back({texts.Keep(name),
+                                kTypes[c % 4],
+                                c % 4 == 0   ? "RB1"
+                                : c % 4 == 3 ? "PC"
+                                             : "REG1",
+                                c % 2 ? "=" : "!=",
+                                c % 4 == 3 ? "main" : "1",
+                                c % 3 ? "5" : "",
+                                "ms",
                                 c % 5 ? "" : texts.Keep("on \xC3\xA9 " + name),
                                 {CSignalType{c % 4 == 0 ? 7u : 120u, c % 4 == 0 ? 1u : 8u}, c % 4 == 3}});
     }
@@ -136,8 +143,8 @@ TEST(GeneratorParts, AdvancedCountsRepeatedLabelsAcrossParts) {
     for (size_t t = 0; t < triggers; ++t) {
         const bool enabled = t % 2 == 0 || t % 7 == 1;
         const std::string_view condition = t % 11 == 0 ? "" : texts.Keep("COND" + std::to_string(t % 40));
-        s.triggers.push_back({enabled, condition, t % 4 == 0 ? "Cont" : "1x", t % 8 == 0 ? "" : "10",
-                              t % 3 ? "cyc" : "ms"});
+        s.triggers.push_back(
+            {enabled, condition, t % 4 == 0 ? "Cont" : "1x", t % 8 == 0 ? "" : "10", t % 3 ? "cyc" : "ms"});
         s.values.push_back(t % 3 == 0 ? "1" : t % 3 == 1 ? "X" : "");
         s.values.push_back(texts.Keep(std::to_string(t % 200)));
         s.values.push_back(t % 5 ? "" : "7");

@@ -39,18 +39,20 @@ TEST(PinRegEdit, TypedCellsAreNormalisedForTheirColumn) {
         int col;  // 0 time; 1 RA0 (pin); 2 TMR0 (8-bit register); 3 ADCON0.CHS (3 bits); 4 unknown to the host
         std::string typed, stored;
     } cases[] = {
-        {0, "250", "250"}, {0, "007", "7"},   {0, "", "0"},       {0, "abc", "0"},   {0, " 12x", "12"},
-        {1, "1010", "0"},  {1, "1", "1"},     {1, "x", "X"},      {1, " 1 ", "1"},   {1, "", ""},
-        {1, "q", "0"},     {2, "3f", "3F"},   {2, "1234", "34"},  {2, "g1", "01"},   {3, "11", "011"},
+        {0, "250", "250"},  {0, "007", "7"},      {0, "", "0"},
+        {0, "abc", "0"},    {0, " 12x", "12"},    {1, "1010", "0"},
+        {1, "1", "1"},      {1, "x", "X"},        {1, " 1 ", "1"},
+        {1, "", ""},        {1, "q", "0"},        {2, "3f", "3F"},
+        {2, "1234", "34"},  {2, "g1", "01"},      {3, "11", "011"},
         {3, "10a1", "001"}, {3, "111111", "111"}, {4, " anything ", " anything "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("column " + std::to_string(c.col) + " typed '" + c.typed + "'");
         CPinRegFixture f;
         // A column the host does not know comes only from a workbook.
-        ASSERT_TRUE(f.Load(test::Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RA0", "TMR0", "ADCON0.CHS", "NOSUCH",
-                                        "--", "&"}),
-                           "v2.00.01"));
+        ASSERT_TRUE(f.Load(
+            test::Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RA0", "TMR0", "ADCON0.CHS", "NOSUCH", "--", "&"}),
+            "v2.00.01"));
         ASSERT_EQ(f.Page().SignalNames(), (V{"RA0", "TMR0", "ADCON0.CHS", "NOSUCH"}));
         EXPECT_TRUE(f.Grid().UserEdit(2, c.col, c.typed));
         EXPECT_EQ(f.Grid().Text(2, c.col), c.stored);
@@ -137,9 +139,9 @@ TEST(PinRegEdit, DelayIsNormalisedWhenItLosesTheFocus) {
         const char* unit;
         std::string typed, kept;
     } cases[] = {
-        {"cyc", "90", "90"},    {"cyc", "007", "7"},     {"cyc", "12abc", "12"},   {"cyc", "abc", "1"},
-        {"cyc", "0", "1"},      {"cyc", "", "1"},        {"cyc", "-4", "1"},       {"h:m:s", "90", "1:30"},
-        {"h:m:s", "0", "1"},    {"h:m:s", "1:60", "1"},  {"h:m:s", "3600", "1:00:00"}, {"h:m:s", "", "1"},
+        {"cyc", "90", "90"}, {"cyc", "007", "7"},    {"cyc", "12abc", "12"},       {"cyc", "abc", "1"},
+        {"cyc", "0", "1"},   {"cyc", "", "1"},       {"cyc", "-4", "1"},           {"h:m:s", "90", "1:30"},
+        {"h:m:s", "0", "1"}, {"h:m:s", "1:60", "1"}, {"h:m:s", "3600", "1:00:00"}, {"h:m:s", "", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.unit) + " '" + c.typed + "'");
@@ -359,8 +361,8 @@ TEST(PinRegEdit, SetEnabledRemembersEachControl) {
     CPinRegActionsPage& p = f.Page();
     p.RepeatBox().Click();  // delay and restart list on
     p.SetEnabled(false);
-    for (CControl* c : std::initializer_list<CControl*>{&f.Grid(), &f.Units(), &p.RepeatBox(), &p.DelayField(),
-                                                        &p.RestartList()})
+    for (CControl* c :
+         std::initializer_list<CControl*>{&f.Grid(), &f.Units(), &p.RepeatBox(), &p.DelayField(), &p.RestartList()})
         EXPECT_FALSE(c->IsEnabled()) << c->Id();
     EXPECT_EQ(f.Grid().BackColor(), CColor::System(kSysColorButtonFace));
     p.SetEnabled(false);  // no change: the remembered states stay

@@ -66,7 +66,6 @@ public:
         ASSERT_TRUE(list.UserChoose(index));
     }
 
-
     std::vector<std::string> Column(int col, int fromRow, int toRow) {
         std::vector<std::string> out;
         for (int r = fromRow; r <= toRow; ++r) out.push_back(Grid().Text(r, col));

@@ -72,8 +72,8 @@ TEST(PinRegGenerate, RepeatLoopsFromTheRestartTime) {
          "7",
          "0",
          {"process is", "begin", "    wait for 100 ic;", "    loop;", "    report \"Stimulus actions after 100 ic\";",
-          "    RA0 <= '1';", "    wait for 150 ic;", "    report \"Stimulus actions after 250 ic\";",
-          "    RA0 <= '0';", "    TMR0 <= 16#3F#;", "    wait for 7 ic;", "    end loop;", "end process;", ""}},
+          "    RA0 <= '1';", "    wait for 150 ic;", "    report \"Stimulus actions after 250 ic\";", "    RA0 <= '0';",
+          "    TMR0 <= 16#3F#;", "    wait for 7 ic;", "    end loop;", "end process;", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +111,8 @@ TEST(PinRegGenerate, RowsGoInTimeOrderAndEqualTimesKeepTheirSheetOrder) {
 TEST(PinRegGenerate, EachSignalKindGetsItsLiteralAndDontCaresWriteNothing) {
     CPinRegFixture f;
     f.PickSignals({"RB0", "STATUS.Z", "ADCON0.CHS", "TMR0", "PORTB"});
-    f.Fill({{"5", "1", "0", "101", "7", "A5"},   // every kind
-            {"6", "x", "X", "", "X", "x"}});     // nothing changes: the step is only reported
+    f.Fill({{"5", "1", "0", "101", "7", "A5"},  // every kind
+            {"6", "x", "X", "", "X", "x"}});    // nothing changes: the step is only reported
     EXPECT_EQ(f.Generate(0), Lines({
                                  "process is",
                                  "begin",
@@ -136,14 +136,14 @@ TEST(PinRegGenerate, LoadedCellsAreReadAsTheyStand) {
     // Not normalised: blanks around times and values, a lower-case x, an
     // unknown signal, a row without a time inside the table.
     ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "NOSUCH", "--",  //
-                              " 40 ", " 1 ", "1", "--",                                     //
-                              "", "1", "1", "--",                                           //
+                              " 40 ", " 1 ", "1", "--",                                      //
+                              "", "1", "1", "--",                                            //
                               "30", "x", "0", "--", "&"}),
                        "v2.00.01"));
-    EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 30 us;",
-                                    "    report \"Stimulus actions after 30 us\";", "    wait for 10 us;",
-                                    "    report \"Stimulus actions after 40 us\";", "    RA0 <= '1';", "    wait;",
-                                    "end process;", ""}));
+    EXPECT_EQ(f.Generate(0),
+              Lines({"process is", "begin", "    wait for 30 us;", "    report \"Stimulus actions after 30 us\";",
+                     "    wait for 10 us;", "    report \"Stimulus actions after 40 us\";", "    RA0 <= '1';",
+                     "    wait;", "end process;", ""}));
 }
 
 TEST(PinRegGenerate, SignalFactsSayWhichColumnsTheHostKnows) {
@@ -168,9 +168,9 @@ TEST(PinRegGenerate, SignalFactsSayWhichColumnsTheHostKnows) {
 TEST(PinRegGenerate, ATimeThatIsNoColonTimeCanStillBeTheRestartTime) {
     CPinRegFixture f;
     // 1:75 is no colon time; the process waits for its leading 1 second.
-    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "h:m:s", "5", "1", "RA0", "--", "1:75", "1", "--", "20", "0", "--",
-                              "&"}),
-                       "v2.00.01"));
+    ASSERT_TRUE(
+        f.Load(Lines({"## PINREGACTIONS", "h:m:s", "5", "1", "RA0", "--", "1:75", "1", "--", "20", "0", "--", "&"}),
+               "v2.00.01"));
     EXPECT_EQ(f.RestartItems(), (std::vector<std::string>{"0", "1", "20"}));
     EXPECT_EQ(f.Page().RestartList().Text(), "1");
     EXPECT_EQ(f.Generate(0), Lines({"process is", "begin", "    wait for 1 sec;", "    loop;",
@@ -218,8 +218,8 @@ TEST(PinRegFindings, ColumnsTheHostLacksRowsWithoutATimeAndALoopThatNeverAdvance
          {"PINREGACTIONS column NOSUCH unknown-signal: the device has no signal NOSUCH: the testbench gets none of "
           "its values"}},
         {"a row with values and no time, a row with blanks alone",
-         {"cyc", "No Repeat", "RA0", "TMR0", "--", "10", "1", "5", "--", " ", "0", "", "--", "", " ", " ", "--", "20",
-          "0", "0", "--"},
+         {"cyc", "No Repeat", "RA0", "TMR0", "--", "10", "1",  "5", "--", " ", "0",
+          "",    "--",        "",    " ",    " ",  "--", "20", "0", "0",  "--"},
          {"PINREGACTIONS row 2 not-ready: not ready: no time; the testbench leaves the row out"}},
         {"a repeat delay of 0 with nothing after the restart time",
          {"cyc", "0", "10", "RA0", "--", "0", "1", "--", "10", "0", "--"},

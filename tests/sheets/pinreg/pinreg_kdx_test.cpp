@@ -22,9 +22,7 @@ CPinRegSignal Field(std::string_view name, unsigned width) {
 }
 CPinRegSignal Register(std::string_view name) { return {name, false, CSignalType{kRegisterKind, 8}}; }
 // A whole port register: the host knows it by its field of `width` bits.
-CPinRegSignal Port(std::string_view name, unsigned width) {
-    return {name, true, CSignalType{kSignalBitString, width}};
-}
+CPinRegSignal Port(std::string_view name, unsigned width) { return {name, true, CSignalType{kSignalBitString, width}}; }
 CPinRegSignal Unknown(std::string_view name) { return {name, false, std::nullopt}; }
 
 std::string Lines(const std::vector<std::string>& lines) {
@@ -72,9 +70,8 @@ TEST(PinRegKdx, WholeProcessOfEachKindOfTable) {
          1,
          {"    process is", "    begin", "        wait for 100 ic;",
           "        report \"Stimulus actions after 100 ic\";", "        RA0 <= '1';", "        wait for 150 ic;",
-          "        loop;",
-          "        report \"Stimulus actions after 250 ic\";", "        RA0 <= '0';", "        TMR0 <= 16#3F#;",
-          "        wait for 50 ic;", "        end loop;", "    end process;", ""}},
+          "        loop;", "        report \"Stimulus actions after 250 ic\";", "        RA0 <= '0';",
+          "        TMR0 <= 16#3F#;", "        wait for 50 ic;", "        end loop;", "    end process;", ""}},
         {"h:m:s in seconds; a colon time that does not convert counts for its leading number",
          "h:m:s",
          true,
@@ -97,8 +94,8 @@ TEST(PinRegKdx, WholeProcessOfEachKindOfTable) {
          0,
          {"process is", "begin", "    wait for 5 ic;", "    report \"Stimulus actions after 5 ic\";",
           "    PORTB.RB <= B\"10100101\";", "    TRISA.TRISA <= B\"000011\";", "    wait for 1 ic;",
-          "    report \"Stimulus actions after 6 ic\";", "    TRISA.TRISA <= B\"011111\";", "    wait;",
-          "end process;", ""}},
+          "    report \"Stimulus actions after 6 ic\";", "    TRISA.TRISA <= B\"011111\";", "    wait;", "end process;",
+          ""}},
         {"unknown signals, x and empty values write nothing; rows without a time are left out",
          "us",
          false,
@@ -123,9 +120,9 @@ TEST(PinRegKdx, WholeProcessOfEachKindOfTable) {
          {Pin("RA0")},
          {{"10", "0"}, {"5", "1"}},
          0,
-         {"process is", "begin", "    wait for 5 ic;", "    report \"Stimulus actions after 5 ic\";",
-          "    RA0 <= '1';", "    wait for 5 ic;", "    report \"Stimulus actions after 10 ic\";",
-          "    RA0 <= '0';", "    wait for 1 ic;", "end process;", ""}},
+         {"process is", "begin", "    wait for 5 ic;", "    report \"Stimulus actions after 5 ic\";", "    RA0 <= '1';",
+          "    wait for 5 ic;", "    report \"Stimulus actions after 10 ic\";", "    RA0 <= '0';", "    wait for 1 ic;",
+          "end process;", ""}},
         {"an empty restart time reads as 1",
          "cyc",
          true,
@@ -134,9 +131,9 @@ TEST(PinRegKdx, WholeProcessOfEachKindOfTable) {
          {Pin("RA0")},
          {{"0", "1"}, {"1", "0"}},
          0,
-         {"process is", "begin", "    wait for 0 ic;", "    report \"Stimulus actions after 0 ic\";",
-          "    RA0 <= '1';", "    wait for 1 ic;", "    loop;", "    report \"Stimulus actions after 1 ic\";",
-          "    RA0 <= '0';", "    wait for 2 ic;", "    end loop;", "end process;", ""}},
+         {"process is", "begin", "    wait for 0 ic;", "    report \"Stimulus actions after 0 ic\";", "    RA0 <= '1';",
+          "    wait for 1 ic;", "    loop;", "    report \"Stimulus actions after 1 ic\";", "    RA0 <= '0';",
+          "    wait for 2 ic;", "    end loop;", "end process;", ""}},
         // A delay of 0 cannot be typed (it becomes 1); a workbook can hold it.
         {"a delay of 0 ends the loop without waiting",
          "cyc",
@@ -147,8 +144,8 @@ TEST(PinRegKdx, WholeProcessOfEachKindOfTable) {
          {{"10", "1"}, {"20", "0"}},
          0,
          {"process is", "begin", "    wait for 10 ic;", "    loop;", "    report \"Stimulus actions after 10 ic\";",
-          "    RA0 <= '1';", "    wait for 10 ic;", "    report \"Stimulus actions after 20 ic\";",
-          "    RA0 <= '0';", "    end loop;", "end process;", ""}},
+          "    RA0 <= '1';", "    wait for 10 ic;", "    report \"Stimulus actions after 20 ic\";", "    RA0 <= '0';",
+          "    end loop;", "end process;", ""}},
         {"a table without rows runs once and does nothing",
          "ms",
          false,

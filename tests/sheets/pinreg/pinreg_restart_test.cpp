@@ -74,7 +74,10 @@ TEST(PinRegRestart, TheListIsWhatTheRowTimesGiveAfterEveryKindOfChange) {
         {"the unit made h:m:s", [&] { f.ChooseUnit("h:m:s"); }},
         {"a time typed in h:m:s", [&] { g.UserEdit(9, 0, "1:30"); }},
         {"the unit made a count again", [&] { f.ChooseUnit("us"); }},
-        {"the columns reordered by the picker", [&] { f.PickSignals({"TMR0", "RA0"}); }},
+        {"the columns reordered by the picker",
+         [&] {
+             f.PickSignals({"TMR0", "RA0"});
+         }},
         {"the section loaded again",
          [&] {
              const std::string section = f.Section();

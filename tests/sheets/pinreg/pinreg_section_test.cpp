@@ -29,10 +29,25 @@ const std::string kFullSection = Lines({
     "ms",
     "25",
     "2",
-    "RA0", "TMR0", "ADCON0.CHS", "--",
-    "100", "1", "3F", "101", "--",
-    "", "0", "", "", "--",
-    "300", "", "X", "", "--",
+    "RA0",
+    "TMR0",
+    "ADCON0.CHS",
+    "--",
+    "100",
+    "1",
+    "3F",
+    "101",
+    "--",
+    "",
+    "0",
+    "",
+    "",
+    "--",
+    "300",
+    "",
+    "X",
+    "",
+    "--",
     "&",
 });
 
@@ -139,25 +154,64 @@ TEST(PinRegSection, EachLayoutHasItsOwnReader) {
         std::vector<V> rows;
     } cases[] = {
         // Without a repeat line, what follows the unit is the title record.
-        {"oldest: no repeat line", SectionLayout::PinRegWithoutRepeat,
-         Lines({"us", "No Repeat", "RA0", "--", "50", "1", "--", "&"}), false, "", std::nullopt,
-         V{"No Repeat", "RA0"}, {V{"50", "1"}}},
-        {"without restart: the delay, then the titles", SectionLayout::PinRegWithoutRestart,
-         Lines({"us", "40", "3", "RA0", "--", "50", "1", "--", "&"}), true, "40", std::nullopt, V{"3", "RA0"},
+        {"oldest: no repeat line",
+         SectionLayout::PinRegWithoutRepeat,
+         Lines({"us", "No Repeat", "RA0", "--", "50", "1", "--", "&"}),
+         false,
+         "",
+         std::nullopt,
+         V{"No Repeat", "RA0"},
          {V{"50", "1"}}},
-        {"without restart, no repeat", SectionLayout::PinRegWithoutRestart,
-         Lines({"us", "No Repeat", "RA0", "--", "&"}), false, "", std::nullopt, V{"RA0"}, {}},
-        {"current: the restart index after the delay", SectionLayout::PinRegCurrent,
-         Lines({"us", "40", "3", "RA0", "--", "50", "1", "--", "&"}), true, "40", 3, V{"RA0"}, {V{"50", "1"}}},
-        {"current, no repeat: no restart index", SectionLayout::PinRegCurrent,
-         Lines({"us", "No Repeat", "3", "--", "&"}), false, "", std::nullopt, V{"3"}, {}},
-        {"current, closed before the restart index", SectionLayout::PinRegCurrent, Lines({"us", "40", "&"}), true,
-         "40", std::nullopt, V{}, {}},
+        {"without restart: the delay, then the titles",
+         SectionLayout::PinRegWithoutRestart,
+         Lines({"us", "40", "3", "RA0", "--", "50", "1", "--", "&"}),
+         true,
+         "40",
+         std::nullopt,
+         V{"3", "RA0"},
+         {V{"50", "1"}}},
+        {"without restart, no repeat",
+         SectionLayout::PinRegWithoutRestart,
+         Lines({"us", "No Repeat", "RA0", "--", "&"}),
+         false,
+         "",
+         std::nullopt,
+         V{"RA0"},
+         {}},
+        {"current: the restart index after the delay",
+         SectionLayout::PinRegCurrent,
+         Lines({"us", "40", "3", "RA0", "--", "50", "1", "--", "&"}),
+         true,
+         "40",
+         3,
+         V{"RA0"},
+         {V{"50", "1"}}},
+        {"current, no repeat: no restart index",
+         SectionLayout::PinRegCurrent,
+         Lines({"us", "No Repeat", "3", "--", "&"}),
+         false,
+         "",
+         std::nullopt,
+         V{"3"},
+         {}},
+        {"current, closed before the restart index",
+         SectionLayout::PinRegCurrent,
+         Lines({"us", "40", "&"}),
+         true,
+         "40",
+         std::nullopt,
+         V{},
+         {}},
         // Empty records keep their rows; values beyond the titles go; the last
         // record ends at "&" without its "--".
-        {"records of rows as read", SectionLayout::PinRegCurrent,
+        {"records of rows as read",
+         SectionLayout::PinRegCurrent,
          Lines({"us", "No Repeat", "RA0", "--", "5", "1", "--", "--", "", "--", "7", "0", "extra", "--", "9", "&"}),
-         false, "", std::nullopt, V{"RA0"}, {V{"5", "1"}, V{}, V{""}, V{"7", "0"}, V{"9"}}},
+         false,
+         "",
+         std::nullopt,
+         V{"RA0"},
+         {V{"5", "1"}, V{}, V{""}, V{"7", "0"}, V{"9"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,9 +236,26 @@ TEST(PinRegSection, EachLayoutHasItsOwnReader) {
 // may hold: values that begin like "--" or "&", long ones, both line ends,
 // more or fewer lines than titles, empty records. `ending` follows them.
 std::string RandomSection(int records, size_t titles, const std::string& ending, unsigned seed) {
-    static const std::string kLines[] = {"",   "0",  "1",   "X",   "3F",  "101", "12345", "-",   "-1",
-                                         "--x", "-- ", " --", "---", "&x",  "& ",  "&&",    "--\r", "&\r\r",
-                                         "\r", "a value long enough to pass the first look for its end",
+    static const std::string kLines[] = {"",
+                                         "0",
+                                         "1",
+                                         "X",
+                                         "3F",
+                                         "101",
+                                         "12345",
+                                         "-",
+                                         "-1",
+                                         "--x",
+                                         "-- ",
+                                         " --",
+                                         "---",
+                                         "&x",
+                                         "& ",
+                                         "&&",
+                                         "--\r",
+                                         "&\r\r",
+                                         "\r",
+                                         "a value long enough to pass the first look for its end",
                                          std::string(3000, 'v')};
     std::mt19937 rng(seed);
     std::string text = "## PINREGACTIONS\ncyc\nNo Repeat\n";
@@ -229,11 +300,12 @@ const struct CSectionEnding {
     const char* name;
     std::string text;
 } kSectionEndings[] = {
-    {"closed, sections after it", "&\n## NEXT\n" + [] {
-         std::string after;  // reads like records, which it is not
-         for (int i = 0; i < 40000; ++i) after += "RA1\n--\n&\n";
-         return after;
-     }()},
+    {"closed, sections after it", "&\n## NEXT\n" +
+                                      [] {
+                                          std::string after;  // reads like records, which it is not
+                                          for (int i = 0; i < 40000; ++i) after += "RA1\n--\n&\n";
+                                          return after;
+                                      }()},
     {"closed with CRLF", "&\r\n## NEXT\r\n"},
     {"closed at the end of the input", "&"},
     {"closed at the end, CR", "&\r"},
@@ -340,7 +412,10 @@ TEST(PinRegSection, TruncatedAndEmptySectionsKeepWhatWasRead) {
         V names;
         V row2;
     } cases[] = {
-        {"ends inside a data record", "## PINREGACTIONS\nus\n40\n1\nRA0\nTMR0\n--\n5\n1", "us", {"RA0", "TMR0"},
+        {"ends inside a data record",
+         "## PINREGACTIONS\nus\n40\n1\nRA0\nTMR0\n--\n5\n1",
+         "us",
+         {"RA0", "TMR0"},
          {"5", "1", ""}},
         {"ends inside the title record", "## PINREGACTIONS\nus\nNo Repeat\nRA0", "us", {"RA0"}, {"", ""}},
         {"ends after the unit", "## PINREGACTIONS\nns", "ns", {}, {""}},
@@ -349,10 +424,15 @@ TEST(PinRegSection, TruncatedAndEmptySectionsKeepWhatWasRead) {
         // Closed where its settings should stand: what follows is another section.
         {"closes after the unit", "## PINREGACTIONS\nus\n&\n## NEXT\nRA1\n--\n", "us", {}, {""}},
         {"closes after the delay", "## PINREGACTIONS\nus\n40\n&\n## NEXT\nRA1\n--\n", "us", {}, {""}},
-        {"values beyond the named columns", Lines({"## PINREGACTIONS", "ms", "No Repeat", "RA0", "--", "1", "0",
-                                                   "extra", "more", "--", "&"}),
-         "ms", {"RA0"}, {"1", "0"}},
-        {"CRLF line ends", "## PINREGACTIONS\r\nms\r\nNo Repeat\r\nRA0\r\n--\r\n7\r\n1\r\n--\r\n&\r\n", "ms", {"RA0"},
+        {"values beyond the named columns",
+         Lines({"## PINREGACTIONS", "ms", "No Repeat", "RA0", "--", "1", "0", "extra", "more", "--", "&"}),
+         "ms",
+         {"RA0"},
+         {"1", "0"}},
+        {"CRLF line ends",
+         "## PINREGACTIONS\r\nms\r\nNo Repeat\r\nRA0\r\n--\r\n7\r\n1\r\n--\r\n&\r\n",
+         "ms",
+         {"RA0"},
          {"7", "1"}},
     };
     for (const Case& c : cases) {
@@ -378,11 +458,12 @@ TEST(PinRegSection, HostileSectionsLoadWithoutHarm) {
         Lines({"## PINREGACTIONS", "cyc", "5", "99999999999999999999999", "RA0", "--", "1", "1", "--", "&"}),
         Lines({"## PINREGACTIONS", "cyc", "5", "-3", "RA0", "--", "&"}),
         "## PINREGACTIONS\ncyc\nNo Repeat\n" + std::string(100000, 'R') + "\n--\n" + std::string(5000, '9') + "\n",
-        "## PINREGACTIONS\ncyc\nNo Repeat\n--\n" + [] {
-            std::string many;
-            for (int i = 0; i < 2000; ++i) many += "--\n";
-            return many;
-        }(),
+        "## PINREGACTIONS\ncyc\nNo Repeat\n--\n" +
+            [] {
+                std::string many;
+                for (int i = 0; i < 2000; ++i) many += "--\n";
+                return many;
+            }(),
         junk,
     };
     for (const std::string& text : cases) {

@@ -33,9 +33,9 @@ private:
 };
 
 struct CRegisterFixtureOptions {
-    std::optional<std::string> project;     // the host's open project
-    LocalTime now{2009, 7, 3, 9, 5, 3};     // the UI's clock when the page is made
-    std::set<PageId> realPages;             // further real pages of the component
+    std::optional<std::string> project;  // the host's open project
+    LocalTime now{2009, 7, 3, 9, 5, 3};  // the UI's clock when the page is made
+    std::set<PageId> realPages;          // further real pages of the component
 };
 
 template <class TPage, PageId kPageId>
@@ -44,9 +44,9 @@ class CRegisterFixture : public CPageFixture<TPage, kPageId> {
 
 public:
     using P = TPage;
+    using Base::Grid;
     using Base::page;
     using Base::ui;
-    using Base::Grid;
 
     explicit CRegisterFixture(CRegisterFixtureOptions options = {})
         : Base(CPageFixtureOptions{.project = options.project,

@@ -114,10 +114,10 @@ TEST(TimingModel, EachWaitOfARealTimeBecomesTheNearestWholeNumberOfCycles) {
     } cases[] = {
         {"cyc", {"5", "7"}, std::nullopt, "5:1 7:0", ""},
         {"us", {"1", "3"}, 250'000, "4:1 12:0", ""},
-        {"ns", {"100", "250"}, 83'333, "1:1 3:0", ""},                  // 1.2 and 1.8 cycles
-        {"ns", {"100", "200", "300"}, 62'500, "2:1 4:0 6:1", ""},      // 1.6 each: 300 ns is cycle 6, not 5
-        {"ns", {"125", "250"}, 250'000, "1:1 2:0", ""},                // half a cycle goes up
-        {"ms", {"2"}, 1'000'000'000'000, "0:1", ""},  // a cycle of one second
+        {"ns", {"100", "250"}, 83'333, "1:1 3:0", ""},             // 1.2 and 1.8 cycles
+        {"ns", {"100", "200", "300"}, 62'500, "2:1 4:0 6:1", ""},  // 1.6 each: 300 ns is cycle 6, not 5
+        {"ns", {"125", "250"}, 250'000, "1:1 2:0", ""},            // half a cycle goes up
+        {"ms", {"2"}, 1'000'000'000'000, "0:1", ""},               // a cycle of one second
         {"h:m:s", {"1:30", "2:00"}, 1'000'000'000, "90000:1 120000:0", ""},
         {"ms", {"1"}, std::nullopt, "", "times are in ms and the device gives no instruction-cycle time"},
         {"weeks", {"1"}, 1'000, "", "the Pin / Register Actions time unit \"weeks\" is not known"},
@@ -249,7 +249,7 @@ CClockRow Clock(std::string_view label, std::string_view pin, std::string_view i
 TEST(TimingModel, ClocksWithAbsoluteBeginsAndEnds) {
     CClockSnapshot clocks;
     clocks.rows = {
-        Clock("", "RB3", "High", "4", "2", "10 cyc", "17 cyc"),  // the last half period is cut short at the end
+        Clock("", "RB3", "High", "4", "2", "10 cyc", "17 cyc"),    // the last half period is cut short at the end
         Clock("late", "RB4", "Low", "1", "1", "20 cyc", "5 cyc"),  // ends before it begins
         Clock("", "RB5", "Low", "0", "3", "At Start", "20 cyc"),   // no cycles low: high from the start
         Clock("", "RB6", "High", "0", "3", "At Start", "9 cyc"),   // no cycles low: high until the end

@@ -88,9 +88,9 @@ TEST(TraceKdx, ModesLabelsCommentsAndRowsWithoutAFile) {
                   CallProcess("Register Trace", "", "accessout(\"out.txt\", formatted_mode, R3);") +
                   CallProcess("Register Trace", "", "accessout(\"out.txt\", dec_mode, R4);"));
     // Level 0: at the margin.
-    EXPECT_EQ(Generate({kdx}, 0), Lines({"// Register Trace", "process is", "begin",
-                                         "    accessout(\"out.txt\", formatted_mode, R3);", "    wait;",
-                                         "end process;", ""}));
+    EXPECT_EQ(Generate({kdx}, 0),
+              Lines({"// Register Trace", "process is", "begin", "    accessout(\"out.txt\", formatted_mode, R3);",
+                     "    wait;", "end process;", ""}));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ TEST(TraceSheet, ColumnsListsAndTipsAsBuilt) {
     CGrid& g = f.Grid();
     ASSERT_EQ(g.Cols(), 8);
     EXPECT_EQ(g.Rows(), 14);
-    EXPECT_EQ(f.RowTexts(0), (Row{"Label", "Reg / Var", "Trigger", "PC Value", "Width", "Trace Filename", "Format",
-                                  "Comments"}));
+    EXPECT_EQ(f.RowTexts(0),
+              (Row{"Label", "Reg / Var", "Trigger", "PC Value", "Width", "Trace Filename", "Format", "Comments"}));
     const int widths[] = {800, 900, 800, 800, 550, 1550, 650, 1500};
     for (int c = 0; c < 8; ++c) EXPECT_EQ(g.ColumnWidth(c), widths[c]) << c;
     EXPECT_EQ(g.ColumnList(1), "TXREG|PORTB|PORTC|LATB|CCPR1L|---------|count|rx_buffer|adc_value|tick_flag|");
@@ -38,8 +38,8 @@ TEST(TraceSheet, ColumnsListsAndTipsAsBuilt) {
     EXPECT_EQ(g.Id(), 531);
 
     const int row = f.NewRow();
-    EXPECT_EQ(f.RowTexts(row), (Row{"(optional)", "TXREG", "Demand", "", "1", "Browse for Filename", "Hex",
-                                    "(optional)"}));
+    EXPECT_EQ(f.RowTexts(row),
+              (Row{"(optional)", "TXREG", "Demand", "", "1", "Browse for Filename", "Hex", "(optional)"}));
     EXPECT_EQ(f.page->TriggerCode(row), regsheet::kCodeDemand);
     EXPECT_TRUE(f.page->HasData());
     EXPECT_EQ(f.Generate(), "");
@@ -53,16 +53,16 @@ TEST(TraceSheet, TriggerChoicesAndCorrectionsFollowTheTraceRegisters) {
         std::vector<std::string> choices;  // the Trigger editor's items afterwards
     };
     const Case cases[] = {
-        {"PC = ", "TXREG", "Demand", {"Demand"}},             // on demand only
-        {"PC = ", "CCPR1L", "PC = ", {"Demand", "PC = "}},    // both
+        {"PC = ", "TXREG", "Demand", {"Demand"}},           // on demand only
+        {"PC = ", "CCPR1L", "PC = ", {"Demand", "PC = "}},  // both
         {"Demand", "CCPR1L", "Demand", {"Demand", "PC = "}},
-        {"Demand", "PORTC", "PC = ", {"PC = "}},              // PC trigger only
-        {"Demand", "count", "PC = ", {"PC = "}},              // a variable
+        {"Demand", "PORTC", "PC = ", {"PC = "}},  // PC trigger only
+        {"Demand", "count", "PC = ", {"PC = "}},  // a variable
         // Neither on demand nor at a PC value: the column keeps the list it
         // was given last (here TXREG's, when the trigger was typed).
-        {"Demand", "LATB", "PC = ", {"Demand"}},              // and no injection register
-        {"Demand", "PORTB", "Demand", {"Demand"}},            // but an injection register
-        {"Demand", "20", "PC = ", {"Demand"}},                // an address
+        {"Demand", "LATB", "PC = ", {"Demand"}},    // and no injection register
+        {"Demand", "PORTB", "Demand", {"Demand"}},  // but an injection register
+        {"Demand", "20", "PC = ", {"Demand"}},      // an address
     };
     for (const Case& c : cases) {
         CTraceFixture f;
@@ -88,8 +88,8 @@ TEST(TraceSheet, RegistersWidthsAndPcValues) {
         const char* typed;
         const char* cell;
     };
-    const Case registers[] = {{"", "TXREG"},     {"6", "PORTB"},      {"5", "TXREG"},  {"20", "020"},
-                              {"19", "TXREG"},   {"---------", "count"}, {"LATB", "LATB"}};
+    const Case registers[] = {{"", "TXREG"},   {"6", "PORTB"},         {"5", "TXREG"},  {"20", "020"},
+                              {"19", "TXREG"}, {"---------", "count"}, {"LATB", "LATB"}};
     CTraceFixture f;
     CGrid& g = f.Grid();
     const int row = f.NewRow();
@@ -217,17 +217,38 @@ TEST(TraceSheet, ApplySendsTheTraceProcesses) {
 
     f.component->Dialog().ApplyCommand();
     ASSERT_TRUE(f.host->AttachedBuffer());
-    EXPECT_EQ(*f.host->AttachedBuffer(),
-              Lines({"", "configuration for \"demo8\" is", "    shared label main;", "    shared variable count;",
-                     "end configuration;", "", "", "testbench for \"demo8\" is", "begin",
-                     "    // Register Trace", "    process is", "    begin",
-                     "        accessout(\"tx.txt\", hex_mode, TXREG);", "        wait;", "    end process;", "",
-                     "    // every pass of main", "    counts: process is", "    begin",
-                     "        triggerout_gpr(\"count.txt\", dec_mode, count, main, 16);", "        wait;",
-                     "    end process counts;", "",
-                     "    // Register Trace", "    process is", "    begin",
-                     "        triggerout_gpr(\"mem.txt\", hex_mode, 16#020#, 16#001A#, 1);", "        wait;",
-                     "    end process;", "", "end testbench;", ""}));
+    EXPECT_EQ(*f.host->AttachedBuffer(), Lines({"",
+                                                "configuration for \"demo8\" is",
+                                                "    shared label main;",
+                                                "    shared variable count;",
+                                                "end configuration;",
+                                                "",
+                                                "",
+                                                "testbench for \"demo8\" is",
+                                                "begin",
+                                                "    // Register Trace",
+                                                "    process is",
+                                                "    begin",
+                                                "        accessout(\"tx.txt\", hex_mode, TXREG);",
+                                                "        wait;",
+                                                "    end process;",
+                                                "",
+                                                "    // every pass of main",
+                                                "    counts: process is",
+                                                "    begin",
+                                                "        triggerout_gpr(\"count.txt\", dec_mode, count, main, 16);",
+                                                "        wait;",
+                                                "    end process counts;",
+                                                "",
+                                                "    // Register Trace",
+                                                "    process is",
+                                                "    begin",
+                                                "        triggerout_gpr(\"mem.txt\", hex_mode, 16#020#, 16#001A#, 1);",
+                                                "        wait;",
+                                                "    end process;",
+                                                "",
+                                                "end testbench;",
+                                                ""}));
 }
 
 TEST(TraceSheet, NewProgramSymbolsRefreshPcValuesAndTheRegisterList) {
@@ -254,10 +275,9 @@ TEST(TraceSection, ASaveWritesTheRowsWithAFileInEightLines) {
     const int browsing = f.AddRow("TXREG", "", "b.txt");
     f.AddRow("TXREG", "", "c.txt");
     ASSERT_TRUE(g.UserEdit(browsing, P::kColFile, "Browse for Filename"));
-    const std::string section = Lines({"## RESPONSEFILE",
-                                       "trc1", "PORTC", "PC = ", "001A", "1", "a.txt", "Hex", "(optional)", "--",
-                                       "(optional)", "TXREG", "Demand", "", "1", "c.txt", "Hex", "(optional)", "--",
-                                       "&"});
+    const std::string section = Lines(
+        {"## RESPONSEFILE", "trc1",  "PORTC",  "PC = ", "001A", "1",     "a.txt", "Hex",        "(optional)", "--",
+         "(optional)",      "TXREG", "Demand", "",      "1",    "c.txt", "Hex",   "(optional)", "--",         "&"});
     EXPECT_EQ(f.Section(), section);
 
     CTraceFixture again;
@@ -274,14 +294,14 @@ TEST(TraceSection, EveryLayoutOfOlderWorkbooks) {
         std::string section;
     };
     const Case cases[] = {
-        {"v1.10.00", Lines({"## RESPONSEFILE", "trc1", "PORTC", "a.txt", "Hex", "PC = 1A", "--",
-                            "(optional)", "TXREG", "b.txt", "Dec", "Demand", "--", "&"})},
-        {"v1.20.50", Lines({"## RESPONSEFILE", "trc1", "PORTC", "PC = ", "1A", "a.txt", "Hex", "", "--",
-                            "(optional)", "TXREG", "Demand", "", "b.txt", "Dec", "", "--", "&"})},
-        {"v1.30.00", Lines({"## RESPONSEFILE", "trc1", "PORTC", "PC = ", "1A", "a.txt", "Hex", "", "--",
-                            "(optional)", "TXREG", "Demand", "", "b.txt", "Dec", "", "--", "&"})},
-        {"v2.00.01", Lines({"## RESPONSEFILE", "trc1", "PORTC", "PC = ", "1A", "1", "a.txt", "Hex", "", "--",
-                            "(optional)", "TXREG", "Demand", "", "1", "b.txt", "Dec", "", "--", "&"})},
+        {"v1.10.00", Lines({"## RESPONSEFILE", "trc1", "PORTC", "a.txt", "Hex", "PC = 1A", "--", "(optional)", "TXREG",
+                            "b.txt", "Dec", "Demand", "--", "&"})},
+        {"v1.20.50", Lines({"## RESPONSEFILE", "trc1", "PORTC", "PC = ", "1A", "a.txt", "Hex", "", "--", "(optional)",
+                            "TXREG", "Demand", "", "b.txt", "Dec", "", "--", "&"})},
+        {"v1.30.00", Lines({"## RESPONSEFILE", "trc1", "PORTC", "PC = ", "1A", "a.txt", "Hex", "", "--", "(optional)",
+                            "TXREG", "Demand", "", "b.txt", "Dec", "", "--", "&"})},
+        {"v2.00.01", Lines({"## RESPONSEFILE", "trc1",  "PORTC",  "PC = ", "1A", "1",     "a.txt", "Hex", "",   "--",
+                            "(optional)",      "TXREG", "Demand", "",      "1",  "b.txt", "Dec",   "",    "--", "&"})},
     };
     for (const Case& c : cases) {
         CTraceFixture f;
@@ -297,14 +317,14 @@ TEST(TraceSection, EveryLayoutOfOlderWorkbooks) {
 
 TEST(TraceSection, TriggerTextsOfTheLaterLayoutsAndSectionsThatEndEarly) {
     CTraceFixture f;
-    ASSERT_TRUE(f.Load(Lines({"## RESPONSEFILE", "a", "TXREG", "Later", "", "1", "a.txt", "Hex", "x", "--",
-                              "b", "PORTC", "PC = ", "0010", "1", "b.txt", "Hex", "y"})));
+    ASSERT_TRUE(f.Load(Lines({"## RESPONSEFILE", "a", "TXREG", "Later", "", "1", "a.txt", "Hex", "x", "--", "b",
+                              "PORTC", "PC = ", "0010", "1", "b.txt", "Hex", "y"})));
     EXPECT_EQ(f.page->TriggerCode(1), 1);  // anything but "Demand"
     EXPECT_EQ(f.RowTexts(2), (Row{"b", "PORTC", "PC = ", "0010", "1", "b.txt", "Hex", "y"}));
     EXPECT_EQ(f.page->LastDefinedRow(), 2);
 
-    ASSERT_TRUE(f.Load(Lines({"## RESPONSEFILE", "a", "TXREG", "Demand", "", "1", "a.txt", "Hex", "x", "--", "b",
-                              "PORTC"})));
+    ASSERT_TRUE(
+        f.Load(Lines({"## RESPONSEFILE", "a", "TXREG", "Demand", "", "1", "a.txt", "Hex", "x", "--", "b", "PORTC"})));
     EXPECT_EQ(f.page->LastDefinedRow(), 1);  // a record cut off is not a row
     EXPECT_EQ(f.Text(2, P::kColLabel), "");
 
@@ -341,8 +361,8 @@ TEST(RegisterPages, AWorkbookWithBothPagesLoadsAsItWasSaved) {
     test::CScratchDir dir;
     CBothPages f;
     f.AddRow("PORTC", "PC = ", "out.txt", "main");
-    const std::string injection = Lines({"## STIMULUSFILE", "inj1", "PORTB", "PC = ", "0010", "1", "in.txt", "Hex",
-                                         "Yes", "(optional)", "--", "&"});
+    const std::string injection = Lines(
+        {"## STIMULUSFILE", "inj1", "PORTB", "PC = ", "0010", "1", "in.txt", "Hex", "Yes", "(optional)", "--", "&"});
     CLineReader in(injection);
     ASSERT_TRUE(f.Injection().LoadSection(in, SectionLayout::InjectionCurrent));
     const std::string trace = f.Section();
@@ -369,8 +389,8 @@ TEST(RegisterPages, AVersion12050WorkbookTakesBothOlderLayouts) {
     ASSERT_TRUE(LoadWorkbook(f.Module(), dir.File("old.sbs")));
     EXPECT_EQ(f.InjectionSection(), Lines({"## STIMULUSFILE", "(optional)", "RCREG", "Message", "", "1", "rx.txt",
                                            "Pkt", "Yes", "", "--", "&"}));
-    EXPECT_EQ(f.Section(), Lines({"## RESPONSEFILE", "trc", "TXREG", "Demand", "", "1", "tx.txt", "Raw", "sent", "--",
-                                  "&"}));
+    EXPECT_EQ(f.Section(),
+              Lines({"## RESPONSEFILE", "trc", "TXREG", "Demand", "", "1", "tx.txt", "Raw", "sent", "--", "&"}));
     ASSERT_EQ(f.ui.Boxes().size(), 1u);
     EXPECT_EQ(f.ui.Boxes()[0].text, CRegInjectionPage::MigrationMessage("RCREG"));
 }
