@@ -895,9 +895,9 @@ CEngine::CEngine(ITarget& target, const kdx::CDeviceFacts& facts, CEngineOptions
 
 CEngine::~CEngine() = default;
 
-CLoadResult CEngine::Load(std::string_view text, std::string fileName) {
+CLoadResult CEngine::Load(std::string_view text, const std::string& fileName) {
     std::shared_ptr<const CProgram> program;
-    CLoadResult r = impl_->Compile(text, std::move(fileName), program);
+    CLoadResult r = impl_->Compile(text, fileName, program);
     if (!r.ok) return r;
     impl_->ClearRun();
     impl_->notices.clear();
@@ -909,9 +909,9 @@ CLoadResult CEngine::Load(std::string_view text, std::string fileName) {
     return r;
 }
 
-CLoadResult CEngine::Append(std::string_view text, std::string fileName) {
+CLoadResult CEngine::Append(std::string_view text, const std::string& fileName) {
     std::shared_ptr<const CProgram> program;
-    CLoadResult r = impl_->Compile(text, std::move(fileName), program);
+    CLoadResult r = impl_->Compile(text, fileName, program);
     if (!r.ok) return r;
     impl_->GrowTables();
     impl_->programs.push_back(program);

@@ -102,10 +102,10 @@ public:
     // Compiles `text` and makes it the run's testbench, replacing the one
     // before and every appended process; its processes start at the current
     // cycle. On an error nothing changes.
-    CLoadResult Load(std::string_view text, std::string fileName);
+    CLoadResult Load(std::string_view text, const std::string& fileName);
     // Compiles a testbench (a fired one-process testbench) and starts its
     // processes at the current cycle beside the running ones.
-    CLoadResult Append(std::string_view text, std::string fileName);
+    CLoadResult Append(std::string_view text, const std::string& fileName);
     // Takes every process away (the run's testbench and the appended ones).
     void Unload();
 

@@ -11,6 +11,7 @@
 #include "host/sim/device_facts.h"
 #include "kdx/device_facts.h"
 #include "sim/simavr/simavr_target.h"
+#include "tests/support/fixture.h"
 
 namespace pulsebook::test {
 
@@ -28,9 +29,6 @@ inline sim::CSimavrConfig SimavrConfigOf(const CSimulatorSection& s) {
 
 inline std::string FirmwarePath(const std::string& name) {
     return std::string(PULSEBOOK_FIRMWARE_DIR) + "/" + name + ".elf";
-}
-inline std::string DevicePath(const std::string& name) {
-    return std::string(PULSEBOOK_SOURCE_DIR) + "/examples/devices/" + name + ".json";
 }
 
 // What the program did, in the order the target told it.
