@@ -136,6 +136,11 @@ struct CEngine::CImpl : ITargetListener {
     std::function<void(const CSignalChange&)> onSignal;
     std::function<void(const CRunError&)> onError;
     uint32_t pcSignal = 0xFFFFFFFFu;
+    // What the target was last told to report; triggers are armed as their
+    // processes run, so the watch follows them.
+    std::optional<CWatch> told;
+    bool watchDirty = false;
+    bool pcWaited = false;  // a loaded process waits on the program counter
 
     // --- loading -------------------------------------------------------
 
@@ -173,6 +178,9 @@ struct CEngine::CImpl : ITargetListener {
     }
 
     void StartProgram(const std::shared_ptr<const CProgram>& program) {
+        for (const CWaitUntil& w : program->waits)
+            for (uint32_t i = 0; i < w.signalCount && !pcWaited; ++i)
+                pcWaited = program->aux[w.firstSignal + i] == pcSignal;
         for (const CProgram::CNote& n : program->notices) Notice(program->processes[n.process].name, n.line, n.text);
         for (const CProcessCode& code : program->processes) {
             CProc p;
@@ -210,6 +218,28 @@ struct CEngine::CImpl : ITargetListener {
         std::fill(packetDone.begin(), packetDone.end(), 0);
         std::fill(driven.begin(), driven.end(), 0);
         stopped = false;
+        pcWaited = false;
+        watchDirty = true;
+    }
+
+    // Tells the target what the run listens for: a target with a CPU then
+    // runs freely between the addresses and registers that matter.
+    void TellWatch() {
+        watchDirty = false;
+        CWatch w;
+        w.everyPc = pcWaited;
+        for (const auto& [address, id] : pcTriggers) w.pc.push_back(address);
+        for (const auto& [address, id] : accessTriggers) {
+            const CTrigger::EKind k = triggers[id].kind;
+            (k == CTrigger::EKind::InjectAccess ? w.reads : w.writes).push_back(address);
+        }
+        for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        if (told && *told == w) return;
+        told = w;
+        target.Watch(w);
     }
 
     void Notice(const std::string& process, uint32_t line, const std::string& text) {
@@ -426,6 +456,7 @@ struct CEngine::CImpl : ITargetListener {
         WakeTimersAt(next);
         CheckWaits();
         RunRounds();
+        if (watchDirty) TellWatch();
         return true;
     }
 
@@ -807,6 +838,7 @@ struct CEngine::CImpl : ITargetListener {
             triggers.push_back(std::move(t));
             if (sig.hasAddress) accessTriggers.emplace(address, id);
         }
+        watchDirty = true;
         return true;
     }
 
@@ -906,6 +938,7 @@ CLoadResult CEngine::Load(std::string_view text, const std::string& fileName) {
     impl_->testbench = program;
     impl_->programs = {program};
     impl_->StartProgram(program);
+    impl_->TellWatch();
     return r;
 }
 
@@ -916,6 +949,7 @@ CLoadResult CEngine::Append(std::string_view text, const std::string& fileName) 
     impl_->GrowTables();
     impl_->programs.push_back(program);
     impl_->StartProgram(program);
+    impl_->TellWatch();
     return r;
 }
 
@@ -925,6 +959,7 @@ void CEngine::Unload() {
     impl_->noticeDetails.clear();
     impl_->testbench.reset();
     impl_->programs.clear();
+    impl_->TellWatch();
 }
 
 ERunEnd CEngine::RunUntil(uint64_t cycle) {
@@ -962,6 +997,8 @@ void CEngine::Reset() {
         e.programs.push_back(testbench);
         e.StartProgram(testbench);
     }
+    e.told.reset();  // a target reset may forget what it was told
+    e.TellWatch();
 }
 
 uint64_t CEngine::Cycle() const { return impl_->cycle; }

@@ -72,6 +72,7 @@ struct CWatch {
     bool everyPc = false;          // a process waits on the program counter itself
     std::vector<uint32_t> reads;   // registers of demand-triggered injections
     std::vector<uint32_t> writes;  // registers of demand-triggered traces
+    bool operator==(const CWatch&) const = default;
 };
 
 class ITarget {

@@ -80,7 +80,8 @@ TEST(SimavrEngine, APinAssignmentPressesTheButtonAndTheLedFollowsAfterTheDebounc
                                      std::to_string(late - early) +
                                      " ic;\n  if PB5 == '1' then report \"lit\"; end if;\n  wait;\nend process;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
-    EXPECT_EQ(run.engine->RunUntil(late + 1000), sim::ERunEnd::Reached);
+    // Every process then waits for ever, and the target reports nothing they hook.
+    EXPECT_EQ(run.engine->RunUntil(late + 1000), sim::ERunEnd::Finished);
     EXPECT_EQ(run.reports, (std::vector<std::string>{std::to_string(early) + " dark", std::to_string(late) + " lit"}));
 }
 
