@@ -140,7 +140,15 @@ struct CEngine::CImpl : ITargetListener {
     // processes run, so the watch follows them.
     std::optional<CWatch> told;
     bool watchDirty = false;
-    bool pcWaited = false;  // a loaded process waits on the program counter
+    bool pcWaited = false;                         // a loaded process waits on the program counter
+    std::vector<uint32_t> pinsWaited, dataWaited;  // pins, data addresses a loaded wait reads
+    // Signals by what the target may change under them: a pin, each byte of
+    // a register.
+    std::unordered_multimap<uint32_t, uint32_t> pinSignals, dataSignals;
+    // The value a waited signal had when the target last changed it or a
+    // wait began: a program that writes what a register holds changes
+    // nothing, and wakes no one.
+    std::vector<int64_t> seen;
 
     // --- loading -------------------------------------------------------
 
@@ -171,6 +179,16 @@ struct CEngine::CImpl : ITargetListener {
             if (signals[i].kind == CSignal::EKind::Data && signals[i].data.field < 0)
                 byAddress[signals[i].data.address].push_back(i);
         }
+        seen.resize(signals.Size(), 0);
+        pinSignals.clear();
+        dataSignals.clear();
+        for (uint32_t i = 0; i < signals.Size(); ++i) {
+            const CSignal& sig = signals[i];
+            if (sig.kind == CSignal::EKind::Pin) pinSignals.emplace(sig.pin, i);
+            if (sig.kind != CSignal::EKind::Data || !sig.hasAddress || sig.data.field >= 0) continue;
+            for (uint32_t b = 0; b < (sig.data.bitOffset + sig.data.width + 7u) / 8u; ++b)
+                dataSignals.emplace(sig.data.address + b, i);
+        }
         aliases.assign(signals.Size(), {});
         for (const auto& [address, group] : byAddress)
             if (group.size() > 1)
@@ -179,8 +197,15 @@ struct CEngine::CImpl : ITargetListener {
 
     void StartProgram(const std::shared_ptr<const CProgram>& program) {
         for (const CWaitUntil& w : program->waits)
-            for (uint32_t i = 0; i < w.signalCount && !pcWaited; ++i)
-                pcWaited = program->aux[w.firstSignal + i] == pcSignal;
+            for (uint32_t i = 0; i < w.signalCount; ++i) {
+                const uint32_t s = program->aux[w.firstSignal + i];
+                const CSignal& sig = signals[s];
+                if (s == pcSignal) pcWaited = true;
+                if (sig.kind == CSignal::EKind::Pin) pinsWaited.push_back(sig.pin);
+                if (sig.kind == CSignal::EKind::Data && sig.hasAddress && sig.data.field < 0)
+                    for (uint32_t b = 0; b < (sig.data.bitOffset + sig.data.width + 7u) / 8u; ++b)
+                        dataWaited.push_back(sig.data.address + b);
+            }
         for (const CProgram::CNote& n : program->notices) Notice(program->processes[n.process].name, n.line, n.text);
         for (const CProcessCode& code : program->processes) {
             CProc p;
@@ -219,6 +244,8 @@ struct CEngine::CImpl : ITargetListener {
         std::fill(driven.begin(), driven.end(), 0);
         stopped = false;
         pcWaited = false;
+        pinsWaited.clear();
+        dataWaited.clear();
         watchDirty = true;
     }
 
@@ -233,7 +260,9 @@ struct CEngine::CImpl : ITargetListener {
             const CTrigger::EKind k = triggers[id].kind;
             (k == CTrigger::EKind::InjectAccess ? w.reads : w.writes).push_back(address);
         }
-        for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes}) {
+        w.writes.insert(w.writes.end(), dataWaited.begin(), dataWaited.end());
+        w.pins = pinsWaited;
+        for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes, &w.pins}) {
             std::sort(v->begin(), v->end());
             v->erase(std::unique(v->begin(), v->end()), v->end());
         }
@@ -308,6 +337,7 @@ struct CEngine::CImpl : ITargetListener {
             case CSignal::EKind::ProgramCounter: return;
         }
         driven[s] = 1;
+        seen[s] = static_cast<int64_t>(value);
         if (onSignal && sig.kind != CSignal::EKind::PacketDone) onSignal({cycle, sig.name, value, sig.width});
         Changed(s);
     }
@@ -546,8 +576,11 @@ struct CEngine::CImpl : ITargetListener {
                     p.state = EState::Until;
                     ++p.generation;
                     p.wait = in.b;
-                    for (uint32_t i = 0; i < w.signalCount; ++i)
-                        waiters[prog.aux[w.firstSignal + i]].emplace_back(proc, p.generation);
+                    for (uint32_t i = 0; i < w.signalCount; ++i) {
+                        const uint32_t s = prog.aux[w.firstSignal + i];
+                        waiters[s].emplace_back(proc, p.generation);
+                        seen[s] = ReadSignal(s);
+                    }
                     if (w.timeout != kNoExpr) {
                         const int64_t t = Eval(p, w.timeout);
                         if (t <= 0) {
@@ -914,6 +947,22 @@ struct CEngine::CImpl : ITargetListener {
     void OnProgramWrite(uint64_t at, uint32_t address, uint64_t) override {
         cycle = at;
         FireAt(accessTriggers, address, false, true);
+        auto [first, last] = dataSignals.equal_range(address);
+        for (auto it = first; it != last; ++it) ChangedByTarget(it->second);
+    }
+    void OnPinChange(uint64_t at, uint32_t pin) override {
+        cycle = at;
+        auto [first, last] = pinSignals.equal_range(pin);
+        for (auto it = first; it != last; ++it) ChangedByTarget(it->second);
+    }
+    // The program changed what a signal reads: its waiters look again when
+    // the value differs from the one they last saw.
+    void ChangedByTarget(uint32_t s) {
+        if (waiters[s].empty() && (s >= aliases.size() || aliases[s].empty())) return;
+        const int64_t now = ReadSignal(s);
+        if (now == seen[s]) return;
+        seen[s] = now;
+        Changed(s);
     }
     void OnPacketConsumed(uint64_t at, uint32_t address) override {
         cycle = at;

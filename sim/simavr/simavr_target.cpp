@@ -112,6 +112,17 @@ struct CSimavrTarget::CImpl {
     std::unordered_set<uint32_t> pcWatch;
     bool everyPc = false;
     std::set<uint32_t> readWatch, writeWatch;
+    // Pins whose level the program changes are told: one note per pin of
+    // the configuration, so simavr's notify knows which.
+    struct CPinNote {
+        CImpl* impl = nullptr;
+        uint32_t pin = 0;  // facts index
+        bool watched = false;
+        bool level = false;
+        bool pending = false;  // changed by the instruction running now
+    };
+    std::vector<std::unique_ptr<CPinNote>> pinNotes;
+    bool engineDriving = false;  // the engine's own writes are not told back
 
     // Chained I/O callbacks: ours, then simavr's own.
     struct CHook {
@@ -140,6 +151,8 @@ struct CSimavrTarget::CImpl {
     bool Watching() const {
         if (!toldWatch) return true;
         if (everyPc || !pcWatch.empty() || !readWatch.empty() || !writeWatch.empty()) return true;
+        for (const auto& n : pinNotes)
+            if (n->watched) return true;
         for (const CUart& u : uarts)
             if (u.active) return true;
         return false;
@@ -172,8 +185,25 @@ struct CSimavrTarget::CImpl {
         }
         cycle = 0;
         fields.clear();
+        for (auto& n : pinNotes) {
+            const auto& [port, bit] = pinOf.at(n->pin);
+            n->level = false;
+            if (avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit))
+                avr_irq_register_notify(irq, &CImpl::PinOut, n.get());
+        }
         InstallHooks();
         return {};
+    }
+
+    static void PinOut(avr_irq_t*, uint32_t value, void* param) {
+        CPinNote* n = static_cast<CPinNote*>(param);
+        CImpl* impl = n->impl;
+        const bool level = value != 0;
+        const bool changed = level != n->level;
+        n->level = level;
+        // Told once the instruction is done: the port's PIN register, which
+        // the engine reads, follows the level only after this notify.
+        if (changed && n->watched && !impl->engineDriving) n->pending = true;
     }
 
     static void UartOut(avr_irq_t*, uint32_t value, void* param) {
@@ -299,7 +329,10 @@ struct CSimavrTarget::CImpl {
 
     void DrivePin(char port, uint8_t bit, bool level) {
         if (!avr) return;
+        const bool before = engineDriving;
+        engineDriving = true;
         if (avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit)) avr_raise_irq(irq, level ? 1 : 0);
+        engineDriving = before;
     }
 
     // --- the ADC -----------------------------------------------------------
@@ -332,6 +365,11 @@ struct CSimavrTarget::CImpl {
             listener->OnProgramCounter(avr->cycle, avr->pc);
         for (CUart& u : uarts) Feed(u);
         avr_run(avr);
+        for (auto& n : pinNotes)
+            if (n->pending) {
+                n->pending = false;
+                if (listener) listener->OnPinChange(avr->cycle, n->pin);
+            }
     }
 
     void AdvanceTo(uint64_t to) {
@@ -390,6 +428,12 @@ CSimavrTarget::CSimavrTarget(CSimavrConfig config, const kdx::CDeviceFacts& fact
         }
     for (const std::string& name : config_.adcs)
         if (auto a = addressOf(name, "ADC")) impl_->adcAt.insert(*a);
+    for (const auto& [pin, place] : impl_->pinOf) {
+        auto n = std::make_unique<CImpl::CPinNote>();
+        n->impl = impl_.get();
+        n->pin = pin;
+        impl_->pinNotes.push_back(std::move(n));
+    }
 }
 
 CSimavrTarget::~CSimavrTarget() = default;
@@ -437,6 +481,8 @@ void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->everyPc = watch.everyPc;
     impl_->readWatch = {watch.reads.begin(), watch.reads.end()};
     impl_->writeWatch = {watch.writes.begin(), watch.writes.end()};
+    for (auto& n : impl_->pinNotes)
+        n->watched = std::find(watch.pins.begin(), watch.pins.end(), n->pin) != watch.pins.end();
     impl_->InstallHooks();
 }
 

@@ -30,7 +30,9 @@
 // instruction there runs; a program read of an I/O register before the
 // program gets the value (so an injection supplies it), a write after it
 // took effect. Only I/O registers (data addresses 0x20 to the part's I/O end)
-// can be hooked; a variable in RAM cannot.
+// can be hooked; a variable in RAM cannot. A pin the engine watches is told
+// when the program changes its level, once the instruction that did it is
+// done.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -395,6 +395,16 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     EXPECT_EQ(folder.Read("both.txt"), "42\r\n1\r\n43\r\n1\r\n");
 }
 
+TEST(Engine, AWaitWakesWhenTheProgramWritesANewValue) {
+    // The same value again at 6 is no change; 0 at 8 is one that leaves the
+    // condition false; 2B at 9 makes it true again.
+    CRun run(Bench("process is\nbegin\n  wait until R1 > 16#20#;\n  report \"up\";\nend process;\n"),
+             Trace("4 0 W 10 2A\n6 0 W 10 2A\n8 0 W 10 00\n9 0 W 10 2B\n"));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"4 report up", "9 report up"}));
+}
+
 // A signal target that keeps what the engine last told it to watch.
 struct CWatchedTarget : CSignalTarget {
     void Watch(const CWatch& w) override {
@@ -424,9 +434,14 @@ TEST(Engine, TellsTheTargetWhatItsProcessesHook) {
          {}},
         {"a wait on the PC needs every PC",
          "process is\nbegin\n  wait until PC == main;\n  wait;\nend process;\n",
-         {{}, true, {}, {}}},
-        {"a wait on a pin needs none", "process is\nbegin\n  wait until P1 == '1';\n  wait;\nend process;\n", {}},
-        {"each hook its address", hooks, {{0x100, 0x104}, false, {0x10}, {0x07}}},
+         {{}, true, {}, {}, {}}},
+        {"a wait on a pin needs its level",
+         "process is\nbegin\n  wait until P1 == '1';\n  wait;\nend process;\n",
+         {{}, false, {}, {}, {1}}},
+        {"a wait on a register needs its writes",
+         "process is\nbegin\n  wait until R1 > 3 and PORTC.RC == 0;\n  wait;\nend process;\n",
+         {{}, false, {}, {0x07, 0x10}, {}}},
+        {"each hook its address", hooks, {{0x100, 0x104}, false, {0x10}, {0x07}, {}}},
     };
     for (const CWatchCase& c : cases) {
         SCOPED_TRACE(c.name);
