@@ -153,7 +153,8 @@ struct CEngine::CImpl : ITargetListener {
     // --- loading -------------------------------------------------------
 
     CLoadResult Compile(std::string_view text, const std::string& fileName, std::shared_ptr<const CProgram>& out) {
-        CCompileResult r = CompileTestbench(text, fileName, facts, CyclePs(), target.Abilities(), signals);
+        const CCannotHook cannotHook = [this](const CDataRef& at, bool reads) { return target.CannotHook(at, reads); };
+        CCompileResult r = CompileTestbench(text, fileName, facts, CyclePs(), target.Abilities(), signals, cannotHook);
         CLoadResult result;
         if (!r.program) {
             result.errors = std::move(r.errors);

@@ -91,6 +91,10 @@ public:
     // can; one that reports everything anyway may ignore it.
     virtual void Watch(const CWatch& /*watch*/) {}
     virtual CTargetAbilities Abilities() const = 0;
+    // Why the program's reads (or writes) of `at` can never be reported, so
+    // a demand-triggered row on it is refused when its testbench is loaded;
+    // empty when they can.
+    virtual std::string CannotHook(const CDataRef& /*at*/, bool /*programReads*/) const { return {}; }
 
     // Back to cycle 0 with every pin low, every register 0 and the program
     // counter at its first value.

@@ -475,6 +475,12 @@ std::string CSimavrTarget::CannotHookAccess(uint32_t address) const {
     return "data address " + Hex(address) + " is no I/O register: simavr cannot see the program read or write it";
 }
 
+std::string CSimavrTarget::CannotHook(const CDataRef& at, bool) const {
+    for (uint32_t b = 0; b < (at.bitOffset + at.width + 7u) / 8u; ++b)
+        if (std::string why = CannotHookAccess(at.address + b); !why.empty()) return why;
+    return {};
+}
+
 void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->toldWatch = true;
     impl_->pcWatch = {watch.pc.begin(), watch.pc.end()};

@@ -96,6 +96,7 @@ public:
     // Why a demand-triggered hook on `address` cannot work, or empty: only
     // the I/O registers of the part can be seen being read and written.
     std::string CannotHookAccess(uint32_t address) const;
+    std::string CannotHook(const CDataRef& at, bool programReads) const override;
 
     // Until told, every instruction's PC and every I/O register access is
     // reported, so the engine steps once per instruction.

@@ -405,6 +405,39 @@ TEST(Engine, AWaitWakesWhenTheProgramWritesANewValue) {
     EXPECT_EQ(run.log, (std::vector<std::string>{"4 report up", "9 report up"}));
 }
 
+// A target that cannot see the program write PORTC (it sees reads).
+struct CBlindTarget : CSignalTarget {
+    std::string CannotHook(const CDataRef& at, bool programReads) const override {
+        return at.address == 0x07 && !programReads ? "no write of it is seen" : "";
+    }
+};
+
+TEST(Engine, AHookTheTargetCannotMakeIsRefusedWhereItIsNamed) {
+    struct CHookCase {
+        const char* statement;
+        std::string error;  // empty: loads
+    };
+    // The register's place: line 8 of the text, after `  accessXX("f.txt", hex_mode, `.
+    const std::vector<CHookCase> cases = {
+        {"accessout(\"f.txt\", hex_mode, PORTC)", "t.kdx:8:32: accessout of PORTC: no write of it is seen"},
+        {"accessout(\"f.txt\", hex_mode, PORTC.RC)", "t.kdx:8:32: accessout of PORTC.RC: no write of it is seen"},
+        {"accessin(\"f.txt\", hex_mode, PORTC, true)", ""},
+        {"accessout(\"f.txt\", hex_mode, R1)", ""},
+    };
+    CFolder folder;
+    folder.Write("f.txt", "1\n");
+    for (const CHookCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const kdx::CDeviceFacts device = Device();
+        CBlindTarget target;
+        CEngine engine(target, device, {folder.path, {}, 100000, {}});
+        const CLoadResult loaded = engine.Load(
+            Bench("process is\nbegin\n  " + std::string(c.statement) + ";\n  wait;\nend process;\n"), "t.kdx");
+        EXPECT_EQ(loaded.ok, c.error.empty());
+        EXPECT_EQ(loaded.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    }
+}
+
 // A signal target that keeps what the engine last told it to watch.
 struct CWatchedTarget : CSignalTarget {
     void Watch(const CWatch& w) override {

@@ -126,6 +126,43 @@ TEST(SimavrEngine, AWaitOnARegisterTheFirmwareWritesWakesAtTheWrite) {
     }
 }
 
+// simavr sees the program read and write its I/O registers only (data
+// addresses 0x20 to 0xFF on the ATmega328P): a demand-triggered row on RAM
+// is refused when the testbench loads, at the register's place (line 9,
+// after `  accessXX("f.txt", dec_mode, `).
+TEST(SimavrEngine, AccessHooksOnRamAreRefusedWithTheReason) {
+    const std::string ram = "is no I/O register: simavr cannot see the program read or write it";
+    uint32_t count = 0;
+    {
+        CEngineRun probe("counter", "process is\nbegin\n  wait;\nend process;\n");
+        for (const auto& s : probe.target.Symbols().data)
+            if (s.name == "count") count = s.address;
+    }
+    ASSERT_GE(count, 0x100u);  // a variable lives in RAM, above the I/O registers
+    char countHex[16];
+    std::snprintf(countHex, sizeof countHex, "0x%04X", count);
+    struct CHookCase {
+        std::string statement;
+        std::string error;
+    };
+    const std::vector<CHookCase> cases = {
+        {"accessout(\"f.txt\", dec_mode, GPIOR0)", ""},
+        {"accessin(\"f.txt\", dec_mode, PIND, true)", ""},
+        {"accessout(\"f.txt\", dec_mode, 16#FF#)", ""},
+        {"accessout(\"f.txt\", dec_mode, 16#100#)", "run.kdx:9:32: accessout of 16#100#: data address 0x0100 " + ram},
+        {"accessin(\"f.txt\", dec_mode, count, true)",
+         "run.kdx:9:31: accessin of count: data address " + std::string(countHex) + " " + ram},
+        // Two bytes from the last I/O register: the second is RAM.
+        {"accessout(\"f.txt\", dec_mode, 16#FF#, 16)", "run.kdx:9:32: accessout of 16#FF#: data address 0x0100 " + ram},
+    };
+    for (const CHookCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        CEngineRun run("counter", "process is\nbegin\n  " + c.statement + ";\n  wait;\nend process;\n",
+                       "    shared variable count;\n");
+        EXPECT_EQ(run.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    }
+}
+
 // The pages write a whole port as its full-width field (PORTD.RD): all eight
 // pins of port D driven at once, PD2 among them.
 TEST(SimavrEngine, AWholePortAssignmentDrivesThePortsPins) {
