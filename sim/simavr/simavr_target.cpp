@@ -119,7 +119,6 @@ struct CSimavrTarget::CImpl {
         uint32_t pin = 0;  // facts index
         bool watched = false;
         bool level = false;
-        bool pending = false;  // changed by the instruction running now
     };
     std::vector<std::unique_ptr<CPinNote>> pinNotes;
     bool engineDriving = false;  // the engine's own writes are not told back
@@ -186,13 +185,26 @@ struct CSimavrTarget::CImpl {
         cycle = 0;
         fields.clear();
         for (auto& n : pinNotes) {
-            const auto& [port, bit] = pinOf.at(n->pin);
             n->level = false;
-            if (avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit))
-                avr_irq_register_notify(irq, &CImpl::PinOut, n.get());
+            if (n->watched) Notify(*n, true);
         }
         InstallHooks();
         return {};
+    }
+
+    // Only watched pins are hooked: a notify on every pin costs the part's
+    // every port write a call, and the run a fifth of its speed.
+    void Notify(CPinNote& n, bool on) {
+        if (!avr) return;
+        const auto& [port, bit] = pinOf.at(n.pin);
+        avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit);
+        if (!irq) return;
+        if (on) {
+            n.level = irq->value != 0;
+            avr_irq_register_notify(irq, &CImpl::PinOut, &n);
+        } else {
+            avr_irq_unregister_notify(irq, &CImpl::PinOut, &n);
+        }
     }
 
     static void PinOut(avr_irq_t*, uint32_t value, void* param) {
@@ -201,9 +213,17 @@ struct CSimavrTarget::CImpl {
         const bool level = value != 0;
         const bool changed = level != n->level;
         n->level = level;
-        // Told once the instruction is done: the port's PIN register, which
-        // the engine reads, follows the level only after this notify.
-        if (changed && n->watched && !impl->engineDriving) n->pending = true;
+        // Told at once, from inside the instruction: the port's PIN register
+        // follows the level only after this notify, so a watched pin reads
+        // the level noted here (ReadPin).
+        if (changed && n->watched && !impl->engineDriving && impl->listener)
+            impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+    }
+
+    const CPinNote* Note(uint32_t pin) const {
+        for (const auto& n : pinNotes)
+            if (n->pin == pin && n->watched) return n.get();
+        return nullptr;
     }
 
     static void UartOut(avr_irq_t*, uint32_t value, void* param) {
@@ -365,11 +385,6 @@ struct CSimavrTarget::CImpl {
             listener->OnProgramCounter(avr->cycle, avr->pc);
         for (CUart& u : uarts) Feed(u);
         avr_run(avr);
-        for (auto& n : pinNotes)
-            if (n->pending) {
-                n->pending = false;
-                if (listener) listener->OnPinChange(avr->cycle, n->pin);
-            }
     }
 
     void AdvanceTo(uint64_t to) {
@@ -487,8 +502,11 @@ void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->everyPc = watch.everyPc;
     impl_->readWatch = {watch.reads.begin(), watch.reads.end()};
     impl_->writeWatch = {watch.writes.begin(), watch.writes.end()};
-    for (auto& n : impl_->pinNotes)
-        n->watched = std::find(watch.pins.begin(), watch.pins.end(), n->pin) != watch.pins.end();
+    for (auto& n : impl_->pinNotes) {
+        const bool watched = std::find(watch.pins.begin(), watch.pins.end(), n->pin) != watch.pins.end();
+        if (watched != n->watched) impl_->Notify(*n, watched);
+        n->watched = watched;
+    }
     impl_->InstallHooks();
 }
 
@@ -540,6 +558,7 @@ void CSimavrTarget::AdvanceTo(uint64_t cycle) { impl_->AdvanceTo(cycle); }
 bool CSimavrTarget::ReadPin(uint32_t pin) const {
     const auto it = impl_->pinOf.find(pin);
     if (it == impl_->pinOf.end()) return false;
+    if (const CImpl::CPinNote* n = impl_->Note(pin)) return n->level;
     return (impl_->PortPins(it->second.first) >> it->second.second) & 1;
 }
 

@@ -31,8 +31,8 @@
 // program gets the value (so an injection supplies it), a write after it
 // took effect. Only I/O registers (data addresses 0x20 to the part's I/O end)
 // can be hooked; a variable in RAM cannot. A pin the engine watches is told
-// when the program changes its level, once the instruction that did it is
-// done.
+// when the program changes its level, from inside the instruction that did
+// it; only watched pins are hooked at all.
 #include <cstdint>
 #include <map>
 #include <memory>
