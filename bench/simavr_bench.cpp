@@ -6,13 +6,14 @@
 //  - SimavrTarget: the simavr target told that nothing is watched, run by
 //    AdvanceTo to the last cycle; counter x_raw against the floor;
 //  - SimavrEngineClock: the engine running a 1 kHz clock (8000 cycles high,
-//    8000 low) on PD4, a pin the firmware leaves alone, the target told
-//    nothing is watched; x_raw against the floor. (On PD2 or PD3, the
-//    external-interrupt pins, simavr itself polls the level every few cycles
-//    while the pin is low, which costs the simulator about twice its time.)
-//  - SimavrEngineEveryInstruction: the same with the target never told what
-//    is watched, so it reports every instruction (what a run costs while the
-//    engine does not tell the target what it listens for).
+//    8000 low) on PD4, a pin the firmware leaves alone; the engine tells the
+//    target that its processes hook nothing; x_raw against the floor. (On PD2
+//    or PD3, the external-interrupt pins, simavr itself polls the level every
+//    few cycles while the pin is low, which costs the simulator about twice
+//    its time.)
+//  - SimavrEngineEveryInstruction: the same clock beside a process waiting
+//    on the program counter, so the target reports every instruction (what a
+//    `wait until PC == ...` costs).
 //   pulsebook_bench --benchmark_filter=Simavr
 #include <benchmark/benchmark.h>
 
@@ -97,21 +98,22 @@ void BM_SimavrTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_SimavrTarget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void EngineRun(benchmark::State& state, bool tell) {
+void EngineRun(benchmark::State& state, bool everyPc) {
     CSetup setup;
     const std::string text =
         "testbench for \"ATMEGA328P\" is\nbegin\n  clk: process is\n  begin\n    loop\n      PD4 <= '1';\n"
-        "      wait for 8000 ic;\n      PD4 <= '0';\n      wait for 8000 ic;\n    end loop;\n  end process clk;\n"
+        "      wait for 8000 ic;\n      PD4 <= '0';\n      wait for 8000 ic;\n    end loop;\n  end process clk;\n" +
+        std::string(everyPc ? "  process is\n  begin\n    wait until PC == 16#7FFE#;\n    wait;\n  end process;\n"
+                            : "") +
         "end testbench;\n";
     double raw = 1e9, ours = 1e9;
-    const uint64_t cycles = tell ? kCycles : kCycles / 16;
+    const uint64_t cycles = everyPc ? kCycles / 16 : kCycles;
     for (auto _ : state) {
         raw = std::min(raw, RawSeconds());
         sim::CSimavrTarget target(setup.config, setup.facts);
         if (!target.Load(kFirmware).empty()) state.SkipWithError("the firmware does not load");
         sim::CEngine engine(target, setup.facts);
         if (!engine.Load(text, "clock.kdx").ok) state.SkipWithError("the testbench does not load");
-        if (tell) target.Watch({});
         const auto start = Clock::now();
         engine.RunUntil(cycles);
         const double s = Seconds(start);
@@ -121,9 +123,9 @@ void EngineRun(benchmark::State& state, bool tell) {
     // Against the floor for the same number of cycles.
     state.counters["x_raw"] = ours / (raw * static_cast<double>(cycles) / kCycles);
 }
-void BM_SimavrEngineClock(benchmark::State& state) { EngineRun(state, true); }
+void BM_SimavrEngineClock(benchmark::State& state) { EngineRun(state, false); }
 BENCHMARK(BM_SimavrEngineClock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_SimavrEngineEveryInstruction(benchmark::State& state) { EngineRun(state, false); }
+void BM_SimavrEngineEveryInstruction(benchmark::State& state) { EngineRun(state, true); }
 BENCHMARK(BM_SimavrEngineEveryInstruction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

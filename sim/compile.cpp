@@ -69,8 +69,14 @@ std::optional<EDataMode> DataMode(kd::EMode m) {
 class CLowering {
 public:
     CLowering(const kd::CProgram& tree, const kd::CDeviceFacts& facts, std::optional<uint64_t> cyclePs,
-              const CTargetAbilities& abilities, CSignalTable& signals, CProgram& out)
-        : t_(tree), facts_(facts), cyclePs_(cyclePs), abilities_(abilities), signals_(signals), out_(out) {}
+              const CTargetAbilities& abilities, CSignalTable& signals, CProgram& out, const CCannotHook& cannotHook)
+        : t_(tree),
+          facts_(facts),
+          cyclePs_(cyclePs),
+          abilities_(abilities),
+          signals_(signals),
+          out_(out),
+          cannotHook_(cannotHook) {}
 
     void Run() {
         out_.fileName = t_.file;
@@ -96,6 +102,7 @@ private:
     CTargetAbilities abilities_;
     CSignalTable& signals_;
     CProgram& out_;
+    const CCannotHook& cannotHook_;
     std::vector<uint32_t> slot_;  // decl -> its slot among the process's scalars, strings or files
     CProcessCode* proc_ = nullptr;
     std::vector<std::vector<uint32_t>> exits_;  // per open loop: Jump instructions to patch to its end
@@ -863,7 +870,9 @@ private:
                 return;
             }
             case kd::EBuiltin::Accessin: {
+                const size_t before = errors.size();
                 const uint32_t reg = RegisterArg(a[2], has(4) ? std::optional<uint32_t>(a[4]) : std::nullopt);
+                if (errors.size() == before) RefuseUnhookable(reg, a[2], true);
                 AccessNotice(reg, "accessin");
                 Emit(EInstr::Builtin, Args({StringArg(a[0]), ModeArg(a[1]), reg, Expression(a[3])}), 0,
                      static_cast<uint16_t>(EBuiltin::InjectAccess));
@@ -879,7 +888,9 @@ private:
                 return;
             }
             case kd::EBuiltin::Accessout: {
+                const size_t before = errors.size();
                 const uint32_t reg = RegisterArg(a[2], has(3) ? std::optional<uint32_t>(a[3]) : std::nullopt);
+                if (errors.size() == before) RefuseUnhookable(reg, a[2], false);
                 AccessNotice(reg, "accessout");
                 Emit(EInstr::Builtin, Args({StringArg(a[0]), ModeArg(a[1]), reg}), 0,
                      static_cast<uint16_t>(EBuiltin::TraceAccess));
@@ -902,6 +913,15 @@ private:
                    ", so this " + statement + " never fires");
     }
 
+    void RefuseUnhookable(uint32_t reg, uint32_t argExpr, bool reads) {
+        const CSignal& sig = signals_[reg];
+        if (!cannotHook_ || sig.kind != CSignal::EKind::Data || !sig.hasAddress || sig.data.field >= 0) return;
+        const std::string why = cannotHook_(sig.data, reads);
+        if (!why.empty())
+            Error(t_.exprs[argExpr].offset,
+                  std::string(reads ? "accessin" : "accessout") + " of " + sig.name + ": " + why);
+    }
+
     void AccessNotice(uint32_t reg, const char* statement) {
         if (!abilities_.reportsRegisterAccess)
             Notice(std::string("the target reports no register reads or writes, so this ") + statement +
@@ -915,7 +935,7 @@ private:
 
 CCompileResult CompileTestbench(std::string_view text, const std::string& fileName, const kdx::CDeviceFacts& facts,
                                 std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities,
-                                CSignalTable& signals) {
+                                CSignalTable& signals, const CCannotHook& cannotHook) {
     CCompileResult result;
     kd::CCompileResult checked = kd::CompileKdx(text, fileName, facts);
     if (!checked.Ok()) {
@@ -926,7 +946,7 @@ CCompileResult CompileTestbench(std::string_view text, const std::string& fileNa
     // Signals interned by a text that then fails stay in the table: names
     // map to the same device places whatever text asked for them first.
     auto program = std::make_unique<CProgram>();
-    CLowering lowering(*checked.program, facts, cyclePs, abilities, signals, *program);
+    CLowering lowering(*checked.program, facts, cyclePs, abilities, signals, *program, cannotHook);
     lowering.Run();
     // The strings are the tree's own, by the same numbers: taken over, not
     // copied, so a big testbench's reports are held once.

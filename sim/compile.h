@@ -4,6 +4,7 @@
 // instructions, resolving every signal into the engine's signal table and
 // every time into cycles.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,9 +45,12 @@ struct CCompileResult {
 // `cyclePs` is the instruction cycle in picoseconds; without one a real time
 // unit is an error.
 // `abilities` are the target's: what it will never report is noted.
+// `cannotHook` (ITarget::CannotHook) refuses a demand-triggered row on a
+// place the target cannot hook.
+using CCannotHook = std::function<std::string(const CDataRef&, bool programReads)>;
 CCompileResult CompileTestbench(std::string_view text, const std::string& fileName, const kdx::CDeviceFacts& facts,
                                 std::optional<uint64_t> cyclePs, const CTargetAbilities& abilities,
-                                CSignalTable& signals);
+                                CSignalTable& signals, const CCannotHook& cannotHook = {});
 
 // Cycles of `count` units of `unitFs` femtoseconds on a device of `cycleFs`
 // femtosecond cycles, rounded to the nearest cycle (halves up); nothing when

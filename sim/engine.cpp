@@ -136,11 +136,25 @@ struct CEngine::CImpl : ITargetListener {
     std::function<void(const CSignalChange&)> onSignal;
     std::function<void(const CRunError&)> onError;
     uint32_t pcSignal = 0xFFFFFFFFu;
+    // What the target was last told to report; triggers are armed as their
+    // processes run, so the watch follows them.
+    std::optional<CWatch> told;
+    bool watchDirty = false;
+    bool pcWaited = false;                         // a loaded process waits on the program counter
+    std::vector<uint32_t> pinsWaited, dataWaited;  // pins, data addresses a loaded wait reads
+    // Signals by what the target may change under them: a pin, each byte of
+    // a register.
+    std::unordered_multimap<uint32_t, uint32_t> pinSignals, dataSignals;
+    // The value a waited signal had when the target last changed it or a
+    // wait began: a program that writes what a register holds changes
+    // nothing, and wakes no one.
+    std::vector<int64_t> seen;
 
     // --- loading -------------------------------------------------------
 
     CLoadResult Compile(std::string_view text, const std::string& fileName, std::shared_ptr<const CProgram>& out) {
-        CCompileResult r = CompileTestbench(text, fileName, facts, CyclePs(), target.Abilities(), signals);
+        const CCannotHook cannotHook = [this](const CDataRef& at, bool reads) { return target.CannotHook(at, reads); };
+        CCompileResult r = CompileTestbench(text, fileName, facts, CyclePs(), target.Abilities(), signals, cannotHook);
         CLoadResult result;
         if (!r.program) {
             result.errors = std::move(r.errors);
@@ -166,6 +180,16 @@ struct CEngine::CImpl : ITargetListener {
             if (signals[i].kind == CSignal::EKind::Data && signals[i].data.field < 0)
                 byAddress[signals[i].data.address].push_back(i);
         }
+        seen.resize(signals.Size(), 0);
+        pinSignals.clear();
+        dataSignals.clear();
+        for (uint32_t i = 0; i < signals.Size(); ++i) {
+            const CSignal& sig = signals[i];
+            if (sig.kind == CSignal::EKind::Pin) pinSignals.emplace(sig.pin, i);
+            if (sig.kind != CSignal::EKind::Data || !sig.hasAddress || sig.data.field >= 0) continue;
+            for (uint32_t b = 0; b < (sig.data.bitOffset + sig.data.width + 7u) / 8u; ++b)
+                dataSignals.emplace(sig.data.address + b, i);
+        }
         aliases.assign(signals.Size(), {});
         for (const auto& [address, group] : byAddress)
             if (group.size() > 1)
@@ -173,6 +197,16 @@ struct CEngine::CImpl : ITargetListener {
     }
 
     void StartProgram(const std::shared_ptr<const CProgram>& program) {
+        for (const CWaitUntil& w : program->waits)
+            for (uint32_t i = 0; i < w.signalCount; ++i) {
+                const uint32_t s = program->aux[w.firstSignal + i];
+                const CSignal& sig = signals[s];
+                if (s == pcSignal) pcWaited = true;
+                if (sig.kind == CSignal::EKind::Pin) pinsWaited.push_back(sig.pin);
+                if (sig.kind == CSignal::EKind::Data && sig.hasAddress && sig.data.field < 0)
+                    for (uint32_t b = 0; b < (sig.data.bitOffset + sig.data.width + 7u) / 8u; ++b)
+                        dataWaited.push_back(sig.data.address + b);
+            }
         for (const CProgram::CNote& n : program->notices) Notice(program->processes[n.process].name, n.line, n.text);
         for (const CProcessCode& code : program->processes) {
             CProc p;
@@ -210,6 +244,32 @@ struct CEngine::CImpl : ITargetListener {
         std::fill(packetDone.begin(), packetDone.end(), 0);
         std::fill(driven.begin(), driven.end(), 0);
         stopped = false;
+        pcWaited = false;
+        pinsWaited.clear();
+        dataWaited.clear();
+        watchDirty = true;
+    }
+
+    // Tells the target what the run listens for: a target with a CPU then
+    // runs freely between the addresses and registers that matter.
+    void TellWatch() {
+        watchDirty = false;
+        CWatch w;
+        w.everyPc = pcWaited;
+        for (const auto& [address, id] : pcTriggers) w.pc.push_back(address);
+        for (const auto& [address, id] : accessTriggers) {
+            const CTrigger::EKind k = triggers[id].kind;
+            (k == CTrigger::EKind::InjectAccess ? w.reads : w.writes).push_back(address);
+        }
+        w.writes.insert(w.writes.end(), dataWaited.begin(), dataWaited.end());
+        w.pins = pinsWaited;
+        for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes, &w.pins}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        if (told && *told == w) return;
+        told = w;
+        target.Watch(w);
     }
 
     void Notice(const std::string& process, uint32_t line, const std::string& text) {
@@ -278,6 +338,7 @@ struct CEngine::CImpl : ITargetListener {
             case CSignal::EKind::ProgramCounter: return;
         }
         driven[s] = 1;
+        seen[s] = static_cast<int64_t>(value);
         if (onSignal && sig.kind != CSignal::EKind::PacketDone) onSignal({cycle, sig.name, value, sig.width});
         Changed(s);
     }
@@ -426,6 +487,7 @@ struct CEngine::CImpl : ITargetListener {
         WakeTimersAt(next);
         CheckWaits();
         RunRounds();
+        if (watchDirty) TellWatch();
         return true;
     }
 
@@ -515,8 +577,11 @@ struct CEngine::CImpl : ITargetListener {
                     p.state = EState::Until;
                     ++p.generation;
                     p.wait = in.b;
-                    for (uint32_t i = 0; i < w.signalCount; ++i)
-                        waiters[prog.aux[w.firstSignal + i]].emplace_back(proc, p.generation);
+                    for (uint32_t i = 0; i < w.signalCount; ++i) {
+                        const uint32_t s = prog.aux[w.firstSignal + i];
+                        waiters[s].emplace_back(proc, p.generation);
+                        seen[s] = ReadSignal(s);
+                    }
                     if (w.timeout != kNoExpr) {
                         const int64_t t = Eval(p, w.timeout);
                         if (t <= 0) {
@@ -807,6 +872,7 @@ struct CEngine::CImpl : ITargetListener {
             triggers.push_back(std::move(t));
             if (sig.hasAddress) accessTriggers.emplace(address, id);
         }
+        watchDirty = true;
         return true;
     }
 
@@ -882,6 +948,22 @@ struct CEngine::CImpl : ITargetListener {
     void OnProgramWrite(uint64_t at, uint32_t address, uint64_t) override {
         cycle = at;
         FireAt(accessTriggers, address, false, true);
+        auto [first, last] = dataSignals.equal_range(address);
+        for (auto it = first; it != last; ++it) ChangedByTarget(it->second);
+    }
+    void OnPinChange(uint64_t at, uint32_t pin) override {
+        cycle = at;
+        auto [first, last] = pinSignals.equal_range(pin);
+        for (auto it = first; it != last; ++it) ChangedByTarget(it->second);
+    }
+    // The program changed what a signal reads: its waiters look again when
+    // the value differs from the one they last saw.
+    void ChangedByTarget(uint32_t s) {
+        if (waiters[s].empty() && (s >= aliases.size() || aliases[s].empty())) return;
+        const int64_t now = ReadSignal(s);
+        if (now == seen[s]) return;
+        seen[s] = now;
+        Changed(s);
     }
     void OnPacketConsumed(uint64_t at, uint32_t address) override {
         cycle = at;
@@ -906,6 +988,7 @@ CLoadResult CEngine::Load(std::string_view text, const std::string& fileName) {
     impl_->testbench = program;
     impl_->programs = {program};
     impl_->StartProgram(program);
+    impl_->TellWatch();
     return r;
 }
 
@@ -916,6 +999,7 @@ CLoadResult CEngine::Append(std::string_view text, const std::string& fileName) 
     impl_->GrowTables();
     impl_->programs.push_back(program);
     impl_->StartProgram(program);
+    impl_->TellWatch();
     return r;
 }
 
@@ -925,6 +1009,7 @@ void CEngine::Unload() {
     impl_->noticeDetails.clear();
     impl_->testbench.reset();
     impl_->programs.clear();
+    impl_->TellWatch();
 }
 
 ERunEnd CEngine::RunUntil(uint64_t cycle) {
@@ -962,6 +1047,8 @@ void CEngine::Reset() {
         e.programs.push_back(testbench);
         e.StartProgram(testbench);
     }
+    e.told.reset();  // a target reset may forget what it was told
+    e.TellWatch();
 }
 
 uint64_t CEngine::Cycle() const { return impl_->cycle; }

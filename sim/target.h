@@ -52,6 +52,10 @@ public:
     virtual void OnProgramWrite(uint64_t cycle, uint32_t address, uint64_t value) = 0;
     // The message register at `address` has taken the packet last sent to it.
     virtual void OnPacketConsumed(uint64_t cycle, uint32_t address) = 0;
+    // The program changed the level of a pin (by the pin's number in the
+    // device's pin list): an output it drives. Told for the pins of
+    // CWatch::pins only, never for a level the engine drove.
+    virtual void OnPinChange(uint64_t /*cycle*/, uint32_t /*pin*/) {}
 };
 
 // Which of the program's doings this target can report at all; a run says
@@ -68,10 +72,14 @@ struct CTargetAbilities {
 // its program will reach an address; told what matters, it reports only that
 // and runs freely between.
 struct CWatch {
-    std::vector<uint32_t> pc;      // program addresses of PC-triggered processes
-    bool everyPc = false;          // a process waits on the program counter itself
-    std::vector<uint32_t> reads;   // registers of demand-triggered injections
-    std::vector<uint32_t> writes;  // registers of demand-triggered traces
+    std::vector<uint32_t> pc;     // program addresses of PC-triggered processes
+    bool everyPc = false;         // a process waits on the program counter itself
+    std::vector<uint32_t> reads;  // registers of demand-triggered injections
+    // Registers whose program writes the engine hears: those of
+    // demand-triggered traces, and those a `wait until` reads.
+    std::vector<uint32_t> writes;
+    std::vector<uint32_t> pins;  // pins a `wait until` reads, for OnPinChange
+    bool operator==(const CWatch&) const = default;
 };
 
 class ITarget {
@@ -83,6 +91,10 @@ public:
     // can; one that reports everything anyway may ignore it.
     virtual void Watch(const CWatch& /*watch*/) {}
     virtual CTargetAbilities Abilities() const = 0;
+    // Why the program's reads (or writes) of `at` can never be reported, so
+    // a demand-triggered row on it is refused when its testbench is loaded;
+    // empty when they can.
+    virtual std::string CannotHook(const CDataRef& /*at*/, bool /*programReads*/) const { return {}; }
 
     // Back to cycle 0 with every pin low, every register 0 and the program
     // counter at its first value.

@@ -112,6 +112,16 @@ struct CSimavrTarget::CImpl {
     std::unordered_set<uint32_t> pcWatch;
     bool everyPc = false;
     std::set<uint32_t> readWatch, writeWatch;
+    // Pins whose level the program changes are told: one note per pin of
+    // the configuration, so simavr's notify knows which.
+    struct CPinNote {
+        CImpl* impl = nullptr;
+        uint32_t pin = 0;  // facts index
+        bool watched = false;
+        bool level = false;
+    };
+    std::vector<std::unique_ptr<CPinNote>> pinNotes;
+    bool engineDriving = false;  // the engine's own writes are not told back
 
     // Chained I/O callbacks: ours, then simavr's own.
     struct CHook {
@@ -140,6 +150,8 @@ struct CSimavrTarget::CImpl {
     bool Watching() const {
         if (!toldWatch) return true;
         if (everyPc || !pcWatch.empty() || !readWatch.empty() || !writeWatch.empty()) return true;
+        for (const auto& n : pinNotes)
+            if (n->watched) return true;
         for (const CUart& u : uarts)
             if (u.active) return true;
         return false;
@@ -172,8 +184,46 @@ struct CSimavrTarget::CImpl {
         }
         cycle = 0;
         fields.clear();
+        for (auto& n : pinNotes) {
+            n->level = false;
+            if (n->watched) Notify(*n, true);
+        }
         InstallHooks();
         return {};
+    }
+
+    // Only watched pins are hooked: a notify on every pin costs the part's
+    // every port write a call, and the run a fifth of its speed.
+    void Notify(CPinNote& n, bool on) {
+        if (!avr) return;
+        const auto& [port, bit] = pinOf.at(n.pin);
+        avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit);
+        if (!irq) return;
+        if (on) {
+            n.level = irq->value != 0;
+            avr_irq_register_notify(irq, &CImpl::PinOut, &n);
+        } else {
+            avr_irq_unregister_notify(irq, &CImpl::PinOut, &n);
+        }
+    }
+
+    static void PinOut(avr_irq_t*, uint32_t value, void* param) {
+        CPinNote* n = static_cast<CPinNote*>(param);
+        CImpl* impl = n->impl;
+        const bool level = value != 0;
+        const bool changed = level != n->level;
+        n->level = level;
+        // Told at once, from inside the instruction: the port's PIN register
+        // follows the level only after this notify, so a watched pin reads
+        // the level noted here (ReadPin).
+        if (changed && n->watched && !impl->engineDriving && impl->listener)
+            impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+    }
+
+    const CPinNote* Note(uint32_t pin) const {
+        for (const auto& n : pinNotes)
+            if (n->pin == pin && n->watched) return n.get();
+        return nullptr;
     }
 
     static void UartOut(avr_irq_t*, uint32_t value, void* param) {
@@ -299,7 +349,10 @@ struct CSimavrTarget::CImpl {
 
     void DrivePin(char port, uint8_t bit, bool level) {
         if (!avr) return;
+        const bool before = engineDriving;
+        engineDriving = true;
         if (avr_irq_t* irq = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(port), bit)) avr_raise_irq(irq, level ? 1 : 0);
+        engineDriving = before;
     }
 
     // --- the ADC -----------------------------------------------------------
@@ -390,6 +443,12 @@ CSimavrTarget::CSimavrTarget(CSimavrConfig config, const kdx::CDeviceFacts& fact
         }
     for (const std::string& name : config_.adcs)
         if (auto a = addressOf(name, "ADC")) impl_->adcAt.insert(*a);
+    for (const auto& [pin, place] : impl_->pinOf) {
+        auto n = std::make_unique<CImpl::CPinNote>();
+        n->impl = impl_.get();
+        n->pin = pin;
+        impl_->pinNotes.push_back(std::move(n));
+    }
 }
 
 CSimavrTarget::~CSimavrTarget() = default;
@@ -431,12 +490,23 @@ std::string CSimavrTarget::CannotHookAccess(uint32_t address) const {
     return "data address " + Hex(address) + " is no I/O register: simavr cannot see the program read or write it";
 }
 
+std::string CSimavrTarget::CannotHook(const CDataRef& at, bool) const {
+    for (uint32_t b = 0; b < (at.bitOffset + at.width + 7u) / 8u; ++b)
+        if (std::string why = CannotHookAccess(at.address + b); !why.empty()) return why;
+    return {};
+}
+
 void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->toldWatch = true;
     impl_->pcWatch = {watch.pc.begin(), watch.pc.end()};
     impl_->everyPc = watch.everyPc;
     impl_->readWatch = {watch.reads.begin(), watch.reads.end()};
     impl_->writeWatch = {watch.writes.begin(), watch.writes.end()};
+    for (auto& n : impl_->pinNotes) {
+        const bool watched = std::find(watch.pins.begin(), watch.pins.end(), n->pin) != watch.pins.end();
+        if (watched != n->watched) impl_->Notify(*n, watched);
+        n->watched = watched;
+    }
     impl_->InstallHooks();
 }
 
@@ -488,6 +558,7 @@ void CSimavrTarget::AdvanceTo(uint64_t cycle) { impl_->AdvanceTo(cycle); }
 bool CSimavrTarget::ReadPin(uint32_t pin) const {
     const auto it = impl_->pinOf.find(pin);
     if (it == impl_->pinOf.end()) return false;
+    if (const CImpl::CPinNote* n = impl_->Note(pin)) return n->level;
     return (impl_->PortPins(it->second.first) >> it->second.second) & 1;
 }
 

@@ -30,7 +30,9 @@
 // instruction there runs; a program read of an I/O register before the
 // program gets the value (so an injection supplies it), a write after it
 // took effect. Only I/O registers (data addresses 0x20 to the part's I/O end)
-// can be hooked; a variable in RAM cannot.
+// can be hooked; a variable in RAM cannot. A pin the engine watches is told
+// when the program changes its level, from inside the instruction that did
+// it; only watched pins are hooked at all.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -94,6 +96,7 @@ public:
     // Why a demand-triggered hook on `address` cannot work, or empty: only
     // the I/O registers of the part can be seen being read and written.
     std::string CannotHookAccess(uint32_t address) const;
+    std::string CannotHook(const CDataRef& at, bool programReads) const override;
 
     // Until told, every instruction's PC and every I/O register access is
     // reported, so the engine steps once per instruction.

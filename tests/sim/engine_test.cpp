@@ -395,6 +395,117 @@ TEST(Engine, DemandInjectionAndTracesFollowTheProgramsAccesses) {
     EXPECT_EQ(folder.Read("both.txt"), "42\r\n1\r\n43\r\n1\r\n");
 }
 
+TEST(Engine, AWaitWakesWhenTheProgramWritesANewValue) {
+    // The same value again at 6 is no change; 0 at 8 is one that leaves the
+    // condition false; 2B at 9 makes it true again.
+    CRun run(Bench("process is\nbegin\n  wait until R1 > 16#20#;\n  report \"up\";\nend process;\n"),
+             Trace("4 0 W 10 2A\n6 0 W 10 2A\n8 0 W 10 00\n9 0 W 10 2B\n"));
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.engine.RunToEnd(), ERunEnd::Finished);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"4 report up", "9 report up"}));
+}
+
+// A target that cannot see the program write PORTC (it sees reads).
+struct CBlindTarget : CSignalTarget {
+    std::string CannotHook(const CDataRef& at, bool programReads) const override {
+        return at.address == 0x07 && !programReads ? "no write of it is seen" : "";
+    }
+};
+
+TEST(Engine, AHookTheTargetCannotMakeIsRefusedWhereItIsNamed) {
+    struct CHookCase {
+        const char* statement;
+        std::string error;  // empty: loads
+    };
+    // The register's place: line 8 of the text, after `  accessXX("f.txt", hex_mode, `.
+    const std::vector<CHookCase> cases = {
+        {"accessout(\"f.txt\", hex_mode, PORTC)", "t.kdx:8:32: accessout of PORTC: no write of it is seen"},
+        {"accessout(\"f.txt\", hex_mode, PORTC.RC)", "t.kdx:8:32: accessout of PORTC.RC: no write of it is seen"},
+        {"accessin(\"f.txt\", hex_mode, PORTC, true)", ""},
+        {"accessout(\"f.txt\", hex_mode, R1)", ""},
+    };
+    CFolder folder;
+    folder.Write("f.txt", "1\n");
+    for (const CHookCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const kdx::CDeviceFacts device = Device();
+        CBlindTarget target;
+        CEngine engine(target, device, {folder.path, {}, 100000, {}});
+        const CLoadResult loaded = engine.Load(
+            Bench("process is\nbegin\n  " + std::string(c.statement) + ";\n  wait;\nend process;\n"), "t.kdx");
+        EXPECT_EQ(loaded.ok, c.error.empty());
+        EXPECT_EQ(loaded.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    }
+}
+
+// A signal target that keeps what the engine last told it to watch.
+struct CWatchedTarget : CSignalTarget {
+    void Watch(const CWatch& w) override {
+        last = w;
+        ++calls;
+    }
+    CWatch last;
+    int calls = 0;
+};
+
+TEST(Engine, TellsTheTargetWhatItsProcessesHook) {
+    CFolder folder;
+    folder.Write("in.txt", "1\n");
+    const std::string hooks =
+        "process is\nbegin\n  triggerin(\"in.txt\", dec_mode, R1, main, true);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  triggerout(\"pc.txt\", dec_mode, R1, 16#104#);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  accessin(\"in.txt\", dec_mode, R1, true);\n  wait;\nend process;\n\n"
+        "process is\nbegin\n  accessout(\"out.txt\", hex_mode, PORTC);\n  wait;\nend process;\n";
+    struct CWatchCase {
+        const char* name;
+        std::string body;
+        CWatch expected;
+    };
+    const std::vector<CWatchCase> cases = {
+        {"a clock hooks nothing",
+         "process is\nbegin\n  P0 <= '1';\n  wait for 3 ic;\n  P0 <= '0';\n  wait for 3 ic;\nend process;\n",
+         {}},
+        {"a wait on the PC needs every PC",
+         "process is\nbegin\n  wait until PC == main;\n  wait;\nend process;\n",
+         {{}, true, {}, {}, {}}},
+        {"a wait on a pin needs its level",
+         "process is\nbegin\n  wait until P1 == '1';\n  wait;\nend process;\n",
+         {{}, false, {}, {}, {1}}},
+        {"a wait on a register needs its writes",
+         "process is\nbegin\n  wait until R1 > 3 and PORTC.RC == 0;\n  wait;\nend process;\n",
+         {{}, false, {}, {0x07, 0x10}, {}}},
+        {"each hook its address", hooks, {{0x100, 0x104}, false, {0x10}, {0x07}, {}}},
+    };
+    for (const CWatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kdx::CDeviceFacts device = Device();
+        CWatchedTarget target;
+        CEngine engine(target, device, {folder.path, {}, 100000, {}});
+        std::vector<std::string> errors;
+        engine.OnError([&](const CRunError& e) { errors.push_back(e.Text()); });
+        const CLoadResult loaded = engine.Load(Bench(c.body, "    shared label main;\n"), "t.kdx");
+        ASSERT_TRUE(loaded.ok) << (loaded.errors.empty() ? "" : loaded.errors[0]);
+        ASSERT_GE(target.calls, 1);
+        // Triggers are armed as their processes run: told after the first step.
+        engine.RunUntil(1);
+        EXPECT_EQ(errors, std::vector<std::string>{});
+        EXPECT_EQ(target.last.pc, c.expected.pc);
+        EXPECT_EQ(target.last.everyPc, c.expected.everyPc);
+        EXPECT_EQ(target.last.reads, c.expected.reads);
+        EXPECT_EQ(target.last.writes, c.expected.writes);
+        // Taken away, the processes watch nothing; a reset tells again.
+        engine.Unload();
+        EXPECT_EQ(target.last, CWatch{});
+        engine.Load(Bench(c.body, "    shared label main;\n"), "t.kdx");
+        engine.RunUntil(1);
+        const int before = target.calls;
+        engine.Reset();
+        EXPECT_GT(target.calls, before);
+        engine.RunUntil(1);
+        EXPECT_EQ(target.last, c.expected);
+    }
+}
+
 TEST(Engine, DataAddressesWithWidthsAndTheRawMode) {
     CFolder folder;
     folder.Write("in.raw", std::string("\x34\x12\xCD\xAB", 4));

@@ -80,8 +80,87 @@ TEST(SimavrEngine, APinAssignmentPressesTheButtonAndTheLedFollowsAfterTheDebounc
                                      std::to_string(late - early) +
                                      " ic;\n  if PB5 == '1' then report \"lit\"; end if;\n  wait;\nend process;\n");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
-    EXPECT_EQ(run.engine->RunUntil(late + 1000), sim::ERunEnd::Reached);
+    // Every process then waits for ever, and the target reports nothing they hook.
+    EXPECT_EQ(run.engine->RunUntil(late + 1000), sim::ERunEnd::Finished);
     EXPECT_EQ(run.reports, (std::vector<std::string>{std::to_string(early) + " dark", std::to_string(late) + " lit"}));
+}
+
+// The LED pin is the firmware's output: a wait on it wakes when the program
+// drives it, at the fifth sample after the press (and the release) that read
+// the button's new level, each sample 3200 cycles of delay plus the loop's own.
+TEST(SimavrEngine, AWaitOnAPinTheFirmwareDrivesWakesWhenItChanges) {
+    const uint64_t press = 30000, release = 90000;
+    CEngineRun run("button_led", "process is\nbegin\n  wait for " + std::to_string(press) +
+                                     " ic;\n  PD2 <= '1';\n  wait for " + std::to_string(release - press) +
+                                     " ic;\n  PD2 <= '0';\n  wait;\nend process;\n\n"
+                                     "process is\nbegin\n  wait until PB5 == '1';\n  report \"lit\";\n"
+                                     "  wait until PB5 == '0';\n  report \"dark\";\n  wait;\nend process;\n");
+    ASSERT_EQ(run.errors, std::vector<std::string>{});
+    run.engine->RunUntil(release + 10 * kSample);
+    ASSERT_EQ(run.reports.size(), 2u) << (run.reports.empty() ? "" : run.reports[0]);
+    const std::optional<uint64_t> lit = run.CycleOf("lit"), dark = run.CycleOf("dark");
+    ASSERT_TRUE(lit && dark);
+    EXPECT_GE(*lit, press + 4 * kSample);
+    EXPECT_LE(*lit, press + 5 * (kSample + kLoopSlack));
+    EXPECT_GE(*dark, release + 4 * kSample);
+    EXPECT_LE(*dark, release + 5 * (kSample + kLoopSlack));
+    // The report comes at the cycle the program wrote the pin: PB5 reads 1
+    // there and the one process that drives PD2 never touched PB5.
+    EXPECT_EQ(run.reports[0], std::to_string(*lit) + " lit");
+}
+
+// A register the firmware writes: a wait on it wakes at the write. The
+// counter firmware writes count N to GPIOR0 after N delays of 100 us (1600
+// cycles) and N turns of its loop.
+TEST(SimavrEngine, AWaitOnARegisterTheFirmwareWritesWakesAtTheWrite) {
+    for (const uint64_t n : {1u, 3u, 7u}) {
+        SCOPED_TRACE(n);
+        CEngineRun run("counter", "process is\nbegin\n  wait until GPIOR0 == " + std::to_string(n) +
+                                      ";\n  report \"reached\";\n  wait;\nend process;\n");
+        ASSERT_EQ(run.errors, std::vector<std::string>{});
+        run.engine->RunUntil(10 * 1600 + 10 * kLoopSlack);
+        const std::optional<uint64_t> at = run.CycleOf("reached");
+        ASSERT_TRUE(at);
+        EXPECT_GE(*at, n * 1600);
+        EXPECT_LE(*at, n * (1600 + kLoopSlack));
+    }
+}
+
+// simavr sees the program read and write its I/O registers only (data
+// addresses 0x20 to 0xFF on the ATmega328P): a demand-triggered row on RAM
+// is refused when the testbench loads, at the register's place (line 9,
+// after `  accessXX("f.txt", dec_mode, `).
+TEST(SimavrEngine, AccessHooksOnRamAreRefusedWithTheReason) {
+    const std::string ram = "is no I/O register: simavr cannot see the program read or write it";
+    uint32_t count = 0;
+    {
+        CEngineRun probe("counter", "process is\nbegin\n  wait;\nend process;\n");
+        for (const auto& s : probe.target.Symbols().data)
+            if (s.name == "count") count = s.address;
+    }
+    ASSERT_GE(count, 0x100u);  // a variable lives in RAM, above the I/O registers
+    char countHex[16];
+    std::snprintf(countHex, sizeof countHex, "0x%04X", count);
+    struct CHookCase {
+        std::string statement;
+        std::string error;
+    };
+    const std::vector<CHookCase> cases = {
+        {"accessout(\"f.txt\", dec_mode, GPIOR0)", ""},
+        {"accessin(\"f.txt\", dec_mode, PIND, true)", ""},
+        {"accessout(\"f.txt\", dec_mode, 16#FF#)", ""},
+        {"accessout(\"f.txt\", dec_mode, 16#100#)", "run.kdx:9:32: accessout of 16#100#: data address 0x0100 " + ram},
+        {"accessin(\"f.txt\", dec_mode, count, true)",
+         "run.kdx:9:31: accessin of count: data address " + std::string(countHex) + " " + ram},
+        // Two bytes from the last I/O register: the second is RAM.
+        {"accessout(\"f.txt\", dec_mode, 16#FF#, 16)", "run.kdx:9:32: accessout of 16#FF#: data address 0x0100 " + ram},
+    };
+    for (const CHookCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        CEngineRun run("counter", "process is\nbegin\n  " + c.statement + ";\n  wait;\nend process;\n",
+                       "    shared variable count;\n");
+        EXPECT_EQ(run.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    }
 }
 
 // The pages write a whole port as its full-width field (PORTD.RD): all eight
