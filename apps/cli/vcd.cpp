@@ -93,6 +93,8 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     CSession& session = context.Session();
     std::ostream& out = context.Out();
     std::ostream& err = context.Err();
+    if (RefusedAsOutput(output_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}}, err))
+        return kExitUsage;
     CModule& module = session.Component().Module();
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
     CStringWriter dump;
@@ -124,6 +126,10 @@ int CVcdImportCommand::Run(CCommandContext& context) {
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     const std::string workbook = AbsolutePath(workbook_);
+    if (RefusedAsOutput(workbook_,
+                        {{dumpFile_, "dump"}, {mapFile_, "name map"}, {context.Options().deviceFile, "device file"}},
+                        err))
+        return kExitUsage;
     if (FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
     const auto text = ReadWholeFile(dumpFile_);
     if (!text) {
