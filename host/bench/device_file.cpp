@@ -110,14 +110,31 @@ public:
             OnlyKeys(j, key, {"name", "type", "width"});
         CSfrEntry e;
         if (!j.contains("name")) Fail(key + ".name", "missing");
-        e.name = String(j["name"], key + ".name");
+        e.name = Name(j["name"], key + ".name");
         if (withAddress) {
             if (!j.contains("address")) Fail(key + ".address", "missing");
             e.address = Number(j["address"], key + ".address");
         }
         if (j.contains("type")) e.type = Number(j["type"], key + ".type");
-        if (j.contains("width")) e.width = Number(j["width"], key + ".width");
+        if (j.contains("width")) {
+            e.width = Number(j["width"], key + ".width");
+            // A width the file leaves out is 0, "not given"; one it gives is a real one.
+            if (e.width < 1 || e.width > kMaxDeviceWidth)
+                Fail(key + ".width", "the width must be 1 to " + std::to_string(kMaxDeviceWidth) + " bits, not " +
+                                         std::to_string(e.width));
+        }
         return e;
+    }
+
+    std::string Name(const json& j, const std::string& key) const {
+        std::string name = String(j, key);
+        if (name.empty()) Fail(key, "empty (a name is required)");
+        return name;
+    }
+
+    // A name a list gives a second time: the host would only ever answer with the first.
+    void Unique(std::set<std::string>& seen, const std::string& name, const std::string& key) const {
+        if (!seen.insert(name).second) Fail(key, "the name \"" + name + "\" is given twice in the list");
     }
 
 private:
@@ -334,8 +351,12 @@ std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const c
     if (!root.contains(key)) return entries;
     const json& a = root[key];
     if (!a.is_array()) r.Fail(key, std::string("expected an array, found ") + a.type_name());
-    for (size_t i = 0; i < a.size(); ++i)
-        entries.push_back(r.Register(a[i], std::string(key) + "[" + std::to_string(i) + "]", withAddress));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+        entries.push_back(r.Register(a[i], at, withAddress));
+        r.Unique(seen, entries.back().name, at + ".name");
+    }
     return entries;
 }
 
@@ -344,13 +365,18 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root) {
     if (!root.contains("symbols")) return symbols;
     const json& a = root["symbols"];
     if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
+    if (a.size() > kMaxDeviceSymbols)
+        r.Fail("symbols", std::to_string(a.size()) + " symbols, more than the " + std::to_string(kMaxDeviceSymbols) +
+                              " a device file may list");
+    std::set<std::string> seen;
     for (size_t i = 0; i < a.size(); ++i) {
         const std::string key = "symbols[" + std::to_string(i) + "]";
         r.Object(a[i], key);
         r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
         CSymbolEntry e;
         if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
-        e.name = r.String(a[i]["name"], key + ".name");
+        e.name = r.Name(a[i]["name"], key + ".name");
+        r.Unique(seen, e.name, key + ".name");
         if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
         e.kind = r.Integer(a[i]["kind"], key + ".kind");
         if (a[i].contains("flags")) {
@@ -453,6 +479,31 @@ std::optional<CSimulatorSection> ReadSimulator(const CReader& r, const json& roo
     return s;
 }
 
+std::string HexAddress(unsigned a) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    do {
+        hex.insert(hex.begin(), digits[a % 16]);
+        a /= 16;
+    } while (a != 0);
+    return "0x" + hex;
+}
+
+// A register lies at or below the top of the device's data addresses where
+// the file gives one. The low end is not a bound: files put registers below
+// it, where the range begins with the memory a program uses.
+void CheckAddresses(const CReader& r, const CDeviceDescription& d) {
+    const auto high = d.properties.find(kPropDataHigh);
+    if (high == d.properties.end()) return;
+    for (size_t i = 0; i < d.sfrs.size(); ++i) {
+        const unsigned a = d.sfrs[i].address.value_or(0);
+        if (a > high->second)
+            r.Fail("sfrs[" + std::to_string(i) + "].address",
+                   "the address " + HexAddress(a) + " of " + d.sfrs[i].name + " is above the data addresses (" +
+                       "properties.dataHigh " + HexAddress(high->second) + ")");
+    }
+}
+
 // One instruction cycle is one CPU clock: the section's clock gives the
 // cycle time, and a file that gives both must give the same.
 void CheckClock(const CReader& r, CDeviceDescription& d) {
@@ -488,6 +539,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     d.properties = ReadProperties(r, root);
     d.stimNames = ReadStimNames(r, root);
     d.sfrs = ReadRegisters(r, root, "sfrs", true);
+    CheckAddresses(r, d);
     d.fields = ReadRegisters(r, root, "fields", false);
     d.symbols = ReadSymbols(r, root);
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
