@@ -5,6 +5,7 @@
 #include "host/bench/device_file.h"
 
 #include <set>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -207,6 +208,55 @@ private:
     std::vector<CFrame> frames_;
 };
 
+// The length of the well-formed UTF-8 sequence at `at`, 0 if none starts there.
+size_t Utf8Length(std::string_view s, size_t at) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned lead = b(at);
+    size_t n = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + n > s.size() || b(at + 1) < low || b(at + 1) > high) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (b(at + i) < 0x80 || b(at + i) > 0xBF) return 0;
+    return n;
+}
+
+// A parser's message as a terminal shows it: the excerpt it quotes may hold
+// any byte of the file, and each one that is no printable character is
+// written \xNN.
+std::string Printable(std::string_view s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? Utf8Length(s, i) : 0; n > 0) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+            ++i;
+        }
+    }
+    return out;
+}
+
 // Line and column of a byte offset, for parse errors.
 std::string Where(const std::string& text, size_t byte) {
     size_t line = 1, column = 1;
@@ -297,10 +347,13 @@ json ParseObject(const std::string& text, const std::string& source) {
     try {
         root = json::parse(text);
     } catch (const json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 5: REASON": the reason is
+        // all after the first ": ", and it quotes the text read last, which may hold ": " itself.
         std::string what = e.what();
-        auto colon = what.rfind(": ");
+        const auto tag = what.find("] ");
+        const auto colon = what.find(": ", tag == std::string::npos ? 0 : tag);
         throw CDeviceFileError(source + ": bad JSON at " + Where(text, e.byte > 0 ? e.byte - 1 : 0) + ": " +
-                               (colon == std::string::npos ? what : what.substr(colon + 2)));
+                               Printable(colon == std::string::npos ? what : what.substr(colon + 2)));
     } catch (const json::exception& e) {
         // A number no double holds ("1e999") stops the parse with no position.
         std::string what = e.what();

@@ -183,6 +183,33 @@ TEST(DeviceFile, ReadsTheSimulatorSection) {
     EXPECT_FALSE(ParseDeviceDescription(R"({"name": "D"})", "x.json").simulator);
 }
 
+// The parser's reason whole, though the text it quotes holds ": ", and each
+// byte of the file that is no character escaped, so a terminal shows it.
+TEST(DeviceFile, ABadJsonMessageKeepsTheReasonAndIsPrintable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"name\": \"D\", \"a\": x}",
+         "x.json: bad JSON at line 1, column 20: syntax error while parsing value - invalid literal; last read: "
+         "'\"a\": x'"},
+        {"{\"name\": \"D\xff\xfe\", oops}",
+         "x.json: bad JSON at line 1, column 12: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"D\\xFF'"},
+        {"{\"n\": \"\xed\xa0\x80\"}",  // a surrogate is no character
+         "x.json: bad JSON at line 1, column 9: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"\\xED\\xA0'"},
+        {"{\"n\": \"\xc3\xa9\x01\"}",  // a character is kept as it is
+         "x.json: bad JSON at line 1, column 10: syntax error while parsing value - invalid string: control "
+         "character U+0001 (SOH) must be escaped to \\u0001; last read: '\"\xc3\xa9<U+0001>'"},
+    };
+    for (const auto& [json, expected] : cases) {
+        try {
+            ParseDeviceDescription(json, "x.json");
+            ADD_FAILURE() << "accepted: " << json;
+        } catch (const CDeviceFileError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+}
+
 // The count is looked at before any entry is read.
 TEST(DeviceFile, RefusesMoreSymbolsThanTheMost) {
     std::string many = R"({"name": "D", "symbols": [)";
