@@ -31,12 +31,12 @@ public:
         cmd->add_option("--cycles", cycles_,
                         "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "
                         "runs on without end)")
-            ->check(CLI::PositiveNumber);
+            ->check(WholeNumberFromOne(UINT64_MAX));
         cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
         cmd->add_option("--max-changes", maxChanges_,
                         "Refuse a dump of more value changes than this (default: 5000000; 5 million changes take "
                         "about 1 GB and 2 s)")
-            ->check(CLI::PositiveNumber);
+            ->check(WholeNumberFromOne(UINT64_MAX));
         cmd->add_flag("--split-vectors", splitVectors_,
                       "Write every register and bit field bit as a 1-bit wire of its own (PORTC.0, ...), for "
                       "logic-analyser software that reads wires alone");
