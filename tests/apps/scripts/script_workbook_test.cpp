@@ -275,6 +275,9 @@ TEST(ScriptWorkbook, CommandsThatCannotBeCarriedOutStopTheRunWithTheirLine) {
          "tab: no tab \"Clock\" (tabs: Asynch|Pin / Register Actions|Advanced Pin / Register|"
          "Clock Stimulus|Register Injection|Register Trace)"},
         {"edit 14 0 x", "edit: cell 14,0 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
+        // Any row a number can say is measured against the sheet's size.
+        {"edit 2147483647 0 x", "edit: cell 2147483647,0 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
+        {"move 1 1234567890", "move: cell 1,1234567890 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
         {"select 1 1 1 6", "select: cell 1,6 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
         {"choose 1 1 RZ9",
          "choose: no item \"RZ9\" in the list of cell 1,1 (items: RA0|RA1|RA2|RA3|RA4|RA5|RB0|"
