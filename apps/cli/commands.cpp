@@ -62,6 +62,11 @@ bool RefusedAsOutput(const std::string& output, const std::string& input, const 
     return true;
 }
 
+std::string ReasonOf(const Error& error, const std::string& path) {
+    const std::string named = path + ": ";
+    return error.message.starts_with(named) ? error.message.substr(named.size()) : error.message;
+}
+
 bool RefusedAsOutput(const std::string& output, std::initializer_list<CCommandInput> inputs, std::ostream& err) {
     for (const CCommandInput& input : inputs)
         if (RefusedAsOutput(output, input.path, input.what, err)) return true;

@@ -13,6 +13,7 @@
 
 #include "apps/cli/session.h"
 #include "host/sim/sim_stim_ctrl.h"
+#include "platform/result.h"
 
 namespace pulsebook::cli {
 
@@ -78,6 +79,10 @@ std::unique_ptr<CCommand> RunCommand();
 // An output that names `input` (by any path or link) would be overwritten by
 // what is made from it: true, and said on `err`, before anything is read.
 bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what, std::ostream& err);
+
+// The system's reason of a failed read or write of `path`, without the name
+// the file layer puts before it ("Permission denied").
+std::string ReasonOf(const Error& error, const std::string& path);
 
 // One input of a command and what the user calls it ("workbook", "device file", ...).
 struct CCommandInput {

@@ -113,8 +113,8 @@ int CVcdExportCommand::Run(CCommandContext& context) {
         out.flush();
         return out ? kExitOk : kExitFailed;
     }
-    if (!WriteFileAtomic(output_, dump.Text())) {
-        err << "pulsebook: " << output_ << ": cannot write the file\n";
+    if (const auto written = WriteFileAtomic(output_, dump.Text()); !written) {
+        err << "pulsebook: " << output_ << ": cannot write the file: " << ReasonOf(written.error(), output_) << "\n";
         return kExitFailed;
     }
     return kExitOk;
@@ -133,7 +133,7 @@ int CVcdImportCommand::Run(CCommandContext& context) {
     if (FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
     const auto text = ReadWholeFile(dumpFile_);
     if (!text) {
-        err << "pulsebook: " << dumpFile_ << ": cannot read the file\n";
+        err << "pulsebook: " << dumpFile_ << ": cannot read the file: " << ReasonOf(text.error(), dumpFile_) << "\n";
         return kExitFailed;
     }
     CVcdImportOptions options{
@@ -141,7 +141,8 @@ int CVcdImportCommand::Run(CCommandContext& context) {
     if (!mapFile_.empty()) {
         const auto mapText = ReadWholeFile(mapFile_);
         if (!mapText) {
-            err << "pulsebook: " << mapFile_ << ": cannot read the file\n";
+            err << "pulsebook: " << mapFile_ << ": cannot read the file: " << ReasonOf(mapText.error(), mapFile_)
+                << "\n";
             return kExitFailed;
         }
         auto entries = ParseVcdMap(*mapText);
