@@ -9,8 +9,14 @@
 // as it was.
 #include "component/advanced_ops.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "component/workbook_dlg.h"
 #include "host/interfaces.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "sheets/asynch/asynch_page.h"
@@ -191,7 +197,18 @@ bool CAdvancedOpsDlg::AttachFile(const std::string& path) {
     }
     attachedPath_.clear();
     ShowState();
-    Message(kErrAttach, MsgIcon::Error);
+    // A name that is there but is no file a reader takes (a device, a FIFO, a
+    // folder) is "not found" to the attach: the box says why.
+    std::optional<Error> reason;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        Result<std::FILE*> opened = OpenRegularFile(path);
+        if (opened)
+            std::fclose(*opened);
+        else
+            reason = opened.error();
+    }
+    ShowFileError(module_, kErrAttach, reason);
     return false;
 }
 

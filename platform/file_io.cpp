@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <istream>
 #include <new>
 #include <random>
 #include <system_error>
@@ -276,6 +277,28 @@ Result<std::FILE*> OpenRegularFile(const std::string& path) {
     if (!file) return FailErrno(path, errno);
     fd.Release();
     return file;
+}
+
+Result<std::string> ReadStreamBounded(std::istream& in, const std::string& name, std::size_t limit) {
+    std::string text;
+    std::vector<char> chunk(kReadChunk);
+    try {
+        while (in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            const auto got = static_cast<size_t>(in.gcount());
+            if (got > limit - text.size()) {
+                const bool mebibytes = limit >= (size_t{1} << 20) && limit % (size_t{1} << 20) == 0;
+                return Fail(
+                    name, std::string(std::strerror(EFBIG)) + " (more than " +
+                              (mebibytes ? std::to_string(limit >> 20) + " MiB)" : std::to_string(limit) + " bytes)"));
+            }
+            text.append(chunk.data(), got);
+        }
+    } catch (const std::bad_alloc&) {
+        return FailErrno(name, ENOMEM);
+    }
+    if (in.bad()) return FailErrno(name, EIO);
+    return text;
 }
 
 Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {

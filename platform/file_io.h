@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ Result<std::string> ReadWholeFile(const std::string& path);
 Result<CByteBlock> ReadWholeFileBlock(const std::string& path);
 // A regular file opened for reading at its start (never null). The caller closes it.
 Result<std::FILE*> OpenRegularFile(const std::string& path);
+// What is left of a stream (standard input) up to its end, refused once it
+// goes past `limit` bytes: a pipe that never ends fills no memory. `name`
+// is what the error calls it.
+Result<std::string> ReadStreamBounded(std::istream& in, const std::string& name, std::size_t limit = kMaxFileBytes);
 
 // Replaces the file at `path` with `bytes`. On any failure the old file is
 // byte-identical and nothing is left beside it.

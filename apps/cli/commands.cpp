@@ -62,6 +62,17 @@ bool RefusedAsOutput(const std::string& output, const std::string& input, const 
     return true;
 }
 
+std::string ReasonOf(const Error& error, const std::string& path) {
+    const std::string named = path + ": ";
+    return error.message.starts_with(named) ? error.message.substr(named.size()) : error.message;
+}
+
+bool RefusedAsOutput(const std::string& output, std::initializer_list<CCommandInput> inputs, std::ostream& err) {
+    for (const CCommandInput& input : inputs)
+        if (RefusedAsOutput(output, input.path, input.what, err)) return true;
+    return false;
+}
+
 namespace {
 
 class CGenerateCommand : public CCommand {
@@ -74,8 +85,8 @@ public:
     }
 
     int Run(CCommandContext& context) override {
-        if (RefusedAsOutput(output_, workbook_, "workbook", context.Err()) ||
-            RefusedAsOutput(output_, context.Options().deviceFile, "device file", context.Err()))
+        if (RefusedAsOutput(output_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}},
+                            context.Err()))
             return kExitUsage;
         CSession& session = context.Session();
         // One load and one generation, then the process ends: the system takes

@@ -4,6 +4,7 @@
 // the process exit status: 0 done, 1 the operation failed or produced
 // nothing, 2 bad usage. A new command is one more class and one more line in
 // the list main.cpp keeps.
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "apps/cli/session.h"
 #include "host/sim/sim_stim_ctrl.h"
+#include "platform/result.h"
 
 namespace pulsebook::cli {
 
@@ -77,5 +79,19 @@ std::unique_ptr<CCommand> RunCommand();
 // An output that names `input` (by any path or link) would be overwritten by
 // what is made from it: true, and said on `err`, before anything is read.
 bool RefusedAsOutput(const std::string& output, const std::string& input, const char* what, std::ostream& err);
+
+// The system's reason of a failed read or write of `path`, without the name
+// the file layer puts before it ("Permission denied").
+std::string ReasonOf(const Error& error, const std::string& path);
+
+// One input of a command and what the user calls it ("workbook", "device file", ...).
+struct CCommandInput {
+    const std::string& path;
+    const char* what;
+};
+
+// The same check of one output against every input of a command: the first
+// input it names is said on `err`.
+bool RefusedAsOutput(const std::string& output, std::initializer_list<CCommandInput> inputs, std::ostream& err);
 
 }  // namespace pulsebook::cli

@@ -56,17 +56,19 @@ std::string Reworded(const CLI::ParseError& e) {
 
 }  // namespace
 
-CLI::Validator WholeNumberFromOne() {
+CLI::Validator WholeNumberFromOne(unsigned long long most) {
     return CLI::Validator(
-        [](std::string& text) -> std::string {
-            long long value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (text.empty() || stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+        [most](std::string& text) -> std::string {
+            const bool negative = !text.empty() && text[0] == '-';
+            const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+            unsigned long long value = 0;
+            const char* end = digits.data() + digits.size();
+            const auto [stop, error] = std::from_chars(digits.data(), end, value);
+            if (digits.empty() || stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
                 return "must be a whole number, 1 or more, not " + Quoted(text);
-            if (error == std::errc::result_out_of_range ? text[0] == '-' : value < 1) return "must be 1 or more";
-            if (error == std::errc::result_out_of_range || value > INT_MAX)
-                return "must be at most " + std::to_string(INT_MAX);
+            if (negative || (error == std::errc() && value < 1)) return "must be 1 or more";
+            if (error == std::errc::result_out_of_range || value > most)
+                return "must be at most " + std::to_string(most);
             return {};
         },
         "");

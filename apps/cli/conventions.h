@@ -2,6 +2,7 @@
 // What every pulsebook command shares with the command-line tools people know:
 // validators whose texts say what a value must be, errors that name the word
 // that was not understood, and the version text.
+#include <climits>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -12,7 +13,8 @@
 namespace pulsebook::cli {
 
 // Validators. Their texts follow the option's name: "--row must be 1 or more".
-CLI::Validator WholeNumberFromOne();
+// A whole number from 1 to `most`.
+CLI::Validator WholeNumberFromOne(unsigned long long most = INT_MAX);
 CLI::Validator ExistingFileArgument();
 CLI::Validator ExistingFolderArgument();
 CLI::Validator OneOf(std::vector<std::string> words);

@@ -34,6 +34,10 @@ private:
 };
 
 int CImportCommand::Run(CCommandContext& context) {
+    if (RefusedAsOutput(save_,
+                        {{file_, "file to import"}, {into_, "KDX file"}, {context.Options().deviceFile, "device file"}},
+                        context.Err()))
+        return kExitUsage;
     // The simulator compiles what is attached, and refuses a file that is no
     // testbench for the device, each error on its output window.
     CSimStimCtrl* ctrl = nullptr;
@@ -49,6 +53,8 @@ int CImportCommand::Run(CCommandContext& context) {
     bool ok = into.empty() ? ops.AttachChosen(file) : ops.AttachChosen(into) && ops.ImportChosen(file);
     const std::string& attached = module.workbook.attachedKdxPath;
     if (!attached.empty()) context.Out() << attached << "\n";
+    // A conversion's KDX file is known only now.
+    if (ok && RefusedAsOutput(save, attached, "attached KDX file", context.Err())) return kExitUsage;
     if (ok && !save.empty()) ok = SaveWorkbook(module, save);
     return ok ? kExitOk : kExitFailed;
 }

@@ -29,6 +29,7 @@ private:
 int CNewCommand::Run(CCommandContext& context) {
     CSession& session = context.Session();
     std::ostream& err = context.Err();
+    if (RefusedAsOutput(output_, context.Options().deviceFile, "device file", err)) return kExitUsage;
     std::error_code ec;
     const auto type = std::filesystem::symlink_status(output_, ec).type();
     if (!force_ && type != std::filesystem::file_type::not_found) {

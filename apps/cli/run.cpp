@@ -154,9 +154,9 @@ std::vector<CFire> CRunCommand::Fires() const {
 int CRunCommand::Run(CCommandContext& context) {
     std::ostream& err = context.Err();
     std::ostream& out = context.Out();
-    if (RefusedAsOutput(vcd_, workbook_, "workbook", err) ||
-        RefusedAsOutput(vcd_, context.Options().deviceFile, "device file", err) ||
-        RefusedAsOutput(vcd_, pcTrace_, "program trace", err))
+    if (RefusedAsOutput(
+            vcd_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}, {pcTrace_, "program trace"}},
+            err))
         return kExitUsage;
 
     CSimRunOptions run;

@@ -1,12 +1,11 @@
 // pulsebook script: reads a script from its file (or standard input for "-")
 // and replays it; relative paths in it are taken from the script's folder.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "apps/cli/commands.h"
 #include "apps/cli/script_runner.h"
+#include "platform/file_io.h"
 
 namespace pulsebook::cli {
 
@@ -29,21 +28,16 @@ private:
 int CScriptCommand::Run(CCommandContext& context) {
     std::ostream& out = context.Out();
     std::ostream& err = context.Err();
-    std::ostringstream text;
     std::string folder;
-    if (file_ == "-") {
-        text << std::cin.rdbuf();
-    } else {
-        std::ifstream in(file_, std::ios::binary);
-        if (!in) {
-            err << "pulsebook: cannot read the script " << file_ << "\n";
-            return kExitUsage;
-        }
-        text << in.rdbuf();
-        folder = std::filesystem::path(file_).parent_path().string();
+    // A script is read as any input is: a FIFO, a device or a folder is refused, and its size is bounded.
+    Result<std::string> text = file_ == "-" ? ReadStreamBounded(std::cin, "standard input") : ReadWholeFile(file_);
+    if (!text) {
+        err << "pulsebook: cannot read the script " << text.error().message << "\n";
+        return kExitUsage;
     }
+    if (file_ != "-") folder = std::filesystem::path(file_).parent_path().string();
     CScriptRunner runner(folder, out);
-    return runner.Run(text.str(), err) == 0 ? kExitOk : kExitUsage;
+    return runner.Run(*text, err) == 0 ? kExitOk : kExitUsage;
 }
 
 }  // namespace

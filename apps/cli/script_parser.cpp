@@ -4,6 +4,8 @@
 #include "apps/cli/script_parser.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace pulsebook::cli {
 
@@ -102,14 +104,19 @@ private:
     size_t pos_ = 0;
 };
 
-std::optional<int> ReadNumber(std::string_view word) {
-    if (word.empty() || word.size() > 9) return std::nullopt;
-    int value = 0;
+enum class NumberRead : std::uint8_t { Ok, NoNumber, TooLarge };
+
+// A number of decimal digits into `value`. One past what an int holds is
+// told apart, so the message can say the range instead of "no number".
+NumberRead ReadNumber(std::string_view word, int& value) {
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string_view::npos) return NumberRead::NoNumber;
+    long long v = 0;
     for (char c : word) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        v = v * 10 + (c - '0');
+        if (v > INT_MAX) return NumberRead::TooLarge;
     }
-    return value;
+    value = static_cast<int>(v);
+    return NumberRead::Ok;
 }
 
 }  // namespace
@@ -172,10 +179,15 @@ std::variant<CScriptLine, CScriptError> ParseArguments(const CCommandText& line,
         const std::string_view word = cursor.Word();
         switch (arg.kind) {
             case ArgKind::Number: {
-                const auto number = ReadNumber(word);
-                if (!number)
+                int number = 0;
+                const NumberRead read = ReadNumber(word, number);
+                if (read == NumberRead::NoNumber)
                     return fail(arg.name + " must be a whole number from 0, not \"" + std::string(word) + "\"");
-                parsed.numbers.push_back(*number);
+                // Anything an int holds goes on: the command says where a row or a column is past its sheet.
+                if (read == NumberRead::TooLarge)
+                    return fail(arg.name + " must be at most " + std::to_string(INT_MAX) + ", not \"" +
+                                std::string(word) + "\"");
+                parsed.numbers.push_back(number);
                 break;
             }
             case ArgKind::Choice:

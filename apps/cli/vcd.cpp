@@ -31,12 +31,12 @@ public:
         cmd->add_option("--cycles", cycles_,
                         "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "
                         "runs on without end)")
-            ->check(CLI::PositiveNumber);
+            ->check(WholeNumberFromOne(UINT64_MAX));
         cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
         cmd->add_option("--max-changes", maxChanges_,
                         "Refuse a dump of more value changes than this (default: 5000000; 5 million changes take "
                         "about 1 GB and 2 s)")
-            ->check(CLI::PositiveNumber);
+            ->check(WholeNumberFromOne(UINT64_MAX));
         cmd->add_flag("--split-vectors", splitVectors_,
                       "Write every register and bit field bit as a 1-bit wire of its own (PORTC.0, ...), for "
                       "logic-analyser software that reads wires alone");
@@ -93,6 +93,8 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     CSession& session = context.Session();
     std::ostream& out = context.Out();
     std::ostream& err = context.Err();
+    if (RefusedAsOutput(output_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}}, err))
+        return kExitUsage;
     CModule& module = session.Component().Module();
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
     CStringWriter dump;
@@ -111,8 +113,8 @@ int CVcdExportCommand::Run(CCommandContext& context) {
         out.flush();
         return out ? kExitOk : kExitFailed;
     }
-    if (!WriteFileAtomic(output_, dump.Text())) {
-        err << "pulsebook: " << output_ << ": cannot write the file\n";
+    if (const auto written = WriteFileAtomic(output_, dump.Text()); !written) {
+        err << "pulsebook: " << output_ << ": cannot write the file: " << ReasonOf(written.error(), output_) << "\n";
         return kExitFailed;
     }
     return kExitOk;
@@ -124,10 +126,14 @@ int CVcdImportCommand::Run(CCommandContext& context) {
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
     const std::string workbook = AbsolutePath(workbook_);
+    if (RefusedAsOutput(workbook_,
+                        {{dumpFile_, "dump"}, {mapFile_, "name map"}, {context.Options().deviceFile, "device file"}},
+                        err))
+        return kExitUsage;
     if (FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
     const auto text = ReadWholeFile(dumpFile_);
     if (!text) {
-        err << "pulsebook: " << dumpFile_ << ": cannot read the file\n";
+        err << "pulsebook: " << dumpFile_ << ": cannot read the file: " << ReasonOf(text.error(), dumpFile_) << "\n";
         return kExitFailed;
     }
     CVcdImportOptions options{
@@ -135,7 +141,8 @@ int CVcdImportCommand::Run(CCommandContext& context) {
     if (!mapFile_.empty()) {
         const auto mapText = ReadWholeFile(mapFile_);
         if (!mapText) {
-            err << "pulsebook: " << mapFile_ << ": cannot read the file\n";
+            err << "pulsebook: " << mapFile_ << ": cannot read the file: " << ReasonOf(mapText.error(), mapFile_)
+                << "\n";
             return kExitFailed;
         }
         auto entries = ParseVcdMap(*mapText);

@@ -5,6 +5,7 @@
 #include "host/bench/device_file.h"
 
 #include <set>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -110,14 +111,31 @@ public:
             OnlyKeys(j, key, {"name", "type", "width"});
         CSfrEntry e;
         if (!j.contains("name")) Fail(key + ".name", "missing");
-        e.name = String(j["name"], key + ".name");
+        e.name = Name(j["name"], key + ".name");
         if (withAddress) {
             if (!j.contains("address")) Fail(key + ".address", "missing");
             e.address = Number(j["address"], key + ".address");
         }
         if (j.contains("type")) e.type = Number(j["type"], key + ".type");
-        if (j.contains("width")) e.width = Number(j["width"], key + ".width");
+        if (j.contains("width")) {
+            e.width = Number(j["width"], key + ".width");
+            // A width the file leaves out is 0, "not given"; one it gives is a real one.
+            if (e.width < 1 || e.width > kMaxDeviceWidth)
+                Fail(key + ".width", "the width must be 1 to " + std::to_string(kMaxDeviceWidth) + " bits, not " +
+                                         std::to_string(e.width));
+        }
         return e;
+    }
+
+    std::string Name(const json& j, const std::string& key) const {
+        std::string name = String(j, key);
+        if (name.empty()) Fail(key, "empty (a name is required)");
+        return name;
+    }
+
+    // A name a list gives a second time: the host would only ever answer with the first.
+    void Unique(std::set<std::string>& seen, const std::string& name, const std::string& key) const {
+        if (!seen.insert(name).second) Fail(key, "the name \"" + name + "\" is given twice in the list");
     }
 
 private:
@@ -189,6 +207,55 @@ private:
 
     std::vector<CFrame> frames_;
 };
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 if none starts there.
+size_t Utf8Length(std::string_view s, size_t at) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned lead = b(at);
+    size_t n = 0;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + n > s.size() || b(at + 1) < low || b(at + 1) > high) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (b(at + i) < 0x80 || b(at + i) > 0xBF) return 0;
+    return n;
+}
+
+// A parser's message as a terminal shows it: the excerpt it quotes may hold
+// any byte of the file, and each one that is no printable character is
+// written \xNN.
+std::string Printable(std::string_view s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? Utf8Length(s, i) : 0; n > 0) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+            ++i;
+        }
+    }
+    return out;
+}
 
 // Line and column of a byte offset, for parse errors.
 std::string Where(const std::string& text, size_t byte) {
@@ -280,10 +347,13 @@ json ParseObject(const std::string& text, const std::string& source) {
     try {
         root = json::parse(text);
     } catch (const json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 5: REASON": the reason is
+        // all after the first ": ", and it quotes the text read last, which may hold ": " itself.
         std::string what = e.what();
-        auto colon = what.rfind(": ");
+        const auto tag = what.find("] ");
+        const auto colon = what.find(": ", tag == std::string::npos ? 0 : tag);
         throw CDeviceFileError(source + ": bad JSON at " + Where(text, e.byte > 0 ? e.byte - 1 : 0) + ": " +
-                               (colon == std::string::npos ? what : what.substr(colon + 2)));
+                               Printable(colon == std::string::npos ? what : what.substr(colon + 2)));
     } catch (const json::exception& e) {
         // A number no double holds ("1e999") stops the parse with no position.
         std::string what = e.what();
@@ -334,8 +404,12 @@ std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const c
     if (!root.contains(key)) return entries;
     const json& a = root[key];
     if (!a.is_array()) r.Fail(key, std::string("expected an array, found ") + a.type_name());
-    for (size_t i = 0; i < a.size(); ++i)
-        entries.push_back(r.Register(a[i], std::string(key) + "[" + std::to_string(i) + "]", withAddress));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+        entries.push_back(r.Register(a[i], at, withAddress));
+        r.Unique(seen, entries.back().name, at + ".name");
+    }
     return entries;
 }
 
@@ -344,13 +418,18 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root) {
     if (!root.contains("symbols")) return symbols;
     const json& a = root["symbols"];
     if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
+    if (a.size() > kMaxDeviceSymbols)
+        r.Fail("symbols", std::to_string(a.size()) + " symbols, more than the " + std::to_string(kMaxDeviceSymbols) +
+                              " a device file may list");
+    std::set<std::string> seen;
     for (size_t i = 0; i < a.size(); ++i) {
         const std::string key = "symbols[" + std::to_string(i) + "]";
         r.Object(a[i], key);
         r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
         CSymbolEntry e;
         if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
-        e.name = r.String(a[i]["name"], key + ".name");
+        e.name = r.Name(a[i]["name"], key + ".name");
+        r.Unique(seen, e.name, key + ".name");
         if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
         e.kind = r.Integer(a[i]["kind"], key + ".kind");
         if (a[i].contains("flags")) {
@@ -453,6 +532,31 @@ std::optional<CSimulatorSection> ReadSimulator(const CReader& r, const json& roo
     return s;
 }
 
+std::string HexAddress(unsigned a) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    do {
+        hex.insert(hex.begin(), digits[a % 16]);
+        a /= 16;
+    } while (a != 0);
+    return "0x" + hex;
+}
+
+// A register lies at or below the top of the device's data addresses where
+// the file gives one. The low end is not a bound: files put registers below
+// it, where the range begins with the memory a program uses.
+void CheckAddresses(const CReader& r, const CDeviceDescription& d) {
+    const auto high = d.properties.find(kPropDataHigh);
+    if (high == d.properties.end()) return;
+    for (size_t i = 0; i < d.sfrs.size(); ++i) {
+        const unsigned a = d.sfrs[i].address.value_or(0);
+        if (a > high->second)
+            r.Fail("sfrs[" + std::to_string(i) + "].address",
+                   "the address " + HexAddress(a) + " of " + d.sfrs[i].name + " is above the data addresses (" +
+                       "properties.dataHigh " + HexAddress(high->second) + ")");
+    }
+}
+
 // One instruction cycle is one CPU clock: the section's clock gives the
 // cycle time, and a file that gives both must give the same.
 void CheckClock(const CReader& r, CDeviceDescription& d) {
@@ -488,6 +592,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     d.properties = ReadProperties(r, root);
     d.stimNames = ReadStimNames(r, root);
     d.sfrs = ReadRegisters(r, root, "sfrs", true);
+    CheckAddresses(r, d);
     d.fields = ReadRegisters(r, root, "fields", false);
     d.symbols = ReadSymbols(r, root);
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");

@@ -71,6 +71,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the pages handle: a register or field of 1 to 32 bits.
+inline constexpr unsigned kMaxDeviceWidth = 32;
+// The most symbols a file may list: the pages' drop-downs hold them all.
+inline constexpr size_t kMaxDeviceSymbols = 1000000;
+
 // Both throw CDeviceFileError; `source` names the file in messages and warnings.
 CDeviceDescription ParseDeviceDescription(const std::string& json, const std::string& source);
 CDeviceDescription LoadDeviceFile(const std::string& path);

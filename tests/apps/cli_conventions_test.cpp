@@ -56,6 +56,15 @@ TEST(CliConventions, UsageErrorsNameTheWordAndTheRangeWithStatusTwo) {
          "pulsebook fire: --row must be a whole number, 1 or more, not \"3x\"; see pulsebook fire --help\n"},
         {{"fire", w, "--device", kDemo8, "--row", "1.5"},
          "pulsebook fire: --row must be a whole number, 1 or more, not \"1.5\"; see pulsebook fire --help\n"},
+        // Counts of 64 bits say their range in words too.
+        {{"vcd", w, "--device", kDemo8, "--cycles", "0"},
+         "pulsebook vcd: --cycles must be 1 or more; see pulsebook vcd --help\n"},
+        {{"vcd", w, "--device", kDemo8, "--cycles", "-1"},
+         "pulsebook vcd: --cycles must be 1 or more; see pulsebook vcd --help\n"},
+        {{"vcd", w, "--device", kDemo8, "--cycles", "18446744073709551616"},
+         "pulsebook vcd: --cycles must be at most 18446744073709551615; see pulsebook vcd --help\n"},
+        {{"vcd", w, "--device", kDemo8, "--max-changes", "1e3"},
+         "pulsebook vcd: --max-changes must be a whole number, 1 or more, not \"1e3\"; see pulsebook vcd --help\n"},
     };
     for (const auto& c : cases) {
         const auto r = RunCli(c.args);

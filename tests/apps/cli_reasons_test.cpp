@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/file_io.h"
 #include "tests/apps/cli_run.h"
@@ -55,6 +58,44 @@ TEST(CliReasons, TheReasonOfAListEntryFollowsTheBoxOfTheFailedImport) {
                          " for import.\nmessage: Stimulus: information: Failed to convert " + dir.File("gone.ssti") +
                          ".\nmessage: Stimulus: error: Failed to Import old stimulus file " + dir.File("all.fsti") +
                          "\npulsebook: " + dir.File("gone.ssti") + ": No such file or directory\n");
+}
+
+// A read or a write that fails ends its line with the system's reason, and
+// what is no regular file is refused before it is opened (nothing hangs).
+TEST(CliReasons, EachFailedReadOrWriteEndsWithTheSystemsReason) {
+    test::CScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.File("folder"));
+    const std::string workbook = PULSEBOOK_FIXTURES "/waveforms.sbs";
+    const std::string fifo = dir.File("fifo"), folder = dir.File("folder");
+    const std::string dump = dir.File("t.vcd");
+    dir.Write("t.vcd", "$timescale 1us $end\n$var wire 1 ! RB0 $end\n$enddefinitions $end\n#0\n1!\n");
+    const std::string attachFailed = "message: Stimulus: error: Failed to attach KDX file.\npulsebook: ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string endsWith;
+    } cases[] = {
+        {{"vcd", workbook, "-o", dir.File("no/such/w.vcd")},
+         "pulsebook: " + dir.File("no/such/w.vcd") + ": cannot write the file: No such file or directory\n"},
+        {{"vcd", workbook, "-o", folder}, "pulsebook: " + folder + ": cannot write the file: Is a directory\n"},
+        {{"vcd-import", fifo, dir.File("w.sbs")},
+         "pulsebook: " + fifo + ": cannot read the file: is a FIFO, not a regular file\n"},
+        {{"vcd-import", "/dev/zero", dir.File("w.sbs")},
+         "pulsebook: /dev/zero: cannot read the file: is a character device, not a regular file\n"},
+        {{"vcd-import", dump, dir.File("w.sbs"), "--map-file", fifo},
+         "pulsebook: " + fifo + ": cannot read the file: is a FIFO, not a regular file\n"},
+        {{"import", "/dev/zero"}, attachFailed + "/dev/zero: is a character device, not a regular file\n"},
+        {{"import", fifo}, attachFailed + fifo + ": is a FIFO, not a regular file\n"},
+        {{"import", folder}, attachFailed + folder + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), {"--device", kDemo8});
+        const auto r = test::RunCli(args);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_TRUE(r.err.ends_with(c.endsWith)) << r.err << "expected the end: " << c.endsWith;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("w.sbs")));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "files/workbook_file.h"
@@ -799,6 +800,48 @@ TEST(CliGenerate, AnOutputThatIsAnInputIsRefused) {
     EXPECT_EQ(::unlink(dir.File("hard.sbs").c_str()), 0);
     r = RunCli({"resave", dir.File("w.sbs"), dir.File("soft.sbs"), "--device", device});
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Every command that writes checks its output against each of its inputs,
+// the file read as much as the device file behind it.
+TEST(CliOutput, NoCommandWritesOverItsOwnInputs) {
+    test::CScratchDir dir;
+    const std::string kdx =
+        "configuration for \"demo8\" is\nend configuration;\n\ntestbench for \"demo8\" is\n"
+        "begin\nend testbench;\n";
+    const std::map<std::string, std::string> files = {
+        {"w.sbs", Slurp(kFixtures + "/old140.sbs")},
+        {"d.json", Slurp(kDemo8)},
+        {"t.kdx", kdx},
+        {"u.kdx", kdx},
+        {"t.vcd", "$timescale 1ns $end\n$var wire 1 ! RB0 $end\n$enddefinitions $end\n#0\n1!\n"},
+        {"regs.ssti", Slurp(PULSEBOOK_SOURCE_DIR "/examples/legacy/regs.ssti")},
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"vcd", "w.sbs", "-o", "w.sbs"}, "the output w.sbs is the workbook w.sbs itself"},
+        {{"vcd", "w.sbs", "-o", "d.json"}, "is the device file"},
+        {{"vcd-import", "t.vcd", "t.vcd"}, "the output t.vcd is the dump t.vcd itself"},
+        {{"vcd-import", "t.vcd", "d.json"}, "is the device file"},
+        {{"import", "t.kdx", "--save", "t.kdx"}, "is the file to import"},
+        {{"import", "t.kdx", "--into", "u.kdx", "--save", "u.kdx"}, "is the KDX file"},
+        {{"import", "t.kdx", "--save", "d.json"}, "is the device file"},
+        {{"import", "regs.ssti", "--save", "regs.kdx"}, "is the attached KDX file"},
+        {{"new", "d.json", "--force"}, "is the device file"},
+        {{"run", "w.sbs", "--vcd", "d.json"}, "is the device file"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [name, text] : files) dir.Write(name, text);
+        std::filesystem::remove(dir.File("regs.kdx"));
+        auto args = c.args;
+        args.insert(args.end(), {"--device", "d.json"});
+        const CRun r = RunCli(args, dir.Path().string());
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        for (const auto& [name, text] : files) EXPECT_EQ(dir.Read(name), text) << c.args[0] << ": " << name;
+    }
 }
 
 TEST(CliOutput, StandardOutputThatCannotTakeThePayloadIsStatusOne) {

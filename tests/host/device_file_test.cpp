@@ -117,6 +117,26 @@ TEST(DeviceFile, RefusesBadFilesNamingFileKeyAndProblem) {
          "key \"simulator.uarts.UDR0\": \"x\" is not a UART number"},
         {R"({"name": "D", "simulator": {"name": "simavr", "mcu": "m", "frequency": 1, "adc": ["ADC"]}})",
          "key \"simulator.adc[0]\": the device has no register \"ADC\""},
+        // What the pages handle: widths of 1 to 32 bits, registers in the data range, names once each.
+        {R"({"name": "D", "sfrs": [{"name": "A", "address": 1, "width": 0}]})",
+         "key \"sfrs[0].width\": the width must be 1 to 32 bits, not 0"},
+        {R"({"name": "D", "fields": [{"name": "A.B", "width": 2147483648}]})",
+         "key \"fields[0].width\": the width must be 1 to 32 bits, not 2147483648"},
+        {R"({"name": "D", "fields": [{"name": "A.B", "width": "33"}]})", "key \"fields[0].width\": the width must"},
+        {R"({"name": "D", "properties": {"dataHigh": "0x1FF"}, "sfrs": [{"name": "A", "address": "0x200"}]})",
+         "key \"sfrs[0].address\": the address 0x200 of A is above the data addresses (properties.dataHigh 0x1FF)"},
+        {R"({"name": "D", "properties": {"dataHigh": 255}, "sfrs": [{"name": "A", "address": 1}, {"name": "B",
+            "address": 4294967295}]})",
+         "key \"sfrs[1].address\": the address 0xFFFFFFFF of B is above the data addresses"},
+        {R"({"name": "D", "sfrs": [{"name": "", "address": 1}]})", "key \"sfrs[0].name\": empty"},
+        {R"({"name": "D", "fields": [{"name": ""}]})", "key \"fields[0].name\": empty"},
+        {R"({"name": "D", "symbols": [{"name": "", "kind": 1}]})", "key \"symbols[0].name\": empty"},
+        {R"({"name": "D", "sfrs": [{"name": "A", "address": 1}, {"name": "A", "address": 2}]})",
+         "key \"sfrs[1].name\": the name \"A\" is given twice in the list"},
+        {R"({"name": "D", "fields": [{"name": "A.B"}, {"name": "A.C"}, {"name": "A.B"}]})",
+         "key \"fields[2].name\": the name \"A.B\" is given twice"},
+        {R"({"name": "D", "symbols": [{"name": "m", "kind": 1}, {"name": "m", "kind": 6}]})",
+         "key \"symbols[1].name\": the name \"m\" is given twice"},
         // One instruction cycle is one clock.
         {R"({"name": "D", "instructionCycle": "1 us", "simulator": {"name": "simavr", "mcu": "m", "frequency": 16000000}})",
          "key \"instructionCycle\": is not one clock of simulator.frequency (16000000 Hz)"},
@@ -161,6 +181,61 @@ TEST(DeviceFile, ReadsTheSimulatorSection) {
                                             "x.json");
     EXPECT_FALSE(odd.instructionCyclePs);
     EXPECT_FALSE(ParseDeviceDescription(R"({"name": "D"})", "x.json").simulator);
+}
+
+// The parser's reason whole, though the text it quotes holds ": ", and each
+// byte of the file that is no character escaped, so a terminal shows it.
+TEST(DeviceFile, ABadJsonMessageKeepsTheReasonAndIsPrintable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"name\": \"D\", \"a\": x}",
+         "x.json: bad JSON at line 1, column 20: syntax error while parsing value - invalid literal; last read: "
+         "'\"a\": x'"},
+        {"{\"name\": \"D\xff\xfe\", oops}",
+         "x.json: bad JSON at line 1, column 12: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"D\\xFF'"},
+        {"{\"n\": \"\xed\xa0\x80\"}",  // a surrogate is no character
+         "x.json: bad JSON at line 1, column 9: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"\\xED\\xA0'"},
+        {"{\"n\": \"\xc3\xa9\x01\"}",  // a character is kept as it is
+         "x.json: bad JSON at line 1, column 10: syntax error while parsing value - invalid string: control "
+         "character U+0001 (SOH) must be escaped to \\u0001; last read: '\"\xc3\xa9<U+0001>'"},
+    };
+    for (const auto& [json, expected] : cases) {
+        try {
+            ParseDeviceDescription(json, "x.json");
+            ADD_FAILURE() << "accepted: " << json;
+        } catch (const CDeviceFileError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+}
+
+// The count is looked at before any entry is read.
+TEST(DeviceFile, RefusesMoreSymbolsThanTheMost) {
+    std::string many = R"({"name": "D", "symbols": [)";
+    for (size_t i = 0; i <= kMaxDeviceSymbols; ++i) many += i ? ",0" : "0";
+    many += "]}";
+    try {
+        ParseDeviceDescription(many, "x.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const CDeviceFileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "x.json: key \"symbols\": 1000001 symbols, more than the 1000000 a device "
+                  "file may list");
+    }
+}
+
+// Bounds that hold: the widest register, the top of the data range (a register
+// below its low end too), one name in two lists.
+TEST(DeviceFile, TakesWhatLiesOnTheBounds) {
+    const auto d = ParseDeviceDescription(
+        R"({"name": "D", "properties": {"dataLow": 16, "dataHigh": 255}, "sfrs": [{"name": "A", "address": 6,
+            "width": 32}, {"name": "B", "address": 255, "width": 1}], "fields": [{"name": "A", "width": 32}],
+            "symbols": [{"name": "A", "kind": 1}]})",
+        "x.json");
+    ASSERT_EQ(d.sfrs.size(), 2u);
+    EXPECT_EQ(d.sfrs[0].width, 32u);
+    EXPECT_EQ(d.sfrs[1].address, 255u);
 }
 
 TEST(DeviceFile, EqualKeysInDifferentObjectsAreNoDuplicates) {

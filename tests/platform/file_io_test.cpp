@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -365,6 +366,35 @@ TEST(FileWrite, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(fault.seen, (std::vector<FileStep>{FileStep::Open, FileStep::Write}));
     }
     EXPECT_FALSE(fs::exists(dir.File("fresh")));
+}
+
+// ---------------------------------------------------------------- streams
+
+TEST(ReadStreamBounded, TakesAStreamUpToItsLimitAndRefusesMore) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        bool taken;
+    } cases[] = {
+        {"", 0, true},
+        {"abc", 3, true},
+        {"abcd", 3, false},
+        {std::string(kWriteChunk * 2 + 5, 'x'), kWriteChunk * 2 + 5, true},
+        {std::string(kWriteChunk * 2 + 6, 'x'), kWriteChunk * 2 + 5, false},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        const auto read = ReadStreamBounded(in, "standard input", c.limit);
+        ASSERT_EQ(read.has_value(), c.taken) << c.text.size() << " of " << c.limit;
+        if (c.taken)
+            EXPECT_EQ(*read, c.text);
+        else
+            EXPECT_EQ(read.error().message, "standard input: " + std::string(std::strerror(EFBIG)) + " (more than " +
+                                                std::to_string(c.limit) + " bytes)");
+    }
+    std::istringstream big(std::string((size_t{1} << 20) + 1, 'x'));
+    EXPECT_EQ(ReadStreamBounded(big, "-", size_t{1} << 20).error().message,
+              "-: " + std::string(std::strerror(EFBIG)) + " (more than 1 MiB)");
 }
 
 // ---------------------------------------------------------------- same file

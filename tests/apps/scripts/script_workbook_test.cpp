@@ -4,6 +4,7 @@
 // the errors a run stops with.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
@@ -274,6 +275,9 @@ TEST(ScriptWorkbook, CommandsThatCannotBeCarriedOutStopTheRunWithTheirLine) {
          "tab: no tab \"Clock\" (tabs: Asynch|Pin / Register Actions|Advanced Pin / Register|"
          "Clock Stimulus|Register Injection|Register Trace)"},
         {"edit 14 0 x", "edit: cell 14,0 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
+        // Any row a number can say is measured against the sheet's size.
+        {"edit 2147483647 0 x", "edit: cell 2147483647,0 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
+        {"move 1 1234567890", "move: cell 1,1234567890 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
         {"select 1 1 1 6", "select: cell 1,6 is outside grid 0 of \"Asynch\" (14 rows, 6 columns)"},
         {"choose 1 1 RZ9",
          "choose: no item \"RZ9\" in the list of cell 1,1 (items: RA0|RA1|RA2|RA3|RA4|RA5|RB0|"
@@ -311,8 +315,8 @@ struct CProcess {
 CProcess RunCommand(const std::string& args, const std::string& input) {
     CScratchDir io;
     io.Write("in", input);
-    const std::string cmd = std::string("'") + PULSEBOOK_CLI + "' script " + args + " <'" + io.File("in") + "' >'" +
-                            io.File("out") + "' 2>'" + io.File("err") + "'";
+    const std::string cmd = std::string("timeout -s KILL 60 '") + PULSEBOOK_CLI + "' script " + args + " <'" +
+                            io.File("in") + "' >'" + io.File("out") + "' 2>'" + io.File("err") + "'";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, io.Read("out"), io.Read("err")};
 }
@@ -339,7 +343,27 @@ TEST(ScriptCommand, ReadsAFileOrStandardInputAndStopsWithStatusTwo) {
 
     const auto missing = RunCommand("'" + dir.File("none.script") + "'", "");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "pulsebook: cannot read the script " + dir.File("none.script") + "\n");
+    EXPECT_EQ(missing.err,
+              "pulsebook: cannot read the script " + dir.File("none.script") + ": No such file or directory\n");
+}
+
+// A script is read as any input: what is no regular file is refused with the
+// reason before anything is read from it, so nothing hangs or fills memory.
+TEST(ScriptCommand, AScriptThatIsNoRegularFileIsRefusedWithTheReason) {
+    CScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.File("folder"));
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("fifo"), "is a FIFO, not a regular file"},
+        {"/dev/zero", "is a character device, not a regular file"},
+        {dir.File("folder"), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        const auto run = RunCommand("'" + path + "'", "");
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.out, "") << path;
+        EXPECT_EQ(run.err, "pulsebook: cannot read the script " + path + ": " + reason + "\n");
+    }
 }
 
 }  // namespace
