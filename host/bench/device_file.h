@@ -27,12 +27,12 @@ struct CSymbolEntry {
 };
 
 // How a real simulator stands behind the device (the file's "simulator"
-// section): which simulator and part, its clock, and which of the device's
-// names are which of the part's pins, ports and peripherals. Register
-// addresses are the sfrs' own: data-memory addresses of the part.
+// section): which simulator and chip, its clock, and which of the device's
+// names are which of the chip's pins, ports and peripherals. Register
+// addresses are the sfrs' own: data-memory addresses of the chip.
 struct CSimulatorSection {
     std::string name;            // the simulator: "simavr"
-    std::string mcu;             // its part name: "atmega328p"
+    std::string mcu;             // its chip name: "atmega328p"
     unsigned frequency = 0;      // CPU clock in Hz: one instruction cycle is one clock
     unsigned millivolts = 5000;  // supply and analog reference
     struct CPin {

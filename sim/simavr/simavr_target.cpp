@@ -159,12 +159,12 @@ struct CSimavrTarget::CImpl {
 
     bool Halted() const { return !avr || avr->state == cpu_Done || avr->state == cpu_Crashed; }
 
-    // A fresh part with the firmware in it, at cycle 0.
+    // A fresh chip with the firmware in it, at cycle 0.
     std::string Boot() {
         Drop();
         CLogScope scope(log);
         avr = avr_make_mcu_by_name(self.config_.mcu.c_str());
-        if (!avr) return "simavr has no part \"" + self.config_.mcu + "\"";
+        if (!avr) return "simavr has no chip \"" + self.config_.mcu + "\"";
         avr_init(avr);
         avr->sleep = NoSleep;
         avr->frequency = self.config_.frequency;
@@ -192,7 +192,7 @@ struct CSimavrTarget::CImpl {
         return {};
     }
 
-    // Only watched pins are hooked: a notify on every pin costs the part's
+    // Only watched pins are hooked: a notify on every pin costs the chip's
     // every port write a call, and the run a fifth of its speed.
     void Notify(CPinNote& n, bool on) {
         if (!avr) return;
@@ -392,9 +392,9 @@ struct CSimavrTarget::CImpl {
         CLogScope scope(log);
         CCurrent current(this);
         if (avr && !Halted()) {
-            // Sleep jumps to the next timer of the part; one at `to + 1`
+            // Sleep jumps to the next timer of the chip; one at `to + 1`
             // keeps it from sleeping past the stimulus. Set only once the
-            // part sleeps: most steps are one instruction of a running CPU.
+            // chip sleeps: most steps are one instruction of a running CPU.
             bool bounded = false;
             while (!Halted() && avr->cycle <= to) {
                 if (!bounded && avr->state == cpu_Sleeping) {

@@ -29,7 +29,7 @@
 // Hooks: the program counter reaching an address is told before the
 // instruction there runs; a program read of an I/O register before the
 // program gets the value (so an injection supplies it), a write after it
-// took effect. Only I/O registers (data addresses 0x20 to the part's I/O end)
+// took effect. Only I/O registers (data addresses 0x20 to the chip's I/O end)
 // can be hooked; a variable in RAM cannot. A pin the engine watches is told
 // when the program changes its level, from inside the instruction that did
 // it; only watched pins are hooked at all.
@@ -49,10 +49,10 @@ struct CDeviceFacts;
 
 namespace pulsebook::sim {
 
-// How the device's names meet the simulated part (the device file's
+// How the device's names meet the simulated chip (the device file's
 // `simulator` section, by name).
 struct CSimavrConfig {
-    std::string mcu;             // simavr's part name: "atmega328p"
+    std::string mcu;             // simavr's chip name: "atmega328p"
     uint32_t frequency = 0;      // CPU clock in Hz
     uint32_t millivolts = 5000;  // VCC, AVCC and AREF
     struct CPin {
@@ -90,11 +90,11 @@ public:
     // the file and what is wrong, and the target keeps the firmware before.
     std::string Load(const std::string& elfPath);
     const CFirmwareSymbols& Symbols() const { return symbols_; }
-    // What of the configuration the part or the device does not have, one
+    // What of the configuration the chip or the device does not have, one
     // message a thing ("pin PB9: simavr's atmega328p has no port B bit 9").
     const std::vector<std::string>& ConfigErrors() const { return configErrors_; }
     // Why a demand-triggered hook on `address` cannot work, or empty: only
-    // the I/O registers of the part can be seen being read and written.
+    // the I/O registers of the chip can be seen being read and written.
     std::string CannotHookAccess(uint32_t address) const;
     std::string CannotHook(const CDataRef& at, bool programReads) const override;
 

@@ -1,5 +1,5 @@
 // The simavr target with the example firmware of examples/firmware. Every
-// expected value is worked out from the firmware's source and the part's
+// expected value is worked out from the firmware's source and the chip's
 // datasheet timing, never taken from a run:
 // - button_led samples its button every SAMPLE_US = 200 us (3200 cycles at
 //   16 MHz, plus a few cycles of loop) and follows it after
@@ -44,7 +44,7 @@ TEST(SimavrSymbols, CodeAndDataSymbolsComeFromTheElfSymbolTable) {
             if (x.name == name) return &x;
         return nullptr;
     };
-    // count is the program's only variable: the first RAM byte of the part
+    // count is the program's only variable: the first RAM byte of the chip
     // (0x100), two bytes for a uint16_t.
     const sim::CFirmwareSymbol* count = find(s.data, "count");
     ASSERT_NE(count, nullptr);
@@ -52,7 +52,7 @@ TEST(SimavrSymbols, CodeAndDataSymbolsComeFromTheElfSymbolTable) {
     EXPECT_EQ(count->size, 2u);
     EXPECT_EQ(find(s.code, "count"), nullptr);
     ASSERT_NE(find(s.code, "main"), nullptr);
-    // Flash byte addresses: after the 26 two-word vectors of the part.
+    // Flash byte addresses: after the 26 two-word vectors of the chip.
     EXPECT_GE(find(s.code, "main")->address, 26u * 4u);
     EXPECT_EQ(find(s.data, "main"), nullptr);
 }
@@ -362,7 +362,7 @@ TEST(SimavrConfig, NamesTheSimulatorSectionDoesNotPlaceAreListed) {
     const kdx::CDeviceFacts facts = DeviceFactsOf(d);
     sim::CSimavrConfig c = SimavrConfigOf(*d.simulator);
     c.pins.erase(c.pins.begin());       // PB0
-    c.pins.push_back({"PB0", 'X', 0});  // a port the part does not have
+    c.pins.push_back({"PB0", 'X', 0});  // a port the chip does not have
     c.uarts["GPIO9"] = '1';
     sim::CSimavrTarget t(c, facts);
     EXPECT_EQ(t.Load(FirmwarePath("button_led")), "");

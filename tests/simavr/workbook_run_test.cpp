@@ -38,9 +38,9 @@ struct CSession : CEmbeddingFixture {
 // over the firmware. Data files are read from the examples, traces written to
 // a folder of the run's own.
 struct CWorkbookRun {
-    explicit CWorkbookRun(const std::string& name, const std::string& part = "atmega328p")
-        : session(part),
-          device(LoadDeviceFile(DevicePath(part))),
+    explicit CWorkbookRun(const std::string& name, const std::string& chip = "atmega328p")
+        : session(chip),
+          device(LoadDeviceFile(DevicePath(chip))),
           facts(DeviceFactsOf(device)),
           out(fs::path(testing::TempDir()) /
               ("simavr-workbook-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))),
@@ -205,7 +205,7 @@ TEST(SimavrWorkbook, TimerBlinkTraceHasOneToggleEveryMillisecond) {
     EXPECT_FALSE(run.Pin("PB5"));  // ten toggles
 }
 
-// The smaller part at 8 MHz: a sample is 1600 cycles. The timetable (in us)
+// The smaller chip at 8 MHz: a sample is 1600 cycles. The timetable (in us)
 // gives a glitch of 500 us = 4000 cycles at 2 ms, then a press from 10 ms
 // (80000 cycles) to 20 ms.
 TEST(SimavrWorkbook, TinyButtonTimetableOnTheSmallerPart) {
