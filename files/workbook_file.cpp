@@ -200,15 +200,7 @@ bool SaveWorkbook(CModule& module, const std::string& requested) {
 
     // With its CRLF line ends as it is written: the text is held once.
     CLargeTextWriter out(true);
-    out.Line(kFirstLine);
-    out.Line("");
-    out.Line(std::string(kVersionLine) + ComponentVersionText());
-    out.Line(std::string(kFormatLine) + kWorkbookFormat);
-    out.Line(std::string(kDeviceLine) + module.device.name);
-    out.Line("");
-    for (PageId id : kFileOrder)
-        if (IStimPage* page = module.Page(id)) page->SaveSection(out);
-    SaveAdvancedSection(module, out);
+    WriteWorkbookText(module, out);
 
     if (const Result<void> written = WriteFileAtomic(path, out.Text()); !written) {
         ShowFileError(module, kErrSaving, written.error());
@@ -218,6 +210,18 @@ bool SaveWorkbook(CModule& module, const std::string& requested) {
     return true;
 }
 
+void WriteWorkbookText(CModule& module, CTextWriter& out) {
+    out.Line(kFirstLine);
+    out.Line("");
+    out.Line(std::string(kVersionLine) + ComponentVersionText());
+    out.Line(std::string(kFormatLine) + kWorkbookFormat);
+    out.Line(std::string(kDeviceLine) + module.device.name);
+    out.Line("");
+    for (PageId id : kFileOrder)
+        if (IStimPage* page = module.Page(id)) page->SaveSection(out);
+    SaveAdvancedSection(module, out);
+}
+
 void SaveAdvancedSection(CModule& module, CTextWriter& out) {
     out.Line(kAdvancedKdx);
     out.Line(module.workbook.attachedKdxPath);
@@ -225,10 +229,23 @@ void SaveAdvancedSection(CModule& module, CTextWriter& out) {
     out.Line("&");
 }
 
-bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
+namespace {
+
+// A refused header's box carries where and why: "FILE: line N: reason".
+void RefuseHeader(CModule& module, const char* text, const std::string& name, size_t line, const std::string& why) {
+    ShowFileError(module, text, Error{name + ": line " + std::to_string(line == 0 ? 1 : line) + ": " + why});
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+bool ReadWorkbookHeader(CModule& module, CLineReader& in, const std::string& name) {
     std::string line;
     if (!in.ReadNonEmptyLine(line) || line != kFirstLine) {
-        ShowMessage(module, kErrNotWorkbook, MsgIcon::Error);
+        RefuseHeader(module, kErrNotWorkbook, name, in.LineNumber(),
+                     in.LineNumber() == 0 || line.empty() ? std::string("the file is empty")
+                                                          : "the first line is not " + Quoted(kFirstLine));
         return false;
     }
     // The version line: any text; its absence is caught by the next reads.
@@ -237,11 +254,23 @@ bool ReadWorkbookHeader(CModule& module, CLineReader& in) {
     const size_t prefix = std::strlen(kFormatLine);
     const std::string version = line.size() > prefix ? line.substr(prefix) : std::string();
     if (CompareVersion(version, format::kOldest) < 0) {
-        ShowMessage(module, kErrFormat, MsgIcon::Error);
+        RefuseHeader(
+            module, kErrFormat, name, in.LineNumber(),
+            line.starts_with(kFormatLine)
+                ? "the format " + Quoted(version) + " is older than the oldest this build reads, " + format::kOldest
+                : "no " + Quoted(kFormatLine) + " line where the format belongs");
         return false;
     }
     if (!in.ReadNonEmptyLine(line) || line != std::string(kDeviceLine) + module.device.name) {
-        ShowMessage(module, kErrDevice, MsgIcon::Error);
+        const size_t at = in.LineNumber();
+        if (line.starts_with(kDeviceLine))
+            RefuseHeader(module, kErrDevice, name, at,
+                         "the workbook is for the device " + Quoted(line.substr(std::strlen(kDeviceLine))) +
+                             "; the device loaded is " + Quoted(module.device.name));
+        else
+            RefuseHeader(module, kErrDevice, name, at,
+                         "no " + Quoted(kDeviceLine) + " line naming the workbook's device (the device loaded is " +
+                             Quoted(module.device.name) + ")");
         return false;
     }
     // A refused file leaves the workbook's state as it was.
@@ -264,11 +293,15 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
         return false;
     }
     CLineReader in(std::move(*text));
+    return LoadWorkbookFrom(module, in, path, path);
+}
+
+bool LoadWorkbookFrom(CModule& module, CLineReader& in, const std::string& path, const std::string& name) {
     // The workbook takes the file's name only once its header is accepted, so a
     // refused file can never be overwritten by the next Save.
-    if (!ReadWorkbookHeader(module, in)) return false;
+    if (!ReadWorkbookHeader(module, in, name)) return false;
     module.workbook.path = path;
-    module.workbook.kdxPath = WithoutSuffix(path) + ".kdx";
+    module.workbook.kdxPath = path.empty() ? std::string() : WithoutSuffix(path) + ".kdx";
     const std::string version = module.workbook.formatVersion;
 
     for (FileSection section : kLoadOrder) {
@@ -283,8 +316,7 @@ bool LoadWorkbook(CModule& module, const std::string& requested) {
         }
     }
 
-    if (module.stimCtrl)
-        module.stimCtrl->WriteSimMessage(Widen("Workbook \"" + module.workbook.path + "\" loaded successfully."));
+    if (module.stimCtrl) module.stimCtrl->WriteSimMessage(Widen("Workbook \"" + name + "\" loaded successfully."));
     return true;
 }
 

@@ -100,8 +100,14 @@ inline constexpr const char* kErrDevice =
 }  // namespace workbook_messages
 
 bool SaveWorkbook(CModule& module, const std::string& path);
+// The text a save writes, to `out` (give it CRLF line ends for the file's own).
+void WriteWorkbookText(CModule& module, CTextWriter& out);
 bool LoadWorkbook(CModule& module, const std::string& path);
-bool ReadWorkbookHeader(CModule& module, CLineReader& in);
+// The same load of a text already read: `path` is the file the workbook
+// takes as its own (empty: none, as for standard input), `name` what the
+// messages call it. A refused header's box carries "NAME: line N: reason".
+bool LoadWorkbookFrom(CModule& module, CLineReader& in, const std::string& path, const std::string& name);
+bool ReadWorkbookHeader(CModule& module, CLineReader& in, const std::string& name);
 void SaveAdvancedSection(CModule& module, CTextWriter& out);
 void LoadAdvancedSection(CModule& module, CLineReader& in, OwnLayout layout);
 

@@ -5,12 +5,14 @@
 // A KDX file, attached to the workbook or named alone, is parsed and checked
 // against the device as the simulator would compile it: every error with its
 // line and column.
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
+#include "apps/cli/input.h"
 #include "component/workbook_check.h"
 #include "files/legacy_import.h"
 #include "files/workbook_file.h"
@@ -25,16 +27,21 @@ namespace {
 // The errors of a KDX file compiled for the device; one naming the file when it cannot be read.
 kdx::CDiagnostics KdxErrors(CSession& session, const std::string& path) {
     const auto text = ReadWholeFile(path);
-    if (!text) return {{.file = path, .line = 0, .column = 0, .message = "cannot read the file"}};
+    if (!text)
+        return {
+            {.file = path, .line = 0, .column = 0, .message = "cannot read the file: " + ReasonOf(text.error(), path)}};
     return kdx::CompileKdx(*text, path, DeviceFactsOf(session.Host().Device())).diagnostics;
 }
 
-std::vector<CFinding> Check(CSession& session, const std::string& workbook) {
+// Nothing when the workbook did not load; its finding in `notLoaded`.
+std::optional<std::vector<CFinding>> Check(CSession& session, const std::string& workbook,
+                                           std::optional<CFinding>& notLoaded) {
     CModule& module = session.Component().Module();
     const size_t boxes = session.Ui().Boxes().size();
-    if (!LoadWorkbook(module, workbook)) {
+    if (!LoadInput(session, workbook)) {
         const auto& shown = session.Ui().Boxes();
-        return {NotLoadedFinding(shown.size() > boxes ? shown.back().text : std::string())};
+        notLoaded = NotLoadedFinding(shown.size() > boxes ? shown.back().text : std::string());
+        return std::nullopt;
     }
     std::vector<CFinding> findings = WorkbookFindings(module);
     if (const std::string& attached = module.workbook.attachedKdxPath; !attached.empty())
@@ -75,14 +82,25 @@ void PrintText(const std::vector<CFinding>& findings, std::ostream& out) {
     }
 }
 
+// Status 1 with findings, told on standard error as well, so that a status
+// other than 0 never comes without a word there.
+int Counted(size_t count, const char* what, std::ostream& err) {
+    if (count == 0) return kExitOk;
+    err << "pulsebook check: " << count << " " << what << (count == 1 ? "" : "s") << "\n";
+    return kExitFailed;
+}
+
 class CCheckCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand(
             "check",
             "Load a workbook and report, one finding per line, what would pass silently, or a KDX file's errors "
-            "(status 1 with findings)");
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs), or a KDX file (.kdx) to check alone")->required();
+            "(status 1 with findings, 2 when it cannot be loaded)");
+        cmd->add_option("workbook", workbook_,
+                        "Workbook file (.sbs), or a KDX file (.kdx) to check alone; - reads a workbook from standard "
+                        "input")
+            ->required();
         cmd->add_option("--format", format_, "text: SECTION [row N]: finding; json: one object")
             ->type_name("text|json")
             ->check(OneOf({"text", "json"}))
@@ -90,7 +108,8 @@ public:
         return cmd;
     }
 
-    // 0 when nothing was found, 1 with findings (a workbook that does not load is one).
+    // 0 when nothing was found, 1 with findings, 2 when the workbook or KDX
+    // file could not be read (its finding is printed all the same).
     int Run(CCommandContext& context) override {
         if (IsKdxFileName(workbook_)) {
             const kdx::CDiagnostics errors = KdxErrors(context.Session(), workbook_);
@@ -98,14 +117,21 @@ public:
                 PrintKdxJson(workbook_, errors, context.Out());
             else
                 for (const kdx::CDiagnostic& d : errors) context.Out() << OneLine(d.Text()) << "\n";
-            return errors.empty() ? kExitOk : kExitFailed;
+            if (!errors.empty() && errors.front().line == 0) {  // not read
+                context.Err() << "pulsebook: " << OneLine(errors.front().Text()) << "\n";
+                return kExitUsage;
+            }
+            return Counted(errors.size(), "error", context.Err());
         }
-        const std::vector<CFinding> findings = Check(context.Session(), workbook_);
+        std::optional<CFinding> notLoaded;
+        const auto checked = Check(context.Session(), workbook_, notLoaded);
+        const std::vector<CFinding> findings = checked ? *checked : std::vector<CFinding>{*notLoaded};
         if (format_ == "json")
             PrintJson(workbook_, findings, context.Out());
         else
             PrintText(findings, context.Out());
-        return findings.empty() ? kExitOk : kExitFailed;
+        if (!checked) return kExitUsage;
+        return Counted(findings.size(), "finding", context.Err());
     }
 
 private:

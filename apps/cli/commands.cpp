@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "apps/cli/conventions.h"
 #include "apps/cli/input.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
@@ -29,6 +30,13 @@ void TellFileReasons(CSession& session, std::ostream& err) {
 }  // namespace
 
 CSession& CCommandContext::Session() { return Session(nullptr); }
+
+bool CCommandContext::ErrorShown() const {
+    if (!session_) return false;
+    for (const RecordedMessageBox& box : const_cast<CSession&>(*session_).Ui().Boxes())
+        if (box.icon == MsgIcon::Error) return true;
+    return false;
+}
 
 CSession& CCommandContext::Session(const StimCtrlFactory& stimCtrl) {
     if (!session_) {
@@ -79,7 +87,8 @@ class CGenerateCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand("generate", "Generate the testbench of a workbook");
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc); - reads standard input")
+            ->required();
         cmd->add_option("-o,--output", output_, "Write a KDX file (-: its text to standard output)")->type_name("FILE");
         return cmd;
     }
@@ -94,12 +103,22 @@ public:
         LeaveMemoryToExit();
         if (!LoadInput(session, workbook_)) return kExitFailed;
         CWorkbookDlg& dialog = session.Component().Dialog();
+        // The dialog's Apply is off while an attached KDX file runs in place of the workbook.
+        if (const std::string& attached = session.Component().Module().workbook.attachedKdxPath;
+            output_.empty() && !attached.empty() && !dialog.IsApplyEnabled()) {
+            context.Err() << "pulsebook: " << workbook_ << ": nothing to generate: the attached KDX file " << attached
+                          << " runs in place of the workbook's stimulus\n";
+            return kExitFailed;
+        }
         if (!dialog.HasSyncStimulus()) {
             if (output_.empty())
                 dialog.ApplyCommand();  // says so in the output window
             else
                 session.Ui().MessageBox(nullptr, "Nothing to generate. Please define some synchronous stimulus first.",
                                         "Stimulus", MsgIcon::Information, MsgButtons::Ok);
+            // --quiet leaves out the notice; the reason of the status stays.
+            if (context.Options().quiet)
+                context.Err() << "pulsebook: " << workbook_ << ": nothing to generate: no synchronous stimulus\n";
             return kExitFailed;
         }
         CModule& module = session.Component().Module();
@@ -134,8 +153,9 @@ class CResaveCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand("resave", "Load a workbook and save it in the current format");
-        cmd->add_option("input", input_, "Workbook (.sbs) or scenario file (.stc) to read")->required();
-        cmd->add_option("output", output_, "Workbook to write")->required();
+        cmd->add_option("input", input_, "Workbook (.sbs) or scenario file (.stc) to read; - reads standard input")
+            ->required();
+        cmd->add_option("output", output_, "Workbook to write; - writes it to standard output")->required();
         return cmd;
     }
 
@@ -149,6 +169,12 @@ public:
                           << "\" is not one this build reads (it reads up to " << kWorkbookFormat
                           << "), so it is not saved\n";
             return kExitFailed;
+        }
+        if (output_ == kStandardOutput) {
+            CLargeTextWriter text(true);
+            WriteWorkbookText(module, text);
+            context.Out() << text.Text();
+            return kExitOk;
         }
         return SaveWorkbook(module, output_) ? kExitOk : kExitFailed;
     }
@@ -168,8 +194,40 @@ private:
     std::string input_, output_;
 };
 
+// pulsebook help [COMMAND]: what --help prints, for the program or one command.
+class CHelpCommand : public CCommand {
+public:
+    CLI::App* Add(CLI::App& app) override {
+        app_ = &app;
+        CLI::App* cmd = app.add_subcommand("help", "Print the help of pulsebook, or of one command");
+        cmd->add_option("command", command_, "The command whose help to print")->type_name("COMMAND");
+        return cmd;
+    }
+    bool OnDevice() const override { return false; }
+    int Run(CCommandContext& context) override {
+        if (command_.empty()) {
+            // The program's own help (App::help would give this command's, the one parsed).
+            context.Out() << app_->get_formatter()->make_help(app_, app_->get_name(), CLI::AppFormatMode::Normal);
+            return kExitOk;
+        }
+        for (CLI::App* cmd : app_->get_subcommands([](CLI::App*) { return true; }))
+            if (cmd->get_name() == command_) {
+                context.Out() << cmd->help(app_->get_name());
+                return kExitOk;
+            }
+        context.Err() << "pulsebook help: " << UnknownText("command", command_, CommandNames(*app_))
+                      << "; see pulsebook --help\n";
+        return kExitUsage;
+    }
+
+private:
+    CLI::App* app_ = nullptr;
+    std::string command_;
+};
+
 }  // namespace
 
+std::unique_ptr<CCommand> HelpCommand() { return std::make_unique<CHelpCommand>(); }
 std::unique_ptr<CCommand> GenerateCommand() { return std::make_unique<CGenerateCommand>(); }
 std::unique_ptr<CCommand> ResaveCommand() { return std::make_unique<CResaveCommand>(); }
 

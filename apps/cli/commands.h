@@ -42,6 +42,8 @@ public:
     // with `options`. Where --quiet leaves out the output window, the errors
     // of a refused testbench still go to standard error, "pulsebook: ERROR".
     CSession& EngineSession(const CSimRunOptions& options, CSimStimCtrl*& controller);
+    // True when the session showed an error box: the command did not succeed, whatever it returns.
+    bool ErrorShown() const;
     std::ostream& Out() { return out_; }
     std::ostream& Err() { return err_; }
 
@@ -75,6 +77,8 @@ std::unique_ptr<CCommand> CheckCommand();
 std::unique_ptr<CCommand> VcdCommand();
 std::unique_ptr<CCommand> VcdImportCommand();
 std::unique_ptr<CCommand> RunCommand();
+// pulsebook help [COMMAND]: the program's help, or one command's.
+std::unique_ptr<CCommand> HelpCommand();
 
 // An output that names `input` (by any path or link) would be overwritten by
 // what is made from it: true, and said on `err`, before anything is read.

@@ -1,6 +1,6 @@
 // pulsebook fire: presses Fire cells of the Asynch sheet, as a mouse press in
 // its first column does, and prints every text appended to the simulation as
-// it is appended.
+// it is appended, a comment line between one testbench and the next.
 #include <iostream>
 
 #include "apps/cli/commands.h"
@@ -17,11 +17,14 @@ class CFireCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand("fire", "Fire rows of the Asynch sheet and print what is appended");
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc); - reads standard input")
+            ->required();
         cmd->add_option("--row", rows_, "Data row to fire, from 1 (repeatable, fired in order)")
             ->required()
+            ->type_name("N")
             ->check(WholeNumberFromOne());
         cmd->add_option("--times", times_, "Repeat the whole sequence this many times")
+            ->type_name("N")
             ->check(WholeNumberFromOne())
             ->capture_default_str();
         return cmd;
@@ -63,6 +66,8 @@ int CFireCommand::Run(CCommandContext& context) {
             host.ClearCalls();
             page->PressFire(row);
             for (const auto& text : host.CallsOf("AppendKDX")) {
+                // A KDX comment: each testbench stays one a reader can take on its own.
+                if (appended) out << "// ---- Asynch row " << row << " ----\n";
                 out << text;
                 appended = true;
             }

@@ -20,8 +20,9 @@ public:
             "import",
             "Attach a KDX file, converting an older stimulus file first, or merge a file into an attached one");
         cmd->add_option("file", file_, "KDX file or older stimulus file (.sti, .ssti, .psti, .fsti)")->required();
-        cmd->add_option("--into", into_, "Attach this KDX file first, then merge FILE into it");
-        cmd->add_option("--save", save_, "Save the workbook to this file afterwards (.sbs)");
+        cmd->add_option("--into", into_, "Attach this KDX file first, then merge FILE into it")->type_name("FILE");
+        cmd->add_option("--save", save_, "Save the workbook to this file afterwards (.sbs; -: to standard output)")
+            ->type_name("FILE");
         return cmd;
     }
 
@@ -47,15 +48,22 @@ int CImportCommand::Run(CCommandContext& context) {
     // Attaching moves the current directory: every name is taken from where the command started.
     const std::string file = AbsolutePath(file_);
     const std::string into = AbsolutePath(into_);
-    const std::string save = AbsolutePath(save_);
+    const bool saveToOutput = save_ == kStandardOutput;
+    const std::string save = saveToOutput ? std::string() : AbsolutePath(save_);
 
     CAdvancedOpsDlg ops(module, component.Dialog(), component.Converter(), session.Ui());
     bool ok = into.empty() ? ops.AttachChosen(file) : ops.AttachChosen(into) && ops.ImportChosen(file);
     const std::string& attached = module.workbook.attachedKdxPath;
-    if (!attached.empty()) context.Out() << attached << "\n";
+    // The workbook's text is the payload when it goes to standard output.
+    if (!attached.empty() && !saveToOutput) context.Out() << attached << "\n";
     // A conversion's KDX file is known only now.
     if (ok && RefusedAsOutput(save, attached, "attached KDX file", context.Err())) return kExitUsage;
     if (ok && !save.empty()) ok = SaveWorkbook(module, save);
+    if (ok && saveToOutput) {
+        CLargeTextWriter text(true);
+        WriteWorkbookText(module, text);
+        context.Out() << text.Text();
+    }
     return ok ? kExitOk : kExitFailed;
 }
 

@@ -7,6 +7,10 @@
 
 namespace pulsebook::cli {
 
+// "-": the workbook is read from standard input.
+inline constexpr const char* kStandardInput = "-";
+inline constexpr const char* kStandardInputName = "(standard input)";
+
 bool IsScenarioFile(const std::string& path);
 // False when the file was refused; the component has shown why.
 bool LoadInput(CSession& session, const std::string& path);

@@ -7,6 +7,8 @@
 // reason follows its message on a line of its own. Standard output is checked
 // once the last of it is written: a payload that did not arrive whole is a
 // failure. Whatever goes wrong ends in one line and status 1, never an abort.
+// No status but 0 goes without a line on standard error, and a run that
+// showed an error box does not end with 0.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -102,6 +104,30 @@ int FinishStandardOutput(int status, const COutputBuffer& buffer) {
     return kExitFailed;
 }
 
+// Standard error as the commands write it, counting what they write: a
+// failure that said nothing is told so rather than passing without a word.
+class CCountingBuffer : public std::streambuf {
+public:
+    explicit CCountingBuffer(std::streambuf* to) : to_(to) {}
+    size_t Count() const { return count_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        ++count_;
+        return to_->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        count_ += static_cast<size_t>(count);
+        return to_->sputn(text, count);
+    }
+    int sync() override { return to_->pubsync(); }
+
+private:
+    std::streambuf* to_;
+    size_t count_ = 0;
+};
+
 // The commands, in the order the help lists them.
 std::vector<std::unique_ptr<CCommand>> Commands() {
     std::vector<std::unique_ptr<CCommand>> commands;
@@ -116,6 +142,7 @@ std::vector<std::unique_ptr<CCommand>> Commands() {
     commands.push_back(VcdCommand());
     commands.push_back(VcdImportCommand());
     commands.push_back(RunCommand());
+    commands.push_back(HelpCommand());
     return commands;
 }
 
@@ -134,7 +161,7 @@ void AddCommonOptions(CLI::App& cmd, CCommonArgs& common) {
                    "Folder of the open project (relative names in workbooks resolve there)")
         ->type_name("DIR")
         ->check(ExistingFolderArgument());
-    cmd.add_option("--answer", common.answer, "Answer every question box with no or cancel (default: yes / OK)")
+    cmd.add_option("--answer", common.answer, "Answer every question box with yes, no or cancel (default: yes / OK)")
         ->type_name("yes|no|cancel")
         ->check(OneOf({"yes", "no", "cancel"}));
     cmd.add_flag("-q,--quiet", common.options.quiet,
@@ -147,7 +174,25 @@ std::optional<MsgAnswer> AnswerOf(const std::string& word) {
     return std::nullopt;
 }
 
-int Run(int argc, char** argv) {
+int RunCommand(CCommand& command, CCommandContext& context, const CCountingBuffer& err, const std::string& name) {
+    const size_t said = err.Count();
+    int status = kExitFailed;
+    try {
+        status = command.Run(context);
+    } catch (const CDeviceFileError& e) {
+        std::cerr << "pulsebook: " << e.what() << "\n";
+        return kExitUsage;
+    }
+    if (status == kExitOk && context.ErrorShown()) {
+        std::cerr << "pulsebook " << name << ": an error was shown above, so the command did not succeed\n";
+        return kExitFailed;
+    }
+    if (status != kExitOk && err.Count() == said)
+        std::cerr << "pulsebook " << name << ": the command failed (exit status " << status << ")\n";
+    return status;
+}
+
+int Run(int argc, char** argv, const CCountingBuffer& err) {
     CLI::App app{"Pulsebook: stimulus workbooks for microcontroller simulation", "pulsebook"};
     app.set_version_flag("-V,--version", VersionText(), "Print the version, the workbook format and the libraries");
     app.require_subcommand(0, 1);  // a missing or unknown command is told by ParseCommandLine
@@ -160,18 +205,13 @@ int Run(int argc, char** argv) {
         if (command->OnDevice()) AddCommonOptions(*cmd, common);
         parsers.push_back(cmd);
     }
+    UseHelpConventions(app);
 
     if (const auto status = ParseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
     common.options.answer = AnswerOf(common.answer);
     CCommandContext context(common.options, std::cout, std::cerr);
     for (size_t i = 0; i < commands.size(); ++i) {
-        if (!parsers[i]->parsed()) continue;
-        try {
-            return commands[i]->Run(context);
-        } catch (const CDeviceFileError& e) {
-            std::cerr << "pulsebook: " << e.what() << "\n";
-            return kExitUsage;
-        }
+        if (parsers[i]->parsed()) return RunCommand(*commands[i], context, err, parsers[i]->get_name());
     }
     return kExitUsage;
 }
@@ -185,9 +225,11 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     static COutputBuffer output(STDOUT_FILENO);
     std::streambuf* const stdioOutput = std::cout.rdbuf(&output);
+    static CCountingBuffer errors(std::cerr.rdbuf());
+    std::streambuf* const stdioErrors = std::cerr.rdbuf(&errors);
     int status = kExitFailed;
     try {
-        status = Run(argc, argv);
+        status = Run(argc, argv, errors);
     } catch (const std::bad_alloc&) {
         std::cerr << "pulsebook: out of memory\n";
     } catch (const std::exception& e) {
@@ -197,5 +239,6 @@ int main(int argc, char** argv) {
     }
     status = FinishStandardOutput(status, output);
     std::cout.rdbuf(stdioOutput);
+    std::cerr.rdbuf(stdioErrors);
     return status;
 }

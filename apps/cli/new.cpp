@@ -15,7 +15,7 @@ class CNewCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand("new", "Write an empty workbook of the current format");
-        cmd->add_option("output", output_, "Workbook file to write (.sbs)")->required();
+        cmd->add_option("output", output_, "Workbook file to write (.sbs); - writes it to standard output")->required();
         cmd->add_flag("--force", force_, "Replace the file if it is there");
         return cmd;
     }
@@ -30,13 +30,20 @@ int CNewCommand::Run(CCommandContext& context) {
     CSession& session = context.Session();
     std::ostream& err = context.Err();
     if (RefusedAsOutput(output_, context.Options().deviceFile, "device file", err)) return kExitUsage;
+    CPulsebookDlg& component = session.Component();
+    if (output_ == kStandardOutput) {
+        component.Dialog().NewCommand();
+        CLargeTextWriter text(true);
+        WriteWorkbookText(component.Module(), text);
+        context.Out() << text.Text();
+        return kExitOk;
+    }
     std::error_code ec;
     const auto type = std::filesystem::symlink_status(output_, ec).type();
     if (!force_ && type != std::filesystem::file_type::not_found) {
         err << "pulsebook new: " << output_ << " is there already; --force replaces it\n";
         return kExitFailed;
     }
-    CPulsebookDlg& component = session.Component();
     component.Dialog().NewCommand();
     return SaveWorkbook(component.Module(), output_) ? kExitOk : kExitFailed;
 }

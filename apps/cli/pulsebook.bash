@@ -3,7 +3,7 @@
 # Installed as share/bash-completion/completions/pulsebook; it needs nothing
 # but bash itself.
 
-_pulsebook_commands="generate fire resave import signals new check script vcd vcd-import run"
+_pulsebook_commands="generate fire resave import signals new check script vcd vcd-import run help"
 _pulsebook_common="--device --project --answer -q --quiet -h --help"
 
 _pulsebook_options() {
@@ -19,6 +19,7 @@ _pulsebook_options() {
         vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;
         run) echo "--cycles --time --pc-trace --fire --vcd --trace-dir $_pulsebook_common" ;;
+        help) echo "-h --help" ;;
     esac
 }
 
@@ -60,13 +61,18 @@ _pulsebook() {
         --map-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --vcd) _pulsebook_files "$cur" vcd; return ;;
         --pc-trace) _pulsebook_files "$cur" vcd txt; return ;;
-        -o | --output | --into) _pulsebook_files "$cur" kdx; return ;;
+        -o | --output)
+            if [ "$command" = vcd ]; then _pulsebook_files "$cur" vcd; else _pulsebook_files "$cur" kdx; fi
+            return ;;
+        --into) _pulsebook_files "$cur" kdx; return ;;
         --save) _pulsebook_files "$cur" sbs; return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$(_pulsebook_options "$command")" -- "$cur"))
     elif [ "$command" = import ]; then
         _pulsebook_files "$cur" kdx sti ssti psti fsti
+    elif [ "$command" = help ]; then
+        COMPREPLY=($(compgen -W "$_pulsebook_commands" -- "$cur"))
     elif [ "$command" = script ]; then
         _pulsebook_files "$cur" script
     elif [ "$command" = check ]; then

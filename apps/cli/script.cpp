@@ -15,7 +15,7 @@ class CScriptCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand("script", "Replay a script of workbook edits and print the transcript");
-        cmd->add_option("file", file_, "Script file (- for standard input)")->required();
+        cmd->add_option("file", file_, "Script file (- for standard input)")->required()->type_name("FILE");
         return cmd;
     }
     bool OnDevice() const override { return false; }

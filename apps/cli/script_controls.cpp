@@ -11,12 +11,16 @@
 #include <stdexcept>
 
 #include "apps/cli/script_runner.h"
+#include "component/advanced_ops.h"
 #include "component/pulsebook_dlg.h"
+#include "component/signal_picker.h"
 #include "component/workbook_dlg.h"
 #include "host/bench/bench_embedding.h"
 #include "platform/text.h"
 #include "platform/ui/headless_ui.h"
 #include "sheet/grid.h"
+#include "sheets/clock/clock_page.h"
+#include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook::cli {
 
@@ -44,6 +48,25 @@ std::vector<T*> ControlsOf(const CDialogModel& dialog, ControlKind kind) {
     std::vector<T*> out;
     CollectControls(dialog, kind, out);
     return out;
+}
+
+// A button's text as it reads: blanks in runs taken as one, arrows left out.
+std::string ButtonWords(std::string_view text) {
+    std::string words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        const std::string_view word = text.substr(i, end - i);
+        if (word != "=>" && word != "<=" && word != "->" && word != "<-" && word != ">>" && word != "<<")
+            words += (words.empty() ? "" : " ") + std::string(word);
+        i = end;
+    }
+    return words;
 }
 
 // The control with that id in a window (not one of its dialogs), or in the
@@ -164,6 +187,65 @@ bool CScriptRunner::ClickCell(CGrid& grid, int row, int col) {
     grid.SetFocus();
     if (grid.CurrentRow() != row || grid.CurrentCol() != col) grid.UserMoveTo(row, col);
     return grid.CurrentRow() == row && grid.CurrentCol() == col;
+}
+
+const std::vector<CScriptControlName>& ScriptControlNames() {
+    static const std::vector<CScriptControlName> names = {
+        {"apply", IDC_APPLY, kWorkbookWindow},
+        {"remove", IDC_REMOVE, kWorkbookWindow},
+        {"delete-row", IDC_DELETE_ROW, kWorkbookWindow},
+        {"save", IDC_SAVE, kWorkbookWindow},
+        {"load", IDC_LOAD_COMMAND, kWorkbookWindow},
+        {"advanced", IDC_ADVANCED, kWorkbookWindow},
+        {"help", IDC_HELP, kWorkbookWindow},
+        {"exit", IDC_EXIT, kWorkbookWindow},
+        {"units", IDC_PINREG_UNITS, "Pin / Register Actions"},
+        {"repeat", IDC_PINREG_REPEAT, "Pin / Register Actions"},
+        {"repeat-delay", IDC_PINREG_DELAY, "Pin / Register Actions"},
+        {"restart", IDC_PINREG_RESTART, "Pin / Register Actions"},
+        {"begin-at-start", IDC_BEGIN_AT_START, "Clock Stimulus"},
+        {"begin-pc", IDC_BEGIN_PC, "Clock Stimulus"},
+        {"begin-cycle", IDC_BEGIN_CYCLE, "Clock Stimulus"},
+        {"begin-pin", IDC_BEGIN_PIN, "Clock Stimulus"},
+        {"begin-pc-value", IDC_BEGIN_PC_VALUE, "Clock Stimulus"},
+        {"begin-cycles", IDC_BEGIN_CYCLES, "Clock Stimulus"},
+        {"begin-cycles-from", IDC_BEGIN_CYCLES_FROM, "Clock Stimulus"},
+        {"begin-pin-name", IDC_BEGIN_PIN_NAME, "Clock Stimulus"},
+        {"begin-pin-level", IDC_BEGIN_PIN_LEVEL, "Clock Stimulus"},
+        {"end-never", IDC_END_NEVER, "Clock Stimulus"},
+        {"end-pc", IDC_END_PC, "Clock Stimulus"},
+        {"end-cycle", IDC_END_CYCLE, "Clock Stimulus"},
+        {"end-pin", IDC_END_PIN, "Clock Stimulus"},
+        {"end-pc-value", IDC_END_PC_VALUE, "Clock Stimulus"},
+        {"end-cycles", IDC_END_CYCLES, "Clock Stimulus"},
+        {"end-cycles-from", IDC_END_CYCLES_FROM, "Clock Stimulus"},
+        {"end-pin-name", IDC_END_PIN_NAME, "Clock Stimulus"},
+        {"end-pin-level", IDC_END_PIN_LEVEL, "Clock Stimulus"},
+        {"filter", IDC_PICK_FILTER, kPickerWindow},
+        {"available", IDC_PICK_AVAILABLE, kPickerWindow},
+        {"chosen", IDC_PICK_CHOSEN, kPickerWindow},
+        {"add", IDC_PICK_ADD, kPickerWindow},
+        {"remove-signal", IDC_PICK_REMOVE, kPickerWindow},
+        {"move-up", IDC_PICK_UP, kPickerWindow},
+        {"move-down", IDC_PICK_DOWN, kPickerWindow},
+        {"ok", IDC_PICK_OK, kPickerWindow},
+        {"cancel", IDC_PICK_CANCEL, kPickerWindow},
+        {"attached-path", IDC_OPS_ATTACHED_PATH, kOpsWindow},
+        {"attach", IDC_OPS_ATTACH, kOpsWindow},
+        {"import", IDC_OPS_IMPORT, kOpsWindow},
+        {"generate", IDC_OPS_GENERATE, kOpsWindow},
+    };
+    return names;
+}
+
+int CScriptRunner::ControlIdOf(const std::string& word) const {
+    if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
+        if (word.size() > 9) Fail("no control " + word);
+        return std::stoi(word);
+    }
+    for (const CScriptControlName& c : ScriptControlNames())
+        if (word == c.name) return c.id;
+    Fail("no control named \"" + word + "\" (docs/scripting.md lists them)");
 }
 
 CControl& CScriptRunner::FindControl(int id) const {
@@ -319,8 +401,12 @@ void CScriptRunner::Char(const CScriptLine& line) {
 void CScriptRunner::Button(const CScriptLine& line) {
     CDialogModel& dialog = modals_.empty() ? Workbook() : *modals_.back().dialog;
     const auto buttons = ControlsOf<CButton>(dialog, ControlKind::Button);
-    const auto found =
+    // The text as the button shows it, else as it reads: "Add" for "Add        =>".
+    auto found =
         std::find_if(buttons.begin(), buttons.end(), [&](const CButton* b) { return b->Text() == *line.text; });
+    if (found == buttons.end())
+        found = std::find_if(buttons.begin(), buttons.end(),
+                             [&](const CButton* b) { return ButtonWords(b->Text()) == ButtonWords(*line.text); });
     if (found == buttons.end())
         Fail("no button \"" + *line.text + "\" in " + WindowName(dialog) +
              " (buttons: " + Joined(buttons, [](const CButton* b) { return b->Text(); }) + ")");
@@ -329,7 +415,7 @@ void CScriptRunner::Button(const CScriptLine& line) {
 }
 
 void CScriptRunner::Control(const CScriptLine& line) {
-    const int id = line.numbers[0];
+    const int id = ControlIdOf(line.words[0]);
     const std::string& value = *line.text;
     CControl& control = FindControl(id);
     const std::string name = "control " + std::to_string(id);

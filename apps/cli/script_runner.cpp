@@ -84,7 +84,7 @@ const CScriptRunner::CCommand* CScriptRunner::FindCommand(std::string_view name)
         {"select", "ROW1 COL1 ROW2 COL2", &CScriptRunner::Select},
         {"char", "CODE", &CScriptRunner::Char},
         {"button", "TEXT", &CScriptRunner::Button},
-        {"control", "ID VALUE", &CScriptRunner::Control},
+        {"control", "NAME VALUE", &CScriptRunner::Control},
         {"pick", "NAME...", &CScriptRunner::Pick},
         {"answer", "yes|no|cancel|ok", &CScriptRunner::Answer},
         {"file", "PATH", &CScriptRunner::File},

@@ -101,6 +101,8 @@ private:
     // moves there. False when the move was refused.
     bool ClickCell(CGrid& grid, int row, int col);
     CControl& FindControl(int id) const;
+    // A control's id as `control` names it: by its number or its name.
+    int ControlIdOf(const std::string& word) const;
     std::string WindowName(const CDialogModel& dialog) const;
 
     // ---- commands
@@ -147,5 +149,18 @@ private:
     std::optional<CScriptError> error_;
     bool printing_ = true;
 };
+
+// The names `control NAME VALUE` takes for the controls' ids, with the
+// window each is in (a page's caption, or one of the names below).
+// docs/scripting.md lists them; a test holds the two to each other.
+struct CScriptControlName {
+    const char* name;
+    int id;
+    const char* window;
+};
+inline constexpr const char* kWorkbookWindow = "workbook dialog";
+inline constexpr const char* kPickerWindow = "signal picker";
+inline constexpr const char* kOpsWindow = "Advanced Operations";
+const std::vector<CScriptControlName>& ScriptControlNames();
 
 }  // namespace pulsebook::cli

@@ -12,6 +12,7 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
+#include "apps/cli/input.h"
 #include "component/vcd_waveforms.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
@@ -27,15 +28,19 @@ public:
             "vcd",
             "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, one time step "
             "per instruction cycle");
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs)")->required();
+        cmd->add_option("workbook", workbook_, "Workbook file (.sbs); - reads standard input")->required();
         cmd->add_option("--cycles", cycles_,
                         "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "
                         "runs on without end)")
+            ->type_name("N")
             ->check(WholeNumberFromOne(UINT64_MAX));
-        cmd->add_option("-o,--output", output_, "Write the dump to this file (.vcd) instead of printing it");
+        cmd->add_option("-o,--output", output_,
+                        "Write the dump to this file (.vcd) instead of printing it (-: print it)")
+            ->type_name("FILE");
         cmd->add_option("--max-changes", maxChanges_,
                         "Refuse a dump of more value changes than this (default: 5000000; 5 million changes take "
                         "about 1 GB and 2 s)")
+            ->type_name("N")
             ->check(WholeNumberFromOne(UINT64_MAX));
         cmd->add_flag("--split-vectors", splitVectors_,
                       "Write every register and bit field bit as a 1-bit wire of its own (PORTC.0, ...), for "
@@ -59,19 +64,22 @@ public:
             "vcd-import",
             "Turn the value changes of a Value Change Dump into the Pin / Register Actions table of a "
             "workbook, and save the workbook");
-        cmd->add_option("dump", dumpFile_, "Value Change Dump (.vcd)")->required()->check(CLI::ExistingFile);
+        cmd->add_option("dump", dumpFile_, "Value Change Dump (.vcd)")->required()->check(ExistingFileArgument());
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs): loaded when it exists, then saved")->required();
         cmd->add_option("--signals", signals_, "The device's signals to take, in column order (default: all)")
+            ->type_name("NAME,...")
             ->delimiter(',');
         cmd->add_option("--map", map_,
                         "DUMPNAME=SIGNAL: the dump's variable (its name, SCOPE.NAME or full path) stands for the "
                         "device's signal; repeatable")
+            ->type_name("DUMPNAME=SIGNAL")
             ->check(CLI::Validator(
                 [](std::string& text) -> std::string {
                     return ParseVcdMapEntry(text) ? std::string() : "must be DUMPNAME=SIGNAL, not \"" + text + "\"";
                 },
                 ""));
         cmd->add_option("--map-file", mapFile_, "A file of DUMPNAME=SIGNAL lines, as --map takes them")
+            ->type_name("FILE")
             ->check(ExistingFileArgument());
         cmd->add_flag("--resample", resample_,
                       "Import even when pulses shorter than an instruction cycle are lost: each cycle keeps each "
@@ -96,7 +104,7 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     if (RefusedAsOutput(output_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}}, err))
         return kExitUsage;
     CModule& module = session.Component().Module();
-    if (!LoadWorkbook(module, workbook_)) return kExitFailed;
+    if (!LoadInput(session, workbook_)) return kExitFailed;
     CStringWriter dump;
     std::string error;
     if (!ExportVcd(module,
@@ -108,7 +116,7 @@ int CVcdExportCommand::Run(CCommandContext& context) {
         err << "pulsebook: vcd: " << error << "\n";
         return kExitFailed;
     }
-    if (output_.empty()) {
+    if (output_.empty() || output_ == kStandardOutput) {
         out << dump.Text();
         out.flush();
         return out ? kExitOk : kExitFailed;

@@ -149,13 +149,19 @@ TEST(CliConventions, QuietKeepsOnlyErrorsAndWarnings) {
              "/old140.sbs\" loaded successfully.\n"
              "output: Synchronous stimulus applied successfully.\n",
          ""},
-        // A notice (information box) goes; the load line too.
+        // A notice (information box) goes; the load line too; the reason of the status stays.
         {{"generate", dir.File("empty.sbs"), "-o", dir.File("x.kdx")},
          1,
          "output: Workbook \"" + dir.File("empty.sbs") +
              "\" loaded successfully.\n"
              "message: Stimulus: information: Nothing to generate. Please define some synchronous stimulus first.\n",
-         ""},
+         "pulsebook: " + dir.File("empty.sbs") + ": nothing to generate: no synchronous stimulus\n"},
+        {{"generate", dir.File("empty.sbs")},
+         1,
+         "output: Workbook \"" + dir.File("empty.sbs") +
+             "\" loaded successfully.\n"
+             "output: Please define some synchronous stimulus first.\n",
+         "pulsebook: " + dir.File("empty.sbs") + ": nothing to generate: no synchronous stimulus\n"},
         // A warning and an error stay.
         {{"import", dir.File("other.kdx"), "--into", dir.File("a.kdx")},
          1,

@@ -172,7 +172,8 @@ TEST(CliCheck, WithoutTheProjectItsDataAndPacketFilesAreNotFound) {
     // The page said so itself while loading: an error stays with --quiet.
     EXPECT_EQ(r.err,
               "message: Stimulus: error: Failed to open file uart_frames.txt\n"
-              "pulsebook: uart_frames.txt: No such file or directory\n");
+              "pulsebook: uart_frames.txt: No such file or directory\n"
+              "pulsebook check: 4 findings\n");
 }
 
 const std::vector<std::string> kFindings = {
@@ -207,7 +208,8 @@ TEST(CliCheck, OneLineForEachThingThatWouldPassSilently) {
     EXPECT_EQ(LinesOf(r.out), kFindings);
     EXPECT_EQ(r.err, "message: Stimulus: error: Failed to open file " + kFixtures + "/gone.txt\npulsebook: " +
                          kFixtures + "/gone.txt: No such file or directory\noutput: Workbook \"" + kFixtures +
-                         "/findings.sbs\" loaded successfully.\n");
+                         "/findings.sbs\" loaded successfully.\npulsebook check: " + std::to_string(kFindings.size()) +
+                         " findings\n");
 }
 
 TEST(CliCheck, JsonHoldsTheSameFindingsWithTheirPlaceAndKind) {
@@ -298,7 +300,7 @@ TEST(CliCheck, APortColumnWhoseFieldIsNarrowerThanItsRegister) {
     EXPECT_EQ(LinesOf(r.out), (std::vector<std::string>{"PINREGACTIONS " + finding, "ADVPINREGACTIONS " + finding}));
     EXPECT_EQ(r.err, "warning: " + dir.File("narrow.json") + ": key \"fields[" + std::to_string(index) +
                          "].width\": the field PORTC.RC has 8 bits, fewer than the 16 of its register PORTC: the "
-                         "register's values lose their upper bits\n");
+                         "register's values lose their upper bits\npulsebook check: 2 findings\n");
     const auto json =
         RunCli({"check", dir.File("w.sbs"), "--device", dir.File("narrow.json"), "--format", "json", "-q"});
     EXPECT_EQ(nlohmann::json::parse(json.out)["findings"][0]["kind"], "narrow-port-field");
@@ -309,17 +311,20 @@ TEST(CliCheck, APortColumnWhoseFieldIsNarrowerThanItsRegister) {
     EXPECT_EQ(wide.err, "");
 }
 
+// As grep does: 0 clean, 1 findings, 2 what could not be read (its finding printed all the same).
 TEST(CliCheck, AWorkbookThatDoesNotLoadIsAFindingAndUsageErrorsAreStatusTwo) {
     test::CScratchDir dir;
     dir.Write("other.sbs",
               "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
               "## DEVICE:  DEMO16\n");
     const auto r = RunCli({"check", dir.File("other.sbs"), "--device", kDemo8});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, std::string("workbook: cannot be loaded: ") + workbook_messages::kErrDevice + "\n");
-    EXPECT_EQ(r.err, std::string("message: Stimulus: error: ") + workbook_messages::kErrDevice + "\n");
+    EXPECT_EQ(r.err, std::string("message: Stimulus: error: ") + workbook_messages::kErrDevice +
+                         "\npulsebook: " + dir.File("other.sbs") +
+                         ": line 5: the workbook is for the device \"DEMO16\"; the device loaded is \"DEMO8\"\n");
     const auto json = RunCli({"check", dir.File("none.sbs"), "--device", kDemo8, "--format", "json", "-q"});
-    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.status, 2);
     EXPECT_EQ(nlohmann::json::parse(json.out)["findings"][0]["kind"], "not-loaded");
 
     const auto xml = RunCli({"check", dir.File("other.sbs"), "--device", kDemo8, "--format", "xml"});

@@ -80,18 +80,38 @@ TEST(Cli, BadUsageAndDeviceFilesGiveStatusTwo) {
 // The line of standard error that shows an error box of the component.
 std::string ErrorLine(const std::string& text) { return "message: Stimulus: error: " + text + "\n"; }
 
+// A refused header: the component's box, then where and why, the
+// wrong-device line naming both devices.
 TEST(Cli, WorkbookErrorsAreTheComponentsMessagesWithStatusOne) {
     test::CScratchDir dir;
-    dir.Write("junk.sbs", "hello\n");
+    dir.Write("junk.sbs", "\nhello\n");
+    dir.Write("empty.sbs", "");
     dir.Write("other.sbs", Header("DEMO16"));
+    std::string old = Header();
+    old.replace(old.find("v2.00.01"), 8, "v0.90.00");
+    dir.Write("old.sbs", old);
+    std::string nodevice = Header();
+    nodevice.replace(nodevice.find("## DEVICE:  DEMO8"), 17, "## PINREGACTIONS");
+    dir.Write("nodevice.sbs", nodevice);
     struct Case {
         std::string file;
         std::string line;
     } cases[] = {
         {dir.File("missing.sbs"), ErrorLine(workbook_messages::kErrLoading) + "pulsebook: " + dir.File("missing.sbs") +
                                       ": No such file or directory\n"},
-        {dir.File("junk.sbs"), ErrorLine(workbook_messages::kErrNotWorkbook)},
-        {dir.File("other.sbs"), ErrorLine(workbook_messages::kErrDevice)},
+        {dir.File("junk.sbs"), ErrorLine(workbook_messages::kErrNotWorkbook) + "pulsebook: " + dir.File("junk.sbs") +
+                                   ": line 2: the first line is not \"## KDX Builder Setup File: Do not edit!!\"\n"},
+        {dir.File("empty.sbs"), ErrorLine(workbook_messages::kErrNotWorkbook) + "pulsebook: " + dir.File("empty.sbs") +
+                                    ": line 1: the file is empty\n"},
+        {dir.File("old.sbs"),
+         ErrorLine(workbook_messages::kErrFormat) + "pulsebook: " + dir.File("old.sbs") +
+             ": line 4: the format \"v0.90.00\" is older than the oldest this build reads, v1.00.01\n"},
+        {dir.File("other.sbs"),
+         ErrorLine(workbook_messages::kErrDevice) + "pulsebook: " + dir.File("other.sbs") +
+             ": line 5: the workbook is for the device \"DEMO16\"; the device loaded is \"DEMO8\"\n"},
+        {dir.File("nodevice.sbs"), ErrorLine(workbook_messages::kErrDevice) + "pulsebook: " + dir.File("nodevice.sbs") +
+                                       ": line 5: no \"## DEVICE:  \" line naming the workbook's device (the device "
+                                       "loaded is \"DEMO8\")\n"},
     };
     for (const auto& c : cases)
         for (const char* cmd : {"generate", "resave"}) {
@@ -137,6 +157,11 @@ TEST(CliFire, RowsInOrderRepeatedWithCountersAndPacketsCarryingOn) {
          p = r.out.find("testbench for\"demo8\" is", p + 1))
         ++count;
     EXPECT_EQ(count, 4u);
+    // A comment line between one testbench and the next, naming the row pressed.
+    EXPECT_EQ(r.out.rfind("testbench for", 0), 0u);
+    for (const char* between : {"end testbench;\n// ---- Asynch row 3 ----\ntestbench for",
+                                "end testbench;\n// ---- Asynch row 4 ----\ntestbench for"})
+        EXPECT_NE(r.out.find(between), std::string::npos) << between;
     EXPECT_NE(r.out.find("packet_RCREG_async__mf_1 := \"41 54\";"), std::string::npos);
     EXPECT_NE(r.out.find("packet_RCREG_async__mf_2 := \"0D 0A\";"), std::string::npos);
     EXPECT_NE(r.out.find("packet_RCREG_async__md_2"), std::string::npos);
@@ -361,7 +386,9 @@ TEST(CliGenerate, TheSeedsOfMessageProcessesFollowSourceDateEpoch) {
     auto run = [&](const std::string& epoch, const std::string& name) {
         const std::string cmd = "SOURCE_DATE_EPOCH=" + epoch + " " + Quote(PULSEBOOK_CLI) + " generate " +
                                 Quote(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs") +
-                                " --device " + Quote(kDemo8) + " >" + Quote(dir.File(name)) + " 2>/dev/null";
+                                " --device " + Quote(kDemo8) + " --project " +
+                                Quote(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks") + " >" +
+                                Quote(dir.File(name)) + " 2>/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         const std::string text = dir.Read(name);
         const size_t at = text.find("rand_seed1_RCREG : integer := ");

@@ -1,6 +1,8 @@
 // The KDX side of check: a KDX file alone, and the KDX file a workbook has
 // attached, parsed and checked against the device with every error at its
 // line and column, as a process: exit status, standard output and error.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +44,10 @@ TEST(CliCheck, AKdxFileAloneGivesEveryErrorWithItsLineAndColumn) {
         dir.Write(c.name, c.text);
         const auto r = RunCli({"check", dir.File(c.name), "--device", kDemo8});
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
+        // The count on standard error, so that status 1 does not go without a word there.
+        const auto errors = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+        EXPECT_EQ(r.err, "pulsebook check: " + std::to_string(errors) + (errors == 1 ? " error\n" : " errors\n"))
+            << c.name;
         size_t from = 0;
         for (const std::string& at : c.at) {
             const size_t found = r.out.find(dir.File(c.name) + ":" + at + ": ", from);
@@ -69,7 +74,7 @@ TEST(CliCheck, TheKdxFileAWorkbookHasAttachedIsCheckedToo) {
                   dir.File("a.kdx") + "\r\n0\r\n&\r\n");
     const auto r = RunCli({"check", dir.File("w.sbs"), "--device", kDemo8, "--quiet"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err.rfind("pulsebook check: ", 0), 0u) << r.err;
     const std::string prefix = "ADVANCEDKDX: " + dir.File("a.kdx") + ":";
     EXPECT_EQ(r.out.rfind(prefix +
                               "5:9: expected a pin, register or bit field of the device before \"<=\", found "

@@ -30,7 +30,7 @@ TEST(CliRun, UsageErrorsNameWhatWasNotUnderstood) {
         {{"--cycles", "0"}, "pulsebook run: --cycles must be 1 or more"},
         {{"--time", "3 furlongs"},
          "pulsebook run: --time must be a number of cycles (500, 500 ic) or a time (2 ms, 62.5 ns), not \"3 furlongs\""},
-        {{"--cycles", "5", "--time", "5"}, "pulsebook run: --cycles excludes --time"},
+        {{"--cycles", "5", "--time", "5"}, "pulsebook run: --cycles and --time cannot be given together"},
         {{"--time", "0 ms"}, "pulsebook run: --time must be more than 0"},
         {{"--trace-dir", "/nowhere/at/all"},
          "pulsebook run: --trace-dir must name a folder that exists, not \"/nowhere/at/all\""},

@@ -78,7 +78,8 @@ TEST(VcdCli, ExportsToAFileOrToStandardOutput) {
     EXPECT_EQ(printed.out, ExpectedDump());
 
     // The bundled demo: its clock runs for ever, so the dump has the default length.
-    auto demo = RunCli({"vcd", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device", kDemo8});
+    auto demo = RunCli({"vcd", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks/demo.sbs", "--device", kDemo8,
+                        "--project", std::string(PULSEBOOK_SOURCE_DIR) + "/examples/workbooks"});
     EXPECT_EQ(demo.status, 0) << demo.err;
     EXPECT_NE(demo.out.find("$timescale 1 us $end"), std::string::npos);
     EXPECT_TRUE(demo.out.ends_with("\n#1000\n")) << demo.out.substr(demo.out.size() > 40 ? demo.out.size() - 40 : 0);

@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix, checks what lies there, builds the
 # consumer program against the installed package only, and compares what it
 # prints with the installed pulsebook's output for the same workbook.
-#   cmake -DBUILD_DIR= -DWORK= -DCONSUMER= -DGENERATOR= -DCXX= -DBUILD_TYPE= -DMAN= -DDEVICE= -DWORKBOOK= -DPROJECT=
+#   cmake -DBUILD_DIR= -DWORK= -DCONSUMER= -DGENERATOR= -DCXX= -DBUILD_TYPE= -DMAN= -DDESKTOP= -DDEVICE= -DWORKBOOK= -DPROJECT=
 #         -P install_and_consume.cmake
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -22,6 +22,11 @@ set(expected bin/pulsebook lib/cmake/Pulsebook/PulsebookConfig.cmake lib/cmake/P
     share/bash-completion/completions/pulsebook share/doc/pulsebook/LICENSE)
 if(MAN)
   list(APPEND expected share/man/man1/pulsebook.1)
+endif()
+list(APPEND expected share/doc/pulsebook/docs/workbook-format.md share/doc/pulsebook/docs/scripting.md)
+if(DESKTOP)
+  list(APPEND expected bin/pulsebook-desktop share/applications/pulsebook.desktop
+       share/icons/hicolor/scalable/apps/pulsebook.svg share/mime/packages/pulsebook-workbook.xml)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})

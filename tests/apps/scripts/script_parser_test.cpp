@@ -52,7 +52,7 @@ TEST(ScriptParser, MalformedLinesStopTheScriptWithTheLineAndWhatIsWrong) {
         {"clipboard", "clipboard: TEXT is missing (clipboard TEXT)"},
         {"mode", "mode: N is missing (mode N [PATH])"},
         {"mode new.sbs", "mode: N must be a whole number from 0, not \"new.sbs\" (mode N [PATH])"},
-        {"control 243", "control: VALUE is missing (control ID VALUE)"},
+        {"control 243", "control: VALUE is missing (control NAME VALUE)"},
         {"device other.json", "device is given twice (switch-device changes it)"},
         {"project p", "project must come before device"},
     };
