@@ -85,7 +85,7 @@ std::optional<std::string> UnknownOption(const CLI::App& cmd, int argc, const ch
         if (!opt) return name.starts_with("--") ? name : name.substr(0, 2);
         // "--device FILE", "-o FILE": the next word is the value; "--device=FILE", "-oFILE" hold theirs.
         const bool valueFollows = name == arg && (arg.starts_with("--") || arg.size() == 2);
-        if (opt->get_type_size_max() > 0 && valueFollows) ++i;
+        if (opt->get_items_expected_max() > 0 && valueFollows) ++i;
     }
     return std::nullopt;
 }

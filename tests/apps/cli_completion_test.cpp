@@ -82,6 +82,8 @@ TEST(CliCompletion, CompletesWordsAndTheValuesOfOptions) {
     dir.Write("DEV2.JSON", "{}");
     dir.Write("demo.sbs", "");
     dir.Write("notes.txt", "");
+    dir.Write("run.vcd", "");
+    dir.Write("run.kdx", "");
     std::filesystem::create_directory(dir.File("devices"));
     const std::string d = dir.Path().string();
     struct Case {
@@ -95,8 +97,13 @@ TEST(CliCompletion, CompletesWordsAndTheValuesOfOptions) {
         {{"pulsebook", "signals", "--kind", "pi"}, {"picker-bit-field", "picker-register", "pin"}},
         {{"pulsebook", "fire", "w.sbs", "--row", ""}, {}},
         {{"pulsebook", "generate", "--device", d + "/"}, {d + "/dev.json", d + "/DEV2.JSON", d + "/devices"}},
-        {{"pulsebook", "check", d + "/"}, {d + "/demo.sbs", d + "/devices"}},
+        {{"pulsebook", "check", d + "/"}, {d + "/demo.sbs", d + "/run.kdx", d + "/devices"}},
         {{"pulsebook", "new", "--project", d + "/"}, {d + "/devices"}},
+        // What each command writes: a dump for vcd, a testbench for generate.
+        {{"pulsebook", "vcd", "w.sbs", "-o", d + "/"}, {d + "/run.vcd", d + "/devices"}},
+        {{"pulsebook", "vcd", "w.sbs", "--output", d + "/"}, {d + "/run.vcd", d + "/devices"}},
+        {{"pulsebook", "generate", "w.sbs", "-o", d + "/"}, {d + "/run.kdx", d + "/devices"}},
+        {{"pulsebook", "help", "vc"}, {"vcd", "vcd-import"}},
     };
     for (const auto& c : cases) {
         std::string said;
