@@ -70,7 +70,12 @@ std::vector<std::string> OptionNames(const CLI::App& cmd) {
 // The first word after the command's name that looks like an option the
 // command does not have, before "--" ends its options. The value of an
 // option that takes one is no option, whatever it looks like.
-std::optional<std::string> UnknownOption(const CLI::App& cmd, int argc, const char* const* argv, int from) {
+struct CUnknownOption {
+    std::string name;  // as the user would look it up: "--devic", "-x"
+    std::string word;  // the whole word given: "--devic=FILE", "-x.sbs"
+};
+
+std::optional<CUnknownOption> UnknownOption(const CLI::App& cmd, int argc, const char* const* argv, int from) {
     for (int i = from; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") return std::nullopt;
@@ -82,7 +87,7 @@ std::optional<std::string> UnknownOption(const CLI::App& cmd, int argc, const ch
             opt = cmd.get_option_no_throw(name);
         else
             opt = cmd.get_option_no_throw(name.substr(0, 2));
-        if (!opt) return name.starts_with("--") ? name : name.substr(0, 2);
+        if (!opt) return CUnknownOption{name.starts_with("--") ? name : name.substr(0, 2), arg};
         // "--device FILE", "-o FILE": the next word is the value; "--device=FILE", "-oFILE" hold theirs.
         const bool valueFollows = name == arg && (arg.starts_with("--") || arg.size() == 2);
         if (opt->get_items_expected_max() > 0 && valueFollows) ++i;
@@ -295,8 +300,13 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
     // An option the command does not know is the first thing wrong, before
     // what it then lacks ("--devic FILE" leaves --device missing).
     if (named)
-        if (const auto unknown = UnknownOption(*named, argc, argv, at + 1))
-            return fail(named, UnknownText("option", *unknown, OptionNames(*named)));
+        if (const auto unknown = UnknownOption(*named, argc, argv, at + 1)) {
+            std::string text = UnknownText("option", unknown->name, OptionNames(*named));
+            std::error_code ec;
+            if (std::filesystem::exists(unknown->word, ec))
+                text += " (the file " + Quoted(unknown->word) + " goes after --)";
+            return fail(named, text);
+        }
 
     try {
         app.parse(argc, argv);

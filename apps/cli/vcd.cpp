@@ -65,7 +65,10 @@ public:
             "Turn the value changes of a Value Change Dump into the Pin / Register Actions table of a "
             "workbook, and save the workbook");
         cmd->add_option("dump", dumpFile_, "Value Change Dump (.vcd)")->required()->check(ExistingFileArgument());
-        cmd->add_option("workbook", workbook_, "Workbook file (.sbs): loaded when it exists, then saved")->required();
+        cmd->add_option(
+               "workbook", workbook_,
+               "Workbook file (.sbs): loaded when it exists, then saved; - writes a new one to standard output")
+            ->required();
         cmd->add_option("--signals", signals_, "The device's signals to take, in column order (default: all)")
             ->type_name("NAME,...")
             ->delimiter(',');
@@ -133,12 +136,13 @@ int CVcdImportCommand::Run(CCommandContext& context) {
     std::ostream& err = context.Err();
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
-    const std::string workbook = AbsolutePath(workbook_);
+    const bool toOutput = workbook_ == kStandardOutput;
+    const std::string workbook = toOutput ? std::string() : AbsolutePath(workbook_);
     if (RefusedAsOutput(workbook_,
                         {{dumpFile_, "dump"}, {mapFile_, "name map"}, {context.Options().deviceFile, "device file"}},
                         err))
         return kExitUsage;
-    if (FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
+    if (!toOutput && FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
     const auto text = ReadWholeFile(dumpFile_);
     if (!text) {
         err << "pulsebook: " << dumpFile_ << ": cannot read the file: " << ReasonOf(text.error(), dumpFile_) << "\n";
@@ -170,6 +174,12 @@ int CVcdImportCommand::Run(CCommandContext& context) {
         if (report.lostPulses > 0 && !resample_) err << " (give --resample to import it so)";
         err << "\n";
         return kExitFailed;
+    }
+    if (toOutput) {
+        CLargeTextWriter text(true);
+        WriteWorkbookText(module, text);
+        context.Out() << text.Text();
+        return kExitOk;
     }
     session.Ui().ChooseFileNext(workbook);
     return component.Dialog().SaveCommand(true) ? kExitOk : kExitFailed;

@@ -312,7 +312,9 @@ TEST(CliConventions, DoubleDashEndsTheOptionsAndDashReadsStandardInput) {
     const auto refused =
         RunShell("cd " + test::Quote(dir.Path().string()) + " && " + cli + " generate" + device + " -x.sbs");
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "pulsebook generate: unknown option \"-x\"; see pulsebook generate --help\n");
+    EXPECT_EQ(refused.err,
+              "pulsebook generate: unknown option \"-x\" (the file \"-x.sbs\" goes after --); see pulsebook generate "
+              "--help\n");
 
     const auto piped = RunShell(cli + " generate -" + device + " -o - < " + test::Quote(dir.File("-x.sbs")));
     ASSERT_EQ(piped.status, 0) << piped.err;
@@ -342,6 +344,7 @@ TEST(CliConventions, DoubleDashEndsTheOptionsAndDashReadsStandardInput) {
 // that writes a file, the same text the file would hold; no file named "-".
 TEST(CliConventions, DashAsTheOutputWritesStandardOutputForEveryCommand) {
     test::CScratchDir dir;
+    dir.Write("clocks.psti", test::Slurp(std::string(PULSEBOOK_SOURCE_DIR) + "/examples/legacy/clocks.psti"));
     const std::string w = kFixtureDir + "/waveforms.sbs";
     struct Case {
         std::vector<std::string> toFile, toOutput;
@@ -352,6 +355,12 @@ TEST(CliConventions, DashAsTheOutputWritesStandardOutputForEveryCommand) {
          dir.File("x.vcd")},
         {{"resave", w, dir.File("x.sbs")}, {"resave", w, "-"}, dir.File("x.sbs")},
         {{"new", dir.File("n.sbs")}, {"new", "-"}, dir.File("n.sbs")},
+        {{"vcd-import", kFixtureDir + "/waveforms.expected.vcd", dir.File("i.sbs")},
+         {"vcd-import", kFixtureDir + "/waveforms.expected.vcd", "-"},
+         dir.File("i.sbs")},
+        {{"import", dir.File("clocks.psti"), "--save", dir.File("c.sbs")},
+         {"import", dir.File("clocks.psti"), "--save", "-"},
+         dir.File("c.sbs")},
     };
     for (const auto& c : cases) {
         auto toFile = c.toFile, toOutput = c.toOutput;

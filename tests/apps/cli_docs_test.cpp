@@ -70,8 +70,8 @@ TEST(CliDocs, TheManualPageNamesTheEnvironmentAndTheStatuses) {
     const std::string man = PULSEBOOK_MAN_PAGE;
     if (man.empty()) GTEST_SKIP() << "no manual page in this build (help2man is not installed)";
     const std::string page = Slurp(man);
-    for (const char* word : {".B PULSEBOOK_THREADS", ".B SOURCE_DATE_EPOCH", "docs/scripting.md",
-                             "(script)", "(vcd)", "(vcd-import)", "for check: the workbook"})
+    for (const char* word : {".B PULSEBOOK_THREADS", ".B SOURCE_DATE_EPOCH", "docs/scripting.md", "(script)", "(vcd)",
+                             "(vcd-import)", "for check: the workbook"})
         EXPECT_NE(page.find(word), std::string::npos) << word;
 }
 
