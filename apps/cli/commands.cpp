@@ -31,9 +31,9 @@ void TellFileReasons(CSession& session, std::ostream& err) {
 
 CSession& CCommandContext::Session() { return Session(nullptr); }
 
-bool CCommandContext::ErrorShown() const {
+bool CCommandContext::ErrorShown() {
     if (!session_) return false;
-    for (const RecordedMessageBox& box : const_cast<CSession&>(*session_).Ui().Boxes())
+    for (const RecordedMessageBox& box : session_->Ui().Boxes())
         if (box.icon == MsgIcon::Error) return true;
     return false;
 }

@@ -43,7 +43,7 @@ public:
     // of a refused testbench still go to standard error, "pulsebook: ERROR".
     CSession& EngineSession(const CSimRunOptions& options, CSimStimCtrl*& controller);
     // True when the session showed an error box: the command did not succeed, whatever it returns.
-    bool ErrorShown() const;
+    bool ErrorShown();
     std::ostream& Out() { return out_; }
     std::ostream& Err() { return err_; }
 
