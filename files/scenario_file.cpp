@@ -4,6 +4,7 @@
 // one before left off.
 #include "files/scenario_file.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/file_io.h"
@@ -19,12 +20,22 @@ constexpr const char* kKdxFileLine = "## KDXFILE";
 
 using namespace scenario_messages;
 
-void ShowHeaderError(const CModule& module, const char* text) {
-    if (module.ui) module.ui->MessageBox(module.messageOwner, text, kTitle, MsgIcon::Error, MsgButtons::Ok);
+// A file's refused header carries where and why: "FILE: line N: reason".
+void ShowHeaderError(const CModule& module, const char* text, const std::string& name, size_t line,
+                     const std::string& why) {
+    if (!module.ui) return;
+    if (name.empty())
+        module.ui->MessageBox(module.messageOwner, text, kTitle, MsgIcon::Error, MsgButtons::Ok);
+    else
+        module.ui->FileErrorBox(module.messageOwner, text, kTitle,
+                                name + ": line " + std::to_string(line == 0 ? 1 : line) + ": " + why);
 }
 
-bool ReadScenario(CModule& module, CLineReader& in, const AsynchSectionReader& readAsynch) {
-    if (!ReadScenarioHeader(module, in)) return false;
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool ReadScenario(CModule& module, CLineReader& in, const AsynchSectionReader& readAsynch,
+                  const std::string& name = {}) {
+    if (!ReadScenarioHeader(module, in, name)) return false;
     ReadKdxFileSection(module, in);
     if (readAsynch) readAsynch(in);
     return true;
@@ -46,10 +57,12 @@ void AttachScenarioKdx(CModule& module, const std::string& path) {
 
 }  // namespace
 
-bool ReadScenarioHeader(CModule& module, CLineReader& in) {
+bool ReadScenarioHeader(CModule& module, CLineReader& in, const std::string& name) {
     std::string line;
     if (!in.ReadLine(line) || line != kFirstLine) {
-        ShowHeaderError(module, kErrNotScenario);
+        ShowHeaderError(
+            module, kErrNotScenario, name, in.LineNumber(),
+            in.LineNumber() == 0 ? std::string("the file is empty") : "the first line is not " + Quoted(kFirstLine));
         return false;
     }
     for (int i = 0; i < 3; ++i)
@@ -58,7 +71,12 @@ bool ReadScenarioHeader(CModule& module, CLineReader& in) {
             break;
         }
     if (line != std::string(kDeviceLine) + module.device.name) {
-        ShowHeaderError(module, kErrDevice);
+        const std::string loaded = "the device loaded is " + Quoted(module.device.name);
+        ShowHeaderError(
+            module, kErrDevice, name, in.LineNumber(),
+            line.starts_with(kDeviceLine)
+                ? "the scenario is for the device " + Quoted(line.substr(std::strlen(kDeviceLine))) + "; " + loaded
+                : "no " + Quoted(kDeviceLine) + " line naming the scenario's device (" + loaded + ")");
         return false;
     }
     return true;
@@ -96,7 +114,7 @@ bool LoadScenario(CModule& module, const std::string& requested, const AsynchSec
         return false;
     }
     CLineReader in(std::move(*text));
-    if (!ReadScenario(module, in, readAsynch)) return false;
+    if (!ReadScenario(module, in, readAsynch, path)) return false;
     if (module.workbook.path.empty())
         if (auto workbook = WorkbookPathOfScenario(path)) module.workbook.path = *workbook;
     return true;

@@ -42,7 +42,9 @@ bool ApplyScenarioText(CModule& module, std::string text, const AsynchSectionRea
 
 // Lines 1 to 4; true when the first is the scenario's and the fourth names
 // the current device. Otherwise shows why, titled "Stimulus Controller".
-bool ReadScenarioHeader(CModule& module, CLineReader& in);
+// `name`: what a refused header's box calls the file ("FILE: line N: reason");
+// empty, a plain box.
+bool ReadScenarioHeader(CModule& module, CLineReader& in, const std::string& name = {});
 
 // Finds "## KDXFILE" and attaches the file the next line names; an empty line
 // leaves the attachment as it is. The reader ends after the line that follows.

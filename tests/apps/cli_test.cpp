@@ -1009,11 +1009,16 @@ TEST(CliScenario, RefusedScenariosAreTheComponentsMessagesWithStatusOne) {
     } cases[] = {
         {dir.File("missing.stc"), "message: Stimulus: error: Error loading Stimulus Scenerio.\npulsebook: " +
                                       dir.File("missing.stc") + ": No such file or directory\n"},
+        // Where and why under the component's message, both devices named.
         {dir.File("other.stc"),
          "message: Stimulus Controller: error: The device in Stimulus Scenario File does not "
-         "match the current device selected.\n"},
+         "match the current device selected.\npulsebook: " +
+             dir.File("other.stc") +
+             ": line 4: the scenario is for the device \"DEMO16\"; the device loaded is \"DEMO8\"\n"},
         {dir.File("workbook.stc"),
-         "message: Stimulus Controller: error: This file does not seem to be an Stimulus Scenario File.\n"},
+         "message: Stimulus Controller: error: This file does not seem to be an Stimulus Scenario File.\npulsebook: " +
+             dir.File("workbook.stc") +
+             ": line 1: the first line is not \"## Stimulus Control File: Do not edit!!\"\n"},
     };
     for (const auto& c : cases)
         for (const char* cmd : {"generate", "fire", "resave"}) {
