@@ -42,7 +42,12 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
     parser.process(app);
 
-    const QString source = PULSEBOOK_SOURCE_DIR;
+    // Installed, the demo device, workbook and help pages lie in share/pulsebook
+    // beside bin/; run from the build, in the source tree.
+    const QString installed = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../share/pulsebook");
+    const QString source = QFileInfo::exists(installed + "/examples/devices/demo8.json")
+                               ? QDir::cleanPath(installed)
+                               : QString(PULSEBOOK_SOURCE_DIR);
     CDesktopOptions options;
     const bool demo = !parser.isSet(device) && parser.positionalArguments().isEmpty();
     options.deviceFile =
