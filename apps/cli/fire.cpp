@@ -73,7 +73,11 @@ int CFireCommand::Run(CCommandContext& context) {
             }
         }
     host.ClearCalls();
-    return appended && out ? kExitOk : kExitFailed;
+    if (!appended && out) {
+        context.Err() << "pulsebook: " << workbook_ << ": nothing was fired: the rows pressed appended no testbench\n";
+        return kExitFailed;
+    }
+    return out ? kExitOk : kExitFailed;
 }
 
 }  // namespace
