@@ -47,6 +47,7 @@ struct CProc {
     EState state = EState::Ready;
     uint64_t generation = 0;  // a new wait makes older heap and waiter entries stale
     uint32_t wait = 0;        // the CWaitUntil while in Until
+    std::vector<bool> passed;  // by CWaitUntil: the process got past it at least once
     bool checkMarked = false;
     uint64_t turnCycle = 0;
     uint64_t turns = 0;
@@ -445,6 +446,8 @@ struct CEngine::CImpl : ITargetListener {
                 ++p.generation;
                 p.state = EState::Ready;
                 ready.push_back(proc);
+                if (p.passed.size() <= p.wait) p.passed.resize(p.program->waits.size());
+                p.passed[p.wait] = true;
             }
         }
     }
@@ -1059,6 +1062,17 @@ void CEngine::Reset() {
     }
     e.told.reset();  // a target reset may forget what it was told
     e.TellWatch();
+}
+
+std::vector<CNotice> CEngine::UnmetWaits() const {
+    std::vector<CNotice> unmet;
+    for (const CProc& p : impl_->procs) {
+        if (p.state != EState::Until || p.pc == 0) continue;
+        const CWaitUntil& w = p.program->waits[p.wait];
+        if (w.timeout != kNoExpr || (p.wait < p.passed.size() && p.passed[p.wait])) continue;
+        unmet.push_back({p.code->name, impl_->LineAt(p, p.pc - 1), "never got past its wait until"});
+    }
+    return unmet;
 }
 
 uint64_t CEngine::Cycle() const { return impl_->cycle; }
