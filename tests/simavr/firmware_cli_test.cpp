@@ -160,6 +160,36 @@ TEST(FirmwareCli, TheEchoSendsBackEachLineAsTextLinesAtTheirCycles) {
     EXPECT_EQ(f.Dump().find("$var reg 8 ! UDR0 $end") != std::string::npos, true) << f.Dump();
 }
 
+// A byte that is no printable character comes out as \xNN, a backslash
+// doubled; a line the firmware has not ended when the run stops is printed
+// as far as it went, with a note. Row 1 sends its message at the press.
+TEST(FirmwareCli, UartBytesThatAreNoTextAndAnUnfinishedLineAreShownAsTheyAre) {
+    CScratchDir dir;
+    std::string workbook = Slurp(kExamples + "/uart_echo.sbs");
+    const std::string ping = "\"PING\" 0D";
+    ASSERT_NE(workbook.find(ping), std::string::npos);
+    workbook.replace(workbook.find(ping), ping.size(), "\"A\\\" 01 \"B\" 0D");
+    dir.Write("odd.sbs", workbook);
+    CFirmwareCli odd;
+    ASSERT_EQ(odd.Run(dir.File("odd.sbs"), "uart_echo", {"--cycles", "60000", "--fire", "1@40000"}).status, 0)
+        << odd.run.err;
+    EXPECT_NE(odd.run.out.find(" uart0: A\\\\\\x01B\n"), std::string::npos) << odd.run.out;
+
+    // PING CR is in by 5 bytes after the press; the echo's first byte leaves
+    // within the byte after, so 2 more bytes' time ends the run mid-line.
+    CFirmwareCli cut;
+    const uint64_t end = 40000 + 5 * kUartByte + kUartByte + 2 * kUartByte;
+    ASSERT_EQ(cut.Example("uart_echo", {"--cycles", std::to_string(end), "--fire", "1@40000"}).status, 0)
+        << cut.run.err;
+    const size_t at = cut.run.out.rfind(" uart0: ");
+    ASSERT_NE(at, std::string::npos) << cut.run.out;
+    const std::string partial = cut.run.out.substr(at + 8, cut.run.out.size() - at - 9);
+    EXPECT_FALSE(partial.empty());
+    EXPECT_LT(partial.size(), 4u);
+    EXPECT_TRUE(std::string("PING").starts_with(partial)) << partial;
+    EXPECT_NE(cut.run.err.find("note: uart0's last line has no line end"), std::string::npos) << cut.run.err;
+}
+
 // One sample per conversion, 100 512 513 0 1023 511 700: the alarm is high
 // for 513, 1023 and 700.
 TEST(FirmwareCli, TheAlarmPinRisesAtEachSampleAboveTheThreshold) {
