@@ -45,8 +45,8 @@ struct CProc {
     uint32_t order = 0;  // process order: position among the run's processes
     uint32_t pc = 0;
     EState state = EState::Ready;
-    uint64_t generation = 0;  // a new wait makes older heap and waiter entries stale
-    uint32_t wait = 0;        // the CWaitUntil while in Until
+    uint64_t generation = 0;   // a new wait makes older heap and waiter entries stale
+    uint32_t wait = 0;         // the CWaitUntil while in Until
     std::vector<bool> passed;  // by CWaitUntil: the process got past it at least once
     bool checkMarked = false;
     uint64_t turnCycle = 0;
@@ -265,6 +265,7 @@ struct CEngine::CImpl : ITargetListener {
         }
         w.writes.insert(w.writes.end(), dataWaited.begin(), dataWaited.end());
         w.pins = pinsWaited;
+        w.wakes = pcWaited || !pinsWaited.empty() || !dataWaited.empty();
         for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes, &w.pins}) {
             std::sort(v->begin(), v->end());
             v->erase(std::unique(v->begin(), v->end()), v->end());
@@ -492,6 +493,8 @@ struct CEngine::CImpl : ITargetListener {
                 cycle = target.Cycle();
                 return false;
             }
+            // The target's hooks on the way were told at their own cycles.
+            cycle = next;
         }
         WakeTimersAt(next);
         CheckWaits();
@@ -504,13 +507,15 @@ struct CEngine::CImpl : ITargetListener {
         if (stopped) return ERunEnd::Error;
         broke = false;
         while (!stopped && !broke && StepTo(limit)) {}
+        const bool finished = NextEvent() == kNever;
+        if (!stopped && !broke && limit != kNever && limit > cycle) {
+            // What the target reports on the way (its hooks) is recorded too.
+            target.AdvanceTo(limit);
+            cycle = broke ? target.Cycle() : limit;
+            if (watchDirty) TellWatch();
+        }
         FlushTraces();
         if (stopped) return ERunEnd::Error;
-        const bool finished = NextEvent() == kNever;
-        if (!broke && limit != kNever && limit > cycle) {
-            cycle = limit;
-            target.AdvanceTo(limit);
-        }
         return finished ? ERunEnd::Finished : ERunEnd::Reached;
     }
 

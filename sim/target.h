@@ -83,6 +83,13 @@ struct CWatch {
     // demand-triggered traces, and those a `wait until` reads.
     std::vector<uint32_t> writes;
     std::vector<uint32_t> pins;  // pins a `wait until` reads, for OnPinChange
+    // A process waits on what is reported (a `wait until` on the program
+    // counter, a pin or a register): it must run before the device goes on,
+    // so the target stops after each instruction. Without it every report
+    // is handled within the hook (a demand- or PC-triggered row injects or
+    // records there), and the target runs freely between the engine's own
+    // events.
+    bool wakes = false;
     bool operator==(const CWatch&) const = default;
 };
 

@@ -111,6 +111,7 @@ struct CSimavrTarget::CImpl {
     bool toldWatch = false;
     std::unordered_set<uint32_t> pcWatch;
     bool everyPc = false;
+    bool wakes = false;
     std::set<uint32_t> readWatch, writeWatch;
     // Pins whose level the program changes are told: one note per pin of
     // the configuration, so simavr's notify knows which.
@@ -152,11 +153,12 @@ struct CSimavrTarget::CImpl {
         hooks.clear();
     }
 
+    // Whether the engine must see the chip after every instruction: before
+    // it is told what matters, while a process may wake on what the program
+    // does, and while a packet goes in (its end may wake one). PC-triggered
+    // and demand-triggered rows alone are handled inside the hooks.
     bool Watching() const {
-        if (!toldWatch) return true;
-        if (everyPc || !pcWatch.empty() || !readWatch.empty() || !writeWatch.empty()) return true;
-        for (const auto& n : pinNotes)
-            if (n->watched) return true;
+        if (!toldWatch || wakes || everyPc) return true;
         for (const CUart& u : uarts)
             if (u.active) return true;
         return false;
@@ -525,6 +527,7 @@ void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->toldWatch = true;
     impl_->pcWatch = {watch.pc.begin(), watch.pc.end()};
     impl_->everyPc = watch.everyPc;
+    impl_->wakes = watch.wakes;
     impl_->readWatch = {watch.reads.begin(), watch.reads.end()};
     impl_->writeWatch = {watch.writes.begin(), watch.writes.end()};
     for (auto& n : impl_->pinNotes) {

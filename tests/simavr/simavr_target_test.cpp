@@ -321,7 +321,17 @@ TEST(SimavrRun, NothingToReportLetsTheFirmwareRunFreely) {
     EXPECT_EQ(t.NextEventCycle(), sim::kNever);
     t.AdvanceTo(16000 * 3 + 1000);
     EXPECT_TRUE(t.ReadPin(run.Pin("PB5")));  // three toggles
-    t.Watch(Watching({0}, {}));
+    // A PC-triggered row alone is told from inside the run: still no stop.
+    const uint32_t isr = run.CodeSymbol("__vector_11");
+    t.Watch(Watching({isr}, {}));
+    EXPECT_EQ(t.NextEventCycle(), sim::kNever);
+    t.AdvanceTo(16000 * 6 + 1000);
+    EXPECT_EQ(run.recorder.Of('P').size(), 3u) << "the interrupt's three entries";
+    // A process that waits on what the program does needs the chip after
+    // every instruction.
+    CWatch waits = Watching({isr}, {});
+    waits.wakes = true;
+    t.Watch(waits);
     EXPECT_GT(t.NextEventCycle(), t.Cycle());
     EXPECT_LE(t.NextEventCycle(), t.Cycle() + 4);
 }
