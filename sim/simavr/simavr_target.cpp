@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
-#include <unordered_set>
 
 #include "kdx/device_facts.h"
 
@@ -109,7 +108,19 @@ struct CSimavrTarget::CImpl {
 
     // What to report.
     bool toldWatch = false;
-    std::unordered_set<uint32_t> pcWatch;
+    // Watched program addresses, one flag per flash word: the run looks at
+    // it before every instruction.
+    std::vector<uint8_t> pcWatch;
+    bool PcWatched(uint32_t pc) const { return (pc >> 1) < pcWatch.size() && pcWatch[pc >> 1]; }
+    // Set by whatever may give the instructions something to look at
+    // (a new watch, a break, bytes for a UART).
+    bool changed = false;
+    bool Plain() const {
+        if (!toldWatch || everyPc || !pcWatch.empty() || breakAt) return false;
+        for (const CUart& u : uarts)
+            if (!u.pending.empty()) return false;
+        return true;
+    }
     bool everyPc = false;
     bool wakes = false;
     std::set<uint32_t> readWatch, writeWatch;
@@ -397,13 +408,6 @@ struct CSimavrTarget::CImpl {
 
     // --- running -----------------------------------------------------------
 
-    void Step() {
-        if (avr->state == cpu_Running && listener && (everyPc || !toldWatch || pcWatch.count(avr->pc)))
-            listener->OnProgramCounter(avr->cycle, avr->pc);
-        for (CUart& u : uarts) Feed(u);
-        avr_run(avr);
-    }
-
     void AdvanceTo(uint64_t to) {
         if (to <= cycle && !(to == 0 && avr && avr->cycle == 0)) return;
         CLogScope scope(log);
@@ -414,21 +418,38 @@ struct CSimavrTarget::CImpl {
             // chip sleeps: most steps are one instruction of a running CPU.
             bool bounded = false;
             const uint64_t from = avr->cycle;
-            while (!Halted() && avr->cycle <= to) {
-                // The instruction a run resumes at is not a break again.
-                if (breakAt && avr->pc == *breakAt && avr->state == cpu_Running &&
-                    !(breakReached && *breakReached == avr->cycle && avr->cycle == from)) {
-                    breakReached = avr->cycle;
-                    cycle = std::max(cycle, static_cast<uint64_t>(avr->cycle));
-                    if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
-                    if (listener) listener->OnBreak(cycle);
-                    return;
-                }
-                if (!bounded && avr->state == cpu_Sleeping) {
+            // One instruction a turn; what is looked at before it is kept to
+            // flags, since this loop is the target's whole cost over simavr's.
+            while (avr->cycle <= to) {
+                const int state = avr->state;
+                if (state == cpu_Done || state == cpu_Crashed) break;
+                if (state == cpu_Running) {
+                    // The instruction a run resumes at is not a break again.
+                    if (breakAt && avr->pc == *breakAt &&
+                        !(breakReached && *breakReached == avr->cycle && avr->cycle == from)) {
+                        breakReached = avr->cycle;
+                        cycle = std::max(cycle, static_cast<uint64_t>(avr->cycle));
+                        if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
+                        if (listener) listener->OnBreak(cycle);
+                        return;
+                    }
+                    if (listener && (everyPc || !toldWatch || PcWatched(avr->pc)))
+                        listener->OnProgramCounter(avr->cycle, avr->pc);
+                    if (Plain()) {
+                        // Nothing to look at between instructions until a hook
+                        // changes that (Changed()): simavr's own loop.
+                        changed = false;
+                        do avr_run(avr);
+                        while (!changed && avr->cycle <= to && avr->state == cpu_Running);
+                        continue;
+                    }
+                } else if (!bounded && state == cpu_Sleeping) {
                     avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
                     bounded = true;
                 }
-                Step();
+                for (CUart& u : uarts)
+                    if (!u.pending.empty()) Feed(u);
+                avr_run(avr);
             }
             if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
         }
@@ -525,7 +546,13 @@ std::string CSimavrTarget::CannotHook(const CDataRef& at, bool) const {
 
 void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->toldWatch = true;
-    impl_->pcWatch = {watch.pc.begin(), watch.pc.end()};
+    impl_->changed = true;
+    impl_->pcWatch.clear();
+    for (uint32_t pc : watch.pc) {
+        if (pc & 1) continue;  // instructions start at even byte addresses: never reached
+        if ((pc >> 1) >= impl_->pcWatch.size()) impl_->pcWatch.resize((pc >> 1) + 1);
+        impl_->pcWatch[pc >> 1] = 1;
+    }
     impl_->everyPc = watch.everyPc;
     impl_->wakes = watch.wakes;
     impl_->readWatch = {watch.reads.begin(), watch.reads.end()};
@@ -549,6 +576,7 @@ void CSimavrTarget::Record(const std::vector<uint32_t>& pins, std::function<void
 
 void CSimavrTarget::BreakAt(std::optional<uint32_t> address) {
     impl_->breakAt = address;
+    impl_->changed = true;
     impl_->breakReached.reset();
 }
 
@@ -654,6 +682,7 @@ void CSimavrTarget::WriteData(const CDataRef& at, uint64_t value) {
     }
     if (CImpl::CUart* u = impl_->UartAt(at.address)) {
         u->pending.push_back(static_cast<uint8_t>(value));
+        impl_->changed = true;
         impl_->Feed(*u);
         return;
     }
@@ -685,6 +714,7 @@ void CSimavrTarget::SendPacket(uint32_t address, std::string_view text, bool app
     const auto bytes = PacketBytes(text, &error);
     if (!bytes) impl_->log.push_back("packet to UART" + std::string(1, u->name) + ": " + error);
     if (!append) u->pending.clear();
+    impl_->changed = true;
     if (bytes) {
         u->pending.insert(u->pending.end(), bytes->begin(), bytes->end());
         u->active = true;
