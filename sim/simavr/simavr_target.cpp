@@ -413,14 +413,14 @@ struct CSimavrTarget::CImpl {
         CLogScope scope(log);
         CCurrent current(this);
         if (avr && !Halted()) {
-            // Sleep jumps to the next timer of the chip; one at `to + 1`
-            // keeps it from sleeping past the stimulus. Set only once the
+            // Sleep jumps to the next timer of the chip; one at `to` keeps
+            // it from sleeping past the stimulus. Set only once the
             // chip sleeps: most steps are one instruction of a running CPU.
             bool bounded = false;
             const uint64_t from = avr->cycle;
             // One instruction a turn; what is looked at before it is kept to
             // flags, since this loop is the target's whole cost over simavr's.
-            while (avr->cycle <= to) {
+            while (avr->cycle < to) {
                 const int state = avr->state;
                 if (state == cpu_Done || state == cpu_Crashed) break;
                 if (state == cpu_Running) {
@@ -440,11 +440,11 @@ struct CSimavrTarget::CImpl {
                         // changes that (Changed()): simavr's own loop.
                         changed = false;
                         do avr_run(avr);
-                        while (!changed && avr->cycle <= to && avr->state == cpu_Running);
+                        while (!changed && avr->cycle < to && avr->state == cpu_Running);
                         continue;
                     }
                 } else if (!bounded && state == cpu_Sleeping) {
-                    avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
+                    avr_cycle_timer_register(avr, to - avr->cycle, StopHere, this);
                     bounded = true;
                 }
                 for (CUart& u : uarts)
