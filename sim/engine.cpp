@@ -493,6 +493,15 @@ struct CEngine::CImpl : ITargetListener {
                 cycle = target.Cycle();
                 return false;
             }
+            if (target.Cycle() < next) {
+                // The target stopped where a process may have woken: it runs
+                // there; what is due at `next` waits for the next step.
+                cycle = target.Cycle();
+                CheckWaits();
+                RunRounds();
+                if (watchDirty) TellWatch();
+                return true;
+            }
             // The target's hooks on the way were told at their own cycles.
             cycle = next;
         }
@@ -506,12 +515,22 @@ struct CEngine::CImpl : ITargetListener {
     ERunEnd RunUntil(uint64_t limit) {
         if (stopped) return ERunEnd::Error;
         broke = false;
-        while (!stopped && !broke && StepTo(limit)) {}
-        const bool finished = NextEvent() == kNever;
-        if (!stopped && !broke && limit != kNever && limit > cycle) {
+        bool finished = false;
+        for (;;) {
+            while (!stopped && !broke && StepTo(limit)) {}
+            finished = NextEvent() == kNever;
+            if (stopped || broke || limit == kNever || limit <= cycle) break;
             // What the target reports on the way (its hooks) is recorded too.
             target.AdvanceTo(limit);
-            cycle = broke ? target.Cycle() : limit;
+            if (broke || target.Cycle() >= limit) {
+                cycle = broke ? target.Cycle() : limit;
+                if (watchDirty) TellWatch();
+                break;
+            }
+            // Stopped where a process may have woken: it runs, and on.
+            cycle = target.Cycle();
+            CheckWaits();
+            RunRounds();
             if (watchDirty) TellWatch();
         }
         FlushTraces();

@@ -115,6 +115,14 @@ struct CSimavrTarget::CImpl {
     // Set by whatever may give the instructions something to look at
     // (a new watch, a break, bytes for a UART).
     bool changed = false;
+    // A report a waiting process may wake on ends the advance after its
+    // instruction, so the process runs before the program goes on.
+    bool woke = false;
+    void Woke() {
+        if (!wakes) return;
+        woke = true;
+        changed = true;
+    }
     bool Plain() const {
         if (!toldWatch || everyPc || !pcWatch.empty() || breakAt) return false;
         for (const CUart& u : uarts)
@@ -165,11 +173,12 @@ struct CSimavrTarget::CImpl {
     }
 
     // Whether the engine must see the chip after every instruction: before
-    // it is told what matters, while a process may wake on what the program
-    // does, and while a packet goes in (its end may wake one). PC-triggered
-    // and demand-triggered rows alone are handled inside the hooks.
+    // it is told what matters, while a process waits on the program counter,
+    // and while a packet goes in (its end may wake one). PC-triggered and
+    // demand-triggered rows are handled inside the hooks; a wait on a pin or
+    // register ends the advance only where the program changed one.
     bool Watching() const {
-        if (!toldWatch || wakes || everyPc) return true;
+        if (!toldWatch || everyPc) return true;
         for (const CUart& u : uarts)
             if (u.active) return true;
         return false;
@@ -238,7 +247,10 @@ struct CSimavrTarget::CImpl {
         // the level noted here (ReadPin).
         if (!changed || impl->engineDriving) return;
         if (n->recorded && impl->onRecord) impl->onRecord({impl->avr->cycle, true, n->pin, level ? 1u : 0u});
-        if (n->watched && impl->listener) impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+        if (n->watched && impl->listener) {
+            impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+            impl->Woke();
+        }
     }
 
     const CPinNote* Note(uint32_t pin) const {
@@ -333,6 +345,7 @@ struct CSimavrTarget::CImpl {
         if (h->onWrite && impl->listener && (!impl->toldWatch || impl->writeWatch.count(addr))) {
             impl->written = {addr, v};
             impl->listener->OnProgramWrite(avr->cycle, addr, v);
+            impl->Woke();
             impl->written.reset();
         }
     }
@@ -413,14 +426,14 @@ struct CSimavrTarget::CImpl {
         CLogScope scope(log);
         CCurrent current(this);
         if (avr && !Halted()) {
-            // Sleep jumps to the next timer of the chip; one at `to` keeps
-            // it from sleeping past the stimulus. Set only once the
+            // Sleep jumps to the next timer of the chip; one at `to + 1`
+            // keeps it from sleeping past the stimulus. Set only once the
             // chip sleeps: most steps are one instruction of a running CPU.
             bool bounded = false;
             const uint64_t from = avr->cycle;
             // One instruction a turn; what is looked at before it is kept to
             // flags, since this loop is the target's whole cost over simavr's.
-            while (avr->cycle < to) {
+            while (avr->cycle <= to) {
                 const int state = avr->state;
                 if (state == cpu_Done || state == cpu_Crashed) break;
                 if (state == cpu_Running) {
@@ -437,23 +450,37 @@ struct CSimavrTarget::CImpl {
                         listener->OnProgramCounter(avr->cycle, avr->pc);
                     if (Plain()) {
                         // Nothing to look at between instructions until a hook
-                        // changes that (Changed()): simavr's own loop.
+                        // changes that (`changed`): simavr's own loop.
                         changed = false;
-                        do avr_run(avr);
-                        while (!changed && avr->cycle < to && avr->state == cpu_Running);
+                        uint64_t start = 0;
+                        do {
+                            start = avr->cycle;
+                            avr_run(avr);
+                        } while (!changed && avr->cycle <= to && avr->state == cpu_Running);
+                        if (woke) return StopShort(start, bounded, to);
                         continue;
                     }
                 } else if (!bounded && state == cpu_Sleeping) {
-                    avr_cycle_timer_register(avr, to - avr->cycle, StopHere, this);
+                    avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
                     bounded = true;
                 }
                 for (CUart& u : uarts)
                     if (!u.pending.empty()) Feed(u);
+                const uint64_t start = avr->cycle;
                 avr_run(avr);
+                if (woke) return StopShort(start, bounded, to);
             }
             if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
         }
         cycle = to;
+    }
+
+    // Ends an advance at the cycle of the instruction whose report may have
+    // woken a process (or at `to`, if that came first).
+    void StopShort(uint64_t at, bool bounded, uint64_t to) {
+        woke = false;
+        if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
+        cycle = std::max(cycle, std::min(at, to));
     }
 };
 

@@ -2,9 +2,8 @@
 // A target with a real AVR CPU behind it: the firmware runs in simavr.
 //
 // Time: one engine cycle is one CPU clock at the configured frequency;
-// `AdvanceTo(c)` runs every instruction that starts before c (a two- to
-// four-cycle instruction may end after c), so what the engine writes at c is
-// what the instruction starting at c sees. The program counter is
+// `AdvanceTo(c)` runs every instruction that starts at a cycle up to c (a
+// two- to four-cycle instruction may end after c). The program counter is
 // simavr's: a flash BYTE address, as avr-gcc, avr-objdump and the ELF symbol
 // table write it.
 //
