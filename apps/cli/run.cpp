@@ -252,7 +252,9 @@ class CRunCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand(
-            "run", "Apply a workbook on the simulator of signals, run it and print its reports with their cycles");
+            "run",
+            "Apply a workbook on the simulator of signals (or, with --firmware, on a firmware in simavr), run it "
+            "and print its reports with their cycles");
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs) or scenario file (.stc)")->required();
         CLI::Option* cycles =
             cmd->add_option("--cycles", cycles_, "Run this many instruction cycles")->check(WholeNumberFromOne());
@@ -265,7 +267,8 @@ public:
         cmd->add_option("--fire", fires_, "Press the Fire cell of this Asynch row at this cycle (repeatable)")
             ->type_name("ROW@CYCLE")
             ->check(FireArgument());
-        cmd->add_option("--vcd", vcd_, "Write every signal the stimulus drove as a Value Change Dump")
+        cmd->add_option("--vcd", vcd_,
+                        "Write every signal the stimulus drove (and what the firmware changed) as a Value Change Dump")
             ->type_name("FILE");
         CLI::Option* firmware =
             cmd->add_option("--firmware", firmware_,

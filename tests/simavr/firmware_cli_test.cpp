@@ -334,12 +334,27 @@ TEST(FirmwareCli, AFirmwareThatCannotGoOnOrNeverAnswersFailsTheRun) {
     }
 }
 
-TEST(FirmwareCli, TheFirmwareNeedsADeviceWithASimulatorSection) {
-    CFirmwareCli f;
-    const CRun r =
-        RunCli({"run", kExamples + "/counter.sbs", "--device", DevicePath("demo8"), "--firmware", Firmware("counter")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--firmware needs a device file with a simulator section"), std::string::npos) << r.err;
+TEST(FirmwareCli, UsageErrorsOfTheFirmwareOptions) {
+    const std::string counter = kExamples + "/counter.sbs";
+    struct CCase {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"run", counter, "--device", DevicePath("demo8"), "--firmware", Firmware("counter")},
+         "pulsebook run: --firmware needs a device file with a simulator section (as "
+         "examples/devices/atmega328p.json has); " +
+             DevicePath("demo8") + " has none\n"},
+        {{"run", counter, "--device", kDevice, "--until", "main"},
+         "pulsebook run: --until requires --firmware; see pulsebook run --help\n"},
+        {{"run", counter, "--device", kDevice, "--firmware", Firmware("counter"), "--pc-trace", counter},
+         "pulsebook run: --pc-trace excludes --firmware; see pulsebook run --help\n"},
+    };
+    for (const CCase& c : cases) {
+        const CRun r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 }  // namespace
