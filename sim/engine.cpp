@@ -435,10 +435,11 @@ struct CEngine::CImpl : ITargetListener {
         return std::min(NextTimer(), target.NextEventCycle());
     }
 
+    std::vector<uint32_t> checking;  // CheckWaits' list, kept for its capacity (it runs at every PC hook)
     void CheckWaits() {
-        std::vector<uint32_t> list;
-        list.swap(toCheck);
-        for (uint32_t proc : list) {
+        checking.swap(toCheck);
+        toCheck.clear();
+        for (uint32_t proc : checking) {
             CProc& p = procs[proc];
             p.checkMarked = false;
             if (p.state != EState::Until) continue;
@@ -451,6 +452,7 @@ struct CEngine::CImpl : ITargetListener {
                 p.passed[p.wait] = true;
             }
         }
+        checking.clear();
     }
 
     void WakeTimersAt(uint64_t at) {
@@ -973,7 +975,12 @@ struct CEngine::CImpl : ITargetListener {
     void OnProgramCounter(uint64_t at, uint32_t address) override {
         cycle = at;
         FireAt(pcTriggers, address, true, true);
-        if (pcSignal < waiters.size()) Changed(pcSignal);
+        if (pcSignal < waiters.size()) {
+            // Looked at now, while the PC is the address told: after the
+            // advance it is already the next instruction's.
+            Changed(pcSignal);
+            CheckWaits();
+        }
     }
     void OnProgramRead(uint64_t at, uint32_t address) override {
         cycle = at;

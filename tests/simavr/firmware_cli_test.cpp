@@ -242,6 +242,7 @@ TEST(FirmwareCli, TheBlinkTogglesEveryMillisecondAndItsClockStartsAtTheFirstTogg
     const uint64_t reached = std::stoull(until.run.err.substr(at + note.size()));
     EXPECT_GE(reached, kEarliest);
     EXPECT_LE(reached, kLatest);
+    EXPECT_EQ(clock[0], reached) << "the clock starts where the PC reaches toggle_led";
     EXPECT_EQ(CDump(until.Dump()).end, reached + 1) << "the dump ends with the run";
     EXPECT_TRUE(CDump(until.Dump()).Cycles("PB5").empty()) << "the first toggle has not run";
 }
