@@ -473,6 +473,13 @@ int CRunCommand::Run(CCommandContext& context) {
     // Without a length the run ends when nothing is left to happen, or
     // kDefaultRunCycles after its start or its last press, whichever is later.
     sim::CEngine& engine = ctrl->Engine();
+    // A run that stops on an error still says what the firmware sent so far.
+    const auto failed = [&] {
+#if PULSEBOOK_HAS_SIMAVR
+        if (firmware) firmware->Finish(out, err, cyclePs);
+#endif
+        return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
+    };
     const uint64_t lastFire = fires.empty() ? 0 : fires.back().cycle;
     const uint64_t limit = length ? *length : lastFire + kDefaultRunCycles;
     for (const CFire& f : fires) {
@@ -481,16 +488,15 @@ int CRunCommand::Run(CCommandContext& context) {
                 << limit << ")\n";
             continue;
         }
-        if (engine.RunUntil(f.cycle) == sim::ERunEnd::Error)
-            return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
+        if (engine.RunUntil(f.cycle) == sim::ERunEnd::Error) return failed();
         if (reached()) break;
-        if (!asynch->PressFire(f.row)) return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
+        if (!asynch->PressFire(f.row)) return failed();
     }
     // The run is cycles 0 to limit - 1, and what happens in the last of them.
     const sim::ERunEnd end = broke    ? sim::ERunEnd::Reached
                              : length ? engine.RunUntil(limit - 1)
                                       : engine.RunToEnd(limit - 1);
-    if (end == sim::ERunEnd::Error) return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
+    if (end == sim::ERunEnd::Error) return failed();
 #if PULSEBOOK_HAS_SIMAVR
     if (firmware) {
         bool ok = firmware->Finish(out, err, cyclePs);
