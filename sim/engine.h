@@ -59,6 +59,9 @@ struct CSignalChange {
     std::string_view signal;  // as the device names it: RB0, PORTC.RC, ADRESH
     uint64_t value = 0;
     uint8_t width = 1;
+    // Made by the program, not the stimulus: a pin or traced register a
+    // firmware changed, as a host with a CPU target records them.
+    bool byProgram = false;
 };
 
 // A statement that could not be carried out. The run stops there.

@@ -124,8 +124,8 @@ void AppendUartByte(std::string& line, uint8_t byte) {
 }
 
 #if PULSEBOOK_HAS_SIMAVR
-// What a run with firmware adds: the firmware's UART output as lines, the
-// pins and traced registers it changes for the dump, and how it ended.
+// What a run with firmware adds: the firmware's UART output as lines, a
+// break at --until, and how it ended.
 class CFirmwareRun {
 public:
     // `elf` is the firmware's absolute path, `shown` its name as the user gave it.
@@ -133,10 +133,7 @@ public:
         : facts_(DeviceFactsOf(device)),
           config_(SimavrConfigOf(*device.simulator)),
           elf_(std::move(elf)),
-          shown_(std::move(shown)) {
-        for (const CSfrEntry& r : device.sfrs)
-            if (r.address) registers_.try_emplace(*r.address, r);
-    }
+          shown_(std::move(shown)) {}
 
     const sim::CSimavrConfig& Config() const { return config_; }
     const std::string& Elf() const { return elf_; }
@@ -162,27 +159,9 @@ public:
         return true;
     }
 
-    // The run's target, once the testbench is attached: recording starts.
-    void Attach(sim::CSimavrTarget& target, std::optional<uint32_t> breakAt, CRunWaveforms& waveforms,
-                std::set<std::string>& seen) {
+    // The run's target, once the testbench is attached.
+    void Attach(sim::CSimavrTarget& target, std::optional<uint32_t> breakAt) {
         target_ = &target;
-        std::vector<uint32_t> pins;
-        for (uint32_t i = 0; i < facts_.signals.size(); ++i)
-            if (facts_.signals[i].kind == kdx::ESignalKind::Pin) pins.push_back(i);
-        target.Record(pins, [this, &waveforms, &seen](const sim::CRecordedChange& c) {
-            if (c.pin) {
-                const std::string& name = facts_.signals[c.at].name;
-                // A pin the stimulus never drove was at the other level until the firmware changed it.
-                if (seen.insert(name).second && c.cycle > 0) waveforms.Change(0, name, 1, false, c.value ? "0" : "1");
-                waveforms.Change(c.cycle, name, 1, false, c.value ? "1" : "0");
-                return;
-            }
-            const auto r = registers_.find(c.at);
-            if (r == registers_.end()) return;
-            const unsigned width = r->second.width ? r->second.width : 8;
-            seen.insert(r->second.name);
-            waveforms.Change(c.cycle, r->second.name, width, true, Bits(c.value, width));
-        });
         target.BreakAt(breakAt);
     }
     sim::CSimavrTarget* Target() const { return target_; }
@@ -241,7 +220,6 @@ private:
     sim::CSimavrConfig config_;
     std::string elf_;
     std::string shown_;
-    std::map<uint32_t, CSfrEntry> registers_;  // by address: the first register there
     sim::CSimavrTarget* target_ = nullptr;
     size_t next_ = 0;
     std::map<char, CLine> lines_;
@@ -424,7 +402,9 @@ int CRunCommand::Run(CCommandContext& context) {
     ctrl->onChange = [&](const sim::CSignalChange& c) {
         lastActivity = std::max(lastActivity, c.cycle);
         const std::string name(c.signal);
-        seen_.insert(name);
+        // A pin the stimulus never drove was at the other level until the firmware changed it.
+        if (seen_.insert(name).second && c.byProgram && c.width == 1 && c.cycle > 0)
+            waveforms_.Change(0, name, 1, false, c.value ? "0" : "1");
         bool oneBit = c.width == 1 && std::none_of(device.sfrs.begin(), device.sfrs.end(),
                                                    [&](const CSfrEntry& e) { return e.name == name; });
         for (const CSfrEntry& f : device.fields)
@@ -461,7 +441,7 @@ int CRunCommand::Run(CCommandContext& context) {
             err << "pulsebook: the simulation host has no firmware target\n";
             return kExitFailed;
         }
-        firmware->Attach(*target, untilAddress, waveforms_, seen_);
+        firmware->Attach(*target, untilAddress);
     }
     const auto reached = [&] {
         broke = firmware && firmware->Target() && firmware->Target()->BreakReached();

@@ -38,6 +38,10 @@
 
 namespace pulsebook {
 
+namespace sim {
+class CSimavrTarget;
+}
+
 struct CSimRunOptions {
     // Where relative names resolve for a text handed over when the host
     // names no project folder, and where a relative project folder or file
@@ -90,6 +94,9 @@ public:
     const sim::ITarget& Target() const { return *run_.target; }
 
     // Set before anything is attached or after; each attach keeps them.
+    // With a firmware target, onChange also hears every pin the firmware
+    // drives and every new value it writes to a register the engine hears
+    // written (byProgram set); recording them never stops the simulator.
     std::function<void(const sim::CReport&)> onReport;
     std::function<void(const sim::CSignalChange&)> onChange;
     std::function<void(const sim::CRunError&)> onError;
@@ -110,6 +117,9 @@ private:
     // success it replaces the run, otherwise its errors go to the output window.
     Status Attach(std::string_view text, const std::string& name, const std::string& dataFolder, Source source);
     void Tell(const std::vector<std::string>& lines);
+#if PULSEBOOK_HAS_SIMAVR
+    void RecordFirmware(sim::CSimavrTarget& target, const kdx::CDeviceFacts& facts);
+#endif
     std::string TextFolder() const;
     std::string Resolved(const std::string& path) const;
 

@@ -68,6 +68,10 @@ TEST(FirmwareHost, AnAppliedTestbenchRunsOnTheFirmwareWithItsSymbolsAddresses) {
     ASSERT_EQ(LoadFirmwareSymbols(*f.host, FirmwarePath("timer_blink")), "");
     std::vector<uint64_t> reports;
     f.ctrl->onReport = [&](const sim::CReport& r) { reports.push_back(r.cycle); };
+    // The firmware's own pins reach the change observer too: PB5 toggles
+    // every 16000 cycles, though no process names it.
+    std::vector<sim::CSignalChange> changes;
+    f.ctrl->onChange = [&](const sim::CSignalChange& c) { changes.push_back(c); };
     const std::string text =
         "configuration for \"ATMEGA328P\" is\n    shared label toggle_led;\nend configuration;\n\n"
         "testbench for \"ATMEGA328P\" is\nbegin\nprocess is\nbegin\n  wait until PC == toggle_led;\n"
@@ -78,6 +82,16 @@ TEST(FirmwareHost, AnAppliedTestbenchRunsOnTheFirmwareWithItsSymbolsAddresses) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_GE(reports[0], 250u * 64 - 64);
     EXPECT_LE(reports[0], 250u * 64 + 64 + 200);
+    ASSERT_EQ(changes.size(), 2u);
+    for (const sim::CSignalChange& c : changes) {
+        EXPECT_EQ(c.signal, "PB5");
+        EXPECT_TRUE(c.byProgram);
+        EXPECT_EQ(c.width, 1u);
+    }
+    EXPECT_EQ(changes[0].value, 1u);
+    EXPECT_EQ(changes[1].value, 0u);
+    EXPECT_GT(changes[0].cycle, reports[0]) << "the toggle follows the call";
+    EXPECT_NEAR(static_cast<double>(changes[1].cycle - changes[0].cycle), 16000.0, 4.0);
 }
 
 }  // namespace
