@@ -45,8 +45,9 @@ struct CProc {
     uint32_t order = 0;  // process order: position among the run's processes
     uint32_t pc = 0;
     EState state = EState::Ready;
-    uint64_t generation = 0;  // a new wait makes older heap and waiter entries stale
-    uint32_t wait = 0;        // the CWaitUntil while in Until
+    uint64_t generation = 0;   // a new wait makes older heap and waiter entries stale
+    uint32_t wait = 0;         // the CWaitUntil while in Until
+    std::vector<bool> passed;  // by CWaitUntil: the process got past it at least once
     bool checkMarked = false;
     uint64_t turnCycle = 0;
     uint64_t turns = 0;
@@ -132,6 +133,7 @@ struct CEngine::CImpl : ITargetListener {
     std::vector<std::vector<uint32_t>> aliases;  // by signal: the signals at its place, itself included
     uint64_t cycle = 0;
     bool stopped = false;
+    bool broke = false;  // the target stopped where it was asked to: the run call ends
     std::function<void(const CReport&)> onReport;
     std::function<void(const CSignalChange&)> onSignal;
     std::function<void(const CRunError&)> onError;
@@ -263,6 +265,7 @@ struct CEngine::CImpl : ITargetListener {
         }
         w.writes.insert(w.writes.end(), dataWaited.begin(), dataWaited.end());
         w.pins = pinsWaited;
+        w.wakes = pcWaited || !pinsWaited.empty() || !dataWaited.empty();
         for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes, &w.pins}) {
             std::sort(v->begin(), v->end());
             v->erase(std::unique(v->begin(), v->end()), v->end());
@@ -432,10 +435,11 @@ struct CEngine::CImpl : ITargetListener {
         return std::min(NextTimer(), target.NextEventCycle());
     }
 
+    std::vector<uint32_t> checking;  // CheckWaits' list, kept for its capacity (it runs at every PC hook)
     void CheckWaits() {
-        std::vector<uint32_t> list;
-        list.swap(toCheck);
-        for (uint32_t proc : list) {
+        checking.swap(toCheck);
+        toCheck.clear();
+        for (uint32_t proc : checking) {
             CProc& p = procs[proc];
             p.checkMarked = false;
             if (p.state != EState::Until) continue;
@@ -444,8 +448,11 @@ struct CEngine::CImpl : ITargetListener {
                 ++p.generation;
                 p.state = EState::Ready;
                 ready.push_back(proc);
+                if (p.passed.size() <= p.wait) p.passed.resize(p.program->waits.size());
+                p.passed[p.wait] = true;
             }
         }
+        checking.clear();
     }
 
     void WakeTimersAt(uint64_t at) {
@@ -483,6 +490,22 @@ struct CEngine::CImpl : ITargetListener {
         if (next != cycle || target.NextEventCycle() == cycle) {
             cycle = next;
             target.AdvanceTo(next);
+            if (broke) {
+                // What was due at `next` has not happened yet.
+                cycle = target.Cycle();
+                return false;
+            }
+            if (target.Cycle() < next) {
+                // The target stopped where a process may have woken: it runs
+                // there; what is due at `next` waits for the next step.
+                cycle = target.Cycle();
+                CheckWaits();
+                RunRounds();
+                if (watchDirty) TellWatch();
+                return true;
+            }
+            // The target's hooks on the way were told at their own cycles.
+            cycle = next;
         }
         WakeTimersAt(next);
         CheckWaits();
@@ -493,14 +516,27 @@ struct CEngine::CImpl : ITargetListener {
 
     ERunEnd RunUntil(uint64_t limit) {
         if (stopped) return ERunEnd::Error;
-        while (!stopped && StepTo(limit)) {}
+        broke = false;
+        bool finished = false;
+        for (;;) {
+            while (!stopped && !broke && StepTo(limit)) {}
+            finished = NextEvent() == kNever;
+            if (stopped || broke || limit == kNever || limit <= cycle) break;
+            // What the target reports on the way (its hooks) is recorded too.
+            target.AdvanceTo(limit);
+            if (broke || target.Cycle() >= limit) {
+                cycle = broke ? target.Cycle() : limit;
+                if (watchDirty) TellWatch();
+                break;
+            }
+            // Stopped where a process may have woken: it runs, and on.
+            cycle = target.Cycle();
+            CheckWaits();
+            RunRounds();
+            if (watchDirty) TellWatch();
+        }
         FlushTraces();
         if (stopped) return ERunEnd::Error;
-        const bool finished = NextEvent() == kNever;
-        if (limit != kNever && limit > cycle) {
-            cycle = limit;
-            target.AdvanceTo(limit);
-        }
         return finished ? ERunEnd::Finished : ERunEnd::Reached;
     }
 
@@ -939,7 +975,12 @@ struct CEngine::CImpl : ITargetListener {
     void OnProgramCounter(uint64_t at, uint32_t address) override {
         cycle = at;
         FireAt(pcTriggers, address, true, true);
-        if (pcSignal < waiters.size()) Changed(pcSignal);
+        if (pcSignal < waiters.size()) {
+            // Looked at now, while the PC is the address told: after the
+            // advance it is already the next instruction's.
+            Changed(pcSignal);
+            CheckWaits();
+        }
     }
     void OnProgramRead(uint64_t at, uint32_t address) override {
         cycle = at;
@@ -965,6 +1006,7 @@ struct CEngine::CImpl : ITargetListener {
         seen[s] = now;
         Changed(s);
     }
+    void OnBreak(uint64_t /*at*/) override { broke = true; }
     void OnPacketConsumed(uint64_t at, uint32_t address) override {
         cycle = at;
         for (uint32_t s = 0; s < signals.Size(); ++s)
@@ -1027,9 +1069,11 @@ ERunEnd CEngine::RunToEnd(uint64_t limit) { return RunUntil(limit); }
 ERunEnd CEngine::Step() {
     CImpl& e = *impl_;
     if (e.stopped) return ERunEnd::Error;
+    e.broke = false;
     const bool did = e.StepTo(kNever);
     e.FlushTraces();
     if (e.stopped) return ERunEnd::Error;
+    if (e.broke) return ERunEnd::Reached;
     if (!did || e.NextEvent() == kNever) return ERunEnd::Finished;
     return ERunEnd::Reached;
 }
@@ -1049,6 +1093,17 @@ void CEngine::Reset() {
     }
     e.told.reset();  // a target reset may forget what it was told
     e.TellWatch();
+}
+
+std::vector<CNotice> CEngine::UnmetWaits() const {
+    std::vector<CNotice> unmet;
+    for (const CProc& p : impl_->procs) {
+        if (p.state != EState::Until || p.pc == 0) continue;
+        const CWaitUntil& w = p.program->waits[p.wait];
+        if (w.timeout != kNoExpr || (p.wait < p.passed.size() && p.passed[p.wait])) continue;
+        unmet.push_back({p.code->name, impl_->LineAt(p, p.pc - 1), "never got past its wait until"});
+    }
+    return unmet;
 }
 
 uint64_t CEngine::Cycle() const { return impl_->cycle; }

@@ -59,6 +59,9 @@ struct CSignalChange {
     std::string_view signal;  // as the device names it: RB0, PORTC.RC, ADRESH
     uint64_t value = 0;
     uint8_t width = 1;
+    // Made by the program, not the stimulus: a pin or traced register a
+    // firmware changed, as a host with a CPU target records them.
+    bool byProgram = false;
 };
 
 // A statement that could not be carried out. The run stops there.
@@ -109,6 +112,9 @@ public:
     // Takes every process away (the run's testbench and the appended ones).
     void Unload();
 
+    // A target that stops where it was asked to (ITargetListener::OnBreak)
+    // ends the call there, Reached, at the cycle it stopped at; the next
+    // call goes on from there.
     ERunEnd RunUntil(uint64_t cycle);
     ERunEnd RunFor(uint64_t cycles);
     // Runs until nothing can happen any more, or to `limit` at the latest.
@@ -136,6 +142,10 @@ public:
     const std::vector<std::string>& Notices() const;
     // The same, by process.
     const std::vector<CNotice>& NoticeDetails() const;
+    // The processes that wait now at a `wait until` without a time limit
+    // that they never got past in this run: what the run waited for and
+    // never saw. Each with the wait's line, in process order.
+    std::vector<CNotice> UnmetWaits() const;
 
 private:
     struct CImpl;

@@ -18,7 +18,7 @@ _pulsebook_options() {
         script) echo "-h --help" ;;
         vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;
-        run) echo "--cycles --time --pc-trace --fire --vcd --trace-dir $_pulsebook_common" ;;
+        run) echo "--cycles --time --pc-trace --firmware --until --fire --vcd --trace-dir $_pulsebook_common" ;;
         help) echo "-h --help" ;;
     esac
 }
@@ -65,6 +65,8 @@ _pulsebook() {
             if [ "$command" = vcd ]; then _pulsebook_files "$cur" vcd; else _pulsebook_files "$cur" kdx; fi
             return ;;
         --into) _pulsebook_files "$cur" kdx; return ;;
+        --firmware) _pulsebook_files "$cur" elf; return ;;
+        --until) COMPREPLY=(); return ;;
         --save) _pulsebook_files "$cur" sbs; return ;;
     esac
     if [[ $cur == -* ]]; then

@@ -6,9 +6,13 @@
 #include "host/sim/sim_stim_ctrl.h"
 
 #include <filesystem>
+#include <map>
 
 #include "platform/file_io.h"
 #include "platform/text.h"
+#if PULSEBOOK_HAS_SIMAVR
+#include "sim/simavr/simavr_target.h"
+#endif
 
 namespace pulsebook {
 
@@ -25,8 +29,12 @@ CSimStimCtrl::~CSimStimCtrl() = default;
 CSimStimCtrl::CRun CSimStimCtrl::NewRun(const std::string& dataFolder) {
     CRun run;
     run.facts = std::make_unique<kdx::CDeviceFacts>(DeviceFactsOf(host_->Device()));
-    run.target = options_.pcTrace ? std::make_unique<sim::CSignalTarget>(*options_.pcTrace)
-                                  : std::make_unique<sim::CSignalTarget>();
+    if (options_.makeTarget)
+        run.target = options_.makeTarget(*run.facts);
+    else if (options_.pcTrace)
+        run.target = std::make_unique<sim::CSignalTarget>(*options_.pcTrace);
+    else
+        run.target = std::make_unique<sim::CSignalTarget>();
     sim::CEngineOptions engine;
     engine.dataFolder = dataFolder;
     engine.outputFolder = options_.outputFolder;
@@ -43,8 +51,38 @@ CSimStimCtrl::CRun CSimStimCtrl::NewRun(const std::string& dataFolder) {
     run.engine->OnError([this](const sim::CRunError& e) {
         if (onError) onError(e);
     });
+#if PULSEBOOK_HAS_SIMAVR
+    if (auto* firmware = dynamic_cast<sim::CSimavrTarget*>(run.target.get())) RecordFirmware(*firmware, *run.facts);
+#endif
     return run;
 }
+
+#if PULSEBOOK_HAS_SIMAVR
+// What the firmware changes goes to the change observer by the device's
+// names: each pin, and each register at its address.
+void CSimStimCtrl::RecordFirmware(sim::CSimavrTarget& target, const kdx::CDeviceFacts& facts) {
+    std::vector<uint32_t> pins;
+    std::map<uint32_t, const kdx::CSignalFact*> registers;
+    for (uint32_t i = 0; i < facts.signals.size(); ++i) {
+        const kdx::CSignalFact& s = facts.signals[i];
+        if (s.kind == kdx::ESignalKind::Pin) pins.push_back(i);
+        if (s.kind == kdx::ESignalKind::Register && s.address) registers.try_emplace(*s.address, &s);
+    }
+    target.Record(pins, [this, &facts, registers = std::move(registers)](const sim::CRecordedChange& c) {
+        if (!onChange) return;
+        sim::CSignalChange change{.cycle = c.cycle, .signal = {}, .value = c.value, .width = 1, .byProgram = true};
+        if (c.pin) {
+            change.signal = facts.signals[c.at].name;
+        } else {
+            const auto r = registers.find(c.at);
+            if (r == registers.end()) return;
+            change.signal = r->second->name;
+            change.width = static_cast<uint8_t>(r->second->width);
+        }
+        onChange(change);
+    });
+}
+#endif
 
 void CSimStimCtrl::Tell(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) facts_->WriteSimMessage(Widen(line));

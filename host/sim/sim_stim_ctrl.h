@@ -38,6 +38,10 @@
 
 namespace pulsebook {
 
+namespace sim {
+class CSimavrTarget;
+}
+
 struct CSimRunOptions {
     // Where relative names resolve for a text handed over when the host
     // names no project folder, and where a relative project folder or file
@@ -51,6 +55,10 @@ struct CSimRunOptions {
     std::optional<sim::CProgramTrace> pcTrace = std::nullopt;
     // Statements a process may run without time moving on; unset: the engine's own limit.
     std::optional<uint64_t> zeroTimeStepLimit = std::nullopt;
+    // Makes the target of each new run on the run's device facts, which it
+    // may complete (a firmware's symbols with their addresses); unset: the
+    // signal target (with pcTrace when given).
+    std::function<std::unique_ptr<sim::ITarget>(kdx::CDeviceFacts& facts)> makeTarget = nullptr;
     // The bench host records what it was handed, once the engine took it, for
     // a front end that shows the texts beside the run (the desktop's dock).
     bool recordOnBench = false;
@@ -81,9 +89,14 @@ public:
     Source Attached() const { return source_; }
     sim::CEngine& Engine() { return *run_.engine; }
     const sim::CEngine& Engine() const { return *run_.engine; }
-    const sim::CSignalTarget& Target() const { return *run_.target; }
+    // The run's target: a sim::CSignalTarget unless the options make another.
+    sim::ITarget& Target() { return *run_.target; }
+    const sim::ITarget& Target() const { return *run_.target; }
 
     // Set before anything is attached or after; each attach keeps them.
+    // With a firmware target, onChange also hears every pin the firmware
+    // drives and every new value it writes to a register the engine hears
+    // written (byProgram set); recording them never stops the simulator.
     std::function<void(const sim::CReport&)> onReport;
     std::function<void(const sim::CSignalChange&)> onChange;
     std::function<void(const sim::CRunError&)> onError;
@@ -95,7 +108,7 @@ private:
     // A run's device facts, target and engine, in the order they must outlive each other.
     struct CRun {
         std::unique_ptr<kdx::CDeviceFacts> facts;
-        std::unique_ptr<sim::CSignalTarget> target;
+        std::unique_ptr<sim::ITarget> target;
         std::unique_ptr<sim::CEngine> engine;
     };
     // A run on the device as the host describes it now (it may have changed since).
@@ -104,6 +117,9 @@ private:
     // success it replaces the run, otherwise its errors go to the output window.
     Status Attach(std::string_view text, const std::string& name, const std::string& dataFolder, Source source);
     void Tell(const std::vector<std::string>& lines);
+#if PULSEBOOK_HAS_SIMAVR
+    void RecordFirmware(sim::CSimavrTarget& target, const kdx::CDeviceFacts& facts);
+#endif
     std::string TextFolder() const;
     std::string Resolved(const std::string& path) const;
 
