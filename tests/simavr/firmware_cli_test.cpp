@@ -348,7 +348,7 @@ TEST(FirmwareCli, UsageErrorsOfTheFirmwareOptions) {
         {{"run", counter, "--device", kDevice, "--until", "main"},
          "pulsebook run: --until requires --firmware; see pulsebook run --help\n"},
         {{"run", counter, "--device", kDevice, "--firmware", Firmware("counter"), "--pc-trace", counter},
-         "pulsebook run: --pc-trace excludes --firmware; see pulsebook run --help\n"},
+         "pulsebook run: --pc-trace and --firmware cannot be given together; see pulsebook run --help\n"},
     };
     for (const CCase& c : cases) {
         const CRun r = RunCli(c.args);
