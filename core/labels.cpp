@@ -150,9 +150,13 @@ CCellVerdict LabelRule(const CSignalCatalog& catalog, std::string_view typed) {
     if (typed.empty()) return {};
     const CLabelOutcome o = JudgeLabel(catalog, typed);
     const std::string quoted = "\"" + std::string(typed) + "\"";
-    if (o.error) return {.reason = quoted + " is not a label: " + AsClause(o.error)};
+    // The testbench names the process with the label as it stands.
+    const char* asStored = "the testbench writes it as it stands";
+    if (o.error) return {.reason = quoted + " is not a label: " + AsClause(o.error), .asStored = asStored};
     if (o.cut == typed) return {.written = o.cut};
-    return {.written = o.cut, .reason = quoted + " is cut to " + o.cut + ": " + AsClause(kMsgLabelCharacters)};
+    return {.written = o.cut,
+            .reason = quoted + " is cut to " + o.cut + ": " + AsClause(kMsgLabelCharacters),
+            .asStored = asStored};
 }
 
 bool IsLabelUsedElsewhere(const CPageTable& module, const std::string& label, PageId caller) {
