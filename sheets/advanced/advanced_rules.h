@@ -28,8 +28,7 @@ CCellVerdict AdvancedUnitRule(std::string_view typed);
 CCellVerdict AdvancedDelayRule(std::string_view typed, std::string_view unit);
 // A condition's value for its signal: a program address or symbol for the
 // program counter, else the value by the signal's notation.
-CCellVerdict AdvancedConditionValueRule(const CSignalCatalog& catalog, std::string_view signal,
-                                        std::string_view typed);
+CCellVerdict AdvancedConditionValueRule(const CSignalCatalog& catalog, std::string_view signal, std::string_view typed);
 
 // The findings of every cell of the triggers and conditions whose rule tells
 // something.

@@ -491,9 +491,9 @@ void CClockPage::WriteCycles(CConditionGroup& g) {
     const CCellVerdict verdict =
         ClockConditionRule(count + kCycles + (relative ? kRelative : ""), g.which == Group::Begin);
     WriteCondition(g, verdict.written);
-    TellRewrite(std::string(g.which == Group::Begin ? "Begin" : "End") + " row " +
-                    std::to_string(groupRow_ - kFirstRow + 1),
-                verdict);
+    TellRewrite(
+        std::string(g.which == Group::Begin ? "Begin" : "End") + " row " + std::to_string(groupRow_ - kFirstRow + 1),
+        verdict);
 }
 
 void CClockPage::WritePin(CConditionGroup& g) {

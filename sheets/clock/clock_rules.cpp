@@ -56,7 +56,8 @@ CCellVerdict ClockConditionRule(std::string_view typed, bool begin) {
             if (typed == none) return v;
             v.written = none;
             v.reason = Quoted(typed) + " is not " + what;
-            v.asStored = begin ? "the testbench starts the clock at the beginning" : "the testbench never stops the clock";
+            v.asStored =
+                begin ? "the testbench starts the clock at the beginning" : "the testbench never stops the clock";
             return v;
         case CClockCondition::ProgramCounter:
             // The value is the program's symbol or an address, as the page's address rule keeps it.
@@ -89,12 +90,9 @@ std::vector<CFinding> ClockCellFindings(const CSignalCatalog& catalog, const CCl
         const CClockRow& row = snapshot.rows[r];
         if (row.pin.empty()) continue;  // an empty row between clocks
         const std::pair<int, CCellVerdict> cells[] = {
-            {IDS_COL_LABEL, LabelRule(catalog, row.label)},
-            {IDS_COL_INITIAL, ClockInitialRule(row.initial)},
-            {IDS_COL_LOW_CYCLES, ClockCountRule(row.lowCycles)},
-            {IDS_COL_HIGH_CYCLES, ClockCountRule(row.highCycles)},
-            {IDS_COL_BEGIN, ClockConditionRule(row.begin, true)},
-            {IDS_COL_END, ClockConditionRule(row.end, false)},
+            {IDS_COL_LABEL, LabelRule(catalog, row.label)},       {IDS_COL_INITIAL, ClockInitialRule(row.initial)},
+            {IDS_COL_LOW_CYCLES, ClockCountRule(row.lowCycles)},  {IDS_COL_HIGH_CYCLES, ClockCountRule(row.highCycles)},
+            {IDS_COL_BEGIN, ClockConditionRule(row.begin, true)}, {IDS_COL_END, ClockConditionRule(row.end, false)},
         };
         for (const auto& [column, verdict] : cells)
             if (auto f = CellRuleFinding(

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/labels.h"
 #include "core/kdx_text.h"
+#include "core/labels.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
 #include "platform/text.h"
@@ -205,8 +205,7 @@ bool CRegInjectionPage::RowConflicts(int row) {
 }
 
 CCellVerdict CRegInjectionPage::OwnCellRule(int row, int col, std::string_view text) const {
-    if (col != kColWrap || text.empty() || text == "Yes" || text == "No")
-        return {.written = std::string(text)};
+    if (col != kColWrap || text.empty() || text == "Yes" || text == "No") return {.written = std::string(text)};
     const bool message = Cell(row, kColTrigger) == kMessage;
     if (AsciiLower(TrimBlanks(text)) == "yes" || AsciiLower(TrimBlanks(text)) == "no")
         return {.written = AsciiLower(TrimBlanks(text)) == "yes" ? "Yes" : "No"};

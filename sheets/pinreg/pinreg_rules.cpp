@@ -67,7 +67,8 @@ std::vector<CFinding> PinRegCellFindings(const CSignalCatalog& catalog, const CP
     const CCellVerdict unit = PinRegUnitRule(table.unit, table.unit);
     add({.place = FindingPlace::Column, .column = kUnitsTitle}, unit);
     // Times are read under the unit as it stands, as the generator reads them.
-    if (table.repeat) add({.place = FindingPlace::Column, .column = kDelayTitle}, PinRegDelayRule(table.delay, table.unit));
+    if (table.repeat)
+        add({.place = FindingPlace::Column, .column = kDelayTitle}, PinRegDelayRule(table.delay, table.unit));
     // The host is asked once a column, as the page's value rule would ask it.
     std::vector<std::string> names;
     std::vector<std::optional<CSignalType>> types;

@@ -21,9 +21,9 @@ const std::string kExamples = std::string(PULSEBOOK_SOURCE_DIR) + "/examples";
 class CCheckedDemo : public test::CEmbeddingFixture {
 public:
     CCheckedDemo()
-        : CEmbeddingFixture({.device = LoadDeviceFile(kExamples + "/devices/demo8.json"),
-                             .projectFolder = kExamples + "/workbooks"},
-                            CreateStandardPage),
+        : CEmbeddingFixture(
+              {.device = LoadDeviceFile(kExamples + "/devices/demo8.json"), .projectFolder = kExamples + "/workbooks"},
+              CreateStandardPage),
           demo_(ReadWholeFile(kExamples + "/workbooks/demo.sbs").value_or(std::string())) {
         embedding.Embed();
     }
