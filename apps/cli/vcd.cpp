@@ -12,6 +12,7 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
+#include "apps/cli/notes.h"
 #include "component/vcd_waveforms.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
@@ -97,6 +98,7 @@ int CVcdExportCommand::Run(CCommandContext& context) {
         return kExitUsage;
     CModule& module = session.Component().Module();
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
+    PrintLeftOutRows(module, kGeneratedPages, context.Options().quiet, err);
     CStringWriter dump;
     std::string error;
     if (!ExportVcd(module,
