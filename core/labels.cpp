@@ -258,6 +258,12 @@ bool RewritePortRegister(std::string& name, std::string& value) {
     return true;
 }
 
+bool WritesPortField(const CSignalCatalog& module, std::string_view name) {
+    std::string field;
+    if (name.empty() || !PortRegisterField(name, field)) return false;
+    return LookupSignal(module, field) || !LookupSignal(module, name);
+}
+
 std::optional<CNarrowPortField> NarrowPortField(const CSignalCatalog& module, std::string_view name) {
     std::string field;
     if (!PortRegisterField(name, field)) return std::nullopt;

@@ -98,6 +98,12 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
 // its hex value into the 16 binary digits of its low 16 bits. True when it
 // rewrote; any other name leaves both untouched.
 bool RewritePortRegister(std::string& name, std::string& value);
+// True when the testbench writes the whole port register `name` as its field:
+// the name is a port, latch or direction register's, and the host knows the
+// field, or knows neither it nor the register. A device that lists the
+// register alone (a "GPIO" in its registers and no "GPIO.GP" in its fields)
+// has its values written into the register itself.
+bool WritesPortField(const CSignalCatalog& module, std::string_view name);
 // The second half of that rewrite, for generators that rewrite a column's
 // name once (PortRegisterField, host/port_register.h) and each of its values:
 // the 16 binary digits of a value.

@@ -395,7 +395,7 @@ void AppendValueLiteral(std::string& out, unsigned kind, unsigned width, std::st
 
 std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value) {
     value = std::string(TrimBlanks(value));
-    RewritePortRegister(name, value);
+    if (WritesPortField(module, name)) RewritePortRegister(name, value);
     return ValueLiteral(LookupSignal(module, name), IsCodeSymbol(module, name), value);
 }
 

@@ -154,7 +154,8 @@ std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value);
 // The same literal, appended to `out`.
 void AppendValueLiteral(std::string& out, unsigned kind, unsigned width, std::string_view value);
 // The Advanced sheet's form: trims the value, rewrites a whole port, latch or
-// direction register name and value into its field form (RewritePortRegister),
+// direction register name and value into its field form where the testbench
+// writes the field (WritesPortField, RewritePortRegister),
 // then gives the literal for the signal as the host knows it. A signal the
 // host does not know gives the value itself (a program symbol stays bare);
 // an empty register value counts as "0"; a register that shares its name

@@ -614,10 +614,11 @@ void CAdvPinRegPage::ApplyPickedSignals(const std::vector<CSignalEntry>& signals
 // ---------------------------------------------------------------- generation
 
 CAdvancedSignal CAdvPinRegPage::ResolveSignal(std::string_view name) const {
-    // The host is asked about the name KDX writes: a whole port register's field.
+    // The host is asked about the name KDX writes: a whole port register's field, where it has one.
     std::string written(name), probe = "0";
-    RewritePortRegister(written, probe);
-    return {LookupSignal(catalog_, written), IsCodeSymbol(catalog_, written)};
+    const bool field = WritesPortField(catalog_, written);
+    if (field) RewritePortRegister(written, probe);
+    return {LookupSignal(catalog_, written), IsCodeSymbol(catalog_, written), field};
 }
 
 CAdvancedSnapshot CAdvPinRegPage::Snapshot(bool withSignalFacts) const {

@@ -409,9 +409,9 @@ std::vector<CPinRegSignal> CPinRegActionsPage::SignalFacts() const {
     for (int c = 1; c < addCol_; ++c) {
         CPinRegSignal fact;
         fact.name = grid.TextView(kTitleRow, c);
-        // The host knows a whole port register by its field.
+        // The host knows a whole port register by its field, where it has one.
         std::string name(fact.name), probe = "0";
-        fact.portRegister = RewritePortRegister(name, probe);
+        fact.portRegister = WritesPortField(catalog_, name) && RewritePortRegister(name, probe);
         fact.type = LookupSignal(catalog_, name);
         facts.push_back(fact);
     }

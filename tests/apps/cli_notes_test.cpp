@@ -39,10 +39,32 @@ std::string Crlf(const std::vector<std::string>& lines) {
 // each was generated as if it were right, and check said nothing.
 TEST(CliNotes, CheckReportsTheHandEditedCellsNoPageWouldHaveTaken) {
     test::CScratchDir dir;
-    dir.Write("edited.sbs", Crlf({"## KDX Builder Setup File: Do not edit!!", "", "## VERSION: 1.0.0.1",
-                                  "## FORMAT:  v2.00.01", "## DEVICE:  DEMO8", "", "## PINREGACTIONS", "fortnights",
-                                  "No Repeat", "RB0", "--", "ten", "7", "--", "&", "## CLOCK", "", "RB2", "Sometimes",
-                                  "Never", "Low", "5", "5", "", "--", "&"}));
+    dir.Write("edited.sbs", Crlf({"## KDX Builder Setup File: Do not edit!!",
+                                  "",
+                                  "## VERSION: 1.0.0.1",
+                                  "## FORMAT:  v2.00.01",
+                                  "## DEVICE:  DEMO8",
+                                  "",
+                                  "## PINREGACTIONS",
+                                  "fortnights",
+                                  "No Repeat",
+                                  "RB0",
+                                  "--",
+                                  "ten",
+                                  "7",
+                                  "--",
+                                  "&",
+                                  "## CLOCK",
+                                  "",
+                                  "RB2",
+                                  "Sometimes",
+                                  "Never",
+                                  "Low",
+                                  "5",
+                                  "5",
+                                  "",
+                                  "--",
+                                  "&"}));
     const auto check = RunCli({"check", dir.File("edited.sbs"), "--device", kDemo8});
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(LinesOf(check.out),
@@ -67,7 +89,8 @@ TEST(CliNotes, EachRowACommandLeavesOutIsANoteUnlessQuiet) {
         "note: PINREGACTIONS row 2: not ready: no time; the testbench leaves the row out",
         "note: CLOCK row 2: not ready: no Low Cycles; the testbench leaves the clock out",
         "note: STIMULUSFILE row 2: not ready: no file is chosen; the testbench leaves the row out"};
-    const std::vector<std::string> asynchRow = {"note: ASYNCH row 1: not ready: Width cannot be 0. The row cannot be fired."};
+    const std::vector<std::string> asynchRow = {
+        "note: ASYNCH row 1: not ready: Width cannot be 0. The row cannot be fired."};
     std::vector<std::string> both = generatedRows;
     both.insert(both.end(), asynchRow.begin(), asynchRow.end());
     test::CScratchDir dir;
