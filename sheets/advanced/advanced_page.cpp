@@ -32,9 +32,6 @@ constexpr size_t kSnapshotGrain = 4096;
 constexpr CPageIdentity kIdentity{PageId::Advanced, IDD_ADVANCED, "Advanced Pin / Register",
                                   CAdvPinRegPage::kHelpTopic};
 
-constexpr const char* kTypeList = "Cont\tContinuous|1x\t One Time";
-constexpr const char* kConditionTypeList = "SFR\tSFR|Bit\tBitfield|Pin\tPin|Any\tAny Signal";
-constexpr const char* kComparisonList = "=|!=|<=|>=|<|>";
 constexpr const char* kRearmTitle = "Re-Arm Delay";
 constexpr const char* kWhenChangedTitle = "When Changed";
 constexpr const char* kWaitTitle = "Wait";
@@ -48,17 +45,6 @@ constexpr int kValueTipColumn = 4;  // of the condition grid's tip list
 using T = CAdvPinRegPage;
 
 bool IsAnyOrNone(const std::string& type) { return type.empty() || type == kAny; }
-
-// The type a typed text stands for, in the list's spelling; nothing for a
-// text that is no type.
-std::optional<std::pair<std::string, long>> CanonicalType(const std::string& text) {
-    static const std::pair<const char*, long> kTypes[] = {
-        {kSfr, T::kTypeSfr}, {kBit, T::kTypeBit}, {kPin, T::kTypePin}, {kAny, T::kTypeAny}};
-    const std::string want = AsciiLower(TrimBlanks(text));
-    for (const auto& [name, number] : kTypes)
-        if (AsciiLower(name) == want) return std::pair<std::string, long>{name, number};
-    return std::nullopt;
-}
 
 long TypeNumber(const std::string& type) {
     if (type == kSfr) return T::kTypeSfr;
@@ -477,8 +463,7 @@ void CAdvPinRegPage::AfterConditionEdit(CGrid& grid, int row, int col) {
             // nothing, is "Any". Committing the type a row has changes nothing.
             const CCellVerdict verdict = AdvancedConditionTypeRule(grid.Text(row, kCondType));
             TellRewrite("Type condition " + std::to_string(row - kFirstDataRow + 1), verdict);
-            const auto type = CanonicalType(grid.Text(row, kCondType));
-            const std::string typeText = type ? type->first : std::string(kAny);
+            const std::string typeText = verdict.written.empty() ? std::string(kAny) : verdict.written;
             if (typeText != grid.Text(row, kCondType) || grid.RowData(row) != TypeNumber(typeText))
                 ApplyConditionType(grid, row, typeText);
             NormalizeConditionValue(grid, row);

@@ -26,28 +26,24 @@ std::optional<std::string> ItemOf(const char* list, std::string_view typed) {
     return std::nullopt;
 }
 
-constexpr const char* kTypeValues = "Cont|1x";
-constexpr const char* kConditionTypes = "SFR|Bit|Pin|Any";
-constexpr const char* kComparisons = "=|!=|<=|>=|<|>";
-
 }  // namespace
 
 CCellVerdict AdvancedTriggerTypeRule(std::string_view typed) {
     if (typed.empty()) return {};
-    if (const auto item = ItemOf(kTypeValues, typed)) return {.written = *item};
+    if (const auto item = ItemOf(kTypeList, typed)) return {.written = *item};
     return {.written = kOnce, .reason = Quoted(typed) + " is not Cont or 1x", .asStored = "the testbench runs it once"};
 }
 
 CCellVerdict AdvancedConditionTypeRule(std::string_view typed) {
     if (typed.empty()) return {};
-    if (const auto item = ItemOf(kConditionTypes, typed)) return {.written = *item};
+    if (const auto item = ItemOf(kConditionTypeList, typed)) return {.written = *item};
     return {.written = kAny,
             .reason = Quoted(typed) + " is not a condition type",
             .asStored = "the testbench tests the condition's signal all the same"};
 }
 
 CCellVerdict AdvancedComparisonRule(std::string_view typed) {
-    for (const CListItem& item : ParseListString(kComparisons))
+    for (const CListItem& item : ParseListString(kComparisonList))
         if (item.value == typed) return {.written = std::string(typed)};
     if (TrimBlanks(typed).empty()) return {.written = std::string(typed)};
     return {.written = "=",

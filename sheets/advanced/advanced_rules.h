@@ -14,6 +14,14 @@ namespace pulsebook {
 
 struct CSignalCatalog;
 
+// The lists of the cells these rules keep to, as the cells' drop-downs offer
+// them (items "value\tdescription").
+namespace advanced {
+inline constexpr const char* kTypeList = "Cont\tContinuous|1x\t One Time";
+inline constexpr const char* kConditionTypeList = "SFR\tSFR|Bit\tBitfield|Pin\tPin|Any\tAny Signal";
+inline constexpr const char* kComparisonList = "=|!=|<=|>=|<|>";
+}  // namespace advanced
+
 // A trigger's type: "Cont" or "1x" in any letter case; anything else runs
 // once, as "1x".
 CCellVerdict AdvancedTriggerTypeRule(std::string_view typed);

@@ -194,9 +194,6 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// The formats of a row that reads or writes values, as the Format list offers them.
-constexpr const char* kFormats[] = {"Hex", "Raw", "KDX", "Dec"};
-
 }  // namespace
 
 CCellVerdict CRegisterPage::CellRule(int row, int col, std::string_view text) const {
@@ -206,6 +203,19 @@ CCellVerdict CRegisterPage::CellRule(int row, int col, std::string_view text) co
     if (col == kColLabel) {
         if (text == kOptionalHint) return v;
         return LabelRule(catalog_, text);
+    }
+    if (col == kColRegister) {
+        // The separator of the list is the grid's to replace with the item after it.
+        if (text == kSeparatorItem) return v;
+        if (text.empty()) return {.written = PageRegisters().First()};
+        NormalizeRegisterEntry(catalog_, v.written, catalog_.*traits_.combined, PageRegisters());
+        // A variable the program declares by the end of its name is one the testbench reads as such.
+        if (IsSignalOfKind(text, catalog_.*traits_.combined) || MatchesVariable(text) ||
+            TrimBlanks(text).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos)
+            return v;
+        v.reason = Quoted(text) + " is neither a register nor a variable of the program nor a data address";
+        v.asStored = "the testbench writes it as it stands";
+        return v;
     }
     if (col == kColTrigger) {
         if (text == kDemand || text == kPcTrigger || (text == kMessage && TakesMessages())) return v;
@@ -233,9 +243,10 @@ CCellVerdict CRegisterPage::CellRule(int row, int col, std::string_view text) co
     if (col == traits_.formatCol) {
         // A message row's format is the page's own choice, "Pkt".
         if (text.empty() || (TakesMessages() && trigger == kMessage)) return v;
-        for (const char* format : kFormats) {
-            if (text == format) return v;
-            if (AsciiLower(TrimBlanks(text)) == AsciiLower(format)) return {.written = format};
+        // The formats of a row that reads or writes values, as the Format list offers them.
+        for (const CListItem& format : ParseListString(kFormatList)) {
+            if (text == format.value) return v;
+            if (AsciiLower(TrimBlanks(text)) == AsciiLower(format.value)) return {.written = format.value};
         }
         v.written = kHexFormat;
         v.reason = Quoted(text) + " is not a format";
@@ -330,11 +341,11 @@ void CRegisterPage::AfterRegisterEdit(int row) {
     std::string reg(Cell(row, kColRegister));
     if (reg == kSeparatorItem)
         if (std::string next = ItemAfterSeparator(); !next.empty()) reg = std::move(next);
-    if (reg.empty())
-        reg = PageRegisters().First();
-    else
-        NormalizeRegisterEntry(catalog_, reg, catalog_.*traits_.combined, PageRegisters());
+    const CCellVerdict verdict = CellRule(row, kColRegister, reg);
+    reg = verdict.written;
     Grid().SetText(row, kColRegister, reg);
+    TellRewrite(std::string(Grid().TextView(0, kColRegister)) + " row " + std::to_string(row - kFirstDataRow + 1),
+                verdict);
     CorrectTrigger(row, reg, std::string(Cell(row, kColTrigger)));
 }
 

@@ -3,6 +3,8 @@
 // and the commands that generate or fire name each row they leave out.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/apps/cli_run.h"
 
 namespace pulsebook {
@@ -76,6 +78,12 @@ TEST(CliNotes, CheckReportsTheHandEditedCellsNoPageWouldHaveTaken) {
                   "CLOCK row 1 column Begin: \"Sometimes\" is not a Begin condition; the testbench starts the clock "
                   "at the beginning",
               }));
+    // In JSON a cell's finding names its row and its column.
+    const auto json = RunCli({"check", dir.File("edited.sbs"), "--device", kDemo8, "--format", "json"});
+    const auto value = nlohmann::json::parse(json.out)["findings"][2];
+    EXPECT_EQ(value["row"], 1);
+    EXPECT_EQ(value["column"], "RB0");
+    EXPECT_EQ(value["kind"], "cell-rule");
     // Loading reads the file as written: the testbench is what each finding says.
     const auto generated = RunCli({"generate", dir.File("edited.sbs"), "--device", kDemo8, "-q"});
     EXPECT_EQ(generated.status, 0);

@@ -130,6 +130,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## STIMULUSFILE", "adc_feed", "adc feed",
          "STIMULUSFILE row 1 column Label cell-rule: \"adc feed\" is cut to adc: a label can use only letters, "
          "digits, and underline characters; the testbench writes it as it stands"},
+        {"## STIMULUSFILE", "ADRESH", "NOSUCH",
+         "STIMULUSFILE row 1 column Reg / Var cell-rule: \"NOSUCH\" is neither a register nor a variable of the "
+         "program nor a data address; the testbench writes it as it stands"},
         {"\ncount\r", "PC = ", "Sometimes",
          "STIMULUSFILE row 2 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
@@ -148,6 +151,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## RESPONSEFILE", "tx_log", "tx__log",
          "RESPONSEFILE row 1 column Label cell-rule: \"tx__log\" is not a label: a label may not include two "
          "successive underline characters; the testbench writes it as it stands"},
+        {"## RESPONSEFILE", "TXREG", "NOSUCH",
+         "RESPONSEFILE row 1 column Reg / Var cell-rule: \"NOSUCH\" is neither a register nor a variable of the "
+         "program nor a data address; the testbench writes it as it stands"},
         {"## RESPONSEFILE", "Demand", "Sometimes",
          "RESPONSEFILE row 1 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
