@@ -504,12 +504,15 @@ void CClockPage::WritePin(CConditionGroup& g) {
 
 void CClockPage::WritePc(CConditionGroup& g) {
     if (showing_ || CheckedKind(g) != Kind::ProgramCounter) return;
-    std::string value = g.pc->Text();
+    const std::string value = g.pc->Text();
     // Nothing typed is no address: the cell keeps its condition.
     if (TrimBlanks(value).empty()) return;
-    NormalizeProgramAddress(catalog_, value);
-    g.pc->SetText(value);
-    WriteCondition(g, kPcPrefix + value);
+    const CCellVerdict verdict = ProgramAddressRule(catalog_, value);
+    g.pc->SetText(verdict.written);
+    WriteCondition(g, kPcPrefix + verdict.written);
+    TellRewrite(
+        std::string(g.which == Group::Begin ? "Begin" : "End") + " row " + std::to_string(groupRow_ - kFirstRow + 1),
+        verdict);
 }
 
 void CClockPage::WriteCondition(CConditionGroup& g, const std::string& text) {

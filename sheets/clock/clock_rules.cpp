@@ -99,6 +99,13 @@ std::vector<CFinding> ClockCellFindings(const CSignalCatalog& catalog, const CCl
                     {.section = section, .place = FindingPlace::Row, .number = r + 1, .column = LoadString(column)},
                     verdict))
                 findings.push_back(std::move(*f));
+        // A program-counter condition's value keeps to the address rule of the group's PC box.
+        for (const auto& [column, text] : {std::pair{IDS_COL_BEGIN, row.begin}, std::pair{IDS_COL_END, row.end}})
+            if (const auto pc = ProgramCounterValue(text); pc && !TrimBlanks(*pc).empty())
+                if (auto f = CellRuleFinding(
+                        {.section = section, .place = FindingPlace::Row, .number = r + 1, .column = LoadString(column)},
+                        ProgramAddressRule(catalog, *pc)))
+                    findings.push_back(std::move(*f));
     }
     return findings;
 }

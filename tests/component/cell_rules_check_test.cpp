@@ -123,6 +123,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
          "at the beginning"},
         {"## CLOCK", "Never", "Later",
          "CLOCK row 1 column End cell-rule: \"Later\" is not an End condition; the testbench never stops the clock"},
+        {"## CLOCK", "PC = main", "PC = zz",
+         "CLOCK row 2 column Begin cell-rule: \"zz\" is neither a program symbol nor a hex address; the testbench "
+         "writes it as it stands"},
         {"## CLOCK", "2000 cyc+", "ten cyc+",
          "CLOCK row 2 column End cell-rule: \"ten cyc+\" is not a count of cycles; the testbench writes the count as "
          "it stands"},
