@@ -195,7 +195,7 @@ std::string WaitForStatement(uint32_t count, std::string_view unitWord) {
     return WaitForStatement(std::to_string(count), unitWord);
 }
 
-CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string_view fallback) {
+CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string_view fallback, bool asDecimal) {
     CCellVerdict v;
     v.written = std::string(typed);
     NormalizeTimeField(v.written, unit, fallback);
@@ -208,13 +208,17 @@ CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string
         if (!NormalizeHms(hms)) v.reason = quoted + " is not an h:m:s time";
     } else if (trimmed.find_first_not_of("0123456789") != std::string_view::npos) {
         v.reason = quoted + " is not a time in " + std::string(unit);
-    } else if (std::to_string(ParseCount(trimmed)) != v.written) {
+    } else if (!asDecimal && std::to_string(ParseCount(trimmed)) != v.written) {
         v.reason = quoted + " is more than the largest time, " + v.written;
     }
+    std::string text(typed);
     uint32_t count = 0;
-    if (!KdxTimeCount(typed, unit, count)) {
-        std::string seconds(typed);
-        count = ParseCount(seconds);
+    if (IsHmsUnit(unit)) {
+        HmsToSeconds(text);  // an h:m:s time that is none counts for its leading digits
+        count = ParseCount(text);
+    } else {
+        if (asDecimal) NormalizeDecimal(text);
+        count = ParseCount(text);
     }
     v.asStored = "the testbench reads it as " + std::to_string(count);
     return v;

@@ -90,8 +90,11 @@ std::optional<std::string> WaitForTime(std::string_view time, std::string_view u
 // it (an empty result becomes `fallback`), with why the written time means
 // something else than the typed one: a count that is no plain decimal
 // ("ten", "-5", "5ms"), one past the largest, an h:m:s time that is none.
-// asStored: the count a generator reads from the text (KdxTimeCount).
-CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string_view fallback);
+// asStored: the count a generator reads from the text: its leading digits
+// (KdxTimeCount), or, for a generator that reads `asDecimal`, the count
+// NormalizeDecimal makes of it (a count past the largest is then read as the
+// largest, as the cell writes it, and tells nothing).
+CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string_view fallback, bool asDecimal = false);
 
 // ---- signals and values -------------------------------------------------
 

@@ -60,10 +60,8 @@ CCellVerdict AdvancedUnitRule(std::string_view typed) {
 }
 
 CCellVerdict AdvancedDelayRule(std::string_view typed, std::string_view unit) {
-    CCellVerdict v = TimeRule(typed, unit, "0");
-    // A decimal delay is read as its canonical decimal, as the rule writes it.
-    if (v.Tells() && !IsHmsUnit(unit)) v.asStored = "the testbench reads it as " + v.written;
-    return v;
+    // The generator reads a delay as its canonical decimal, as the cell writes it.
+    return TimeRule(typed, unit, "0", true);
 }
 
 CCellVerdict AdvancedConditionValueRule(const CSignalCatalog& catalog, std::string_view signal,

@@ -50,7 +50,8 @@ CCellVerdict PinRegValueRule(const CSignalCatalog& catalog, std::string_view sig
 }
 
 CCellVerdict PinRegDelayRule(std::string_view typed, std::string_view unit) {
-    CCellVerdict v = TimeRule(typed, unit, kDefaultDelay);
+    // The generator reads the delay as its canonical decimal (PinRegRepeatCount).
+    CCellVerdict v = TimeRule(typed, unit, kDefaultDelay, true);
     // A delay of nothing or zero would not delay at all. A stored zero is
     // the check's loop finding where it matters.
     if (v.written == "0") v.written = kDefaultDelay;

@@ -238,6 +238,18 @@ TEST(PinRegFindings, ColumnsTheHostLacksRowsWithoutATimeAndALoopThatNeverAdvance
     }
 }
 
+// A count past the largest: the time is read for its digits (up to the
+// 32-bit range) and the cell would write the largest signed count, so they
+// differ; the repeat delay is read as the cell writes it.
+TEST(PinRegFindings, ACountPastTheLargestIsAFindingWhereTheTestbenchReadsItOtherwise) {
+    const std::string huge = "99999999999999999999";
+    CPinRegFixture f;
+    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "cyc", huge, "0", "RA0", "--", huge, "1", "--", "&"}), "v2.00.01"));
+    EXPECT_EQ(f.Findings(), (std::vector<std::string>{"PINREGACTIONS row 1 column Time cell-rule: \"" + huge +
+                                                      "\" is more than the largest time, 2147483647; the testbench "
+                                                      "reads it as 4294967295"}));
+}
+
 // A whole port register is written as its field where the device lists
 // one; a device that lists the register alone takes the register itself, and
 // only a device that lists neither has no such signal.
