@@ -264,6 +264,16 @@ bool WritesPortField(const CSignalCatalog& module, std::string_view name) {
     return LookupSignal(module, field) || !LookupSignal(module, name);
 }
 
+std::optional<CPortFieldValue> PortFieldValue(const CSignalCatalog& module, std::string_view name,
+                                              std::string_view value) {
+    if (!WritesPortField(module, name)) return std::nullopt;
+    std::string field(name), bits(TrimBlanks(value));
+    RewritePortRegister(field, bits);
+    const auto type = LookupSignal(module, field);
+    if (!type) return std::nullopt;
+    return CPortFieldValue{field, ValueLiteral(type->kind, type->width, bits)};
+}
+
 std::optional<CNarrowPortField> NarrowPortField(const CSignalCatalog& module, std::string_view name) {
     std::string field;
     if (!PortRegisterField(name, field)) return std::nullopt;

@@ -104,6 +104,15 @@ bool RewritePortRegister(std::string& name, std::string& value);
 // register alone (a "GPIO" in its registers and no "GPIO.GP" in its fields)
 // has its values written into the register itself.
 bool WritesPortField(const CSignalCatalog& module, std::string_view name);
+// The field and the literal the testbench writes for `value` of the whole
+// port register `name` where it writes the field ({"PORTC.RC",
+// "B\"00000101\""}); nothing where it writes no field.
+struct CPortFieldValue {
+    std::string field;
+    std::string literal;
+};
+std::optional<CPortFieldValue> PortFieldValue(const CSignalCatalog& module, std::string_view name,
+                                              std::string_view value);
 // The second half of that rewrite, for generators that rewrite a column's
 // name once (PortRegisterField, host/port_register.h) and each of its values:
 // the 16 binary digits of a value.

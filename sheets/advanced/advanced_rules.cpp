@@ -94,8 +94,12 @@ std::vector<CFinding> AdvancedCellFindings(const CSignalCatalog& catalog, const 
         for (size_t c = 0; c < s.signalNames.size(); ++c) {
             const std::string_view value = s.Value(t, c);
             if (TrimBlanks(value).empty()) continue;
-            add(FindingPlace::Trigger, t + 1, std::string(TrimBlanks(s.signalNames[c])),
-                ValueRuleOfType(types[c], catalog.device.dataWordWidth, value));
+            CCellVerdict verdict = ValueRuleOfType(types[c], catalog.device.dataWordWidth, value);
+            // A whole port register's values go to its field as bits.
+            if (verdict.Tells())
+                if (const auto port = PortFieldValue(catalog, s.signalNames[c], value))
+                    verdict.asStored = "the testbench writes " + port->literal + " to " + port->field;
+            add(FindingPlace::Trigger, t + 1, std::string(TrimBlanks(s.signalNames[c])), verdict);
         }
     }
     for (size_t i = 0; i < s.conditions.size(); ++i) {
@@ -104,8 +108,13 @@ std::vector<CFinding> AdvancedCellFindings(const CSignalCatalog& catalog, const 
         const bool tests = !c.type.empty() && c.type != kAny && !c.signal.empty();
         if (tests) {
             add(FindingPlace::Condition, i + 1, "Comparison", AdvancedComparisonRule(c.comparison));
-            if (!c.value.empty())
-                add(FindingPlace::Condition, i + 1, "Value", AdvancedConditionValueRule(catalog, c.signal, c.value));
+            if (!c.value.empty()) {
+                CCellVerdict verdict = AdvancedConditionValueRule(catalog, c.signal, c.value);
+                if (verdict.Tells())
+                    if (const auto port = PortFieldValue(catalog, c.signal, c.value))
+                        verdict.asStored = "the testbench tests " + port->field + " against " + port->literal;
+                add(FindingPlace::Condition, i + 1, "Value", verdict);
+            }
         }
         if (!c.wait.empty()) {
             add(FindingPlace::Condition, i + 1, "Wait Unit", AdvancedUnitRule(c.waitUnit));

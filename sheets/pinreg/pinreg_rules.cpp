@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/labels.h"
 #include "core/module.h"
 #include "core/notation.h"
 #include "files/workbook_file.h"
@@ -61,7 +62,7 @@ CCellVerdict PinRegDelayRule(std::string_view typed, std::string_view unit) {
 std::vector<CFinding> PinRegCellFindings(const CSignalCatalog& catalog, const CPinRegTable& table) {
     const std::string section = SectionName(PageId::PinReg);
     std::vector<CFinding> findings;
-    const auto add = [&](CFinding at, const CCellVerdict& verdict) {
+    const auto add = [&](CFinding at, CCellVerdict verdict) {
         at.section = section;
         if (auto f = CellRuleFinding(std::move(at), verdict)) findings.push_back(std::move(*f));
     };
@@ -85,8 +86,12 @@ std::vector<CFinding> PinRegCellFindings(const CSignalCatalog& catalog, const CP
         for (size_t c = 0; c < table.signals.size(); ++c) {
             const std::string_view value = table.Value(r, c);
             if (TrimBlanks(value).empty()) continue;
-            add({.place = FindingPlace::Row, .number = r + 1, .column = names[c]},
-                ValueRuleOfType(types[c], catalog.device.dataWordWidth, value));
+            CCellVerdict verdict = ValueRuleOfType(types[c], catalog.device.dataWordWidth, value);
+            // A whole port register's values go to its field as bits.
+            if (verdict.Tells())
+                if (const auto port = PortFieldValue(catalog, table.signals[c], value))
+                    verdict.asStored = "the testbench writes " + port->literal + " to " + port->field;
+            add({.place = FindingPlace::Row, .number = r + 1, .column = names[c]}, std::move(verdict));
         }
     }
     return findings;

@@ -75,8 +75,8 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"\n120\r", "\n1\r", "\n7\r",
          "PINREGACTIONS row 3 column RB0 cell-rule: \"7\" is not a binary value; the testbench writes '1'"},
         {"\n50\r\n0\r\nX\r", "\nA5\r", "\nzz\r",
-         "PINREGACTIONS row 2 column PORTC cell-rule: \"zz\" is not a hex value; the testbench writes it as it "
-         "stands"},
+         "PINREGACTIONS row 2 column PORTC cell-rule: \"zz\" is not a hex value; the testbench writes B\"00000000\" "
+         "to PORTC.RC"},
         // Advanced: a trigger's type, re-arm delay and unit and values; a condition's type, comparison, value, wait
         {"COND1\r\n", "Cont", "Sometimes",
          "ADVPINREGACTIONS trigger 1 column Type cell-rule: \"Sometimes\" is not Cont or 1x; the testbench runs it "
