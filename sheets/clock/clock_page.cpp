@@ -490,10 +490,17 @@ void CClockPage::WriteCycles(CConditionGroup& g) {
     const bool relative = IsPlainDecimal(count) && g.cyclesFrom->CurSel() == 1;
     const CCellVerdict verdict =
         ClockConditionRule(count + kCycles + (relative ? kRelative : ""), g.which == Group::Begin);
+    // The box keeps what was typed, and each of its writes (the count left,
+    // how it counts chosen) writes it again: only a write that changes the
+    // cell is told.
+    const CGrid& grid = sheet_.Grid();
+    const bool changes =
+        groupRow_ >= kFirstRow && groupRow_ < grid.Rows() && grid.TextView(groupRow_, g.column) != verdict.written;
     WriteCondition(g, verdict.written);
-    TellRewrite(
-        std::string(g.which == Group::Begin ? "Begin" : "End") + " row " + std::to_string(groupRow_ - kFirstRow + 1),
-        verdict);
+    if (changes)
+        TellRewrite(std::string(g.which == Group::Begin ? "Begin" : "End") + " row " +
+                        std::to_string(groupRow_ - kFirstRow + 1),
+                    verdict);
 }
 
 void CClockPage::WritePin(CConditionGroup& g) {
