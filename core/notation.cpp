@@ -12,6 +12,7 @@
 
 #include "host/signal_walk.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -266,6 +267,28 @@ bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, s
     return NormalizeValueOfType(LookupSignal(module, name), module.device.dataWordWidth, value);
 }
 
+namespace {
+
+// The hex digits of a register's value: 2 for an 8-bit register on an 8-bit
+// device, 4 for a 16-bit one on a 16-bit device, else 1.
+unsigned HexDigitsOf(unsigned width, unsigned dataWordWidth) {
+    return dataWordWidth == 1 && width == 8 ? 2 : dataWordWidth == 2 && width == 16 ? 4 : 1;
+}
+
+// True when the value rule writes `text` as it stands: what most cells of a
+// table hold, told apart without the rule's rewriting.
+bool IsCanonicalValue(const CSignalType& type, unsigned dataWordWidth, std::string_view text) {
+    const auto all = [&](auto pred) { return std::all_of(text.begin(), text.end(), pred); };
+    if (IsBitKind(type.kind)) return text == "0" || text == "1";
+    if (type.kind == kSignalBitString)
+        return type.width <= kMaxBitStringWidth && text.size() == type.width &&
+               all([](char c) { return c == '0' || c == '1'; });
+    return text.size() == HexDigitsOf(type.width, dataWordWidth) &&
+           all([](char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); });
+}
+
+}  // namespace
+
 bool NormalizeValueOfType(const std::optional<CSignalType>& type, unsigned dataWordWidth, std::string& value) {
     const std::string trimmed(TrimBlanks(value));
     // Surrounding blanks are not canonical: the sheet must write the trimmed text back.
@@ -303,10 +326,8 @@ bool NormalizeValueOfType(const std::optional<CSignalType>& type, unsigned dataW
         value = std::move(bits);
         return false;
     }
-    const unsigned code = dataWordWidth;
-    const unsigned digits = code == 1 && type->width == 8 ? 2 : code == 2 && type->width == 16 ? 4 : 1;
     value = trimmed;
-    NormalizeHexDigits(value, digits);
+    NormalizeHexDigits(value, HexDigitsOf(type->width, dataWordWidth));
     return false;
 }
 
@@ -317,6 +338,7 @@ CCellVerdict SignalValueRule(const CSignalCatalog& module, std::string_view name
 }
 
 CCellVerdict ValueRuleOfType(const std::optional<CSignalType>& type, unsigned dataWordWidth, std::string_view typed) {
+    if (type && IsCanonicalValue(*type, dataWordWidth, typed)) return {.written = std::string(typed)};
     CCellVerdict v;
     v.written = std::string(typed);
     NormalizeValueOfType(type, dataWordWidth, v.written);

@@ -62,15 +62,16 @@ CCellVerdict PinRegDelayRule(std::string_view typed, std::string_view unit) {
 std::vector<CFinding> PinRegCellFindings(const CSignalCatalog& catalog, const CPinRegTable& table) {
     const std::string section = SectionName(PageId::PinReg);
     std::vector<CFinding> findings;
-    const auto add = [&](CFinding at, CCellVerdict verdict) {
-        at.section = section;
-        if (auto f = CellRuleFinding(std::move(at), verdict)) findings.push_back(std::move(*f));
+    // A finding is made only for a cell whose rule tells something: most cells tell nothing.
+    const auto add = [&](FindingPlace place, size_t number, std::string_view column, const CCellVerdict& verdict) {
+        if (!verdict.Tells()) return;
+        if (auto f = CellRuleFinding(
+                {.section = section, .place = place, .number = number, .column = std::string(column)}, verdict))
+            findings.push_back(std::move(*f));
     };
-    const CCellVerdict unit = PinRegUnitRule(table.unit, table.unit);
-    add({.place = FindingPlace::Column, .column = kUnitsTitle}, unit);
+    add(FindingPlace::Column, 0, kUnitsTitle, PinRegUnitRule(table.unit, table.unit));
     // Times are read under the unit as it stands, as the generator reads them.
-    if (table.repeat)
-        add({.place = FindingPlace::Column, .column = kDelayTitle}, PinRegDelayRule(table.delay, table.unit));
+    if (table.repeat) add(FindingPlace::Column, 0, kDelayTitle, PinRegDelayRule(table.delay, table.unit));
     // The host is asked once a column, as the page's value rule would ask it.
     std::vector<std::string> names;
     std::vector<std::optional<CSignalType>> types;
@@ -82,7 +83,7 @@ std::vector<CFinding> PinRegCellFindings(const CSignalCatalog& catalog, const CP
         const std::string_view time = table.Time(r);
         // A row without a time is left out whole (its own finding).
         if (TrimBlanks(time).empty()) continue;
-        add({.place = FindingPlace::Row, .number = r + 1, .column = kTimeTitle}, PinRegTimeRule(time, table.unit));
+        add(FindingPlace::Row, r + 1, kTimeTitle, PinRegTimeRule(time, table.unit));
         for (size_t c = 0; c < table.signals.size(); ++c) {
             const std::string_view value = table.Value(r, c);
             if (TrimBlanks(value).empty()) continue;
@@ -91,7 +92,7 @@ std::vector<CFinding> PinRegCellFindings(const CSignalCatalog& catalog, const CP
             if (verdict.Tells())
                 if (const auto port = PortFieldValue(catalog, table.signals[c], value))
                     verdict.asStored = "the testbench writes " + port->literal + " to " + port->field;
-            add({.place = FindingPlace::Row, .number = r + 1, .column = names[c]}, std::move(verdict));
+            add(FindingPlace::Row, r + 1, names[c], verdict);
         }
     }
     return findings;

@@ -267,11 +267,13 @@ std::vector<CFinding> CRegisterPage::CellFindings(const std::string& section) co
         for (int c = 0; c < grid.Cols(); ++c) {
             const std::string_view text = Cell(r, c);
             if (text.empty()) continue;
+            const CCellVerdict verdict = CellRule(r, c, text);
+            if (!verdict.Tells()) continue;
             if (auto f = CellRuleFinding({.section = section,
                                           .place = FindingPlace::Row,
                                           .number = static_cast<size_t>(r - kFirstDataRow + 1),
                                           .column = std::string(grid.TextView(0, c))},
-                                         CellRule(r, c, text)))
+                                         verdict))
                 findings.push_back(std::move(*f));
         }
     }
