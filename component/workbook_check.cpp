@@ -77,6 +77,18 @@ std::vector<CFinding> WorkbookFindings(const CModule& module) {
     return findings;
 }
 
+std::vector<CFinding> LeftOutRows(const CModule& module, std::initializer_list<PageId> pages) {
+    std::vector<CFinding> rows;
+    for (PageId id : kFileOrder) {
+        const IStimPage* page = module.Page(id);
+        if (!page || std::find(pages.begin(), pages.end(), id) == pages.end()) continue;
+        for (CFinding& f : page->Findings())
+            if (f.kind == finding_kind::kNotReady) rows.push_back(std::move(f));
+    }
+    SortFindings(rows);
+    return rows;
+}
+
 CFinding NotLoadedFinding(const std::string& reason) {
     return {.section = kWorkbookFindingSection,
             .kind = finding_kind::kNotLoaded,

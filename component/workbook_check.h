@@ -4,6 +4,7 @@
 // own rows (IStimPage::Findings); the workbook adds the sections of its file
 // that the load left unread, the process names two places would share and
 // the signals two processes would drive.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace pulsebook {
 // conditions by number. Reads the workbook file again for its sections; one
 // that cannot be read has none unread.
 std::vector<CFinding> WorkbookFindings(const CModule& module);
+
+// The findings of the rows that generation or a fire leaves out (not
+// ready), of the pages `pages` only, in the file's order: what the commands
+// that generate or fire say in a note, where check says it among the rest.
+std::vector<CFinding> LeftOutRows(const CModule& module, std::initializer_list<PageId> pages);
 
 // The finding of a workbook that does not load; `reason` is what its user
 // was told (empty: nothing).

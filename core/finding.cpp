@@ -21,8 +21,22 @@ const char* FindingPlaceName(FindingPlace place) {
 
 std::string CFinding::Where() const {
     if (place == FindingPlace::Section) return {};
-    return std::string(FindingPlaceName(place)) + " " +
-           (place == FindingPlace::Column ? column : std::to_string(number));
+    if (place == FindingPlace::Column) return "column " + column;
+    std::string where = std::string(FindingPlaceName(place)) + " " + std::to_string(number);
+    if (!column.empty()) where += " column " + column;
+    return where;
+}
+
+std::string RewriteNotice(const std::string& where, const CCellVerdict& verdict) {
+    const std::string written = verdict.written.empty() ? "nothing" : verdict.written;
+    return where + ": " + verdict.reason + "; " + written + " was written";
+}
+
+std::optional<CFinding> CellRuleFinding(CFinding at, const CCellVerdict& verdict) {
+    if (!verdict.Tells()) return std::nullopt;
+    at.kind = finding_kind::kCellRule;
+    at.message = verdict.reason + (verdict.asStored.empty() ? "" : "; " + verdict.asStored);
+    return at;
 }
 
 std::vector<CFinding> SharedProcessNames(const std::vector<CProcessName>& names) {

@@ -37,6 +37,7 @@ inline constexpr const char* kLabelCollision = "label-collision";
 inline constexpr const char* kNarrowPortField = "narrow-port-field";
 inline constexpr const char* kKdxError = "kdx-error";
 inline constexpr const char* kTwoDrivers = "two-drivers";
+inline constexpr const char* kCellRule = "cell-rule";
 }  // namespace finding_kind
 
 // The section of the findings about the workbook file as a whole.
@@ -48,11 +49,11 @@ struct CFinding {
     std::string section{};  // the section keyword without "## ", or kWorkbookFindingSection
     FindingPlace place = FindingPlace::Section;
     size_t number = 0;     // Line, Row, Trigger, Condition: counted from 1
-    std::string column{};  // Column: the signal that heads it
+    std::string column{};  // Column: the signal that heads it; Row, Trigger, Condition: the cell's column, if any
     std::string kind{};    // one of finding_kind
     std::string message{};
 
-    // "row 3", "column PORTB"; empty for the whole section.
+    // "row 3", "column PORTB", "row 3 column Time"; empty for the whole section.
     std::string Where() const;
     bool operator==(const CFinding&) const = default;
 };
@@ -76,6 +77,33 @@ struct CDrivenSignal {
     std::string column{};  // as CFinding's
     bool operator==(const CDrivenSignal&) const = default;
 };
+
+// What a page's rule for one cell makes of a text: the rule the grid runs
+// when a user types into the cell, and the check runs over what a load put
+// there (a file is read as written, so a cell may hold what no user could
+// have typed). Each page keeps its rules in one table that both use.
+struct CCellVerdict {
+    std::string written{};  // what the cell holds once the rule has run
+    // Why the rule changed what the text means: `"7" is not a binary value`.
+    // Empty when the written text means what the typed one did (blanks,
+    // letter case, leading zeros, digits filled in): nothing to tell.
+    std::string reason{};
+    // What generation makes of the text as it stands, for the check:
+    // "the testbench writes '1'".
+    std::string asStored{};
+
+    bool Tells() const { return !reason.empty(); }
+};
+
+// What the host is told when a typed text was rewritten:
+// `RB0 row 3: "2" is not a binary value; 0 was written`. `where` names the
+// cell as the user sees it.
+std::string RewriteNotice(const std::string& where, const CCellVerdict& verdict);
+
+// The check's finding of a stored cell whose rule tells something:
+// `"fortnights" is not a time unit; the testbench writes it as it stands`.
+// Nothing when the rule has nothing to tell.
+std::optional<CFinding> CellRuleFinding(CFinding at, const CCellVerdict& verdict);
 
 struct CSignalCatalog;
 // A signal column whose port register the testbench writes through a field

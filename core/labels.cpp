@@ -98,27 +98,65 @@ bool IsReservedWord(const CSignalCatalog& module, const std::string& label) {
 
 // ---- labels -------------------------------------------------------------
 
-bool ValidateLabel(const CSignalCatalog& catalog, const CPageServices& services, std::string& label) {
-    if (!label.empty() && !IsLabelChar(label[0])) ShowMessage(services, kMsgLabelCharacters, MsgIcon::Exclamation);
+namespace {
+
+// What the label rule makes of a text: the label cut at its first character
+// a label may not hold, and the first rule the cut label breaks.
+struct CLabelOutcome {
+    bool badFirst = false;  // the first character is no label character: a warning first
+    std::string cut;
+    const char* error = nullptr;
+};
+
+CLabelOutcome JudgeLabel(const CSignalCatalog& catalog, std::string_view label) {
+    CLabelOutcome o;
+    o.badFirst = !label.empty() && !IsLabelChar(label[0]);
     size_t run = 0;
     while (run < label.size() && IsLabelChar(label[run])) ++run;
-    const std::string cut = label.substr(0, run);
+    o.cut = std::string(label.substr(0, run));
+    if (IsReservedWord(catalog, o.cut))
+        o.error = kMsgLabelReserved;
+    else if (o.cut.empty() || !IsLetter(o.cut[0]))
+        o.error = kMsgLabelStart;
+    else if (o.cut.back() == '_')
+        o.error = kMsgLabelEnd;
+    else if (o.cut.find("__") != std::string::npos)
+        o.error = kMsgLabelDoubleUnderline;
+    return o;
+}
 
-    const char* error = nullptr;
-    if (IsReservedWord(catalog, cut))
-        error = kMsgLabelReserved;
-    else if (cut.empty() || !IsLetter(cut[0]))
-        error = kMsgLabelStart;
-    else if (cut.back() == '_')
-        error = kMsgLabelEnd;
-    else if (cut.find("__") != std::string::npos)
-        error = kMsgLabelDoubleUnderline;
-    if (error) {
-        ShowMessage(services, error, MsgIcon::Error);
+// A box's sentence as part of a reason: "a label must ..." without its full stop.
+std::string AsClause(std::string_view sentence) {
+    std::string clause(sentence);
+    if (!clause.empty() && clause.back() == '.') clause.pop_back();
+    if (!clause.empty() && clause[0] >= 'A' && clause[0] <= 'Z') clause[0] = static_cast<char>(clause[0] - 'A' + 'a');
+    return clause;
+}
+
+}  // namespace
+
+bool ValidateLabel(const CSignalCatalog& catalog, const CPageServices& services, std::string& label) {
+    const CLabelOutcome o = JudgeLabel(catalog, label);
+    if (o.badFirst) ShowMessage(services, kMsgLabelCharacters, MsgIcon::Exclamation);
+    if (o.error) {
+        ShowMessage(services, o.error, MsgIcon::Error);
         return false;
     }
-    label = cut;
+    label = o.cut;
     return true;
+}
+
+CCellVerdict LabelRule(const CSignalCatalog& catalog, std::string_view typed) {
+    if (typed.empty()) return {};
+    const CLabelOutcome o = JudgeLabel(catalog, typed);
+    const std::string quoted = "\"" + std::string(typed) + "\"";
+    // The testbench names the process with the label as it stands.
+    const char* asStored = "the testbench writes it as it stands";
+    if (o.error) return {.reason = quoted + " is not a label: " + AsClause(o.error), .asStored = asStored};
+    if (o.cut == typed) return {.written = o.cut};
+    return {.written = o.cut,
+            .reason = quoted + " is cut to " + o.cut + ": " + AsClause(kMsgLabelCharacters),
+            .asStored = asStored};
 }
 
 bool IsLabelUsedElsewhere(const CPageTable& module, const std::string& label, PageId caller) {
@@ -165,6 +203,24 @@ void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address)
     address = std::move(text);
 }
 
+CCellVerdict ProgramAddressRule(const CSignalCatalog& module, std::string_view typed) {
+    CCellVerdict v{.written = std::string(typed)};
+    NormalizeProgramAddress(module, v.written);
+    const std::string_view trimmed = TrimBlanks(typed);
+    if (trimmed.empty() || IsCodeSymbol(module, typed)) return v;
+    const std::string quoted = "\"" + std::string(typed) + "\"";
+    const CDeviceData& d = module.device;
+    const uint32_t value = ReadHexAddress(trimmed);
+    if (trimmed.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        v.reason = quoted + " is neither a program symbol nor a hex address";
+    else if (value < d.programLow || value > d.programHigh)
+        v.reason = quoted + " is outside the program memory";
+    else if (trimmed.size() > d.programDigits && trimmed.find_first_not_of('0') < trimmed.size() - d.programDigits)
+        v.reason = quoted + " has more than the " + std::to_string(d.programDigits) + " hex digits of an address";
+    if (v.Tells()) v.asStored = "the testbench writes it as it stands";
+    return v;
+}
+
 void NormalizeRegisterEntry(const CSignalCatalog& module, std::string& entry, const CCombinedList& combined,
                             const CSignalList& registers) {
     if (IsSignalOfKind(entry, combined)) return;
@@ -200,6 +256,22 @@ bool RewritePortRegister(std::string& name, std::string& value) {
     name = std::move(field);
     value = std::move(binary);
     return true;
+}
+
+bool WritesPortField(const CSignalCatalog& module, std::string_view name) {
+    std::string field;
+    if (name.empty() || !PortRegisterField(name, field)) return false;
+    return LookupSignal(module, field) || !LookupSignal(module, name);
+}
+
+std::optional<CPortFieldValue> PortFieldValue(const CSignalCatalog& module, std::string_view name,
+                                              std::string_view value) {
+    if (!WritesPortField(module, name)) return std::nullopt;
+    std::string field(name), bits(TrimBlanks(value));
+    RewritePortRegister(field, bits);
+    const auto type = LookupSignal(module, field);
+    if (!type) return std::nullopt;
+    return CPortFieldValue{field, ValueLiteral(type->kind, type->width, bits)};
 }
 
 std::optional<CNarrowPortField> NarrowPortField(const CSignalCatalog& module, std::string_view name) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/finding.h"
 #include "core/name_list.h"
 #include "core/page.h"
 
@@ -34,6 +35,10 @@ struct CPageServices;
 // breaks shows its error. True: `label` becomes the cut label. False: an
 // error was shown and `label` is unchanged. At most two boxes are shown.
 bool ValidateLabel(const CSignalCatalog& catalog, const CPageServices& services, std::string& label);
+// The same rule without its boxes, for the check and the status line: the
+// cut label (empty when the label is refused), and why when the written
+// label is not the typed one. No reason for an empty label.
+CCellVerdict LabelRule(const CSignalCatalog& catalog, std::string_view typed);
 
 // True when a row of another label-bearing page holds `label`: the Clock,
 // Register injection and Register trace pages are asked in that order, each
@@ -69,6 +74,10 @@ bool MatchesDataSymbol(const CSignalCatalog& module, std::string_view name);
 // place in upper case and any other character as "0" ("1g" gives 0010). An
 // empty (or blank) text stays empty unless the range starts above 0.
 void NormalizeProgramAddress(const CSignalCatalog& module, std::string& address);
+// The same rule, with why when the written address is another than the typed
+// text names: neither a symbol nor hex digits, outside the program memory,
+// more digits than an address has.
+CCellVerdict ProgramAddressRule(const CSignalCatalog& module, std::string_view typed);
 
 // Brings a typed register entry of a register sheet into canonical form: an
 // item of the sheet's combined list stays; anything else is read as a hex
@@ -89,6 +98,21 @@ bool SfrNameOfAddress(const CSignalCatalog& module, std::string_view address, st
 // its hex value into the 16 binary digits of its low 16 bits. True when it
 // rewrote; any other name leaves both untouched.
 bool RewritePortRegister(std::string& name, std::string& value);
+// True when the testbench writes the whole port register `name` as its field:
+// the name is a port, latch or direction register's, and the host knows the
+// field, or knows neither it nor the register. A device that lists the
+// register alone (a "GPIO" in its registers and no "GPIO.GP" in its fields)
+// has its values written into the register itself.
+bool WritesPortField(const CSignalCatalog& module, std::string_view name);
+// The field and the literal the testbench writes for `value` of the whole
+// port register `name` where it writes the field ({"PORTC.RC",
+// "B\"00000101\""}); nothing where it writes no field.
+struct CPortFieldValue {
+    std::string field;
+    std::string literal;
+};
+std::optional<CPortFieldValue> PortFieldValue(const CSignalCatalog& module, std::string_view name,
+                                              std::string_view value);
 // The second half of that rewrite, for generators that rewrite a column's
 // name once (PortRegisterField, host/port_register.h) and each of its values:
 // the 16 binary digits of a value.

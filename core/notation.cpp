@@ -12,6 +12,7 @@
 
 #include "host/signal_walk.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -195,6 +196,35 @@ std::string WaitForStatement(uint32_t count, std::string_view unitWord) {
     return WaitForStatement(std::to_string(count), unitWord);
 }
 
+CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string_view fallback, bool asDecimal) {
+    CCellVerdict v;
+    v.written = std::string(typed);
+    NormalizeTimeField(v.written, unit, fallback);
+    if (v.written.empty()) v.written = fallback;
+    const std::string_view trimmed = TrimBlanks(typed);
+    if (trimmed.empty()) return v;
+    const std::string quoted = "\"" + std::string(typed) + "\"";
+    if (IsHmsUnit(unit)) {
+        std::string hms(trimmed);
+        if (!NormalizeHms(hms)) v.reason = quoted + " is not an h:m:s time";
+    } else if (trimmed.find_first_not_of("0123456789") != std::string_view::npos) {
+        v.reason = quoted + " is not a time in " + std::string(unit);
+    } else if (!asDecimal && std::to_string(ParseCount(trimmed)) != v.written) {
+        v.reason = quoted + " is more than the largest time, " + v.written;
+    }
+    std::string text(typed);
+    uint32_t count = 0;
+    if (IsHmsUnit(unit)) {
+        HmsToSeconds(text);  // an h:m:s time that is none counts for its leading digits
+        count = ParseCount(text);
+    } else {
+        if (asDecimal) NormalizeDecimal(text);
+        count = ParseCount(text);
+    }
+    v.asStored = "the testbench reads it as " + std::to_string(count);
+    return v;
+}
+
 std::optional<std::string> WaitForTime(std::string_view time, std::string_view unit) {
     uint32_t count = 0;
     if (!KdxTimeCount(time, unit, count)) return std::nullopt;
@@ -231,6 +261,35 @@ std::optional<CNotation> ColumnNotation(const CSignalCatalog& module, std::strin
 }
 
 bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, std::string& value) {
+    const std::string_view trimmed = TrimBlanks(value);
+    // Only a value worth reading asks the host about the signal.
+    if (trimmed.empty() || trimmed == "x" || trimmed == "X") return NormalizeValueOfType(std::nullopt, 0, value);
+    return NormalizeValueOfType(LookupSignal(module, name), module.device.dataWordWidth, value);
+}
+
+namespace {
+
+// The hex digits of a register's value: 2 for an 8-bit register on an 8-bit
+// device, 4 for a 16-bit one on a 16-bit device, else 1.
+unsigned HexDigitsOf(unsigned width, unsigned dataWordWidth) {
+    return dataWordWidth == 1 && width == 8 ? 2 : dataWordWidth == 2 && width == 16 ? 4 : 1;
+}
+
+// True when the value rule writes `text` as it stands: what most cells of a
+// table hold, told apart without the rule's rewriting.
+bool IsCanonicalValue(const CSignalType& type, unsigned dataWordWidth, std::string_view text) {
+    const auto all = [&](auto pred) { return std::all_of(text.begin(), text.end(), pred); };
+    if (IsBitKind(type.kind)) return text == "0" || text == "1";
+    if (type.kind == kSignalBitString)
+        return type.width <= kMaxBitStringWidth && text.size() == type.width &&
+               all([](char c) { return c == '0' || c == '1'; });
+    return text.size() == HexDigitsOf(type.width, dataWordWidth) &&
+           all([](char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); });
+}
+
+}  // namespace
+
+bool NormalizeValueOfType(const std::optional<CSignalType>& type, unsigned dataWordWidth, std::string& value) {
     const std::string trimmed(TrimBlanks(value));
     // Surrounding blanks are not canonical: the sheet must write the trimmed text back.
     const bool bare = trimmed.size() == value.size();
@@ -242,7 +301,6 @@ bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, s
         value.assign(1, 'X');
         return false;
     }
-    const auto type = LookupSignal(module, name);
     if (!type) return false;
 
     if (IsBitKind(type->kind)) {
@@ -268,11 +326,46 @@ bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, s
         value = std::move(bits);
         return false;
     }
-    const unsigned code = module.device.dataWordWidth;
-    const unsigned digits = code == 1 && type->width == 8 ? 2 : code == 2 && type->width == 16 ? 4 : 1;
     value = trimmed;
-    NormalizeHexDigits(value, digits);
+    NormalizeHexDigits(value, HexDigitsOf(type->width, dataWordWidth));
     return false;
+}
+
+CCellVerdict SignalValueRule(const CSignalCatalog& module, std::string_view name, std::string_view typed) {
+    const std::string_view trimmed = TrimBlanks(typed);
+    if (trimmed.empty() || trimmed == "x" || trimmed == "X") return ValueRuleOfType(std::nullopt, 0, typed);
+    return ValueRuleOfType(LookupSignal(module, name), module.device.dataWordWidth, typed);
+}
+
+CCellVerdict ValueRuleOfType(const std::optional<CSignalType>& type, unsigned dataWordWidth, std::string_view typed) {
+    if (type && IsCanonicalValue(*type, dataWordWidth, typed)) return {.written = std::string(typed)};
+    CCellVerdict v;
+    v.written = std::string(typed);
+    NormalizeValueOfType(type, dataWordWidth, v.written);
+    const std::string trimmed(TrimBlanks(typed));
+    if (trimmed.empty() || trimmed == "x" || trimmed == "X") return v;
+    if (!type) return v;
+    const std::string quoted = "\"" + std::string(typed) + "\"";
+    const bool binaryDigits = trimmed.find_first_not_of("01") == std::string::npos;
+    if (IsBitKind(type->kind)) {
+        if (!binaryDigits)
+            v.reason = quoted + " is not a binary value";
+        else if (trimmed.size() != 1)
+            v.reason = quoted + " is more than one binary digit";
+    } else if (type->kind == kSignalBitString) {
+        if (type->width <= kMaxBitStringWidth && !binaryDigits) v.reason = quoted + " is not a binary value";
+    } else {
+        const size_t digits = v.written.size();
+        if (trimmed.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            v.reason = quoted + " is not a hex value";
+        else if (trimmed.size() > digits && trimmed.find_first_not_of('0') < trimmed.size() - digits)
+            v.reason = quoted + " has more than the " + std::to_string(digits) + " hex digits the cell keeps";
+    }
+    if (v.Tells())
+        v.asStored = IsBitKind(type->kind) || type->kind == kSignalBitString
+                         ? "the testbench writes " + ValueLiteral(type->kind, type->width, trimmed)
+                         : "the testbench writes it as it stands";
+    return v;
 }
 
 void NormalizeHexDigits(std::string& value, unsigned digits) {
@@ -328,7 +421,7 @@ void AppendValueLiteral(std::string& out, unsigned kind, unsigned width, std::st
 
 std::string ValueLiteral(const CSignalCatalog& module, std::string& name, std::string& value) {
     value = std::string(TrimBlanks(value));
-    RewritePortRegister(name, value);
+    if (WritesPortField(module, name)) RewritePortRegister(name, value);
     return ValueLiteral(LookupSignal(module, name), IsCodeSymbol(module, name), value);
 }
 

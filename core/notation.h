@@ -16,6 +16,8 @@
 // Trimming, which every reader of this notation does first, is one of the
 // shared text operations.
 #include "core/kdx_text.h"
+// The rules below say what they did and why in a cell verdict.
+#include "core/finding.h"
 
 namespace pulsebook {
 
@@ -84,6 +86,16 @@ std::string WaitForStatement(uint32_t count, std::string_view unitWord);
 // "wait for 90 sec;"); nothing for an invalid colon time.
 std::optional<std::string> WaitForTime(std::string_view time, std::string_view unit);
 
+// The time rule of a time cell under `unit`, as NormalizeTimeField applies
+// it (an empty result becomes `fallback`), with why the written time means
+// something else than the typed one: a count that is no plain decimal
+// ("ten", "-5", "5ms"), one past the largest, an h:m:s time that is none.
+// asStored: the count a generator reads from the text: its leading digits
+// (KdxTimeCount), or, for a generator that reads `asDecimal`, the count
+// NormalizeDecimal makes of it (a count past the largest is then read as the
+// largest, as the cell writes it, and tells nothing).
+CCellVerdict TimeRule(std::string_view typed, std::string_view unit, std::string_view fallback, bool asDecimal = false);
+
 // ---- signals and values -------------------------------------------------
 
 inline constexpr unsigned kSignalPin = 7;          // a host pin: one bit
@@ -118,6 +130,17 @@ std::optional<CNotation> ColumnNotation(const CSignalCatalog& module, std::strin
 // device, else 1). True only when the value already was canonical. A signal
 // the host does not know leaves the value exactly as typed (false).
 bool NormalizeSignalValue(const CSignalCatalog& module, std::string_view name, std::string& value);
+// The value rule of NormalizeSignalValue, with why the written value means
+// something else than the typed one: not a binary value (or more than one
+// digit for a bit), not a hex value, more hex digits than the register's
+// cell keeps. asStored: the literal the testbench writes for the text as it
+// stands. A signal the host does not know keeps the value and tells nothing.
+CCellVerdict SignalValueRule(const CSignalCatalog& module, std::string_view name, std::string_view typed);
+// The same two once the host has answered for the signal (`type` as
+// LookupSignal gives it, `dataWordWidth` the device's), for a whole column
+// of values asked about once.
+bool NormalizeValueOfType(const std::optional<CSignalType>& type, unsigned dataWordWidth, std::string& value);
+CCellVerdict ValueRuleOfType(const std::optional<CSignalType>& type, unsigned dataWordWidth, std::string_view typed);
 
 // Rewrites a value into exactly `digits` upper-case hex digits, taken from
 // its right end (other characters give "0"); empty stays empty, a lone x
@@ -134,7 +157,8 @@ std::string ValueLiteral(unsigned kind, unsigned width, std::string_view value);
 // The same literal, appended to `out`.
 void AppendValueLiteral(std::string& out, unsigned kind, unsigned width, std::string_view value);
 // The Advanced sheet's form: trims the value, rewrites a whole port, latch or
-// direction register name and value into its field form (RewritePortRegister),
+// direction register name and value into its field form where the testbench
+// writes the field (WritesPortField, RewritePortRegister),
 // then gives the literal for the signal as the host knows it. A signal the
 // host does not know gives the value itself (a program symbol stays bare);
 // an empty register value counts as "0"; a register that shares its name

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/finding.h"
 #include "core/module.h"
 #include "core/page.h"
 #include "platform/ui/controls.h"
@@ -72,6 +73,11 @@ protected:
     std::shared_ptr<IStimCtrl> Controller() const { return stimCtrl_ ? stimCtrl_ : catalog_.stimCtrl; }
     MsgAnswer Message(std::string_view text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok) const {
         return ShowMessage(services_, text, icon, buttons);
+    }
+    // Tells the host's status line why a rule rewrote what the user typed
+    // into the cell `where` names ("RB0 row 3"); nothing when it only tidied it.
+    void TellRewrite(const std::string& where, const CCellVerdict& verdict) const {
+        if (verdict.Tells() && services_.ui) services_.ui->ShowStatus(RewriteNotice(where, verdict));
     }
 
     const CSignalCatalog& catalog_;

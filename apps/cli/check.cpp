@@ -13,6 +13,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "apps/cli/input.h"
+#include "apps/cli/notes.h"
 #include "component/workbook_check.h"
 #include "files/legacy_import.h"
 #include "files/workbook_file.h"
@@ -66,6 +67,7 @@ void PrintJson(const std::string& workbook, const std::vector<CFinding>& finding
             entry["column"] = f.column;
         else if (f.place != FindingPlace::Section)
             entry[FindingPlaceName(f.place)] = f.number;
+        if (f.place != FindingPlace::Column && !f.column.empty()) entry["column"] = f.column;
         entry["kind"] = f.kind;
         entry["message"] = f.message;
         list.push_back(entry);
@@ -142,5 +144,13 @@ private:
 }  // namespace
 
 std::unique_ptr<CCommand> CheckCommand() { return std::make_unique<CCheckCommand>(); }
+
+void PrintLeftOutRows(const CModule& module, std::initializer_list<PageId> pages, bool quiet, std::ostream& err) {
+    if (quiet) return;
+    for (const CFinding& f : LeftOutRows(module, pages)) {
+        const std::string where = f.Where();
+        err << "note: " << f.section << (where.empty() ? "" : " " + where) << ": " << OneLine(f.message) << "\n";
+    }
+}
 
 }  // namespace pulsebook::cli

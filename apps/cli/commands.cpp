@@ -2,6 +2,7 @@
 // does in the workbook dialog (generate, resave), the checks the dialog
 // leaves to its user, and what every command runs with.
 #include "apps/cli/commands.h"
+#include "apps/cli/notes.h"
 
 #include <iostream>
 
@@ -102,6 +103,7 @@ public:
         // the big texts back then, for less than giving them back one by one.
         LeaveMemoryToExit();
         if (!LoadInput(session, workbook_)) return kExitFailed;
+        PrintLeftOutRows(session.Component().Module(), kGeneratedPages, context.Options().quiet, context.Err());
         CWorkbookDlg& dialog = session.Component().Dialog();
         // The dialog's Apply is off while an attached KDX file runs in place of the workbook.
         if (const std::string& attached = session.Component().Module().workbook.attachedKdxPath;

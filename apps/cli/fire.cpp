@@ -6,6 +6,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "apps/cli/input.h"
+#include "apps/cli/notes.h"
 #include "files/workbook_file.h"
 #include "sheets/asynch/asynch_page.h"
 
@@ -43,6 +44,7 @@ int CFireCommand::Run(CCommandContext& context) {
     std::ostream& out = context.Out();
     CModule& module = session.Component().Module();
     if (!LoadInput(session, workbook_)) return kExitFailed;
+    PrintLeftOutRows(module, {PageId::Asynch}, context.Options().quiet, context.Err());
     auto* page = dynamic_cast<CAsynchPage*>(module.Page(PageId::Asynch));
     if (!page) {
         context.Err() << "pulsebook: this build has no Asynch sheet\n";

@@ -20,6 +20,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "apps/cli/input.h"
+#include "apps/cli/notes.h"
 #include "component/vcd_waveforms.h"
 #include "core/notation.h"
 #include "files/workbook_file.h"
@@ -416,6 +417,9 @@ int CRunCommand::Run(CCommandContext& context) {
     if (!LoadInput(session, workbook_)) return kExitFailed;
     CWorkbookDlg& dialog = session.Component().Dialog();
     const std::vector<CFire> fires = Fires();
+    // The Asynch rows count where the run fires some.
+    PrintLeftOutRows(module, kGeneratedPages, context.Options().quiet, context.Err());
+    if (!fires.empty()) PrintLeftOutRows(module, {PageId::Asynch}, context.Options().quiet, context.Err());
     if (ctrl->Attached() == CSimStimCtrl::Source::None) {
         // A workbook of Asynch rows alone runs only what is fired.
         if (dialog.HasSyncStimulus() || fires.empty()) {

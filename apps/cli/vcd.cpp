@@ -13,6 +13,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "apps/cli/input.h"
+#include "apps/cli/notes.h"
 #include "component/vcd_waveforms.h"
 #include "files/workbook_file.h"
 #include "platform/file_io.h"
@@ -108,6 +109,7 @@ int CVcdExportCommand::Run(CCommandContext& context) {
         return kExitUsage;
     CModule& module = session.Component().Module();
     if (!LoadInput(session, workbook_)) return kExitFailed;
+    PrintLeftOutRows(module, kGeneratedPages, context.Options().quiet, err);
     CStringWriter dump;
     std::string error;
     if (!ExportVcd(module,

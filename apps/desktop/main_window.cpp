@@ -52,6 +52,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     ui_ = std::make_unique<CQtUi>();
     ui_->fallbackParent = this;
     ui_->SetHelpFolder(Q(options.helpFolder));
+    // What a page tells in passing (a typed value it rewrote, and why) stays until the next word.
+    connect(ui_.get(), &CQtUi::statusShown, this, [this](const QString& text) { statusBar()->showMessage(text); });
     ui_->widgetOf = [this](const CDialogModel* model) -> QWidget* {
         return panel_ ? panel_->WidgetOf(model) : nullptr;
     };

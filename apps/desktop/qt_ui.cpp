@@ -185,6 +185,8 @@ void CQtUi::StopTimer(TimerId id) {
     timers_.erase(it);
 }
 
+void CQtUi::ShowStatus(const std::string& text) { Q_EMIT statusShown(QString::fromStdString(text)); }
+
 void CQtUi::ShowHelp(int topic) {
     if (!help_) help_ = new CHelpWindow(helpFolder_);
     help_->ShowTopic(topic);

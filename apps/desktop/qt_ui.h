@@ -52,6 +52,8 @@ public:
     TimerId StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(TimerId id) override;
     void ShowHelp(int topic) override;
+    // Raises statusShown: the window puts the text in its status bar.
+    void ShowStatus(const std::string& text) override;
     void RunModal(CDialogModel& dialog) override;
     LocalTime Now() override;
     int64_t TickCount() override;
@@ -59,6 +61,9 @@ public:
     // The Qt name filter of a request's filter: its description, with a
     // pattern of "*.*" (any file) written as "*" so files without a dot show.
     static QString NameFilter(const FileFilter& filter);
+
+Q_SIGNALS:
+    void statusShown(const QString& text);
 
 private:
     QWidget* OwnerWidget(const CDialogModel* owner) const;

@@ -46,6 +46,7 @@ void CHeadlessUi::ClearRecords() {
     boxes_.clear();
     fileDialogs_.clear();
     helpTopics_.clear();
+    statuses_.clear();
 }
 
 MsgAnswer CHeadlessUi::MessageBox(const CDialogModel* owner, const std::string& text, const std::string& title,

@@ -54,6 +54,7 @@ public:
     const std::vector<RecordedMessageBox>& Boxes() const { return boxes_; }
     const std::vector<RecordedFileDialog>& FileDialogs() const { return fileDialogs_; }
     const std::vector<int>& HelpTopics() const { return helpTopics_; }
+    const std::vector<std::string>& Statuses() const { return statuses_; }
     void ClearRecords();
 
     // Called for each box as it is shown (the command line prints them), each
@@ -88,6 +89,7 @@ public:
         helpTopics_.push_back(topic);
         if (onHelp) onHelp(topic);
     }
+    void ShowStatus(const std::string& text) override { statuses_.push_back(text); }
     void RunModal(CDialogModel& dialog) override;
     LocalTime Now() override;
     int64_t TickCount() override { return ticks_; }
@@ -108,6 +110,7 @@ private:
     std::vector<RecordedMessageBox> boxes_;
     std::vector<RecordedFileDialog> fileDialogs_;
     std::vector<int> helpTopics_;
+    std::vector<std::string> statuses_;
     std::string clipboard_;
     std::map<TimerId, Timer> timers_;
     TimerId nextTimer_ = 1;

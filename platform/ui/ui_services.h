@@ -79,6 +79,10 @@ public:
     virtual void StopTimer(TimerId id) = 0;
 
     virtual void ShowHelp(int topic) = 0;
+    // A passing word on what the component just did, for the window's status
+    // line (a typed value the page rewrote, and why). Nothing to answer; a
+    // window system without a status line may drop it.
+    virtual void ShowStatus(const std::string& text) { (void)text; }
 
     // Runs a modal dialog: returns when the user has closed it (the dialog model
     // records how). The desktop shows it; the headless services run a script.

@@ -37,7 +37,7 @@ bool IsDontCare(std::string_view value) { return value == "X" || value == "x"; }
 // them (a whole port register becomes its field).
 std::string Literal(std::string& name, std::string& value, const CAdvancedSignal& facts) {
     value = std::string(TrimBlanks(value));
-    RewritePortRegister(name, value);
+    if (facts.portField) RewritePortRegister(name, value);
     std::string literal = ValueLiteral(facts.type, facts.codeSymbol, value);
     // A register that shares its name with a code symbol is still a register:
     // its value is written as any register value is, not left out.

@@ -36,6 +36,9 @@ inline constexpr const char* kConditionPrefix = "COND";
 struct CAdvancedSignal {
     std::optional<CSignalType> type;
     bool codeSymbol = false;
+    // A whole port register is written as its field (WritesPortField); false:
+    // as the register itself, which the host knows without a field.
+    bool portField = true;
 };
 
 // One trigger row, columns 0 to 4; its signal values are a row of

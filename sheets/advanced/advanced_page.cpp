@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
+#include "sheets/advanced/advanced_rules.h"
 
 namespace pulsebook {
 
@@ -31,9 +32,6 @@ constexpr size_t kSnapshotGrain = 4096;
 constexpr CPageIdentity kIdentity{PageId::Advanced, IDD_ADVANCED, "Advanced Pin / Register",
                                   CAdvPinRegPage::kHelpTopic};
 
-constexpr const char* kTypeList = "Cont\tContinuous|1x\t One Time";
-constexpr const char* kConditionTypeList = "SFR\tSFR|Bit\tBitfield|Pin\tPin|Any\tAny Signal";
-constexpr const char* kComparisonList = "=|!=|<=|>=|<|>";
 constexpr const char* kRearmTitle = "Re-Arm Delay";
 constexpr const char* kWhenChangedTitle = "When Changed";
 constexpr const char* kWaitTitle = "Wait";
@@ -47,17 +45,6 @@ constexpr int kValueTipColumn = 4;  // of the condition grid's tip list
 using T = CAdvPinRegPage;
 
 bool IsAnyOrNone(const std::string& type) { return type.empty() || type == kAny; }
-
-// The type a typed text stands for, in the list's spelling; nothing for a
-// text that is no type.
-std::optional<std::pair<std::string, long>> CanonicalType(const std::string& text) {
-    static const std::pair<const char*, long> kTypes[] = {
-        {kSfr, T::kTypeSfr}, {kBit, T::kTypeBit}, {kPin, T::kTypePin}, {kAny, T::kTypeAny}};
-    const std::string want = AsciiLower(TrimBlanks(text));
-    for (const auto& [name, number] : kTypes)
-        if (AsciiLower(name) == want) return std::pair<std::string, long>{name, number};
-    return std::nullopt;
-}
 
 long TypeNumber(const std::string& type) {
     if (type == kSfr) return T::kTypeSfr;
@@ -346,10 +333,17 @@ void CAdvPinRegPage::NormalizeDelay(CGrid& grid, int row, int amountCol, int uni
         else if (unit.empty())
             unit = kDefaultUnit;
     }
-    NormalizeTimeField(amount, unit, kDelayFallback);
-    if (amount.empty()) amount = kDelayFallback;
+    const bool trigger = &grid == &sheet_.Grid();
+    const std::string where = (trigger ? " trigger " : " condition ") + std::to_string(row - kFirstDataRow + 1);
+    if (!unit.empty()) {
+        const CCellVerdict unitVerdict = AdvancedUnitRule(unit);
+        unit = unitVerdict.written;
+        TellRewrite((trigger ? "Re-Arm Unit" : "Wait Unit") + where, unitVerdict);
+    }
+    const CCellVerdict verdict = AdvancedDelayRule(amount, unit);
     grid.SetText(row, unitCol, unit);
-    grid.SetText(row, amountCol, amount);
+    grid.SetText(row, amountCol, verdict.written);
+    TellRewrite((trigger ? "Re-Arm Delay" : "Wait") + where, verdict);
 }
 
 // ---------------------------------------------------------------- triggers
@@ -376,20 +370,22 @@ void CAdvPinRegPage::AfterTriggerEdit(CGrid& grid, int row, int col) {
         case kTrigRearmUnit: NormalizeDelay(grid, row, kTrigRearm, kTrigRearmUnit, false); break;
         default:
             if (col >= kFirstSignalColumn && col < addCol_) {
-                std::string value = grid.Text(row, col);
-                if (value.empty()) break;
-                NormalizeSignalValue(catalog_, grid.Text(0, col), value);
-                grid.SetText(row, col, std::move(value));
+                const std::string typed = grid.Text(row, col);
+                if (typed.empty()) break;
+                const std::string signal = grid.Text(0, col);
+                const CCellVerdict verdict = SignalValueRule(catalog_, signal, typed);
+                grid.SetText(row, col, verdict.written);
+                TellRewrite(signal + " trigger " + std::to_string(row - kFirstDataRow + 1), verdict);
             }
             break;
     }
 }
 
 void CAdvPinRegPage::AfterTypeEdit(CGrid& grid, int row) {
-    // A typed type in another letter case is the list's own.
-    const std::string typed = AsciiLower(grid.Text(row, kTrigType));
-    for (const char* known : {kCont, kOnce})
-        if (typed == AsciiLower(known)) grid.SetText(row, kTrigType, known);
+    // A typed type in another letter case is the list's own; any other runs once, as the testbench runs it.
+    const CCellVerdict verdict = AdvancedTriggerTypeRule(grid.Text(row, kTrigType));
+    grid.SetText(row, kTrigType, verdict.written);
+    TellRewrite("Type trigger " + std::to_string(row - kFirstDataRow + 1), verdict);
     const std::string& type = grid.Text(row, kTrigType);
     if (type == kOnce || type.empty()) {
         grid.SetText(row, kTrigRearm, "");
@@ -465,8 +461,9 @@ void CAdvPinRegPage::AfterConditionEdit(CGrid& grid, int row, int col) {
         case kCondType: {
             // A typed type is read as the list spells it; anything else, or
             // nothing, is "Any". Committing the type a row has changes nothing.
-            const auto type = CanonicalType(grid.Text(row, kCondType));
-            const std::string typeText = type ? type->first : std::string(kAny);
+            const CCellVerdict verdict = AdvancedConditionTypeRule(grid.Text(row, kCondType));
+            TellRewrite("Type condition " + std::to_string(row - kFirstDataRow + 1), verdict);
+            const std::string typeText = verdict.written.empty() ? std::string(kAny) : verdict.written;
             if (typeText != grid.Text(row, kCondType) || grid.RowData(row) != TypeNumber(typeText))
                 ApplyConditionType(grid, row, typeText);
             NormalizeConditionValue(grid, row);
@@ -477,6 +474,12 @@ void CAdvPinRegPage::AfterConditionEdit(CGrid& grid, int row, int col) {
             NormalizeConditionValue(grid, row);
             break;
         case kCondValue: NormalizeConditionValue(grid, row); break;
+        case kCondComparison: {
+            const CCellVerdict verdict = AdvancedComparisonRule(grid.Text(row, kCondComparison));
+            grid.SetText(row, kCondComparison, verdict.written);
+            TellRewrite("Comparison condition " + std::to_string(row - kFirstDataRow + 1), verdict);
+            break;
+        }
         case kCondWait: NormalizeDelay(grid, row, kCondWait, kCondWaitUnit, true); break;
         case kCondWaitUnit: NormalizeDelay(grid, row, kCondWait, kCondWaitUnit, false); break;
         default: break;
@@ -505,12 +508,9 @@ void CAdvPinRegPage::ApplyConditionType(CGrid& grid, int row, const std::string&
 void CAdvPinRegPage::NormalizeConditionValue(CGrid& grid, int row) {
     if (IsAnyOrNone(grid.Text(row, kCondType))) return;
     const std::string& signal = grid.Text(row, kCondSignal);
-    std::string value = grid.Text(row, kCondValue);
-    if (signal == kProgramCounter)
-        NormalizeProgramAddress(catalog_, value);
-    else
-        NormalizeSignalValue(catalog_, signal, value);
-    grid.SetText(row, kCondValue, std::move(value));
+    const CCellVerdict verdict = AdvancedConditionValueRule(catalog_, signal, grid.Text(row, kCondValue));
+    grid.SetText(row, kCondValue, verdict.written);
+    TellRewrite("Value condition " + std::to_string(row - kFirstDataRow + 1), verdict);
 }
 
 std::string CAdvPinRegPage::ValueTipOfRow(int row) const {
@@ -599,10 +599,11 @@ void CAdvPinRegPage::ApplyPickedSignals(const std::vector<CSignalEntry>& signals
 // ---------------------------------------------------------------- generation
 
 CAdvancedSignal CAdvPinRegPage::ResolveSignal(std::string_view name) const {
-    // The host is asked about the name KDX writes: a whole port register's field.
+    // The host is asked about the name KDX writes: a whole port register's field, where it has one.
     std::string written(name), probe = "0";
-    RewritePortRegister(written, probe);
-    return {LookupSignal(catalog_, written), IsCodeSymbol(catalog_, written)};
+    const bool field = WritesPortField(catalog_, written);
+    if (field) RewritePortRegister(written, probe);
+    return {LookupSignal(catalog_, written), IsCodeSymbol(catalog_, written), field};
 }
 
 CAdvancedSnapshot CAdvPinRegPage::Snapshot(bool withSignalFacts) const {
@@ -713,6 +714,8 @@ std::vector<CFinding> CAdvPinRegPage::Findings() const {
         add(FindingPlace::Trigger, t + 1, finding_kind::kLoopWithoutTime,
             "a Cont trigger that waits for nothing (no test, no wait, a re-arm delay of 0): it runs for ever at one "
             "moment of simulated time");
+    std::vector<CFinding> cells = AdvancedCellFindings(catalog_, s);
+    findings.insert(findings.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     return findings;
 }
 

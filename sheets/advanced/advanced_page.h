@@ -146,7 +146,7 @@ private:
 
     // An edited delay (Re-Arm Delay or Wait) and its unit; `typed`: the amount
     // was typed (a ":" then selects h:m:s), else the unit was chosen.
-    static void NormalizeDelay(CGrid& grid, int row, int amountCol, int unitCol, bool typed);
+    void NormalizeDelay(CGrid& grid, int row, int amountCol, int unitCol, bool typed);
 
     // ---- condition names
     void AddConditionName(const std::string& name);

@@ -25,6 +25,7 @@
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
 #include "sheets/asynch/asynch_kdx.h"
+#include "sheets/asynch/asynch_rules.h"
 
 namespace pulsebook {
 
@@ -49,10 +50,6 @@ using PacketFilePtr = std::shared_ptr<CPacketFile>;
 std::string OpenFileError(const std::string& fileName) {
     std::string text = kErrOpenFile;
     return text.replace(text.find("%s"), 2, fileName);
-}
-
-bool IsDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -297,6 +294,7 @@ void CAsynchPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
             }
             if (grid.Text(row, kColUnits).empty()) grid.SetText(row, kColUnits, "cyc");
             if (col == kColWidth && grid.Text(row, kColWidth).empty()) grid.SetText(row, kColWidth, "1");
+            unitsBefore_ = grid.Text(row, kColUnits);
             break;
         case kColComment:
             if (pin.empty() || action.empty()) {
@@ -392,7 +390,13 @@ void CAsynchPage::AfterEdit(CGrid& grid, int row, int col) {
         SetPinStartRow(-1);
         PinChanged(row);
     }
-    if (col == kColWidth && !IsDigits(grid.Text(row, kColWidth))) grid.SetText(row, kColWidth, "0");
+    if (col == kColWidth || col == kColUnits) {
+        // A unit that is none keeps the one the row had; the cell holds the typed text by now.
+        const std::string typed = grid.Text(row, col);
+        const CCellVerdict verdict = col == kColWidth ? AsynchWidthRule(typed) : AsynchUnitsRule(typed, unitsBefore_);
+        if (verdict.written != typed) grid.SetText(row, col, verdict.written);
+        TellRewrite(std::string(grid.TextView(0, col)) + " row " + std::to_string(row), verdict);
+    }
     if (col == kColComment && grid.Text(row, kColAction) == kDirectMessage)
         SetRowKind(row, grid.Text(row, kColComment).empty() ? kAsynchNotReady : kAsynchDirectMessage);
     sheet_.EnsureRows(row, kRowGrowth);
@@ -532,6 +536,17 @@ std::vector<CFinding> CAsynchPage::Findings() const {
                 "the packet file \"" + grid.Text(row, kColComment) + "\" cannot be opened: the row cannot be fired");
         else if (RowKind(row) == kAsynchNotReady)
             add(r, finding_kind::kNotReady, "not ready: \"" + action + "\" is no action the row can fire");
+        if (!fault.valid || !IsPulse(action)) continue;
+        const std::pair<int, CCellVerdict> cells[] = {
+            {kColWidth, AsynchWidthRule(grid.Text(row, kColWidth))},
+            {kColUnits, AsynchUnitsRule(grid.Text(row, kColUnits), grid.Text(row, kColUnits))}};
+        for (const auto& [col, verdict] : cells)
+            if (auto f = CellRuleFinding({.section = section,
+                                          .place = FindingPlace::Row,
+                                          .number = static_cast<size_t>(r),
+                                          .column = std::string(grid.TextView(0, col))},
+                                         verdict))
+                findings.push_back(std::move(*f));
     }
     return findings;
 }

@@ -169,6 +169,7 @@ private:
     std::string firstAsynchPin_;
     StringSet messageRegisters_;
     int pressedRow_ = -1;
+    std::string unitsBefore_;  // the unit of the pulse row being edited, for a typed unit that is none
     // The row whose Pin / SFR cell holds the first asynchronous name only as the
     // start text of its editor, or -1: the row's rules wait for the commit.
     int pinStartRow_ = -1;

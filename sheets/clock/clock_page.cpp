@@ -17,6 +17,7 @@
 #include "host/signal_walk.h"
 #include "platform/parallel.h"
 #include "resources/strings.h"
+#include "sheets/clock/clock_rules.h"
 #include "sheets/clock/clock_section.h"
 
 namespace pulsebook {
@@ -319,9 +320,12 @@ void CClockPage::StartEdit(CGrid&, int, int col, bool& cancel) {
 void CClockPage::AfterEdit(CGrid& grid, int row, int col) {
     MarkDirty();
     sheet_.EnsureRows(row, kRowGrowth);
-    if (col == kColLowCycles || col == kColHighCycles) {
-        std::string count = grid.Text(row, col);
-        if (!count.empty() && !NormalizeDecimal(count)) grid.SetText(row, col, count);
+    const std::string where = std::string(grid.TextView(0, col)) + " row " + std::to_string(row - kFirstRow + 1);
+    if (col == kColLowCycles || col == kColHighCycles || col == kColInitial) {
+        const std::string_view typed = grid.TextView(row, col);
+        const CCellVerdict verdict = col == kColInitial ? ClockInitialRule(typed) : ClockCountRule(typed);
+        if (verdict.written != typed) grid.SetText(row, col, verdict.written);
+        TellRewrite(where, verdict);
     } else if (col == kColLabel) {
         CheckLabel(row);
     }
@@ -482,11 +486,21 @@ void CClockPage::WriteCycles(CConditionGroup& g) {
     if (showing_ || CheckedKind(g) != Kind::Cycle) return;
     const std::string count = g.cycles->Text().substr(0, kCountLimit);
     if (count.empty()) return;
-    if (!IsPlainDecimal(count)) {
-        WriteCondition(g, std::string("0") + kCycles);
-        return;
-    }
-    WriteCondition(g, count + kCycles + (g.cyclesFrom->CurSel() == 1 ? kRelative : ""));
+    // A count that is none starts or stops the clock at cycle 0, counted from nothing.
+    const bool relative = IsPlainDecimal(count) && g.cyclesFrom->CurSel() == 1;
+    const CCellVerdict verdict =
+        ClockConditionRule(count + kCycles + (relative ? kRelative : ""), g.which == Group::Begin);
+    // The box keeps what was typed, and each of its writes (the count left,
+    // how it counts chosen) writes it again: only a write that changes the
+    // cell is told.
+    const CGrid& grid = sheet_.Grid();
+    const bool changes =
+        groupRow_ >= kFirstRow && groupRow_ < grid.Rows() && grid.TextView(groupRow_, g.column) != verdict.written;
+    WriteCondition(g, verdict.written);
+    if (changes)
+        TellRewrite(std::string(g.which == Group::Begin ? "Begin" : "End") + " row " +
+                        std::to_string(groupRow_ - kFirstRow + 1),
+                    verdict);
 }
 
 void CClockPage::WritePin(CConditionGroup& g) {
@@ -497,12 +511,15 @@ void CClockPage::WritePin(CConditionGroup& g) {
 
 void CClockPage::WritePc(CConditionGroup& g) {
     if (showing_ || CheckedKind(g) != Kind::ProgramCounter) return;
-    std::string value = g.pc->Text();
+    const std::string value = g.pc->Text();
     // Nothing typed is no address: the cell keeps its condition.
     if (TrimBlanks(value).empty()) return;
-    NormalizeProgramAddress(catalog_, value);
-    g.pc->SetText(value);
-    WriteCondition(g, kPcPrefix + value);
+    const CCellVerdict verdict = ProgramAddressRule(catalog_, value);
+    g.pc->SetText(verdict.written);
+    WriteCondition(g, kPcPrefix + verdict.written);
+    TellRewrite(
+        std::string(g.which == Group::Begin ? "Begin" : "End") + " row " + std::to_string(groupRow_ - kFirstRow + 1),
+        verdict);
 }
 
 void CClockPage::WriteCondition(CConditionGroup& g, const std::string& text) {
@@ -584,6 +601,8 @@ std::vector<CFinding> CClockPage::Findings() const {
                                 .message = "Low Cycles and High Cycles are both 0: the clock toggles for ever at one "
                                            "moment of simulated time"});
     }
+    std::vector<CFinding> cells = ClockCellFindings(catalog_, s);
+    findings.insert(findings.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     return findings;
 }
 

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/kdx_text.h"
 #include "core/labels.h"
 #include "core/testbench.h"
 #include "files/workbook_file.h"
+#include "platform/text.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
 #include "sheets/injection/injection_section.h"
@@ -202,6 +204,17 @@ bool CRegInjectionPage::RowConflicts(int row) {
     return true;
 }
 
+CCellVerdict CRegInjectionPage::OwnCellRule(int row, int col, std::string_view text) const {
+    if (col != kColWrap || text.empty() || text == "Yes" || text == "No") return {.written = std::string(text)};
+    const bool message = Cell(row, kColTrigger) == kMessage;
+    if (AsciiLower(TrimBlanks(text)) == "yes" || AsciiLower(TrimBlanks(text)) == "no")
+        return {.written = AsciiLower(TrimBlanks(text)) == "yes" ? "Yes" : "No"};
+    return {.written = kWrapOn,
+            .reason = "\"" + std::string(text) + "\" is not Yes or No",
+            .asStored = message ? "the testbench reads the packet file again from its start"
+                                : "the testbench does not wrap the file"};
+}
+
 bool CRegInjectionPage::IsSharedVariable(std::string_view reg) const {
     return IsDataSymbol(catalog_, reg) && !IsOfKind(reg, kKindInjection);
 }
@@ -263,6 +276,8 @@ std::vector<CFinding> CRegInjectionPage::Findings() const {
                  .message = std::string(row.trigger == kMessage ? "the packet file \"" : "the data file \"") +
                             std::string(row.file) + "\" cannot be opened"});
     }
+    std::vector<CFinding> cells = CellFindings(section);
+    findings.insert(findings.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     return findings;
 }
 

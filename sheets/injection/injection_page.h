@@ -62,6 +62,8 @@ private:
     long TriggerCodeOf(std::string_view trigger) const override;
     bool RowConflicts(int row) override;
     bool IsSharedVariable(std::string_view reg) const override;
+    bool TakesMessages() const override { return true; }
+    CCellVerdict OwnCellRule(int row, int col, std::string_view text) const override;
 
     void SetFormatList(const char* list);
 

@@ -20,6 +20,7 @@
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
+#include "sheets/pinreg/pinreg_rules.h"
 #include "sheets/pinreg/pinreg_section.h"
 #include "sheets/signal_columns.h"
 
@@ -27,12 +28,10 @@ namespace pulsebook {
 
 namespace {
 
+using namespace pinreg_rules;
+
 constexpr const char* kCaption = "Pin / Register Actions";
-constexpr const char* kTimeTitle = "Time";
-constexpr const char* kUnitsTitle = "Time Units";
 constexpr const char* kDefaultUnit = "cyc";
-constexpr const char* kDefaultDelay = "1";
-constexpr const char* kTimeFallback = "0";
 
 // Static texts of the template.
 constexpr int kLabelAfter = 1101;
@@ -49,24 +48,6 @@ constexpr int kUnitColumnTwips = 1400;
 constexpr int kKeyC = 'C';
 constexpr int kKeyV = 'V';
 constexpr int kKeyX = 'X';
-
-// The units a unit cell accepts, as the unit list offers them.
-const std::vector<std::string>& UnitValues() {
-    static const std::vector<std::string> values = [] {
-        std::vector<std::string> v;
-        for (const CListItem& item : ParseListString(kUnitListWithHms)) v.push_back(item.value);
-        return v;
-    }();
-    return values;
-}
-
-// The unit list's own spelling of a typed unit; nothing for a unit it lacks.
-std::optional<std::string> CanonicalUnit(const std::string& typed) {
-    const std::string want = AsciiLower(TrimBlanks(typed));
-    for (const std::string& unit : UnitValues())
-        if (AsciiLower(unit) == want) return unit;
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -225,15 +206,20 @@ void CPinRegActionsPage::AfterEdit(CGrid& grid, int row, int col) {
 void CPinRegActionsPage::AfterMainEdit(int row, int col) {
     EnsureRows(row);
     CGrid& grid = sheet_.Grid();
+    // What the user sees as the row: the data rows count from 1.
+    const std::string where = " row " + std::to_string(row - kFirstDataRow + 1);
     if (row >= kNotationRow && col >= 1 && col < addCol_) {
-        std::string value(grid.TextView(row, col));
-        if (!value.empty() && !NormalizeSignalValue(catalog_, grid.TextView(kTitleRow, col), value))
-            grid.SetText(row, col, std::move(value));
+        const std::string_view typed = grid.TextView(row, col);
+        if (!typed.empty()) {
+            const std::string signal(grid.TextView(kTitleRow, col));
+            CCellVerdict verdict = PinRegValueRule(catalog_, signal, typed);
+            if (verdict.written != typed) grid.SetText(row, col, verdict.written);
+            TellRewrite(signal + where, verdict);
+        }
     } else if (col == kTimeCol) {
-        std::string time(grid.TextView(row, col));
-        NormalizeTimeField(time, unit_, kTimeFallback);
-        if (time.empty()) time = kTimeFallback;
-        grid.SetText(row, col, std::move(time));
+        CCellVerdict verdict = PinRegTimeRule(grid.TextView(row, col), unit_);
+        grid.SetText(row, col, verdict.written);
+        TellRewrite(kTimeTitle + where, verdict);
     }
     MarkDirty();
     RefreshRestartList();
@@ -248,13 +234,11 @@ void CPinRegActionsPage::AfterUnitEdit() {
     // A typed unit must be one the list offers: anything else would reach the
     // KDX text as a unit word the simulator does not know.
     CGrid& strip = units_.Grid();
-    const auto unit = CanonicalUnit(strip.Text(0, kUnitCol));
-    if (!unit) {
-        strip.SetText(0, kUnitCol, unit_);
-        return;
-    }
-    strip.SetText(0, kUnitCol, *unit);
-    if (*unit != unit_) ChangeUnit(*unit);
+    const CCellVerdict verdict = PinRegUnitRule(strip.TextView(0, kUnitCol), unit_);
+    strip.SetText(0, kUnitCol, verdict.written);
+    TellRewrite(kUnitsTitle, verdict);
+    if (verdict.Tells()) return;
+    if (verdict.written != unit_) ChangeUnit(verdict.written);
     MarkDirty();
 }
 
@@ -279,11 +263,9 @@ void CPinRegActionsPage::ChangeUnit(const std::string& unit) {
 }
 
 void CPinRegActionsPage::NormalizeDelayField() {
-    std::string delay = delay_.Text();
-    NormalizeTimeField(delay, unit_, kDefaultDelay);
-    // A delay of nothing or zero would not delay at all.
-    if (delay.empty() || delay == "0") delay = kDefaultDelay;
-    delay_.SetText(delay);
+    const CCellVerdict verdict = PinRegDelayRule(delay_.Text(), unit_);
+    delay_.SetText(verdict.written);
+    TellRewrite(kDelayTitle, verdict);
 }
 
 bool CPinRegActionsPage::DeleteCurrentRow() {
@@ -427,9 +409,9 @@ std::vector<CPinRegSignal> CPinRegActionsPage::SignalFacts() const {
     for (int c = 1; c < addCol_; ++c) {
         CPinRegSignal fact;
         fact.name = grid.TextView(kTitleRow, c);
-        // The host knows a whole port register by its field.
+        // The host knows a whole port register by its field, where it has one.
         std::string name(fact.name), probe = "0";
-        fact.portRegister = RewritePortRegister(name, probe);
+        fact.portRegister = WritesPortField(catalog_, name) && RewritePortRegister(name, probe);
         fact.type = LookupSignal(catalog_, name);
         facts.push_back(fact);
     }
@@ -486,6 +468,8 @@ std::vector<CFinding> CPinRegActionsPage::Findings() const {
                                 .kind = finding_kind::kNotReady,
                                 .message = "not ready: no time; the testbench leaves the row out"});
     }
+    std::vector<CFinding> cells = PinRegCellFindings(catalog_, table);
+    findings.insert(findings.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     if (PinRegLoopTime(table) == 0u)
         findings.push_back({.section = section,
                             .kind = finding_kind::kLoopWithoutTime,

@@ -10,6 +10,7 @@
 
 #include "core/labels.h"
 #include "core/notation.h"
+#include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "resources/strings.h"
 #include "sheet/sheet_texts.h"
@@ -187,6 +188,98 @@ CRegisterFacts CRegisterPage::ResolveFacts(std::string_view reg, std::string_vie
     return facts;
 }
 
+// ---------------------------------------------------------------- cell rules
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+CCellVerdict CRegisterPage::CellRule(int row, int col, std::string_view text) const {
+    const std::string_view reg = Cell(row, kColRegister);
+    const std::string_view trigger = Cell(row, kColTrigger);
+    CCellVerdict v{.written = std::string(text)};
+    if (col == kColLabel) {
+        if (text == kOptionalHint) return v;
+        return LabelRule(catalog_, text);
+    }
+    if (col == kColRegister) {
+        // The separator of the list is the grid's to replace with the item after it.
+        if (text == kSeparatorItem) return v;
+        if (text.empty()) return {.written = PageRegisters().First()};
+        NormalizeRegisterEntry(catalog_, v.written, catalog_.*traits_.combined, PageRegisters());
+        // A variable the program declares by the end of its name is one the testbench reads as such.
+        if (IsSignalOfKind(text, catalog_.*traits_.combined) || MatchesVariable(text) ||
+            TrimBlanks(text).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos)
+            return v;
+        v.reason = Quoted(text) + " is neither a register nor a variable of the program nor a data address";
+        v.asStored = "the testbench writes it as it stands";
+        return v;
+    }
+    if (col == kColTrigger) {
+        if (text == kDemand || text == kPcTrigger || (text == kMessage && TakesMessages())) return v;
+        const long code = TriggerCode(row);
+        v.written = code == kCodeDemand ? kDemand : code == kCodeMessage && TakesMessages() ? kMessage : kPcTrigger;
+        v.reason = Quoted(text) + " is not a trigger";
+        v.asStored = "the testbench writes an access call for it";
+        return v;
+    }
+    if (col == kColPcValue) {
+        if (trigger != kPcTrigger) return v;
+        return ProgramAddressRule(catalog_, text);
+    }
+    if (col == kColWidth) {
+        // The width of one of the page's registers is the register's own: never typed.
+        if (IsSignalOfKind(reg, PageRegisters())) return v;
+        NormalizeDecimal(v.written);
+        if (v.written == "0") v.written = catalog_.device.defaultWidthText;
+        if (TrimBlanks(text).find_first_not_of("0123456789") != std::string_view::npos) {
+            v.reason = Quoted(text) + " is not a width";
+            v.asStored = "the testbench writes it as it stands";
+        }
+        return v;
+    }
+    if (col == traits_.formatCol) {
+        // A message row's format is the page's own choice, "Pkt".
+        if (text.empty() || (TakesMessages() && trigger == kMessage)) return v;
+        // The formats of a row that reads or writes values, as the Format list offers them.
+        for (const CListItem& format : ParseListString(kFormatList)) {
+            if (text == format.value) return v;
+            if (AsciiLower(TrimBlanks(text)) == AsciiLower(format.value)) return {.written = format.value};
+        }
+        v.written = kHexFormat;
+        v.reason = Quoted(text) + " is not a format";
+        v.asStored = "the testbench reads the file as ASCII Decimal";
+        return v;
+    }
+    return OwnCellRule(row, col, text);
+}
+
+std::vector<CFinding> CRegisterPage::CellFindings(const std::string& section) const {
+    std::vector<CFinding> findings;
+    if (!sheet_.HasGrid()) return findings;
+    const CGrid& grid = Grid();
+    const int last = LastUsedRow();
+    for (int r = kFirstDataRow; r <= last; ++r) {
+        // A row without a file is left out whole (its own finding).
+        if (Cell(r, kColFile) == kBrowseForFilename) continue;
+        for (int c = 0; c < grid.Cols(); ++c) {
+            const std::string_view text = Cell(r, c);
+            if (text.empty()) continue;
+            const CCellVerdict verdict = CellRule(r, c, text);
+            if (!verdict.Tells()) continue;
+            if (auto f = CellRuleFinding({.section = section,
+                                          .place = FindingPlace::Row,
+                                          .number = static_cast<size_t>(r - kFirstDataRow + 1),
+                                          .column = std::string(grid.TextView(0, c))},
+                                         verdict))
+                findings.push_back(std::move(*f));
+        }
+    }
+    return findings;
+}
+
 // ---------------------------------------------------------------- grid events
 
 void CRegisterPage::BeforeEdit(CGrid& grid, int row, int col, bool& cancel) {
@@ -223,16 +316,14 @@ void CRegisterPage::AfterEdit(CGrid& grid, int row, int col) {
     switch (col) {
         case kColLabel: AfterLabelEdit(row); return;
         case kColRegister: AfterRegisterEdit(row); return;
-        case kColTrigger: TriggerChosen(row); return;
-        case kColPcValue: {
-            std::string pc(Cell(row, kColPcValue));
-            NormalizeProgramAddress(catalog_, pc);
-            grid.SetText(row, kColPcValue, std::move(pc));
-            return;
-        }
-        case kColWidth: AfterWidthEdit(row); return;
-        default: return;
+        default: break;
     }
+    // The rules that rewrite a typed text, and say why where that changes what it means.
+    const std::string_view typed = Cell(row, col);
+    const CCellVerdict verdict = CellRule(row, col, typed);
+    if (verdict.written != typed) grid.SetText(row, col, verdict.written);
+    TellRewrite(std::string(grid.TextView(0, col)) + " row " + std::to_string(row - kFirstDataRow + 1), verdict);
+    if (col == kColTrigger) TriggerChosen(row);
 }
 
 void CRegisterPage::AfterLabelEdit(int row) {
@@ -252,19 +343,12 @@ void CRegisterPage::AfterRegisterEdit(int row) {
     std::string reg(Cell(row, kColRegister));
     if (reg == kSeparatorItem)
         if (std::string next = ItemAfterSeparator(); !next.empty()) reg = std::move(next);
-    if (reg.empty())
-        reg = PageRegisters().First();
-    else
-        NormalizeRegisterEntry(catalog_, reg, catalog_.*traits_.combined, PageRegisters());
+    const CCellVerdict verdict = CellRule(row, kColRegister, reg);
+    reg = verdict.written;
     Grid().SetText(row, kColRegister, reg);
+    TellRewrite(std::string(Grid().TextView(0, kColRegister)) + " row " + std::to_string(row - kFirstDataRow + 1),
+                verdict);
     CorrectTrigger(row, reg, std::string(Cell(row, kColTrigger)));
-}
-
-void CRegisterPage::AfterWidthEdit(int row) {
-    std::string width(Cell(row, kColWidth));
-    NormalizeDecimal(width);
-    if (width == "0") width = catalog_.device.defaultWidthText;
-    Grid().SetText(row, kColWidth, std::move(width));
 }
 
 void CRegisterPage::TriggerChosen(int row) {

@@ -79,6 +79,17 @@ public:
     // data symbols, the separator and the data symbols.
     std::string RegisterList() const;
 
+    // ---- the cell rules, shared by the editing and the check
+    // What the page's rule for column `col` makes of `text` in row `row`
+    // (whose other cells are read as they stand): the label, the trigger,
+    // the PC value of a "PC = " row, the width of a register that is none of
+    // the page's own, the format, and each page's own columns. A column
+    // without a rule keeps the text.
+    CCellVerdict CellRule(int row, int col, std::string_view text) const;
+    // The findings of every cell of the used rows with a file whose rule
+    // tells something, at the row and the column's title.
+    std::vector<CFinding> CellFindings(const std::string& section) const;
+
 protected:
     CRegisterPage(const CPageIdentity& identity, const CRegisterPageTraits& traits, const CSignalCatalog& catalog,
                   const CPageServices& services, const CPageTable& pages);
@@ -101,6 +112,12 @@ protected:
     virtual bool RowConflicts(int /*row*/) { return false; }
     // True when a used row's register is a variable the configuration declares.
     virtual bool IsSharedVariable(std::string_view reg) const = 0;
+    // True when the page's rows may be triggered by a message.
+    virtual bool TakesMessages() const { return false; }
+    // The rule of a cell of the page's own columns; none keeps the text.
+    virtual CCellVerdict OwnCellRule(int /*row*/, int /*col*/, std::string_view text) const {
+        return {.written = std::string(text)};
+    }
 
     // ---- for the pages
     CGrid& Grid() { return sheet_.Grid(); }
@@ -133,7 +150,6 @@ private:
 
     void AfterLabelEdit(int row);
     void AfterRegisterEdit(int row);
-    void AfterWidthEdit(int row);
     void TriggerChosen(int row);
     void BrowseFile(int row);
     // The item after the separator in the Reg / Var list, or nothing.

@@ -116,6 +116,8 @@ std::vector<CFinding> CRegTracePage::Findings() const {
                                 .number = r + 1,
                                 .kind = finding_kind::kNotReady,
                                 .message = "not ready: no file is chosen; the testbench leaves the row out"});
+    std::vector<CFinding> cells = CellFindings(section);
+    findings.insert(findings.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     return findings;
 }
 

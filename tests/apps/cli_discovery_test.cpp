@@ -350,17 +350,23 @@ TEST(CliCheck, ClockNamesAreTheOnesTheTestbenchGives) {
         return dir.File(name);
     };
     const std::string firstClock = "## CLOCK\r\nheartbeat\r\n", optionalClock = "## CLOCK\r\n(optional)\r\n";
+    // The Label cell would have refused the placeholder as a label, which the testbench writes as it stands.
+    const std::string noLabel =
+        "\"(optional)\" is not a label: a label must start with an alphabetic character; the testbench writes it as "
+        "it stands";
     struct {
         std::string workbook;
         std::vector<std::string> findings;
         std::string twice;  // the name of two processes in the testbench
     } cases[] = {
         {variant("both.sbs", {{firstClock, optionalClock}, {"--\r\n\r\nRC3\r\n", "--\r\n(optional)\r\nRC3\r\n"}}),
-         {"CLOCK row 2: the label (optional) is also the label of CLOCK row 1: two processes of one name"},
+         {"CLOCK row 1 column Label: " + noLabel, "CLOCK row 2 column Label: " + noLabel,
+          "CLOCK row 2: the label (optional) is also the label of CLOCK row 1: two processes of one name"},
          "(optional)"},
         {variant("numbered.sbs",
                  {{firstClock, optionalClock}, {"## STIMULUSFILE\r\nadc_feed\r\n", "## STIMULUSFILE\r\nclk_1\r\n"}}),
-         {"STIMULUSFILE row 1: the label clk_1 is also the name the testbench gives the unnamed clock of CLOCK row 2: "
+         {"CLOCK row 1 column Label: " + noLabel,
+          "STIMULUSFILE row 1: the label clk_1 is also the name the testbench gives the unnamed clock of CLOCK row 2: "
           "two processes of one name"},
          "clk_1"},
     };

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@ private Q_SLOTS:
 
     void startsOnTheDemoDeviceWithTheExistingTabs();
     void typingIntoAPinRegisterCellIsNormalisedOnScreen();
+    void aRewrittenTypedValueSaysWhyInTheStatusBar();
     void aSignalPickedInThePickerBecomesAColumn();
     void thePickersF1AsksForItsHelpAndEscapeCancels();
     void applyShowsTheTestbenchInTheSimulatorDock();
@@ -196,6 +198,23 @@ void CDesktopTest::typingIntoAPinRegisterCellIsNormalisedOnScreen() {
     QTest::keyClick(grid, Qt::Key_Tab);  // commits and moves on
     QCOMPARE(Shown(grid, empty, 0), QString("7"));
     QCOMPARE(g.CurrentCol(), 1);
+}
+
+void CDesktopTest::aRewrittenTypedValueSaysWhyInTheStatusBar() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    QVERIFY(grid && grid->isVisible());
+    CGrid& g = grid->Grid();
+    const int rb0 = g.FindColumnKey("RB0");
+    const int row = g.FindRow("120", 0);
+    QVERIFY(rb0 > 0 && row >= 2);
+    ClickCell(grid, row, rb0);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClicks(grid, "2");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(Shown(grid, row, rb0), QString("0"));
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             QString("RB0 row %1: \"2\" is not a binary value; 0 was written").arg(row - 1));
 }
 
 void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {

@@ -754,6 +754,28 @@ TEST(AdvancedPage, DeleteRowActsOnTheGridUsedLastWhileEnabled) {
     EXPECT_EQ(f.ConditionRow(1)[0], "COND3");
 }
 
+// A typed trigger type, re-arm delay, value, comparison or wait that the
+// page rewrites tells the status line why; one it only tidies tells nothing.
+TEST(AdvancedPage, ARewrittenCellTellsTheStatusLineWhy) {
+    CAdvancedFixture f;
+    f.PickSignals({"RA0"});
+    f.Condition(1, "Pin", "", "1", "10", "us");
+    f.Trigger(1, "COND1", "Cont", "5", {"1"});
+    f.ui.ClearRecords();
+    f.Type(f.Triggers(), 1, P::kTrigRearm, "ten");
+    f.Type(f.Triggers(), 1, P::kFirstSignalColumn, "7");
+    f.Type(f.Conditions(), 1, P::kCondComparison, "~");
+    f.Type(f.Conditions(), 1, P::kCondWait, "007");
+    f.Type(f.Triggers(), 1, P::kTrigType, "sometimes");
+    EXPECT_EQ(f.Triggers().Text(1, P::kTrigType), "1x");
+    EXPECT_EQ(f.ui.Statuses(), (std::vector<std::string>{
+                                   "Re-Arm Delay trigger 1: \"ten\" is not a time in cyc; 0 was written",
+                                   "RA0 trigger 1: \"7\" is not a binary value; 0 was written",
+                                   "Comparison condition 1: \"~\" is not a comparison; = was written",
+                                   "Type trigger 1: \"sometimes\" is not Cont or 1x; 1x was written",
+                               }));
+}
+
 // ---- the check
 
 // An Advanced section: the signal columns, the triggers (each "1" enabled or

@@ -903,5 +903,22 @@ TEST(AsynchFindings, RowsThatCannotBeFiredAndWhy) {
     }
 }
 
+// A typed pulse width or unit that the page rewrites tells the status line why.
+TEST(AsynchPage, ARewrittenCellTellsTheStatusLineWhy) {
+    CAsynchFixture f;
+    f.Fill(1, "RA0", kPulseLow, "5", "us");
+    f.ui.ClearRecords();
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColWidth, "5x"));
+    EXPECT_EQ(f.Text(1, P::kColWidth), "0");
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColUnits, "fortnights"));
+    EXPECT_EQ(f.Text(1, P::kColUnits), "us");
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColUnits, "MS"));
+    EXPECT_EQ(f.Text(1, P::kColUnits), "ms");
+    EXPECT_EQ(f.ui.Statuses(), (std::vector<std::string>{
+                                   "Width row 1: \"5x\" is not a width; 0 was written",
+                                   "Units row 1: \"fortnights\" is not a time unit; us was written",
+                               }));
+}
+
 }  // namespace
 }  // namespace pulsebook

@@ -372,5 +372,40 @@ TEST(ClockRows, ADisabledPageKeepsItsControlsAsTheyWereLeft) {
     EXPECT_TRUE(f.Grid().IsEnabled());
 }
 
+// A typed Initial level or cycle count that the page rewrites tells the
+// status line why; one it only tidies tells nothing.
+// The groups write a condition through the same rules: a count or an
+// address that is none is written as the rule writes it, and said so.
+TEST(ClockEdit, AConditionTheGroupRewritesTellsTheStatusLineWhy) {
+    CClockFixture f;
+    f.Fill(1, "RB0", "Low", "2", "3");
+    f.ui.ClearRecords();
+    f.SetCycles(1, P::kColBegin, "ten", true);
+    EXPECT_EQ(f.Grid().Text(1, P::kColBegin), "0 cyc");
+    f.TypePc(1, P::kColEnd, "zz");
+    EXPECT_EQ(f.ui.Statuses(), (std::vector<std::string>{
+                                   "Begin row 1: \"ten cyc\" is not a count of cycles; 0 cyc was written",
+                                   "End row 1: \"zz\" is neither a program symbol nor a hex address; 0000 was written",
+                               }));
+}
+
+TEST(ClockEdit, ARewrittenCellTellsTheStatusLineWhy) {
+    CClockFixture f;
+    f.Fill(1, "RB0", "Low", "2", "3");
+    f.ui.ClearRecords();
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColInitial, "high"));
+    EXPECT_EQ(f.Grid().Text(1, P::kColInitial), "High");
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColInitial, "Medium"));
+    EXPECT_EQ(f.Grid().Text(1, P::kColInitial), "Low");
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColLowCycles, "ten"));
+    EXPECT_EQ(f.Grid().Text(1, P::kColLowCycles), "0");
+    EXPECT_TRUE(f.Grid().UserEdit(1, P::kColHighCycles, "007"));
+    EXPECT_EQ(f.Grid().Text(1, P::kColHighCycles), "7");
+    EXPECT_EQ(f.ui.Statuses(), (std::vector<std::string>{
+                                   "Initial row 1: \"Medium\" is not Low or High; Low was written",
+                                   "Low Cycles row 1: \"ten\" is not a count of cycles; 0 was written",
+                               }));
+}
+
 }  // namespace
 }  // namespace pulsebook

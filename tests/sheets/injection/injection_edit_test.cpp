@@ -638,5 +638,27 @@ TEST(InjectionFindings, ProcessNamesAreTheLabelsOfRowsWithAFile) {
     EXPECT_EQ(f.ProcessNames(), std::vector<std::string>{"STIMULUSFILE row 1 feed"});
 }
 
+// A typed PC value, width, format or wrap that the page rewrites tells the
+// status line why.
+TEST(InjectionSheet, ARewrittenCellTellsTheStatusLineWhy) {
+    CInjectionFixture f;
+    const int row = f.AddRow("count", "PC = ", "a.txt", "main");
+    f.ui.ClearRecords();
+    CGrid& g = f.Grid();
+    EXPECT_TRUE(g.UserEdit(row, P::kColPcValue, "zz"));
+    EXPECT_TRUE(g.UserEdit(row, P::kColWidth, "eight"));
+    EXPECT_TRUE(g.UserEdit(row, P::kColFormat, "Octal"));
+    EXPECT_TRUE(g.UserEdit(row, P::kColWrap, "Maybe"));
+    EXPECT_TRUE(g.UserEdit(row, P::kColFormat, "dec"));
+    EXPECT_EQ(f.Text(row, P::kColFormat), "Dec");
+    EXPECT_EQ(f.ui.Statuses(),
+              (std::vector<std::string>{
+                  "PC Value row 1: \"zz\" is neither a program symbol nor a hex address; 0000 was written",
+                  "Width row 1: \"eight\" is not a width; 1 was written",
+                  "Format row 1: \"Octal\" is not a format; Hex was written",
+                  "Wrap row 1: \"Maybe\" is not Yes or No; Yes was written",
+              }));
+}
+
 }  // namespace
 }  // namespace pulsebook

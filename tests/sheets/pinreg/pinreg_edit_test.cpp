@@ -60,6 +60,41 @@ TEST(PinRegEdit, TypedCellsAreNormalisedForTheirColumn) {
     }
 }
 
+// A rewrite that changes what the typed text means tells the host why and
+// what was written; one that only tidies the text tells nothing.
+TEST(PinRegEdit, ARewrittenValueTellsTheStatusLineWhy) {
+    struct Case {
+        int col;  // as above
+        std::string typed, stored, status;
+    } cases[] = {
+        {1, "2", "0", "RA0 row 3: \"2\" is not a binary value; 0 was written"},
+        {1, "1010", "0", "RA0 row 3: \"1010\" is more than one binary digit; 0 was written"},
+        {1, " 1 ", "1", ""},
+        {2, "zz", "00", "TMR0 row 3: \"zz\" is not a hex value; 00 was written"},
+        {2, "1234", "34", "TMR0 row 3: \"1234\" has more than the 2 hex digits the cell keeps; 34 was written"},
+        {2, "003f", "3F", ""},
+        {3, "10a1", "001", "ADCON0.CHS row 3: \"10a1\" is not a binary value; 001 was written"},
+        {3, "1", "001", ""},
+        {0, "abc", "0", "Time row 3: \"abc\" is not a time in cyc; 0 was written"},
+        {0, " 12x", "12", "Time row 3: \" 12x\" is not a time in cyc; 12 was written"},
+        {0, "007", "7", ""},
+        {4, "anything", "anything", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.col) + " typed '" + c.typed + "'");
+        CPinRegFixture f;
+        ASSERT_TRUE(f.Load(
+            test::Lines({"## PINREGACTIONS", "cyc", "No Repeat", "RA0", "TMR0", "ADCON0.CHS", "NOSUCH", "--", "&"}),
+            "v2.00.01"));
+        EXPECT_TRUE(f.Grid().UserEdit(4, c.col, c.typed));
+        EXPECT_EQ(f.Grid().Text(4, c.col), c.stored);
+        EXPECT_EQ(f.ui.Statuses(), c.status.empty() ? V{} : V{c.status});
+    }
+    CPinRegFixture f;
+    ASSERT_TRUE(f.Units().UserEdit(0, 1, "fortnights"));
+    EXPECT_EQ(f.ui.Statuses(), V{"Time Units: \"fortnights\" is not a time unit; cyc was written"});
+}
+
 TEST(PinRegEdit, EditingStartsFromZeroAndTheAddSignalsColumnTakesNoEdit) {
     CPinRegFixture f;
     f.PickSignals({"RA0"});

@@ -238,5 +238,54 @@ TEST(PinRegFindings, ColumnsTheHostLacksRowsWithoutATimeAndALoopThatNeverAdvance
     }
 }
 
+// A count past the largest: the time is read for its digits (up to the
+// 32-bit range) and the cell would write the largest signed count, so they
+// differ; the repeat delay is read as the cell writes it.
+TEST(PinRegFindings, ACountPastTheLargestIsAFindingWhereTheTestbenchReadsItOtherwise) {
+    const std::string huge = "99999999999999999999";
+    CPinRegFixture f;
+    ASSERT_TRUE(f.Load(Lines({"## PINREGACTIONS", "cyc", huge, "0", "RA0", "--", huge, "1", "--", "&"}), "v2.00.01"));
+    EXPECT_EQ(f.Findings(), (std::vector<std::string>{"PINREGACTIONS row 1 column Time cell-rule: \"" + huge +
+                                                      "\" is more than the largest time, 2147483647; the testbench "
+                                                      "reads it as 4294967295"}));
+}
+
+// A whole port register is written as its field where the device lists
+// one; a device that lists the register alone takes the register itself, and
+// only a device that lists neither has no such signal.
+TEST(PinRegFindings, APortRegisterWithoutItsFieldIsWrittenAsTheRegister) {
+    struct {
+        const char* what;
+        bool reg, field;
+        const char* line;  // the value's line in the process; empty: none
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"the register and its field", true, true, "        GPIO.GP <= B\"00000101\";", {}},
+        {"the register alone", true, false, "        GPIO <= 16#05#;", {}},
+        {"the field alone", false, true, "        GPIO.GP <= B\"00000101\";", {}},
+        {"neither",
+         false,
+         false,
+         "",
+         {"PINREGACTIONS column GPIO unknown-signal: the device has no signal GPIO: the testbench gets none of its "
+          "values"}},
+    };
+    for (const auto& c : cases) {
+        CDeviceDescription device = test::DemoDevice();
+        if (c.reg) device.sfrs.push_back({.name = "GPIO", .address = 0x06, .type = 120, .width = 8});
+        if (c.field) device.fields.push_back({.name = "GPIO.GP", .address = std::nullopt, .type = 101, .width = 8});
+        CPinRegFixture f(device);
+        ASSERT_TRUE(
+            f.Load(Lines({"## PINREGACTIONS", "cyc", "No Repeat", "GPIO", "--", "10", "05", "--", "&"}), "v2.00.01"))
+            << c.what;
+        const std::string text = f.Generate(1);
+        if (*c.line)
+            EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << c.what << "\n" << text;
+        else
+            EXPECT_EQ(text.find("GPIO"), std::string::npos) << c.what << "\n" << text;
+        EXPECT_EQ(f.Findings(), c.findings) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pulsebook
