@@ -562,6 +562,68 @@ std::string Line(const char* caption, const std::vector<std::string>& items, con
 
 }  // namespace
 
+std::optional<uint64_t> TimingLengthCycles(std::string_view text, std::optional<uint64_t> cyclePs, std::string& error) {
+    const std::string shown(text);
+    text = TrimBlanks(text);
+    // The number: digits with at most one decimal point, as an exact fraction.
+    Wide whole = 0, scale = 1;
+    size_t at = 0, digits = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        if (++digits > 24) {
+            error = "\"" + shown + "\" has too many digits";
+            return std::nullopt;
+        }
+        whole = whole * 10 + static_cast<unsigned>(c - '0');
+        if (point) scale *= 10;
+    }
+    const std::string_view unit = TrimBlanks(text.substr(at));
+    static const std::pair<std::string_view, uint64_t> units[] = {
+        {"s", 1'000'000'000'000}, {"sec", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000},
+        {"ns", 1'000}, {"ps", 1}};
+    if (digits == 0) {
+        error = "\"" + shown + "\" is neither a number of cycles nor a time (64000, 4 ms)";
+        return std::nullopt;
+    }
+    Wide cycles = 0;
+    if (unit.empty() || unit == "cyc" || unit == "cycles") {
+        if (point) {
+            error = "\"" + shown + "\" is no whole number of cycles";
+            return std::nullopt;
+        }
+        cycles = whole;
+    } else {
+        const auto it = std::find_if(std::begin(units), std::end(units), [&](const auto& u) { return u.first == unit; });
+        if (it == std::end(units)) {
+            error = "\"" + shown + "\" is neither a number of cycles nor a time (64000, 4 ms)";
+            return std::nullopt;
+        }
+        if (!cyclePs || *cyclePs == 0) {
+            error = "\"" + shown + "\" is a time, and the device gives no instruction-cycle time: give cycles";
+            return std::nullopt;
+        }
+        const Wide ps = whole * it->second;
+        const Wide per = scale * *cyclePs;
+        cycles = (ps + per / 2) / per;
+    }
+    if (cycles == 0) {
+        error = "\"" + shown + "\" is no cycle long";
+        return std::nullopt;
+    }
+    if (cycles > kNoWindow - 1) {
+        error = "\"" + shown + "\" is more cycles than a run can count";
+        return std::nullopt;
+    }
+    error.clear();
+    return static_cast<uint64_t>(cycles);
+}
+
 std::vector<std::string> TimingPagesLeftOut(const CModule& module) {
     std::vector<std::string> lines;
     if (auto* page = dynamic_cast<CAsynchPage*>(module.Page(PageId::Asynch)); page && page->Window())

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/clock/clock_kdx.h"
@@ -82,6 +83,13 @@ CTimingModel BuildTimingModel(const CPinRegTable& table, const std::vector<CPinR
 // The same from the pages the module has (either page may be missing or not
 // yet created); the register width comes from the device.
 CTimingModel BuildTimingModel(const CModule& module, CTimingOptions options);
+
+// The length a user asks a timing window to have: a number of cycles
+// ("64000", "64000 cyc") or a time in s, ms, us, ns or ps ("4 ms", "2.5 us"),
+// which the device's cycle time turns into the nearest whole number of
+// cycles. None, with the reason in `error`, for anything else, for a time on
+// a device that gives no cycle time, and for a length of no cycles.
+std::optional<uint64_t> TimingLengthCycles(std::string_view text, std::optional<uint64_t> cyclePs, std::string& error);
 
 // What of the workbook a timing model of the timetable and the clocks
 // leaves out, one line a page: Asynch rows (they run only when fired) and

@@ -351,6 +351,37 @@ TEST(TimingModel, PeriodsShownStretchTheWindowToTheSlowestProcess) {
     EXPECT_EQ(ChangesOf(m, "RB2"), "0:0 8000:1 16000:0");
 }
 
+TEST(TimingModel, ALengthIsCyclesOrATimeOnTheDevicesCycle) {
+    constexpr uint64_t kCycle16MHz = 62'500;  // ps
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> cyclePs;
+        std::optional<uint64_t> cycles;
+        const char* error;
+    } cases[] = {
+        {"64000", kCycle16MHz, 64000, ""},
+        {" 64000 cyc ", std::nullopt, 64000, ""},
+        {"4 ms", kCycle16MHz, 64000, ""},
+        {"4ms", kCycle16MHz, 64000, ""},
+        {"2.5 us", kCycle16MHz, 40, ""},
+        {"1 s", 1'000'000, 1'000'000, ""},
+        {"100 ns", kCycle16MHz, 2, ""},  // 1.6 cycles: the nearest whole number
+        {"31 ns", kCycle16MHz, std::nullopt, "\"31 ns\" is no cycle long"},
+        {"0", kCycle16MHz, std::nullopt, "\"0\" is no cycle long"},
+        {"1.5", kCycle16MHz, std::nullopt, "\"1.5\" is no whole number of cycles"},
+        {"4 ms", std::nullopt, std::nullopt,
+         "\"4 ms\" is a time, and the device gives no instruction-cycle time: give cycles"},
+        {"4 hours", kCycle16MHz, std::nullopt, "\"4 hours\" is neither a number of cycles nor a time (64000, 4 ms)"},
+        {"", kCycle16MHz, std::nullopt, "\"\" is neither a number of cycles nor a time (64000, 4 ms)"},
+        {"99999999999999999999", std::nullopt, std::nullopt, "\"99999999999999999999\" is more cycles than a run can count"},
+    };
+    for (const Case& c : cases) {
+        std::string error = "stale";
+        EXPECT_EQ(TimingLengthCycles(c.text, c.cyclePs, error), c.cycles) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
 TEST(TimingModel, ClocksThatDependOnTheProgramOrCannotRunAreLeftOutWithANote) {
     CClockSnapshot clocks;
     clocks.rows = {
