@@ -132,6 +132,7 @@ struct CEngine::CImpl : ITargetListener {
     std::vector<std::vector<uint32_t>> aliases;  // by signal: the signals at its place, itself included
     uint64_t cycle = 0;
     bool stopped = false;
+    bool broke = false;  // the target stopped where it was asked to: the run call ends
     std::function<void(const CReport&)> onReport;
     std::function<void(const CSignalChange&)> onSignal;
     std::function<void(const CRunError&)> onError;
@@ -483,6 +484,11 @@ struct CEngine::CImpl : ITargetListener {
         if (next != cycle || target.NextEventCycle() == cycle) {
             cycle = next;
             target.AdvanceTo(next);
+            if (broke) {
+                // What was due at `next` has not happened yet.
+                cycle = target.Cycle();
+                return false;
+            }
         }
         WakeTimersAt(next);
         CheckWaits();
@@ -493,11 +499,12 @@ struct CEngine::CImpl : ITargetListener {
 
     ERunEnd RunUntil(uint64_t limit) {
         if (stopped) return ERunEnd::Error;
-        while (!stopped && StepTo(limit)) {}
+        broke = false;
+        while (!stopped && !broke && StepTo(limit)) {}
         FlushTraces();
         if (stopped) return ERunEnd::Error;
         const bool finished = NextEvent() == kNever;
-        if (limit != kNever && limit > cycle) {
+        if (!broke && limit != kNever && limit > cycle) {
             cycle = limit;
             target.AdvanceTo(limit);
         }
@@ -965,6 +972,7 @@ struct CEngine::CImpl : ITargetListener {
         seen[s] = now;
         Changed(s);
     }
+    void OnBreak(uint64_t /*at*/) override { broke = true; }
     void OnPacketConsumed(uint64_t at, uint32_t address) override {
         cycle = at;
         for (uint32_t s = 0; s < signals.Size(); ++s)
@@ -1027,9 +1035,11 @@ ERunEnd CEngine::RunToEnd(uint64_t limit) { return RunUntil(limit); }
 ERunEnd CEngine::Step() {
     CImpl& e = *impl_;
     if (e.stopped) return ERunEnd::Error;
+    e.broke = false;
     const bool did = e.StepTo(kNever);
     e.FlushTraces();
     if (e.stopped) return ERunEnd::Error;
+    if (e.broke) return ERunEnd::Reached;
     if (!did || e.NextEvent() == kNever) return ERunEnd::Finished;
     return ERunEnd::Reached;
 }

@@ -109,6 +109,9 @@ public:
     // Takes every process away (the run's testbench and the appended ones).
     void Unload();
 
+    // A target that stops where it was asked to (ITargetListener::OnBreak)
+    // ends the call there, Reached, at the cycle it stopped at; the next
+    // call goes on from there.
     ERunEnd RunUntil(uint64_t cycle);
     ERunEnd RunFor(uint64_t cycles);
     // Runs until nothing can happen any more, or to `limit` at the latest.

@@ -56,6 +56,10 @@ public:
     // device's pin list): an output it drives. Told for the pins of
     // CWatch::pins only, never for a level the engine drove.
     virtual void OnPinChange(uint64_t /*cycle*/, uint32_t /*pin*/) {}
+    // The program reached a place the run was asked to stop at: AdvanceTo
+    // returns at `cycle` (its Cycle()), short of the cycle it was given, and
+    // the run ends there.
+    virtual void OnBreak(uint64_t /*cycle*/) {}
 };
 
 // Which of the program's doings this target can report at all; a run says

@@ -25,8 +25,12 @@ CSimStimCtrl::~CSimStimCtrl() = default;
 CSimStimCtrl::CRun CSimStimCtrl::NewRun(const std::string& dataFolder) {
     CRun run;
     run.facts = std::make_unique<kdx::CDeviceFacts>(DeviceFactsOf(host_->Device()));
-    run.target = options_.pcTrace ? std::make_unique<sim::CSignalTarget>(*options_.pcTrace)
-                                  : std::make_unique<sim::CSignalTarget>();
+    if (options_.makeTarget)
+        run.target = options_.makeTarget(*run.facts);
+    else if (options_.pcTrace)
+        run.target = std::make_unique<sim::CSignalTarget>(*options_.pcTrace);
+    else
+        run.target = std::make_unique<sim::CSignalTarget>();
     sim::CEngineOptions engine;
     engine.dataFolder = dataFolder;
     engine.outputFolder = options_.outputFolder;

@@ -51,6 +51,10 @@ struct CSimRunOptions {
     std::optional<sim::CProgramTrace> pcTrace = std::nullopt;
     // Statements a process may run without time moving on; unset: the engine's own limit.
     std::optional<uint64_t> zeroTimeStepLimit = std::nullopt;
+    // Makes the target of each new run on the run's device facts, which it
+    // may complete (a firmware's symbols with their addresses); unset: the
+    // signal target (with pcTrace when given).
+    std::function<std::unique_ptr<sim::ITarget>(kdx::CDeviceFacts& facts)> makeTarget = nullptr;
     // The bench host records what it was handed, once the engine took it, for
     // a front end that shows the texts beside the run (the desktop's dock).
     bool recordOnBench = false;
@@ -81,7 +85,9 @@ public:
     Source Attached() const { return source_; }
     sim::CEngine& Engine() { return *run_.engine; }
     const sim::CEngine& Engine() const { return *run_.engine; }
-    const sim::CSignalTarget& Target() const { return *run_.target; }
+    // The run's target: a sim::CSignalTarget unless the options make another.
+    sim::ITarget& Target() { return *run_.target; }
+    const sim::ITarget& Target() const { return *run_.target; }
 
     // Set before anything is attached or after; each attach keeps them.
     std::function<void(const sim::CReport&)> onReport;
@@ -95,7 +101,7 @@ private:
     // A run's device facts, target and engine, in the order they must outlive each other.
     struct CRun {
         std::unique_ptr<kdx::CDeviceFacts> facts;
-        std::unique_ptr<sim::CSignalTarget> target;
+        std::unique_ptr<sim::ITarget> target;
         std::unique_ptr<sim::CEngine> engine;
     };
     // A run on the device as the host describes it now (it may have changed since).

@@ -118,8 +118,13 @@ struct CSimavrTarget::CImpl {
         CImpl* impl = nullptr;
         uint32_t pin = 0;  // facts index
         bool watched = false;
+        bool recorded = false;
         bool level = false;
     };
+    std::function<void(const CRecordedChange&)> onRecord;
+    std::map<uint32_t, uint8_t> recordedValue;  // register address -> the value last recorded
+    std::optional<uint32_t> breakAt;
+    std::optional<uint64_t> breakReached;
     std::vector<std::unique_ptr<CPinNote>> pinNotes;
     bool engineDriving = false;  // the engine's own writes are not told back
 
@@ -184,9 +189,11 @@ struct CSimavrTarget::CImpl {
         }
         cycle = 0;
         fields.clear();
+        recordedValue.clear();
+        breakReached.reset();
         for (auto& n : pinNotes) {
             n->level = false;
-            if (n->watched) Notify(*n, true);
+            if (n->watched || n->recorded) Notify(*n, true);
         }
         InstallHooks();
         return {};
@@ -216,13 +223,14 @@ struct CSimavrTarget::CImpl {
         // Told at once, from inside the instruction: the port's PIN register
         // follows the level only after this notify, so a watched pin reads
         // the level noted here (ReadPin).
-        if (changed && n->watched && !impl->engineDriving && impl->listener)
-            impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+        if (!changed || impl->engineDriving) return;
+        if (n->recorded && impl->onRecord) impl->onRecord({impl->avr->cycle, true, n->pin, level ? 1u : 0u});
+        if (n->watched && impl->listener) impl->listener->OnPinChange(impl->avr->cycle, n->pin);
     }
 
     const CPinNote* Note(uint32_t pin) const {
         for (const auto& n : pinNotes)
-            if (n->pin == pin && n->watched) return n.get();
+            if (n->pin == pin && (n->watched || n->recorded)) return n.get();
         return nullptr;
     }
 
@@ -302,6 +310,13 @@ struct CSimavrTarget::CImpl {
             h->write(avr, addr, v, h->writeParam);
         else
             avr->data[addr] = v;
+        if (impl->onRecord && impl->toldWatch && impl->writeWatch.count(addr)) {
+            const auto [last, first] = impl->recordedValue.try_emplace(addr, v);
+            if (first || last->second != v) {
+                last->second = v;
+                impl->onRecord({avr->cycle, false, addr, v});
+            }
+        }
         if (h->onWrite && impl->listener && (!impl->toldWatch || impl->writeWatch.count(addr))) {
             impl->written = {addr, v};
             impl->listener->OnProgramWrite(avr->cycle, addr, v);
@@ -396,7 +411,17 @@ struct CSimavrTarget::CImpl {
             // keeps it from sleeping past the stimulus. Set only once the
             // chip sleeps: most steps are one instruction of a running CPU.
             bool bounded = false;
+            const uint64_t from = avr->cycle;
             while (!Halted() && avr->cycle <= to) {
+                // The instruction a run resumes at is not a break again.
+                if (breakAt && avr->pc == *breakAt && avr->state == cpu_Running &&
+                    !(breakReached && *breakReached == avr->cycle && avr->cycle == from)) {
+                    breakReached = avr->cycle;
+                    cycle = std::max(cycle, static_cast<uint64_t>(avr->cycle));
+                    if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
+                    if (listener) listener->OnBreak(cycle);
+                    return;
+                }
                 if (!bounded && avr->state == cpu_Sleeping) {
                     avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
                     bounded = true;
@@ -504,11 +529,27 @@ void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->writeWatch = {watch.writes.begin(), watch.writes.end()};
     for (auto& n : impl_->pinNotes) {
         const bool watched = std::find(watch.pins.begin(), watch.pins.end(), n->pin) != watch.pins.end();
-        if (watched != n->watched) impl_->Notify(*n, watched);
+        if (watched != n->watched && !n->recorded) impl_->Notify(*n, watched);
         n->watched = watched;
     }
     impl_->InstallHooks();
 }
+
+void CSimavrTarget::Record(const std::vector<uint32_t>& pins, std::function<void(const CRecordedChange&)> onChange) {
+    impl_->onRecord = std::move(onChange);
+    for (auto& n : impl_->pinNotes) {
+        const bool recorded = impl_->onRecord && std::find(pins.begin(), pins.end(), n->pin) != pins.end();
+        if (recorded != n->recorded && !n->watched) impl_->Notify(*n, recorded);
+        n->recorded = recorded;
+    }
+}
+
+void CSimavrTarget::BreakAt(std::optional<uint32_t> address) {
+    impl_->breakAt = address;
+    impl_->breakReached.reset();
+}
+
+std::optional<uint64_t> CSimavrTarget::BreakReached() const { return impl_->breakReached; }
 
 EFirmwareState CSimavrTarget::State() const {
     if (!impl_->avr) return EFirmwareState::Done;
@@ -654,13 +695,6 @@ void CSimavrTarget::SendPacket(uint32_t address, std::string_view text, bool app
 }
 
 const std::vector<std::string>& CSimavrTarget::Messages() const { return impl_->log; }
-
-void SetFirmwareSymbols(kdx::CDeviceFacts& facts, const CFirmwareSymbols& symbols) {
-    facts.codeSymbols.clear();
-    facts.dataSymbols.clear();
-    for (const CFirmwareSymbol& s : symbols.code) facts.codeSymbols.push_back({s.name, s.address});
-    for (const CFirmwareSymbol& s : symbols.data) facts.dataSymbols.push_back({s.name, s.address});
-}
 
 std::optional<std::vector<uint8_t>> PacketBytes(std::string_view text, std::string* error) {
     std::vector<uint8_t> out;

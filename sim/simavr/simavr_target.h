@@ -34,13 +34,14 @@
 // when the program changes its level, from inside the instruction that did
 // it; only watched pins are hooked at all.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sim/simavr/elf_symbols.h"
+#include "sim/elf_symbols.h"
 #include "sim/target.h"
 
 namespace pulsebook::kdx {
@@ -75,6 +76,14 @@ struct CUartByte {
 
 enum class EFirmwareState { Running, Sleeping, Done, Crashed };
 
+// A change the program made to a recorded pin or register.
+struct CRecordedChange {
+    uint64_t cycle = 0;
+    bool pin = false;    // a pin (by its number in the device's pin list), else a register (by its data address)
+    uint32_t at = 0;     // the pin's number or the register's address
+    uint64_t value = 0;  // the pin's level (0 or 1) or the byte written
+};
+
 struct CSimavrLoad;
 
 class CSimavrTarget : public ITarget {
@@ -101,6 +110,23 @@ public:
     // Until told, every instruction's PC and every I/O register access is
     // reported, so the engine steps once per instruction.
     void Watch(const CWatch& watch) override;
+
+    // Records, apart from what the engine listens for, every level the
+    // program gives these pins and every new value it writes to the
+    // registers the engine hears written (those of demand-triggered traces
+    // and waits): told to `onChange` from inside the instruction, in cycle
+    // order. Recording never makes the run stop, so it costs the firmware's
+    // speed nothing but the calls themselves. Pins the engine drives are not
+    // told. An empty function stops recording.
+    void Record(const std::vector<uint32_t>& pins, std::function<void(const CRecordedChange&)> onChange);
+
+    // Ends every AdvanceTo as soon as the program counter reaches `address`
+    // (before the instruction there runs); the listener's OnBreak says
+    // when. None: runs as told.
+    void BreakAt(std::optional<uint32_t> address);
+    // The cycle at which the program reached the break address, since the
+    // last Load, Reset or BreakAt.
+    std::optional<uint64_t> BreakReached() const;
 
     EFirmwareState State() const;
     // "the firmware crashed at PC 0x01A4", "the firmware sleeps with
@@ -138,12 +164,6 @@ private:
     std::vector<CUartByte> uartOut_;
     std::unique_ptr<CImpl> impl_;
 };
-
-// The firmware's symbols as the checker and the engine take them: code
-// symbols for PC conditions (`shared label`), data symbols for program
-// variables (`shared variable`), with their addresses. Replaces the facts'
-// symbols.
-void SetFirmwareSymbols(kdx::CDeviceFacts& facts, const CFirmwareSymbols& symbols);
 
 // Bytes of a packet line: quoted strings (a doubled quote is one quote) and
 // hexadecimal words (41, 0x41, 16#41#). Empty optional and `error` when the

@@ -9,23 +9,12 @@
 
 #include "host/bench/device_file.h"
 #include "host/sim/device_facts.h"
+#include "host/sim/firmware_target.h"
 #include "kdx/device_facts.h"
 #include "sim/simavr/simavr_target.h"
 #include "tests/support/fixture.h"
 
 namespace pulsebook::test {
-
-inline sim::CSimavrConfig SimavrConfigOf(const CSimulatorSection& s) {
-    sim::CSimavrConfig c;
-    c.mcu = s.mcu;
-    c.frequency = s.frequency;
-    c.millivolts = s.millivolts;
-    for (const CSimulatorSection::CPin& p : s.pins) c.pins.push_back({p.name, p.port, static_cast<uint8_t>(p.bit)});
-    c.ports = s.ports;
-    c.uarts = s.uarts;
-    c.adcs = s.adc;
-    return c;
-}
 
 inline std::string FirmwarePath(const std::string& name) {
     return std::string(PULSEBOOK_FIRMWARE_DIR) + "/" + name + ".elf";

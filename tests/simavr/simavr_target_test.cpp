@@ -326,6 +326,85 @@ TEST(SimavrRun, NothingToReportLetsTheFirmwareRunFreely) {
     EXPECT_LE(t.NextEventCycle(), t.Cycle() + 4);
 }
 
+// Recording what the program does to the pins costs no stop: the target,
+// told to report nothing, still runs freely in one call, and the LED's
+// rise reaches the record at the cycle the debounce gives; the button the
+// engine drove is not recorded.
+TEST(SimavrRecord, PinLevelsTheProgramGivesAreRecordedWithoutStopping) {
+    CFirmwareRun run("atmega328p", "button_led");
+    sim::CSimavrTarget& t = run.Target();
+    t.Watch(CWatch{});
+    std::vector<sim::CRecordedChange> seen;
+    t.Record({run.Pin("PB5"), run.Pin("PD2"), run.Pin("PB0")},
+             [&](const sim::CRecordedChange& c) { seen.push_back(c); });
+    EXPECT_EQ(t.NextEventCycle(), sim::kNever);
+    const uint64_t press = 50000;
+    t.AdvanceTo(press);
+    t.WritePin(run.Pin("PD2"), true);
+    t.AdvanceTo(press + 10 * kSample);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].pin);
+    EXPECT_EQ(seen[0].at, run.Pin("PB5"));
+    EXPECT_EQ(seen[0].value, 1u);
+    EXPECT_GE(seen[0].cycle, press + 4 * kSample);
+    EXPECT_LE(seen[0].cycle, press + 5 * (kSample + kLoopSlack));
+    EXPECT_TRUE(t.ReadPin(run.Pin("PB5")));
+    EXPECT_TRUE(run.recorder.events.empty()) << "recording reports nothing to the listener";
+}
+
+// Registers the engine hears written are recorded at each new value only:
+// the counter's GPIOR0 one higher every 1600 cycles and a bit; timer_blink
+// writes PINB = 0x20 at every toggle, one value, so once.
+TEST(SimavrRecord, ARegisterIsRecordedAtEachNewValueItIsWritten) {
+    CFirmwareRun counter("atmega328p", "counter");
+    std::vector<sim::CRecordedChange> seen;
+    counter.Target().Record({}, [&](const sim::CRecordedChange& c) { seen.push_back(c); });
+    counter.Target().Watch(Watching({}, {counter.Address("GPIOR0")}));
+    counter.RunTo(10 * 1600 + 500);
+    ASSERT_GE(seen.size(), 9u);
+    ASSERT_LE(seen.size(), 10u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_FALSE(seen[i].pin);
+        EXPECT_EQ(seen[i].at, counter.Address("GPIOR0"));
+        EXPECT_EQ(seen[i].value, i + 1);
+    }
+
+    CFirmwareRun blink("atmega328p", "timer_blink");
+    seen.clear();
+    blink.Target().Record({}, [&](const sim::CRecordedChange& c) { seen.push_back(c); });
+    blink.Target().Watch(Watching({}, {blink.Address("PINB")}));
+    blink.RunTo(3 * 16000 + 500);
+    EXPECT_EQ(blink.recorder.Of('W').size(), 3u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].value, 0x20u);
+}
+
+// A break ends the advance where the PC reaches the address, before the
+// instruction there; the next advance goes on past it to the next arrival:
+// toggle_led is called once per compare match, 16000 cycles apart.
+TEST(SimavrBreak, AnAdvanceEndsWhereThePcReachesTheBreak) {
+    CFirmwareRun run("atmega328p", "timer_blink");
+    sim::CSimavrTarget& t = run.Target();
+    const uint32_t toggle = run.CodeSymbol("toggle_led");
+    t.Watch(CWatch{});
+    t.BreakAt(toggle);
+    t.AdvanceTo(100000);
+    ASSERT_TRUE(t.BreakReached().has_value());
+    const uint64_t first = *t.BreakReached();
+    EXPECT_EQ(t.Cycle(), first);
+    EXPECT_EQ(t.ProgramCounter(), toggle);
+    EXPECT_GE(first, 250u * 64 - 64);
+    EXPECT_LE(first, 250u * 64 + 64 + 200);
+    EXPECT_FALSE(t.ReadPin(run.Pin("PB5"))) << "the toggle has not run yet";
+    t.AdvanceTo(100000);
+    ASSERT_TRUE(t.BreakReached().has_value());
+    EXPECT_NEAR(static_cast<double>(*t.BreakReached() - first), 16000.0, 4.0);
+    EXPECT_TRUE(t.ReadPin(run.Pin("PB5")));
+    t.BreakAt(std::nullopt);
+    t.AdvanceTo(100000);
+    EXPECT_EQ(t.Cycle(), 100000u);
+}
+
 // A program that can never go on says so, and the run goes on without it:
 // cycles pass, nothing is executed.
 TEST(SimavrRun, AFirmwareThatStopsForGoodSaysWhy) {

@@ -14,6 +14,7 @@
 
 #include "component/pulsebook_dlg.h"
 #include "files/workbook_file.h"
+#include "host/sim/firmware_symbols.h"
 #include "sheets/asynch/asynch_page.h"
 #include "sim/engine.h"
 #include "tests/simavr/firmware_fixture.h"
@@ -53,6 +54,8 @@ struct CWorkbookRun {
         engine->OnReport(
             [this](const sim::CReport& r) { reports.push_back(std::to_string(r.cycle) + " " + std::string(r.text)); });
         engine->OnError([this](const sim::CRunError& e) { errors.push_back(e.Text()); });
+        // The pages know the firmware's symbols before the workbook that names them loads.
+        EXPECT_EQ(LoadFirmwareSymbols(*session.host, FirmwarePath(name)), "");
         EXPECT_TRUE(LoadWorkbook(session.Module(), (kExamples / (name + ".sbs")).string())) << name;
         session.host->ClearCalls();
         session.Dialog().ApplyCommand();
@@ -187,17 +190,23 @@ TEST(SimavrWorkbook, CounterTraceHoldsTheCountersValues) {
     EXPECT_EQ(trace.substr(0, expected.size()), expected);
 }
 
-// Timer1 toggles PB5 every 16000 cycles by writing PINB = 0x20; the Clock
-// row drives PD3 high for 8000 cycles, low for 8000, from the start.
+// Timer1 toggles PB5 every 16000 cycles by writing PINB = 0x20 in
+// toggle_led; the Clock row drives PD3 high for 8000 cycles, low for 8000,
+// from the PC's first arrival at toggle_led: the first compare match, 250
+// timer ticks of 64 cycles after the firmware starts the timer (within its
+// first 64 cycles), and the interrupt's entry and call (under 200 cycles).
 TEST(SimavrWorkbook, TimerBlinkTraceHasOneToggleEveryMillisecond) {
     CWorkbookRun run("timer_blink");
     ASSERT_EQ(run.errors, std::vector<std::string>{});
-    run.engine->RunUntil(4000);
+    constexpr uint64_t kEarliest = 250 * 64 - 64, kLatest = 250 * 64 + 64 + 200;
+    run.engine->RunUntil(kEarliest - 1);
+    EXPECT_FALSE(run.Pin("PD3")) << "the clock waits for the first toggle";
+    run.engine->RunUntil(kLatest);
     EXPECT_TRUE(run.Pin("PD3"));
-    run.engine->RunUntil(12000);
+    run.engine->RunUntil(kEarliest + 8000 - 1);
+    EXPECT_TRUE(run.Pin("PD3"));
+    run.engine->RunUntil(kLatest + 8000);
     EXPECT_FALSE(run.Pin("PD3"));
-    run.engine->RunUntil(10 * 16000 + 4000);
-    EXPECT_TRUE(run.Pin("PD3"));
     run.engine->RunUntil(10 * 16000 + 8000);
     std::string expected;
     for (int i = 0; i < 10; ++i) expected += "20\r\n";

@@ -1,10 +1,12 @@
-#include "sim/simavr/elf_symbols.h"
+#include "sim/elf_symbols.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
+
+#include "kdx/device_facts.h"
 
 namespace pulsebook::sim {
 namespace {
@@ -91,6 +93,13 @@ CElfSymbolsResult ReadElfSymbols(const std::string& path) {
     }
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     return ParseElfSymbols(bytes, path);
+}
+
+void SetFirmwareSymbols(kdx::CDeviceFacts& facts, const CFirmwareSymbols& symbols) {
+    facts.codeSymbols.clear();
+    facts.dataSymbols.clear();
+    for (const CFirmwareSymbol& s : symbols.code) facts.codeSymbols.push_back({s.name, s.address});
+    for (const CFirmwareSymbol& s : symbols.data) facts.dataSymbols.push_back({s.name, s.address});
 }
 
 }  // namespace pulsebook::sim

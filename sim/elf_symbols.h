@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace pulsebook::kdx {
+struct CDeviceFacts;
+}
+
 namespace pulsebook::sim {
 
 struct CFirmwareSymbol {
@@ -32,5 +36,11 @@ struct CElfSymbolsResult {
 // left out; a name given twice keeps its first place.
 CElfSymbolsResult ReadElfSymbols(const std::string& path);
 CElfSymbolsResult ParseElfSymbols(const std::vector<uint8_t>& bytes, const std::string& name);
+
+// The firmware's symbols as the checker and the engine take them: code
+// symbols for PC conditions (`shared label`), data symbols for program
+// variables (`shared variable`), with their addresses. Replaces the facts'
+// symbols.
+void SetFirmwareSymbols(kdx::CDeviceFacts& facts, const CFirmwareSymbols& symbols);
 
 }  // namespace pulsebook::sim
