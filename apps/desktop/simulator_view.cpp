@@ -215,7 +215,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     reports_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     const QFontMetrics fm = reports_->fontMetrics();
     reports_->setColumnWidth(CRunLinesModel::kCycle, fm.horizontalAdvance("0000000") + 12);
-    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.5 us") + 12);
+    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.00000 ms") + 12);
     reports_->setColumnWidth(CRunLinesModel::kProcess, fm.horizontalAdvance("process at line 000") + 12);
 
     auto* split = new QSplitter(Qt::Horizontal, this);

@@ -265,6 +265,37 @@ void CTimingDiagram::paintEvent(QPaintEvent* e) {
     }
     PaintCursor(p);
     PaintMarkers(p);
+    PaintLabels(p);
+}
+
+// The names stay at the left of what is shown, over whatever is scrolled under them.
+void CTimingDiagram::PaintLabels(QPainter& p) const {
+    const int left = visibleLeft_;
+    p.fillRect(QRect(left, 0, labelWidth_, height()), palette().color(QPalette::Base));
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(left, 0, labelWidth_ - 10, kAxisHeight - 4), Qt::AlignRight | Qt::AlignBottom,
+               cyclePs_ ? tr("time") : tr("cycle"));
+    const int signalLanes = static_cast<int>(model_.signals.size());
+    QFont italic = font();
+    italic.setItalic(true);
+    for (int lane = 0; lane < LaneCount(); ++lane) {
+        const QRect r = LaneRect(lane);
+        if (lane % 2 == 0) p.fillRect(QRect(left, r.top() - kLaneGap / 2, labelWidth_, kLaneHeight + kLaneGap), kLaneShade);
+        const bool process = lane >= signalLanes;
+        p.setFont(process ? italic : font());
+        p.drawText(QRect(left + 8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   process ? processLanes_[static_cast<size_t>(lane - signalLanes)].name
+                           : LabelOf(model_.signals[static_cast<size_t>(lane)]));
+    }
+    p.setFont(font());
+    p.setPen(kGridLine);
+    p.drawLine(left + labelWidth_ - 1, 0, left + labelWidth_ - 1, height());
+}
+
+void CTimingDiagram::SetVisibleLeft(int x) {
+    if (x == visibleLeft_) return;
+    visibleLeft_ = x;
+    update();  // the names move with the view, not with the content
 }
 
 void CTimingDiagram::PaintMarkers(QPainter& p) const {
@@ -289,8 +320,6 @@ void CTimingDiagram::PaintProcessLane(QPainter& p, int lane, const QRect& expose
     QFont italic = font();
     italic.setItalic(true);
     p.setFont(italic);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter, l.name);
     const int top = r.top() + 3, bottom = r.bottom() - 3;
     const int end = XOfCycle(model_.cycles);
     if (!l.notice.isEmpty()) {
@@ -339,8 +368,6 @@ void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
     const int base = kAxisHeight - 4;
     const int end = XOfCycle(model_.cycles);
     p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(0, 0, labelWidth_ - 10, base), Qt::AlignRight | Qt::AlignBottom,
-               cyclePs_ ? tr("time") : tr("cycle"));
     p.drawLine(labelWidth_, base, end, base);
     const int lanesBottom = height() - kBottomMargin;
     const QFontMetrics fm(font());
@@ -351,7 +378,9 @@ void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
         p.drawLine(x, base, x, lanesBottom);
         p.setPen(palette().color(QPalette::Text));
         p.drawLine(x, base - 6, x, base);
-        p.drawText(x - fm.horizontalAdvance(label) / 2, base - 8, label);
+        // A label that would reach under the names starts where they end; one whose tick is under them is left out.
+        const int firstX = visibleLeft_ + labelWidth_;
+        if (x >= firstX) p.drawText(std::max(firstX + 2, x - fm.horizontalAdvance(label) / 2), base - 8, label);
         // Four minor ticks between two major ones, where there is room for them.
         if (i + 1 < ticks.size() && ticks[i + 1].first - x >= 30)
             for (int k = 1; k < 5; ++k) {
@@ -365,8 +394,6 @@ void CTimingDiagram::PaintLane(QPainter& p, int lane, const QRect& exposed) cons
     const CTimingSignal& s = model_.signals[static_cast<size_t>(lane)];
     const QRect r = LaneRect(lane);
     if (lane % 2 == 0) p.fillRect(QRect(0, r.top() - kLaneGap / 2, width(), kLaneHeight + kLaneGap), kLaneShade);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter, LabelOf(s));
 
     const int top = r.top() + 3, bottom = r.bottom() - 3, mid = (top + bottom) / 2;
     const int end = XOfCycle(model_.cycles);
@@ -457,7 +484,7 @@ void CTimingDiagram::mouseReleaseEvent(QMouseEvent* e) {
     pressAt_.reset();
     dragging_ = false;
     unsetCursor();
-    if (click && e->position().x() >= labelWidth_ && LaneCount() > 0) {
+    if (click && e->position().x() >= visibleLeft_ + labelWidth_ && LaneCount() > 0) {
         const uint64_t cycle = std::min(CycleAtX(static_cast<int>(std::lround(e->position().x()))), model_.cycles);
         SetMarker((e->modifiers() & Qt::ShiftModifier) ? 1 : 0, cycle);
     }
@@ -473,7 +500,7 @@ bool CTimingDiagram::event(QEvent* e) {
         const CTimingSignal& s = model_.signals[static_cast<size_t>(lane)];
         const uint64_t cycle = CycleAtX(at.x());
         QString text = "<b>" + LabelOf(s).toHtmlEscaped() + "</b>";
-        if (at.x() >= labelWidth_) {
+        if (at.x() >= visibleLeft_ + labelWidth_) {
             const auto in = std::upper_bound(s.changes.begin(), s.changes.end(), cycle,
                                              [](uint64_t c, const CTimingChange& ch) { return c < ch.cycle; });
             text += tr("<br>cycle %1: %2")
@@ -533,6 +560,7 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     cycles_->setObjectName("timingCycles");
     cycles_->setPlaceholderText(tr("auto"));
     cycles_->setMaximumWidth(cycles_->fontMetrics().horizontalAdvance("0000000000 cyc") + 12);
+    cycles_->setMinimumWidth(cycles_->fontMetrics().horizontalAdvance("00000 cyc") + 12);
     cycles_->setToolTip(tr("How long the preview and Waveforms > Export VCD are: a number of cycles (64000) or a "
                            "time (4 ms); empty: as long as the stimulus needs"));
     cyclesLabel->setBuddy(cycles_);
@@ -600,6 +628,7 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
         scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() + by.y());
     });
     connect(diagram_, &CTimingDiagram::markersChanged, this, &CTimingView::ShowReadout);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, diagram_, &CTimingDiagram::SetVisibleLeft);
     connect(cycles_, &QLineEdit::editingFinished, this, &CTimingView::TakeCycles);
     connect(sourceBox_, &QComboBox::activated, this,
             [this](int index) { SetSource(index == 1 ? ESource::Run : ESource::Pages); });
@@ -872,7 +901,7 @@ void CTimingView::ShowZoom() {
     const QString scale =
         ppc >= 1 ? tr("%1 px per cycle").arg(ppc, 0, 'g', 3) : tr("%1 cycles per px").arg(1 / ppc, 0, 'g', 3);
     const QString count = m.signals.size() == 1 ? tr("1 signal") : tr("%1 signals").arg(m.signals.size());
-    const QString what = source_ == ESource::Run ? tr("%1 driven by the run").arg(count) : count;
+    const QString what = source_ == ESource::Run ? tr("%1 in the run").arg(count) : count;
     zoomText_->setText(tr("%1 over %2 cycles%3 - %4")
                            .arg(what)
                            .arg(m.cycles)

@@ -73,7 +73,7 @@ struct CTimingProcessLane {
 class CTimingDiagram : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kMinPixelsPerCycle = 1.0 / 256;
+    static constexpr double kMinPixelsPerCycle = 1.0 / 1048576;
     static constexpr double kMaxPixelsPerCycle = 64;
 
     explicit CTimingDiagram(QWidget* parent = nullptr);
@@ -93,6 +93,8 @@ public:
     std::optional<uint64_t> Marker(int which) const { return markers_[which & 1]; }
     // The device's instruction cycle: the axis counts time in its units; none: cycles.
     void SetCyclePs(std::optional<uint64_t> cyclePs);
+    // The left edge of what the view shows: the lanes' names are drawn there.
+    void SetVisibleLeft(int x);
     // The axis's major ticks between the x positions given: where, and what each says.
     std::vector<std::pair<int, QString>> AxisTicks(int fromX, int toX) const;
     int LaneCount() const { return static_cast<int>(model_.signals.size() + processLanes_.size()); }
@@ -139,6 +141,7 @@ private:
     void PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const;
     void PaintCursor(QPainter& p) const;
     void PaintMarkers(QPainter& p) const;
+    void PaintLabels(QPainter& p) const;
     // The change in force at the first cycle drawn, and the end of the changes drawn.
     std::pair<size_t, size_t> VisibleChanges(const CTimingSignal& s, const QRect& exposed) const;
 
@@ -147,6 +150,7 @@ private:
     std::optional<uint64_t> cursor_;
     std::optional<uint64_t> markers_[2];
     std::optional<uint64_t> cyclePs_;
+    int visibleLeft_ = 0;
     // A left press: where it was (in global coordinates, as the view scrolls under it), and whether it moved.
     std::optional<QPoint> pressAt_;
     QPoint lastDrag_;

@@ -33,6 +33,7 @@
 #include "apps/desktop/tests/desktop_test_support.h"
 #include "apps/desktop/timing_view.h"
 #include "component/pulsebook_dlg.h"
+#include "host/sim/run_session.h"
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -180,6 +181,8 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
     RunTo(200000);
     QVERIFY2(sim->PcLabel()->text().contains("(main"), qPrintable(sim->PcLabel()->text()));
     QVERIFY(!sim->SpeedLabel()->text().isEmpty());
+    window_->SimulatorDock()->raise();
+    Shot(window_.get(), "firmware-simulator");
     CTimingView* timing = window_->Timing();
     QCOMPARE(timing->Source(), CTimingView::ESource::Run);
     const std::vector<uint64_t> lit = EdgesOf(timing->Diagram()->Model(), "PB5", "1");
@@ -197,7 +200,8 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
     QCOMPARE(window_->Bench().Host().CallsOf("AppendKDX").size(), size_t{1});
     const uint64_t fired = window_->Bench().Run().Cycle();
     QCOMPARE(fired, uint64_t{200000});
-    // Run again while the press goes on, and look at the docks while the run goes.
+    // Run again while the press goes on, at a hundredth of real time (0.6 s), and look at the docks while it goes.
+    sim->SpeedBox()->setCurrentIndex(3);
     sim->LimitEdit()->setText("300000");
     QTest::mouseClick(sim->RunButton(), Qt::LeftButton);
     QVERIFY(sim->Running());
@@ -217,8 +221,25 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
              qPrintable(QString::number(off.back())));
     // The stimulus's own pin is there too: PD2, driven by the timetable and the fire.
     QVERIFY(!EdgesOf(m, "PD2", "1").empty());
+    // The cursors measure from the fire to the LED: the firmware's debounce time.
+    timing->Diagram()->SetMarker(0, fired);
+    timing->Diagram()->SetMarker(1, on[1]);
+    QVERIFY2(timing->Readout()->text().endsWith(QString("B - A: %1 cycles").arg(on[1] - fired) + " (" +
+                                                Q(CycleTimeText(on[1] - fired, uint64_t{62500})) + ")"),
+             qPrintable(timing->Readout()->text()));
     Shot(window_.get(), "firmware-after-fire");
     Shot(timing, "firmware-timing");
+
+    // Apply while the run goes: the firmware and the testbench start again at cycle 0, the run stopped there.
+    sim->SpeedBox()->setCurrentIndex(3);
+    sim->LimitEdit()->setText("400000");
+    QTest::mouseClick(sim->RunButton(), Qt::LeftButton);
+    QVERIFY(sim->Running());
+    window_->Bench().Component()->Dialog().ApplyCommand();
+    QTRY_VERIFY(!sim->Running());
+    QCOMPARE(window_->Bench().Run().Cycle(), uint64_t{0});
+    QCOMPARE(window_->Bench().Run().State(), ERunState::Ready);
+    QTRY_VERIFY(EdgesOf(timing->Diagram()->Model(), "PB5", "1").empty());
 }
 
 void CFirmwareDockTest::aFileThatIsNoFirmwareIsRefusedWithTheReason() {
