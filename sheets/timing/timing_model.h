@@ -56,7 +56,7 @@ struct CTimingOptions {
     // or with `periodsShown` long enough for that many periods of every
     // process that runs on (a slow clock's edges are never cut off).
     std::optional<uint64_t> cycles;
-    std::optional<unsigned> periodsShown;
+    std::optional<unsigned> periodsShown = std::nullopt;
     // The time of one instruction cycle, for a timetable in real-time units.
     std::optional<uint64_t> cyclePs;
     // The width of a register the host gives no width for.
