@@ -13,7 +13,9 @@
 //    its time.)
 //  - SimavrEngineEveryInstruction: the same clock beside a process waiting
 //    on the program counter, so the target reports every instruction (what a
-//    `wait until PC == ...` costs).
+//    `wait until PC == ...` costs);
+//  - SimavrEnginePinWait: the same clock beside a process waiting for PB5,
+//    a pin the firmware could drive: the target stops only where it does.
 //   pulsebook_bench --benchmark_filter=Simavr
 #include <benchmark/benchmark.h>
 
@@ -98,13 +100,18 @@ void BM_SimavrTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_SimavrTarget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void EngineRun(benchmark::State& state, bool everyPc) {
+enum class EWait { None, Pc, Pin };
+
+void EngineRun(benchmark::State& state, EWait wait) {
+    const bool everyPc = wait == EWait::Pc;
     CSetup setup;
     const std::string text =
         "testbench for \"ATMEGA328P\" is\nbegin\n  clk: process is\n  begin\n    loop\n      PD4 <= '1';\n"
         "      wait for 8000 ic;\n      PD4 <= '0';\n      wait for 8000 ic;\n    end loop;\n  end process clk;\n" +
         std::string(everyPc ? "  process is\n  begin\n    wait until PC == 16#7FFE#;\n    wait;\n  end process;\n"
-                            : "") +
+                    : wait == EWait::Pin
+                        ? "  process is\n  begin\n    wait until PB5 == '1';\n    wait;\n  end process;\n"
+                        : "") +
         "end testbench;\n";
     double raw = 1e9, ours = 1e9;
     const uint64_t cycles = everyPc ? kCycles / 16 : kCycles;
@@ -123,10 +130,12 @@ void EngineRun(benchmark::State& state, bool everyPc) {
     // Against the floor for the same number of cycles.
     state.counters["x_raw"] = ours / (raw * static_cast<double>(cycles) / kCycles);
 }
-void BM_SimavrEngineClock(benchmark::State& state) { EngineRun(state, false); }
+void BM_SimavrEngineClock(benchmark::State& state) { EngineRun(state, EWait::None); }
 BENCHMARK(BM_SimavrEngineClock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_SimavrEngineEveryInstruction(benchmark::State& state) { EngineRun(state, true); }
+void BM_SimavrEngineEveryInstruction(benchmark::State& state) { EngineRun(state, EWait::Pc); }
 BENCHMARK(BM_SimavrEngineEveryInstruction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_SimavrEnginePinWait(benchmark::State& state) { EngineRun(state, EWait::Pin); }
+BENCHMARK(BM_SimavrEnginePinWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace pulsebook

@@ -45,8 +45,9 @@ struct CProc {
     uint32_t order = 0;  // process order: position among the run's processes
     uint32_t pc = 0;
     EState state = EState::Ready;
-    uint64_t generation = 0;  // a new wait makes older heap and waiter entries stale
-    uint32_t wait = 0;        // the CWaitUntil while in Until
+    uint64_t generation = 0;   // a new wait makes older heap and waiter entries stale
+    uint32_t wait = 0;         // the CWaitUntil while in Until
+    std::vector<bool> passed;  // by CWaitUntil: the process got past it at least once
     bool checkMarked = false;
     uint64_t turnCycle = 0;
     uint64_t turns = 0;
@@ -264,6 +265,7 @@ struct CEngine::CImpl : ITargetListener {
         }
         w.writes.insert(w.writes.end(), dataWaited.begin(), dataWaited.end());
         w.pins = pinsWaited;
+        w.wakes = pcWaited || !pinsWaited.empty() || !dataWaited.empty();
         for (std::vector<uint32_t>* v : {&w.pc, &w.reads, &w.writes, &w.pins}) {
             std::sort(v->begin(), v->end());
             v->erase(std::unique(v->begin(), v->end()), v->end());
@@ -445,6 +447,8 @@ struct CEngine::CImpl : ITargetListener {
                 ++p.generation;
                 p.state = EState::Ready;
                 ready.push_back(proc);
+                if (p.passed.size() <= p.wait) p.passed.resize(p.program->waits.size());
+                p.passed[p.wait] = true;
             }
         }
     }
@@ -489,6 +493,17 @@ struct CEngine::CImpl : ITargetListener {
                 cycle = target.Cycle();
                 return false;
             }
+            if (target.Cycle() < next) {
+                // The target stopped where a process may have woken: it runs
+                // there; what is due at `next` waits for the next step.
+                cycle = target.Cycle();
+                CheckWaits();
+                RunRounds();
+                if (watchDirty) TellWatch();
+                return true;
+            }
+            // The target's hooks on the way were told at their own cycles.
+            cycle = next;
         }
         WakeTimersAt(next);
         CheckWaits();
@@ -500,14 +515,26 @@ struct CEngine::CImpl : ITargetListener {
     ERunEnd RunUntil(uint64_t limit) {
         if (stopped) return ERunEnd::Error;
         broke = false;
-        while (!stopped && !broke && StepTo(limit)) {}
+        bool finished = false;
+        for (;;) {
+            while (!stopped && !broke && StepTo(limit)) {}
+            finished = NextEvent() == kNever;
+            if (stopped || broke || limit == kNever || limit <= cycle) break;
+            // What the target reports on the way (its hooks) is recorded too.
+            target.AdvanceTo(limit);
+            if (broke || target.Cycle() >= limit) {
+                cycle = broke ? target.Cycle() : limit;
+                if (watchDirty) TellWatch();
+                break;
+            }
+            // Stopped where a process may have woken: it runs, and on.
+            cycle = target.Cycle();
+            CheckWaits();
+            RunRounds();
+            if (watchDirty) TellWatch();
+        }
         FlushTraces();
         if (stopped) return ERunEnd::Error;
-        const bool finished = NextEvent() == kNever;
-        if (!broke && limit != kNever && limit > cycle) {
-            cycle = limit;
-            target.AdvanceTo(limit);
-        }
         return finished ? ERunEnd::Finished : ERunEnd::Reached;
     }
 
@@ -1059,6 +1086,17 @@ void CEngine::Reset() {
     }
     e.told.reset();  // a target reset may forget what it was told
     e.TellWatch();
+}
+
+std::vector<CNotice> CEngine::UnmetWaits() const {
+    std::vector<CNotice> unmet;
+    for (const CProc& p : impl_->procs) {
+        if (p.state != EState::Until || p.pc == 0) continue;
+        const CWaitUntil& w = p.program->waits[p.wait];
+        if (w.timeout != kNoExpr || (p.wait < p.passed.size() && p.passed[p.wait])) continue;
+        unmet.push_back({p.code->name, impl_->LineAt(p, p.pc - 1), "never got past its wait until"});
+    }
+    return unmet;
 }
 
 uint64_t CEngine::Cycle() const { return impl_->cycle; }

@@ -139,6 +139,10 @@ public:
     const std::vector<std::string>& Notices() const;
     // The same, by process.
     const std::vector<CNotice>& NoticeDetails() const;
+    // The processes that wait now at a `wait until` without a time limit
+    // that they never got past in this run: what the run waited for and
+    // never saw. Each with the wait's line, in process order.
+    std::vector<CNotice> UnmetWaits() const;
 
 private:
     struct CImpl;

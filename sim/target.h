@@ -83,6 +83,14 @@ struct CWatch {
     // demand-triggered traces, and those a `wait until` reads.
     std::vector<uint32_t> writes;
     std::vector<uint32_t> pins;  // pins a `wait until` reads, for OnPinChange
+    // A process waits on what is reported (a `wait until` on the program
+    // counter, a pin or a register): it must run before the device goes on,
+    // so the target stops after the instruction that made the report (after
+    // every instruction for the program counter). Without it every report
+    // is handled within the hook (a demand- or PC-triggered row injects or
+    // records there), and the target runs freely between the engine's own
+    // events.
+    bool wakes = false;
     bool operator==(const CWatch&) const = default;
 };
 
@@ -108,6 +116,9 @@ public:
     // reports; kNever when it never will.
     virtual uint64_t NextEventCycle() const = 0;
     // Runs the device to `cycle` (not before Cycle()), reporting on the way.
+    // A target may end it short of `cycle` (Cycle() says where) after a
+    // report a waiting process may wake on (CWatch::wakes); the engine runs
+    // what woke and advances again.
     virtual void AdvanceTo(uint64_t cycle) = 0;
 
     // Pins by their number in the device's pin list.

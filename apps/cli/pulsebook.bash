@@ -18,7 +18,7 @@ _pulsebook_options() {
         script) echo "-h --help" ;;
         vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;
-        run) echo "--cycles --time --pc-trace --fire --vcd --trace-dir $_pulsebook_common" ;;
+        run) echo "--cycles --time --pc-trace --firmware --until --fire --vcd --trace-dir $_pulsebook_common" ;;
     esac
 }
 
@@ -60,6 +60,8 @@ _pulsebook() {
         --map-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --vcd) _pulsebook_files "$cur" vcd; return ;;
         --pc-trace) _pulsebook_files "$cur" vcd txt; return ;;
+        --firmware) _pulsebook_files "$cur" elf; return ;;
+        --until) COMPREPLY=(); return ;;
         -o | --output | --into) _pulsebook_files "$cur" kdx; return ;;
         --save) _pulsebook_files "$cur" sbs; return ;;
     esac

@@ -5,10 +5,17 @@
 // as it is run, "CYCLE TIME: text"; what the run could not do, and the error
 // that stopped it, go to standard error. The value changes of every signal
 // the stimulus drove can be written as a dump.
+//
+// With --firmware the target is the chip of the device file's simulator
+// section with the firmware in it (simavr): the firmware's symbols are the
+// host's, its UART output is printed as "CYCLE TIME uart0: text" lines among
+// the reports, and the dump also holds every pin and traced register the
+// firmware changed.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <ostream>
+#include <set>
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
@@ -16,10 +23,15 @@
 #include "component/vcd_waveforms.h"
 #include "core/notation.h"
 #include "files/workbook_file.h"
+#include "host/sim/firmware_symbols.h"
 #include "host/sim/run_session.h"
 #include "host/sim/sim_stim_ctrl.h"
 #include "platform/file_io.h"
 #include "sheets/asynch/asynch_page.h"
+#if PULSEBOOK_HAS_SIMAVR
+#include "host/sim/device_facts.h"
+#include "host/sim/firmware_target.h"
+#endif
 
 namespace pulsebook::cli {
 
@@ -96,6 +108,146 @@ std::string Bits(uint64_t value, unsigned width) {
     return bits;
 }
 
+// A byte of the firmware's UART output in a text line: printable ASCII as
+// itself, a backslash doubled, any other byte \xNN.
+void AppendUartByte(std::string& line, uint8_t byte) {
+    if (byte == '\\') {
+        line += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+        line += static_cast<char>(byte);
+    } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        line += "\\x";
+        line += kHex[byte >> 4];
+        line += kHex[byte & 15];
+    }
+}
+
+#if PULSEBOOK_HAS_SIMAVR
+// What a run with firmware adds: the firmware's UART output as lines, the
+// pins and traced registers it changes for the dump, and how it ended.
+class CFirmwareRun {
+public:
+    // `elf` is the firmware's absolute path, `shown` its name as the user gave it.
+    CFirmwareRun(const CDeviceDescription& device, std::string elf, std::string shown)
+        : facts_(DeviceFactsOf(device)),
+          config_(SimavrConfigOf(*device.simulator)),
+          elf_(std::move(elf)),
+          shown_(std::move(shown)) {
+        for (const CSfrEntry& r : device.sfrs)
+            if (r.address) registers_.try_emplace(*r.address, r);
+    }
+
+    const sim::CSimavrConfig& Config() const { return config_; }
+    const std::string& Elf() const { return elf_; }
+
+    // Loads the firmware once to say what is wrong with it or with the
+    // simulator section, before anything runs.
+    bool Check(std::ostream& err, const std::string& until, std::optional<uint32_t>& untilAddress) {
+        sim::CSimavrTarget trial(config_, facts_);
+        if (std::string error = trial.Load(elf_); !error.empty()) {
+            err << "pulsebook: " << OneLine(error) << "\n";
+            return false;
+        }
+        for (const std::string& e : trial.ConfigErrors()) err << "pulsebook: simulator section: " << OneLine(e) << "\n";
+        if (!trial.ConfigErrors().empty()) return false;
+        if (until.empty()) return true;
+        for (const sim::CFirmwareSymbol& s : trial.Symbols().code)
+            if (s.name == until) untilAddress = s.address;
+        if (!untilAddress) {
+            err << "pulsebook run: --until " << until << ": " << shown_ << " has no code symbol " << Quoted(until)
+                << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    // The run's target, once the testbench is attached: recording starts.
+    void Attach(sim::CSimavrTarget& target, std::optional<uint32_t> breakAt, CRunWaveforms& waveforms,
+                std::set<std::string>& seen) {
+        target_ = &target;
+        std::vector<uint32_t> pins;
+        for (uint32_t i = 0; i < facts_.signals.size(); ++i)
+            if (facts_.signals[i].kind == kdx::ESignalKind::Pin) pins.push_back(i);
+        target.Record(pins, [this, &waveforms, &seen](const sim::CRecordedChange& c) {
+            if (c.pin) {
+                const std::string& name = facts_.signals[c.at].name;
+                // A pin the stimulus never drove was at the other level until the firmware changed it.
+                if (seen.insert(name).second && c.cycle > 0) waveforms.Change(0, name, 1, false, c.value ? "0" : "1");
+                waveforms.Change(c.cycle, name, 1, false, c.value ? "1" : "0");
+                return;
+            }
+            const auto r = registers_.find(c.at);
+            if (r == registers_.end()) return;
+            const unsigned width = r->second.width ? r->second.width : 8;
+            seen.insert(r->second.name);
+            waveforms.Change(c.cycle, r->second.name, width, true, Bits(c.value, width));
+        });
+        target.BreakAt(breakAt);
+    }
+    sim::CSimavrTarget* Target() const { return target_; }
+
+    // Prints the UART lines the firmware has ended since the last call.
+    void PrintUart(std::ostream& out, std::optional<uint64_t> cyclePs) {
+        if (!target_) return;
+        const std::vector<sim::CUartByte>& bytes = target_->UartOutput();
+        for (; next_ < bytes.size(); ++next_) {
+            const sim::CUartByte& b = bytes[next_];
+            CLine& line = lines_[b.uart];
+            const bool crlf = b.byte == '\n' && line.endedByCr;
+            line.endedByCr = false;
+            if (crlf) continue;  // the second byte of a CR LF line end
+            if (b.byte == '\n' || b.byte == '\r') {
+                out << b.cycle << " " << CycleTimeText(b.cycle, cyclePs) << " uart" << b.uart << ": " << line.text
+                    << "\n";
+                line.text.clear();
+                line.open = false;
+                line.endedByCr = b.byte == '\r';
+                line.endCycle = b.cycle;
+                continue;
+            }
+            AppendUartByte(line.text, b.byte);
+            line.open = true;
+            line.endCycle = b.cycle;
+        }
+    }
+
+    // At the run's end: an unfinished UART line, and what stopped the
+    // firmware. False when the firmware ended the run for good.
+    bool Finish(std::ostream& out, std::ostream& err, std::optional<uint64_t> cyclePs) {
+        PrintUart(out, cyclePs);
+        for (auto& [uart, line] : lines_) {
+            if (!line.open) continue;
+            out << line.endCycle << " " << CycleTimeText(line.endCycle, cyclePs) << " uart" << uart << ": " << line.text
+                << "\n";
+            err << "note: uart" << uart << "'s last line has no line end: the firmware sent it by cycle "
+                << line.endCycle << "\n";
+        }
+        if (!target_) return true;
+        const std::string state = target_->StateText();
+        if (state.empty()) return true;
+        err << "pulsebook: " << shown_ << ": " << state << "\n";
+        return false;
+    }
+
+private:
+    struct CLine {
+        std::string text;
+        bool open = false;       // bytes since the last line end
+        bool endedByCr = false;  // the last byte was a CR that ended a line
+        uint64_t endCycle = 0;   // the cycle of the line's last byte
+    };
+    kdx::CDeviceFacts facts_;
+    sim::CSimavrConfig config_;
+    std::string elf_;
+    std::string shown_;
+    std::map<uint32_t, CSfrEntry> registers_;  // by address: the first register there
+    sim::CSimavrTarget* target_ = nullptr;
+    size_t next_ = 0;
+    std::map<char, CLine> lines_;
+};
+#endif
+
 class CRunCommand : public CCommand {
 public:
     CLI::App* Add(CLI::App& app) override {
@@ -115,6 +267,16 @@ public:
             ->check(FireArgument());
         cmd->add_option("--vcd", vcd_, "Write every signal the stimulus drove as a Value Change Dump")
             ->type_name("FILE");
+        CLI::Option* firmware =
+            cmd->add_option("--firmware", firmware_,
+                            "Run on this AVR firmware (ELF) in simavr, on the chip the device file's simulator "
+                            "section names")
+                ->type_name("FILE")
+                ->check(ExistingFileArgument());
+        cmd->add_option("--until", until_, "With --firmware: stop when the program counter reaches this code symbol")
+            ->type_name("SYMBOL")
+            ->needs(firmware);
+        firmware->excludes(cmd->get_option("--pc-trace"));
         cmd->add_option("--trace-dir", traceDir_,
                         "Folder for the files the Register Trace rows write (default: the project folder)")
             ->type_name("DIR")
@@ -136,6 +298,11 @@ private:
     std::string vcd_;
     std::string vcdPath_;  // vcd_ from where the command started
     std::string traceDir_;
+    std::string firmware_;
+    std::string until_;
+    std::string vcdWhat_ = "the signals the stimulus drove";
+    std::string vcdHow_ = "the simulator of signals ran it";
+    std::set<std::string> seen_;  // the signals the dump has so far
     CRunWaveforms waveforms_;
 };
 
@@ -154,9 +321,12 @@ std::vector<CFire> CRunCommand::Fires() const {
 int CRunCommand::Run(CCommandContext& context) {
     std::ostream& err = context.Err();
     std::ostream& out = context.Out();
-    if (RefusedAsOutput(
-            vcd_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}, {pcTrace_, "program trace"}},
-            err))
+    if (RefusedAsOutput(vcd_,
+                        {{workbook_, "workbook"},
+                         {context.Options().deviceFile, "device file"},
+                         {pcTrace_, "program trace"},
+                         {firmware_, "firmware"}},
+                        err))
         return kExitUsage;
 
     CSimRunOptions run;
@@ -169,6 +339,30 @@ int CRunCommand::Run(CCommandContext& context) {
             return kExitFailed;
         }
         run.pcTrace = std::move(*trace.trace);
+    }
+#if PULSEBOOK_HAS_SIMAVR
+    std::optional<CFirmwareRun> firmware;
+    std::optional<uint32_t> untilAddress;
+#endif
+    if (!firmware_.empty()) {
+#if PULSEBOOK_HAS_SIMAVR
+        const std::string& deviceFile = context.Options().deviceFile;
+        const CDeviceDescription device = LoadDeviceFile(deviceFile);
+        if (!device.simulator) {
+            err << "pulsebook run: --firmware needs a device file with a simulator section (as "
+                   "examples/devices/atmega328p.json has); "
+                << (deviceFile.empty() ? std::string("the default device") : deviceFile) << " has none\n";
+            return kExitUsage;
+        }
+        firmware.emplace(device, AbsolutePath(firmware_), firmware_);
+        if (!firmware->Check(err, until_, untilAddress)) return kExitFailed;
+        run.makeTarget = FirmwareTargets(firmware->Config(), firmware->Elf());
+        vcdWhat_ = "the signals the stimulus drove and the pins and traced registers the firmware changed";
+        vcdHow_ = firmware_ + " ran in simavr";
+#else
+        err << "pulsebook run: --firmware needs simavr, and this pulsebook was built without it\n";
+        return kExitUsage;
+#endif
     }
     // Relative names are taken from where the command started, whatever moves the current directory.
     run.dataFolder = CurrentDirectory();
@@ -193,6 +387,17 @@ int CRunCommand::Run(CCommandContext& context) {
     } letGo{*ctrl};
 
     std::optional<uint64_t> length = cycles_;
+#if PULSEBOOK_HAS_SIMAVR
+    if (firmware) {
+        // The pages know the firmware's symbols before the workbook that names them loads.
+        if (const std::string error = LoadFirmwareSymbols(session.Host(), firmware->Elf()); !error.empty()) {
+            err << "pulsebook: " << OneLine(error) << "\n";
+            return kExitFailed;
+        }
+        // A firmware never comes to rest: without a length it runs one second of its clock.
+        if (!length && time_.empty()) length = firmware->Config().frequency;
+    }
+#endif
     if (!time_.empty()) {
         std::string error;
         length = CyclesOf(time_, cyclePs, error);
@@ -206,6 +411,9 @@ int CRunCommand::Run(CCommandContext& context) {
     uint64_t lastActivity = 0;  // the cycle of the last report or change
     ctrl->onReport = [&](const sim::CReport& r) {
         lastActivity = std::max(lastActivity, r.cycle);
+#if PULSEBOOK_HAS_SIMAVR
+        if (firmware) firmware->PrintUart(out, cyclePs);
+#endif
         out << r.cycle << " " << CycleTimeText(r.cycle, cyclePs) << ": " << OneLine(std::string(r.text)) << "\n";
     };
     ctrl->onError = [&](const sim::CRunError& e) { err << "pulsebook: " << OneLine(e.Text()) << "\n"; };
@@ -213,6 +421,7 @@ int CRunCommand::Run(CCommandContext& context) {
     ctrl->onChange = [&](const sim::CSignalChange& c) {
         lastActivity = std::max(lastActivity, c.cycle);
         const std::string name(c.signal);
+        seen_.insert(name);
         bool oneBit = c.width == 1 && std::none_of(device.sfrs.begin(), device.sfrs.end(),
                                                    [&](const CSfrEntry& e) { return e.name == name; });
         for (const CSfrEntry& f : device.fields)
@@ -241,6 +450,23 @@ int CRunCommand::Run(CCommandContext& context) {
             return kExitFailed;
         }
 
+    bool broke = false;  // the program counter reached --until
+#if PULSEBOOK_HAS_SIMAVR
+    if (firmware) {
+        auto* target = dynamic_cast<sim::CSimavrTarget*>(&ctrl->Target());
+        if (!target) {
+            err << "pulsebook: the simulation host has no firmware target\n";
+            return kExitFailed;
+        }
+        firmware->Attach(*target, untilAddress, waveforms_, seen_);
+    }
+    const auto reached = [&] {
+        broke = firmware && firmware->Target() && firmware->Target()->BreakReached();
+        return broke;
+    };
+#else
+    const auto reached = [] { return false; };
+#endif
     // Without a length the run ends when nothing is left to happen, or
     // kDefaultRunCycles after its start or its last press, whichever is later.
     sim::CEngine& engine = ctrl->Engine();
@@ -252,12 +478,37 @@ int CRunCommand::Run(CCommandContext& context) {
                 << limit << ")\n";
             continue;
         }
-        if (engine.RunUntil(f.cycle) == sim::ERunEnd::Error || !asynch->PressFire(f.row))
+        if (engine.RunUntil(f.cycle) == sim::ERunEnd::Error)
             return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
+        if (reached()) break;
+        if (!asynch->PressFire(f.row)) return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
     }
     // The run is cycles 0 to limit - 1, and what happens in the last of them.
-    const sim::ERunEnd end = length ? engine.RunUntil(limit - 1) : engine.RunToEnd(limit - 1);
+    const sim::ERunEnd end = broke    ? sim::ERunEnd::Reached
+                             : length ? engine.RunUntil(limit - 1)
+                                      : engine.RunToEnd(limit - 1);
     if (end == sim::ERunEnd::Error) return Finish(context, session, *ctrl, engine.Cycle() + 1, true);
+#if PULSEBOOK_HAS_SIMAVR
+    if (firmware) {
+        bool ok = firmware->Finish(out, err, cyclePs);
+        if (reached()) {
+            const uint64_t at = *firmware->Target()->BreakReached();
+            err << "note: the program counter reached " << until_ << " at cycle " << at << ": the run ends there\n";
+            return Finish(context, session, *ctrl, at + 1, !ok);
+        }
+        if (!until_.empty()) {
+            err << "pulsebook: the program counter never reached " << until_ << " in the run's " << limit
+                << " cycles\n";
+            ok = false;
+        }
+        for (const sim::CNotice& n : engine.UnmetWaits()) {
+            err << "pulsebook: " << n.process << " (line " << n.line << "): what it waits for never came true in the "
+                << limit << " cycles of the run\n";
+            ok = false;
+        }
+        return Finish(context, session, *ctrl, limit, !ok);
+    }
+#endif
     if (!length && end != sim::ERunEnd::Finished)
         err << "note: the stimulus runs on without end: stopped at cycle " << limit
             << " (--cycles or --time runs longer)\n";
@@ -276,9 +527,9 @@ int CRunCommand::Finish(CCommandContext& context, CSession& session, CSimStimCtr
         std::string error;
         if (!WriteWaveformsVcd(module, waveforms_.Model(end),
                                {.cyclePs = session.Host().Device().instructionCyclePs,
-                                .what = "the signals the stimulus drove on " +
+                                .what = vcdWhat_ + " on " +
                                         (module.device.name.empty() ? std::string("the device") : module.device.name) +
-                                        ", as the simulator of signals ran it"},
+                                        ", as " + vcdHow_},
                                dump, error)) {
             err << "pulsebook: " << vcdPath_ << ": " << error << "\n";
             ok = false;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <deque>
 #include <set>
-#include <unordered_set>
 
 #include "kdx/device_facts.h"
 
@@ -109,8 +108,29 @@ struct CSimavrTarget::CImpl {
 
     // What to report.
     bool toldWatch = false;
-    std::unordered_set<uint32_t> pcWatch;
+    // Watched program addresses, one flag per flash word: the run looks at
+    // it before every instruction.
+    std::vector<uint8_t> pcWatch;
+    bool PcWatched(uint32_t pc) const { return (pc >> 1) < pcWatch.size() && pcWatch[pc >> 1]; }
+    // Set by whatever may give the instructions something to look at
+    // (a new watch, a break, bytes for a UART).
+    bool changed = false;
+    // A report a waiting process may wake on ends the advance after its
+    // instruction, so the process runs before the program goes on.
+    bool woke = false;
+    void Woke() {
+        if (!wakes) return;
+        woke = true;
+        changed = true;
+    }
+    bool Plain() const {
+        if (!toldWatch || everyPc || !pcWatch.empty() || breakAt) return false;
+        for (const CUart& u : uarts)
+            if (!u.pending.empty()) return false;
+        return true;
+    }
     bool everyPc = false;
+    bool wakes = false;
     std::set<uint32_t> readWatch, writeWatch;
     // Pins whose level the program changes are told: one note per pin of
     // the configuration, so simavr's notify knows which.
@@ -152,11 +172,13 @@ struct CSimavrTarget::CImpl {
         hooks.clear();
     }
 
+    // Whether the engine must see the chip after every instruction: before
+    // it is told what matters, while a process waits on the program counter,
+    // and while a packet goes in (its end may wake one). PC-triggered and
+    // demand-triggered rows are handled inside the hooks; a wait on a pin or
+    // register ends the advance only where the program changed one.
     bool Watching() const {
-        if (!toldWatch) return true;
-        if (everyPc || !pcWatch.empty() || !readWatch.empty() || !writeWatch.empty()) return true;
-        for (const auto& n : pinNotes)
-            if (n->watched) return true;
+        if (!toldWatch || everyPc) return true;
         for (const CUart& u : uarts)
             if (u.active) return true;
         return false;
@@ -225,7 +247,10 @@ struct CSimavrTarget::CImpl {
         // the level noted here (ReadPin).
         if (!changed || impl->engineDriving) return;
         if (n->recorded && impl->onRecord) impl->onRecord({impl->avr->cycle, true, n->pin, level ? 1u : 0u});
-        if (n->watched && impl->listener) impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+        if (n->watched && impl->listener) {
+            impl->listener->OnPinChange(impl->avr->cycle, n->pin);
+            impl->Woke();
+        }
     }
 
     const CPinNote* Note(uint32_t pin) const {
@@ -320,6 +345,7 @@ struct CSimavrTarget::CImpl {
         if (h->onWrite && impl->listener && (!impl->toldWatch || impl->writeWatch.count(addr))) {
             impl->written = {addr, v};
             impl->listener->OnProgramWrite(avr->cycle, addr, v);
+            impl->Woke();
             impl->written.reset();
         }
     }
@@ -395,13 +421,6 @@ struct CSimavrTarget::CImpl {
 
     // --- running -----------------------------------------------------------
 
-    void Step() {
-        if (avr->state == cpu_Running && listener && (everyPc || !toldWatch || pcWatch.count(avr->pc)))
-            listener->OnProgramCounter(avr->cycle, avr->pc);
-        for (CUart& u : uarts) Feed(u);
-        avr_run(avr);
-    }
-
     void AdvanceTo(uint64_t to) {
         if (to <= cycle && !(to == 0 && avr && avr->cycle == 0)) return;
         CLogScope scope(log);
@@ -412,25 +431,56 @@ struct CSimavrTarget::CImpl {
             // chip sleeps: most steps are one instruction of a running CPU.
             bool bounded = false;
             const uint64_t from = avr->cycle;
-            while (!Halted() && avr->cycle <= to) {
-                // The instruction a run resumes at is not a break again.
-                if (breakAt && avr->pc == *breakAt && avr->state == cpu_Running &&
-                    !(breakReached && *breakReached == avr->cycle && avr->cycle == from)) {
-                    breakReached = avr->cycle;
-                    cycle = std::max(cycle, static_cast<uint64_t>(avr->cycle));
-                    if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
-                    if (listener) listener->OnBreak(cycle);
-                    return;
-                }
-                if (!bounded && avr->state == cpu_Sleeping) {
+            // One instruction a turn; what is looked at before it is kept to
+            // flags, since this loop is the target's whole cost over simavr's.
+            while (avr->cycle <= to) {
+                const int state = avr->state;
+                if (state == cpu_Done || state == cpu_Crashed) break;
+                if (state == cpu_Running) {
+                    // The instruction a run resumes at is not a break again.
+                    if (breakAt && avr->pc == *breakAt &&
+                        !(breakReached && *breakReached == avr->cycle && avr->cycle == from)) {
+                        breakReached = avr->cycle;
+                        cycle = std::max(cycle, static_cast<uint64_t>(avr->cycle));
+                        if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
+                        if (listener) listener->OnBreak(cycle);
+                        return;
+                    }
+                    if (listener && (everyPc || !toldWatch || PcWatched(avr->pc)))
+                        listener->OnProgramCounter(avr->cycle, avr->pc);
+                    if (Plain()) {
+                        // Nothing to look at between instructions until a hook
+                        // changes that (`changed`): simavr's own loop.
+                        changed = false;
+                        uint64_t start = 0;
+                        do {
+                            start = avr->cycle;
+                            avr_run(avr);
+                        } while (!changed && avr->cycle <= to && avr->state == cpu_Running);
+                        if (woke) return StopShort(start, bounded, to);
+                        continue;
+                    }
+                } else if (!bounded && state == cpu_Sleeping) {
                     avr_cycle_timer_register(avr, to + 1 - avr->cycle, StopHere, this);
                     bounded = true;
                 }
-                Step();
+                for (CUart& u : uarts)
+                    if (!u.pending.empty()) Feed(u);
+                const uint64_t start = avr->cycle;
+                avr_run(avr);
+                if (woke) return StopShort(start, bounded, to);
             }
             if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
         }
         cycle = to;
+    }
+
+    // Ends an advance at the cycle of the instruction whose report may have
+    // woken a process (or at `to`, if that came first).
+    void StopShort(uint64_t at, bool bounded, uint64_t to) {
+        woke = false;
+        if (bounded) avr_cycle_timer_cancel(avr, StopHere, this);
+        cycle = std::max(cycle, std::min(at, to));
     }
 };
 
@@ -523,8 +573,15 @@ std::string CSimavrTarget::CannotHook(const CDataRef& at, bool) const {
 
 void CSimavrTarget::Watch(const CWatch& watch) {
     impl_->toldWatch = true;
-    impl_->pcWatch = {watch.pc.begin(), watch.pc.end()};
+    impl_->changed = true;
+    impl_->pcWatch.clear();
+    for (uint32_t pc : watch.pc) {
+        if (pc & 1) continue;  // instructions start at even byte addresses: never reached
+        if ((pc >> 1) >= impl_->pcWatch.size()) impl_->pcWatch.resize((pc >> 1) + 1);
+        impl_->pcWatch[pc >> 1] = 1;
+    }
     impl_->everyPc = watch.everyPc;
+    impl_->wakes = watch.wakes;
     impl_->readWatch = {watch.reads.begin(), watch.reads.end()};
     impl_->writeWatch = {watch.writes.begin(), watch.writes.end()};
     for (auto& n : impl_->pinNotes) {
@@ -546,6 +603,7 @@ void CSimavrTarget::Record(const std::vector<uint32_t>& pins, std::function<void
 
 void CSimavrTarget::BreakAt(std::optional<uint32_t> address) {
     impl_->breakAt = address;
+    impl_->changed = true;
     impl_->breakReached.reset();
 }
 
@@ -651,6 +709,7 @@ void CSimavrTarget::WriteData(const CDataRef& at, uint64_t value) {
     }
     if (CImpl::CUart* u = impl_->UartAt(at.address)) {
         u->pending.push_back(static_cast<uint8_t>(value));
+        impl_->changed = true;
         impl_->Feed(*u);
         return;
     }
@@ -682,6 +741,7 @@ void CSimavrTarget::SendPacket(uint32_t address, std::string_view text, bool app
     const auto bytes = PacketBytes(text, &error);
     if (!bytes) impl_->log.push_back("packet to UART" + std::string(1, u->name) + ": " + error);
     if (!append) u->pending.clear();
+    impl_->changed = true;
     if (bytes) {
         u->pending.insert(u->pending.end(), bytes->begin(), bytes->end());
         u->active = true;

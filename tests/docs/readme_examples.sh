@@ -3,15 +3,22 @@
 # clone: examples/ is the source tree's own, build/apps/cli/pulsebook the
 # binary that was built. Each example must succeed, and none may change
 # anything in examples/ or leave a file beside build/.
-#   readme_examples.sh SOURCE_DIR PULSEBOOK
+# The firmware examples run the ELF files the build made (FIRMWARE_DIR, as
+# build/examples/firmware); without them those examples are left out.
+#   readme_examples.sh SOURCE_DIR PULSEBOOK [FIRMWARE_DIR]
 set -euo pipefail
 SRC=$1
 CLI=$(readlink -f "$2")
+FIRMWARE=${3:-}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 ln -s "$SRC/examples" "$WORK/examples"
 mkdir -p "$WORK/build/apps/cli"
 ln -s "$CLI" "$WORK/build/apps/cli/pulsebook"
+if [ -n "$FIRMWARE" ]; then
+    mkdir -p "$WORK/build/examples"
+    ln -s "$(readlink -f "$FIRMWARE")" "$WORK/build/examples/firmware"
+fi
 
 state() { (cd "$SRC" && find examples -print0 | sort -z | xargs -0 ls -ld --time-style=+%s.%N | md5sum); }
 before=$(state)
@@ -21,6 +28,11 @@ before=$(state)
 mapfile -t commands < <(awk '/^```/ { inside = !inside; next }
     inside && /^(build\/apps\/cli\/pulsebook |mkdir -p build|cp examples\/)/' "$SRC/README.md")
 [ ${#commands[@]} -ge 15 ] || { echo "only ${#commands[@]} examples found in README.md"; exit 1; }
+if [ -z "$FIRMWARE" ]; then
+    kept=()
+    for command in "${commands[@]}"; do [[ $command == *--firmware* ]] || kept+=("$command"); done
+    commands=("${kept[@]}")
+fi
 
 failed=0
 for command in "${commands[@]}"; do

@@ -17,6 +17,7 @@
 #include "core/testbench.h"
 #include "files/workbook_file.h"
 #include "host/sim/device_facts.h"
+#include "host/sim/firmware_symbols.h"
 #include "kdx/compile.h"
 #include "platform/file_io.h"
 #include "sheets/asynch/asynch_page.h"
@@ -43,6 +44,20 @@ struct CSession : test::CEmbeddingFixture {
 const std::map<std::string, std::vector<std::string>> kExpectedFaults = {
     {"tests/apps/fixtures/findings.sbs", {"found \"GHOST\"", "found \"tick\" again", "found \"clk_1\" again"}},
 };
+
+// A firmware example's workbook names its firmware's symbols: the pages and
+// the checker take them from its ELF, where avr-gcc built it. None for any
+// other workbook; `missing` when the firmware was not built.
+std::optional<sim::CFirmwareSymbols> FirmwareSymbolsOf(const fs::path& book, bool& missing) {
+    missing = false;
+    if (book.parent_path() != kRoot / "examples" / "firmware") return std::nullopt;
+#ifdef PULSEBOOK_FIRMWARE_DIR
+    sim::CElfSymbolsResult r = sim::ReadElfSymbols((fs::path(PULSEBOOK_FIRMWARE_DIR) / book.stem()).string() + ".elf");
+    if (r.error.empty()) return std::move(r.symbols);
+#endif
+    missing = true;
+    return std::nullopt;
+}
 
 std::vector<fs::path> CorpusWorkbooks() {
     std::vector<fs::path> books;
@@ -76,9 +91,11 @@ std::string MovedTo(const std::string& device, std::string text) {
 // The diagnostics of one text, with the faults it is built to have left out;
 // `expected` counts those.
 std::vector<std::string> Faults(const std::string& text, const std::string& name, const std::string& device,
-                                const std::vector<std::string>& expectedFaults, int& expected) {
-    const kdx::CCompileResult result =
-        kdx::CompileKdx(text, name, DeviceFactsOf(LoadDeviceFile(test::DevicePath(device))));
+                                const std::vector<std::string>& expectedFaults, int& expected,
+                                const std::optional<sim::CFirmwareSymbols>& firmware = std::nullopt) {
+    kdx::CDeviceFacts facts = DeviceFactsOf(LoadDeviceFile(test::DevicePath(device)));
+    if (firmware) sim::SetFirmwareSymbols(facts, *firmware);
+    const kdx::CCompileResult result = kdx::CompileKdx(text, name, facts);
     std::vector<std::string> faults;
     for (const kdx::CDiagnostic& d : result.diagnostics) {
         bool built = false;
@@ -105,12 +122,16 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
         const std::vector<std::string> expectedFault =
             fault == kExpectedFaults.end() ? std::vector<std::string>{} : fault->second;
         int expected = 0;
+        bool unbuilt = false;
+        const std::optional<sim::CFirmwareSymbols> firmware = FirmwareSymbolsOf(book, unbuilt);
+        if (unbuilt) continue;  // its symbols come from a firmware avr-gcc did not build
         loaded[rel];
         // Each workbook on its own device, and moved to the other one: its
         // header names that device and its program symbols are that
         // program's, as a user would set them after changing the device.
         for (const char* device : {"demo8", "demo16", "atmega328p", "attiny85"}) {
             CSession s(device, book.parent_path().string());
+            if (firmware) SetFirmwareSymbols(*s.host, *firmware);
             test::CScratchDir moved;
             moved.Write("moved.sbs", MovedTo(device, ReadText(book)));
             if (!LoadWorkbook(s.Module(), moved.File("moved.sbs"))) continue;
@@ -121,14 +142,15 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
             // The KDX file, header comments included.
             if (s.Dialog().HasSyncStimulus()) {
                 const std::string file = KdxFileText(s.Module(), "corpus.kdx");
-                for (auto& f : Faults(file, where + " (file)", device, expectedFault, expected)) all.push_back(f);
+                for (auto& f : Faults(file, where + " (file)", device, expectedFault, expected, firmware))
+                    all.push_back(f);
                 ++texts;
                 s.host->ClearCalls();
                 s.Dialog().ApplyCommand();
                 const auto applied = s.host->CallsOf("AttachKDXBuf");
                 EXPECT_EQ(applied.size(), 1u) << where;
                 for (const std::string& text : applied) {
-                    for (auto& f : Faults(text, where + " (applied)", device, expectedFault, expected))
+                    for (auto& f : Faults(text, where + " (applied)", device, expectedFault, expected, firmware))
                         all.push_back(f);
                     ++texts;
                 }
@@ -141,7 +163,7 @@ TEST(KdxCorpus, EveryGeneratedTestbenchParsesAndChecksClean) {
                         page->PressFire(row);
                         for (const std::string& text : s.host->CallsOf("AppendKDX")) {
                             for (auto& f : Faults(text, where + " (fired row " + std::to_string(row) + ")", device,
-                                                  expectedFault, expected))
+                                                  expectedFault, expected, firmware))
                                 all.push_back(f);
                             ++fired;
                             for (const char* kind : {"async__md_", "async__mf_", "<= not ", "wait for "})

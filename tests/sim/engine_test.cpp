@@ -467,14 +467,15 @@ TEST(Engine, TellsTheTargetWhatItsProcessesHook) {
          {}},
         {"a wait on the PC needs every PC",
          "process is\nbegin\n  wait until PC == main;\n  wait;\nend process;\n",
-         {{}, true, {}, {}, {}}},
+         {{}, true, {}, {}, {}, true}},
         {"a wait on a pin needs its level",
          "process is\nbegin\n  wait until P1 == '1';\n  wait;\nend process;\n",
-         {{}, false, {}, {}, {1}}},
+         {{}, false, {}, {}, {1}, true}},
         {"a wait on a register needs its writes",
          "process is\nbegin\n  wait until R1 > 3 and PORTC.RC == 0;\n  wait;\nend process;\n",
-         {{}, false, {}, {0x07, 0x10}, {}}},
-        {"each hook its address", hooks, {{0x100, 0x104}, false, {0x10}, {0x07}, {}}},
+         {{}, false, {}, {0x07, 0x10}, {}, true}},
+        // Hooks alone are handled inside the target's run: nothing wakes.
+        {"each hook its address", hooks, {{0x100, 0x104}, false, {0x10}, {0x07}, {}, false}},
     };
     for (const CWatchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,6 +494,7 @@ TEST(Engine, TellsTheTargetWhatItsProcessesHook) {
         EXPECT_EQ(target.last.everyPc, c.expected.everyPc);
         EXPECT_EQ(target.last.reads, c.expected.reads);
         EXPECT_EQ(target.last.writes, c.expected.writes);
+        EXPECT_EQ(target.last.wakes, c.expected.wakes);
         // Taken away, the processes watch nothing; a reset tells again.
         engine.Unload();
         EXPECT_EQ(target.last, CWatch{});

@@ -321,7 +321,27 @@ TEST(SimavrRun, NothingToReportLetsTheFirmwareRunFreely) {
     EXPECT_EQ(t.NextEventCycle(), sim::kNever);
     t.AdvanceTo(16000 * 3 + 1000);
     EXPECT_TRUE(t.ReadPin(run.Pin("PB5")));  // three toggles
-    t.Watch(Watching({0}, {}));
+    // A PC-triggered row alone is told from inside the run: still no stop.
+    const uint32_t isr = run.CodeSymbol("__vector_11");
+    t.Watch(Watching({isr}, {}));
+    EXPECT_EQ(t.NextEventCycle(), sim::kNever);
+    t.AdvanceTo(16000 * 6 + 1000);
+    EXPECT_EQ(run.recorder.Of('P').size(), 3u) << "the interrupt's three entries";
+    // A wait on a pin or register needs no stop ahead: the advance ends
+    // where the program changes one.
+    CWatch waits = Watching({isr}, {});
+    waits.wakes = true;
+    waits.pins = {run.Pin("PB5")};
+    t.Watch(waits);
+    EXPECT_EQ(t.NextEventCycle(), sim::kNever);
+    const uint64_t before = t.Cycle();
+    t.AdvanceTo(before + 20000);
+    EXPECT_LT(t.Cycle(), before + 16000 + 200) << "ended at the toggle";
+    EXPECT_GT(t.Cycle(), before);
+    // A process that waits on the program counter needs the chip after
+    // every instruction.
+    waits.everyPc = true;
+    t.Watch(waits);
     EXPECT_GT(t.NextEventCycle(), t.Cycle());
     EXPECT_LE(t.NextEventCycle(), t.Cycle() + 4);
 }
