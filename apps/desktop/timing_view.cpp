@@ -787,7 +787,8 @@ void CTimingView::Follow(CPanelView* panel) {
             Rebuild();
         });
         if (CPulsebookDlg* component = bench_.Component()) {
-            for (PageId id : {PageId::PinReg, PageId::Clock}) {
+            // The timetable and the clocks make the preview; the other pages what its notes list as left out.
+            for (PageId id : {PageId::PinReg, PageId::Clock, PageId::Asynch, PageId::Advanced, PageId::Injection}) {
                 IStimPage* page = component->Module().Page(id);
                 if (!page || !page->Window()) continue;
                 FollowControls(panel, page);

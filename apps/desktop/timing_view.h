@@ -23,7 +23,8 @@
 // slowest process. Waveforms > Export VCD writes the same length. The notes
 // list what the preview leaves out.
 // For the preview it follows the grids of the Pin / Register Actions and
-// Clock pages of one panel: every change of their cells or structure, and of
+// Clock pages of one panel (and those of the pages its notes list as left
+// out: Asynch, Advanced, Register Injection): every change of their cells or structure, and of
 // their other controls (the Repeat box, its delay), starts a short timer, and the model is built again once the timer runs out, so a
 // burst of edits (a paste, a load) is one rebuild. It lets go of the grids
 // when the panel goes, which is before the component does. For the run it

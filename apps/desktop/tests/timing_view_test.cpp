@@ -591,6 +591,15 @@ void CTimingViewTest::theNotesListWhatThePreviewLeavesOut() {
         QVERIFY2(notes.contains(Q("Not in the preview: " + line)), line.c_str());
     QVERIFY(notes.contains("Not in the preview: Asynch: 4 rows run only when fired"));
     QVERIFY(notes.contains("Not in the preview: Register Injection: adc_feed"));
+    // Emptied, an Asynch row is no longer listed: the dock follows that page too.
+    CGrid* asynch = GridOf(Module().Page(PageId::Asynch));
+    QVERIFY(asynch);
+    CWorkbookDlg& dialog = window_->Bench().Component()->Dialog();
+    for (int tab = 0; tab < dialog.TabCount(); ++tab)
+        if (dialog.TabPage(tab) == Module().Page(PageId::Asynch)) dialog.SelectTab(tab);
+    asynch->SetCurrentCell(4, 1);
+    Module().Page(PageId::Asynch)->DeleteRow();
+    QTRY_VERIFY(View().Notes()->text().contains("Not in the preview: Asynch: 3 rows run only when fired"));
 }
 
 void CTimingViewTest::aTickedRepeatIsPickedUpAtOnce() {
