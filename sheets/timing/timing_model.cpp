@@ -555,9 +555,11 @@ std::string ListText(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string Line(const char* caption, const std::vector<std::string>& items, const char* what) {
-    return std::string(caption) + ": " + ListText(items) + " " + what + ": Apply and run to see what " +
-           (items.size() == 1 ? "it drives." : "they drive.");
+// `one` and `several`: what the items do, as one item or several say it ("waits", "wait").
+std::string Line(const char* caption, const std::vector<std::string>& items, const char* one, const char* several) {
+    const bool single = items.size() == 1;
+    return std::string(caption) + ": " + ListText(items) + " " + (single ? one : several) + ": Apply and run to see what " +
+           (single ? "it drives." : "they drive.");
 }
 
 }  // namespace
@@ -633,7 +635,8 @@ std::vector<std::string> TimingPagesLeftOut(const CModule& module) {
     if (IStimPage* page = module.Page(PageId::Advanced); page && page->Window()) {
         std::vector<std::string> names;
         for (const CProcessName& n : page->ProcessNames()) names.push_back(n.name);
-        if (!names.empty()) lines.push_back(Line("Advanced Pin / Register", names, "wait on conditions of the running program"));
+        if (!names.empty()) lines.push_back(Line("Advanced Pin / Register", names, "waits on conditions of the running program",
+                                    "wait on conditions of the running program"));
     }
     if (auto* page = dynamic_cast<CRegInjectionPage*>(module.Page(PageId::Injection)); page && page->Window()) {
         // Every row that makes a process, by its label or, without one, its row and register.
@@ -646,7 +649,8 @@ std::vector<std::string> TimingPagesLeftOut(const CModule& module) {
             rows.push_back(!label.empty() ? label : "row " + std::to_string(r + 1) + " (" + std::string(row.reg) + ")");
         }
         if (!rows.empty())
-            lines.push_back(Line("Register Injection", rows, "write when the program reads or reaches a trigger"));
+            lines.push_back(Line("Register Injection", rows, "writes when the program reads or reaches a trigger",
+                                    "write when the program reads or reaches a trigger"));
     }
     return lines;
 }

@@ -559,6 +559,12 @@ void CTimingViewTest::aClickSetsCursorAShiftClickCursorBAndTheReadoutMeasures() 
     // A moved past B measures backwards.
     QTest::mouseClick(diagram, Qt::LeftButton, {}, QPoint(diagram->XOfCycle(400), y));
     QVERIFY(View().Readout()->text().endsWith("B - A: -50 cycles (-50 us)"));
+    // With PULSEBOOK_SHOTS naming a folder, the dock is saved there for a person to look at.
+    if (const QString shots = qEnvironmentVariable("PULSEBOOK_SHOTS"); !shots.isEmpty()) {
+        window_->TimingDock()->raise();
+        QTest::qWait(200);
+        QVERIFY(View().grab().save(shots + "/timing-preview-cursors.png"));
+    }
 }
 
 void CTimingViewTest::theAxisCountsInTheDevicesTimeUnit() {

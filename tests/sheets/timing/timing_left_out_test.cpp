@@ -27,7 +27,7 @@ TEST(TimingLeftOut, NamesEveryPageTheModelCannotPlay) {
     EXPECT_EQ(lines[0], "Asynch: 4 rows run only when fired: Fire one while the run goes to see it in the run.");
     EXPECT_EQ(lines[1].rfind("Advanced Pin / Register: ", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find("COND1"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("wait on conditions of the running program: Apply and run to see what it drives."),
+    EXPECT_NE(lines[1].find("waits on conditions of the running program: Apply and run to see what it drives."),
               std::string::npos)
         << lines[1];
     EXPECT_EQ(lines[2],
