@@ -240,6 +240,16 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
     QCOMPARE(window_->Bench().Run().Cycle(), uint64_t{0});
     QCOMPARE(window_->Bench().Run().State(), ERunState::Ready);
     QTRY_VERIFY(EdgesOf(timing->Diagram()->Model(), "PB5", "1").empty());
+    // Run again, and again after Reset: the firmware lights the LED at the timetable's press each time.
+    sim->SpeedBox()->setCurrentIndex(0);
+    for (int pass = 0; pass < 2; ++pass) {
+        RunTo(200000);
+        QTRY_COMPARE(timing->Diagram()->Cursor(), std::optional<uint64_t>(200000));
+        const std::vector<uint64_t> again = EdgesOf(timing->Diagram()->Model(), "PB5", "1");
+        QCOMPARE(again, lit);  // the same run gives the same cycle
+        QTest::mouseClick(sim->ResetButton(), Qt::LeftButton);
+        QCOMPARE(window_->Bench().Run().Cycle(), uint64_t{0});
+    }
 }
 
 void CFirmwareDockTest::aFileThatIsNoFirmwareIsRefusedWithTheReason() {
