@@ -330,8 +330,9 @@ bool CSimulatorView::ShowFirmware() {
         const uint32_t at = target->ProgramCounter();
         pc = tr("PC 0x%1").arg(at, 4, 16, QChar('0')).toUpper().replace("0X", "0x");
         if (const std::string symbol = firmwareRun_->SymbolOf(at); !symbol.empty()) pc += " (" + Q(symbol) + ")";
-        if (const std::string state = target->StateText(); !state.empty()) {
-            pc += " - " + Q(state);
+        firmwareState_ = Q(target->StateText());
+        if (!firmwareState_.isEmpty()) {
+            pc += " - " + firmwareState_;
             stopped = target->State() == sim::EFirmwareState::Crashed || target->State() == sim::EFirmwareState::Done;
         }
     }
@@ -385,8 +386,8 @@ void CSimulatorView::ShowRun() {
     }
     if (state == ERunState::Empty && firmwareRun_ && !firmwareRun_->Loaded())
         said = tr("Nothing to run: Apply the workbook, fire an Asynch row, or load a firmware (Device menu).");
+    if (ShowFirmware() && state != ERunState::Running) said = tr("Stopped: %1.").arg(firmwareState_);
     if (run_ && run_->Truncated()) said += tr(" Not every line or change is kept.");
-    ShowFirmware();
     state_->setText(said);
     runButton_->setEnabled(state == ERunState::Ready);
     pauseButton_->setEnabled(state == ERunState::Running);

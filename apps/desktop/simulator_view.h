@@ -141,6 +141,7 @@ private:
     QLabel* pc_;
     QComboBox* speedBox_;
     QLabel* speed_;
+    QString firmwareState_;  // what the simulator says of the firmware's state; empty while it runs
     QTimer sliceTimer_;
     QTabWidget* tabs_;
     QPlainTextEdit* applied_;

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInTheTimingDock();
     void aFileThatIsNoFirmwareIsRefusedWithTheReason();
     void aDeviceWithoutASimulatorRunsNoFirmware();
+    void aFirmwareThatCrashesStopsTheRunWithTheSimulatorsWords();
 
 private:
     CModule& Module() { return window_->Bench().Component()->Module(); }
@@ -272,6 +273,19 @@ void CFirmwareDockTest::aDeviceWithoutASimulatorRunsNoFirmware() {
     const QString said = LoadThroughTheMenu(kFirmware);
     QVERIFY2(said.contains("The device DEMO8 names no simulator"), qPrintable(said));
     QVERIFY(!window_->Firmware().Loaded());
+}
+
+// test_crash jumps past the end of flash at once (tests/simavr/firmware/crash.c).
+void CFirmwareDockTest::aFirmwareThatCrashesStopsTheRunWithTheSimulatorsWords() {
+    QCOMPARE(LoadThroughTheMenu(QString(PULSEBOOK_FIRMWARE_DIR) + "/test_crash.elf"), QString());
+    CSimulatorView* sim = window_->Simulator();
+    sim->LimitEdit()->setText("1000000");
+    QTest::mouseClick(sim->RunButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!sim->Running(), 60000);
+    QVERIFY2(sim->PcLabel()->text().contains("the firmware crashed at PC 0x"), qPrintable(sim->PcLabel()->text()));
+    QVERIFY(window_->Bench().Run().Cycle() < 1000000);  // it stopped where the firmware did, not at the limit
+    QVERIFY2(sim->StateLabel()->text().startsWith("Stopped: the firmware crashed at PC 0x"),
+             qPrintable(sim->StateLabel()->text()));
 }
 
 QTEST_MAIN(CFirmwareDockTest)
