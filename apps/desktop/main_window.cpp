@@ -5,6 +5,7 @@
 #include "apps/desktop/main_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -423,6 +424,9 @@ bool CMainWindow::LoadFirmwareFile(const QString& path) {
     // The run starts again on the firmware, as on a new testbench.
     CRunSession& run = bench_->Run();
     run.SetFreeRunning(true);
+    // A firmware's run is counted in clock cycles: it goes a second of the chip's time unless asked for more.
+    if (const auto cyclePs = host.Device().instructionCyclePs; cyclePs && *cyclePs > 0)
+        run.SetLimit(std::max(run.Limit(), 1'000'000'000'000 / *cyclePs));
     CPulsebookDlg* component = bench_->Component();
     if (component && component->Module().workbook.applied) {
         component->Dialog().ApplyCommand();  // the testbench again, with the firmware's symbols

@@ -169,6 +169,7 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
     CSimulatorView* sim = window_->Simulator();
     QVERIFY(sim->FirmwareLabel()->isVisible());
     QCOMPARE(sim->FirmwareLabel()->text(), QString("Firmware button_led.elf"));
+    QCOMPARE(sim->LimitEdit()->text(), QString("16000000"));  // a second at 16 MHz
 
     // Applied, the testbench runs on the firmware from cycle 0; Step runs one instruction.
     window_->Bench().Component()->Dialog().ApplyCommand();
