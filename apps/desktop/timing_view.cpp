@@ -567,6 +567,8 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     readout_ = new QLabel(this);
     readout_->setObjectName("timingReadout");
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The read-out never widens the dock (the tool tip has it whole).
+    readout_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     readout_->setToolTip(tr("Click the diagram for cursor A, Shift+click for cursor B; drag to scroll, wheel to zoom"));
     sourceBox_ = new QComboBox(this);
     sourceBox_->setObjectName("timingSource");
@@ -582,9 +584,8 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     bar->addWidget(cyclesLabel);
     bar->addWidget(cycles_);
     bar->addSpacing(6);
-    bar->addWidget(zoomText_);
-    bar->addSpacing(12);
-    bar->addWidget(readout_, 1);
+    bar->addWidget(zoomText_, 1);
+    readout_->setContentsMargins(6, 0, 6, 0);
 
     diagram_ = new CTimingDiagram;
     scroll_ = new QScrollArea(this);
@@ -604,6 +605,7 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addLayout(bar);
+    layout->addWidget(readout_);  // a line of its own: two cursors and their distance need the room
     layout->addWidget(scroll_, 1);
     layout->addWidget(notes_);
 
@@ -680,6 +682,8 @@ void CTimingView::ShowReadout() {
         parts << text;
     }
     readout_->setText(parts.isEmpty() ? tr("Click for a cursor") : parts.join("    "));
+    readout_->setToolTip((parts.isEmpty() ? QString() : parts.join("\n") + "\n\n") +
+                         tr("Click the diagram for cursor A, Shift+click for cursor B; drag to scroll, wheel to zoom"));
 }
 
 void CTimingView::SetSource(ESource source) {

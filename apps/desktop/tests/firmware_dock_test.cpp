@@ -144,7 +144,6 @@ QString CFirmwareDockTest::LoadThroughTheMenu(const QString& path) {
     QString said;
     window_->Ui().onFileDialog = [path](QFileDialog& d) {
         QVERIFY(d.nameFilters().contains("Firmware Files (*.elf)"));
-        if (!path.endsWith(".elf")) d.selectNameFilter("All Files (*.*)");
         ChooseFile(d, path);
         if (d.isVisible()) d.reject();  // never left open when the test failed in it
     };
@@ -229,6 +228,8 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
     QVERIFY2(timing->Readout()->text().endsWith(QString("B - A: %1 cycles").arg(on[1] - fired) + " (" +
                                                 Q(CycleTimeText(on[1] - fired, uint64_t{62500})) + ")"),
              qPrintable(timing->Readout()->text()));
+    // The read-out takes the room the dock has: the window keeps its width.
+    QCOMPARE(window_->width(), 1200);
     Shot(window_.get(), "firmware-after-fire");
     Shot(timing, "firmware-timing");
 
@@ -255,8 +256,15 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
 }
 
 void CFirmwareDockTest::aFileThatIsNoFirmwareIsRefusedWithTheReason() {
+    // The dialog's filter shows ELF files only: the C source is given as a typed path would give it.
     const QString source = kSource + "/examples/firmware/button_led.c";
-    const QString said = LoadThroughTheMenu(source);
+    QString said;
+    window_->Ui().onMessageBox = [&said](QMessageBox& box) {
+        said = box.text();
+        box.accept();
+    };
+    QVERIFY(!window_->LoadFirmwareFile(source));
+    window_->Ui().onMessageBox = nullptr;
     QVERIFY2(said.startsWith("The firmware could not be loaded."), qPrintable(said));
     QVERIFY2(said.contains(source + ": "), qPrintable(said));
     QVERIFY(!window_->Firmware().Loaded());
