@@ -1,5 +1,5 @@
 // pulsebook-desktop [--device FILE] [--project DIR] [--trace-dir DIR]
-//                   [--pc-trace FILE] [WORKBOOK]: the desktop application.
+//                   [--pc-trace FILE] [--firmware FILE] [WORKBOOK]: the desktop application.
 // Without arguments it opens the demo workbook on the demo device; the project
 // folder (where relative names in a workbook resolve) is the workbook's folder
 // unless --project names another.
@@ -32,12 +32,15 @@ int main(int argc, char** argv) {
                                       "Folder the run writes its trace files to (default: the project folder).", "DIR");
     const QCommandLineOption pcTrace(
         "pc-trace", "The program's run to follow: a dump with a PC variable, or CYCLE ADDRESS lines.", "FILE");
+    const QCommandLineOption firmware(
+        "firmware", "An ELF firmware to run in the simulator, as Device > Load Firmware... loads it.", "FILE");
     const QCommandLineOption screenshots("screenshots", "Write a picture of every tab and dialog to DIR, then quit.",
                                          "DIR");
     parser.addOption(device);
     parser.addOption(project);
     parser.addOption(traceDir);
     parser.addOption(pcTrace);
+    parser.addOption(firmware);
     parser.addOption(screenshots);
     parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
     parser.process(app);
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
     try {
         CMainWindow window(options);
         window.show();
+        // A firmware that cannot run says why in its error box; the window stays, without it.
+        if (parser.isSet(firmware)) window.LoadFirmwareFile(parser.value(firmware));
         if (parser.isSet(screenshots)) {
             const int pictures = RunScreenshotTour(window, parser.value(screenshots));
             std::cerr << "pulsebook-desktop: " << pictures << " pictures in " << parser.value(screenshots).toStdString()

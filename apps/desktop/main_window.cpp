@@ -5,6 +5,7 @@
 #include "apps/desktop/main_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -18,11 +19,13 @@
 #include <QTimer>
 
 #include "apps/desktop/desktop_bench.h"
+#include "apps/desktop/firmware_run.h"
 #include "apps/desktop/help_window.h"
 #include "apps/desktop/panel_view.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
 #include "apps/desktop/timing_view.h"
+#include "host/sim/firmware_symbols.h"
 #include "resources/version.h"
 
 namespace pulsebook::desktop {
@@ -95,7 +98,13 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
         if (!trace.trace) throw CProgramTraceError(trace.error);
         run.pcTrace = std::move(*trace.trace);
     }
+    firmware_ = std::make_shared<CFirmwareRun>();
+    run.makeTarget = CFirmwareRun::Maker(firmware_, run.pcTrace);
     bench_ = std::make_unique<CDesktopBench>(std::move(device), options.projectDir, *ui_, hooks, std::move(run));
+    firmware_->onProgramChange = [this](uint64_t cycle, const std::string& signal, unsigned width, uint64_t value) {
+        bench_->Run().RecordProgramChange(cycle, signal, width, value);
+    };
+    simulator_->SetFirmware(firmware_.get(), &bench_->Simulator());
     simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
@@ -138,6 +147,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
 
 CMainWindow::~CMainWindow() {
     simulator_->SetRun(nullptr, std::nullopt);  // the run goes with the bench
+    firmware_->onProgramChange = nullptr;
     DestroyPanel();
     bench_.reset();  // the component goes before the UI services it uses
 }
@@ -162,6 +172,7 @@ void CMainWindow::BuildMenus() {
 
     QMenu* device = menuBar()->addMenu(tr("&Device"));
     device->addAction(tr("&Open Device File..."), this, &CMainWindow::OpenDeviceFile);
+    device->addAction(tr("Load &Firmware..."), this, &CMainWindow::LoadFirmware);
     recentDevices_ = device->addMenu(tr("&Recent Devices"));
     connect(recentDevices_, &QMenu::aboutToShow, this, [this] { FillRecent(recentDevices_, kRecentDevices, false); });
 
@@ -364,6 +375,7 @@ void CMainWindow::ChangeDevice(const QString& path) {
     try {
         CDeviceDescription device = LoadDeviceFile(path.toStdString());
         bench_->ChangeDevice(std::move(device));
+        DropFirmware();
         simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
     } catch (const CDeviceFileError& e) {
         ui_->MessageBox(nullptr, e.what(), "Pulsebook", MsgIcon::Error, MsgButtons::Ok);
@@ -384,6 +396,62 @@ void CMainWindow::TellDeviceWarnings() {
 void CMainWindow::ReloadSymbols() {
     bench_->RaiseHostEvent(kSymbolsChanged);
     statusBar()->showMessage(tr("The program's symbols were read again."), 5000);
+}
+
+void CMainWindow::LoadFirmware() {
+    FileDialogRequest request;
+    request.title = "Load Firmware";
+    request.filters = {{"Firmware Files (*.elf)", "*.elf"}, {"All Files (*.*)", "*.*"}};
+    request.defaultSuffix = "elf";
+    request.mustExist = true;
+    if (firmware_->Loaded())
+        request.initialFile = firmware_->Path();
+    else if (const auto& project = bench_->Host().ProjectFolder())
+        request.initialFolder = *project;
+    if (const auto chosen = ui_->FileDialog(request)) LoadFirmwareFile(Q(*chosen));
+}
+
+bool CMainWindow::LoadFirmwareFile(const QString& path) {
+    const std::string file = QFileInfo(path).absoluteFilePath().toStdString();
+    if (const std::string error = firmware_->Load(bench_->Host().Device(), file); !error.empty()) {
+        ui_->MessageBox(nullptr, "The firmware could not be loaded.\n\n" + error, "Pulsebook", MsgIcon::Error,
+                        MsgButtons::Ok);
+        return false;
+    }
+    // Its symbols are the program's: the pages read their lists again.
+    CBenchHost& host = bench_->Host();
+    host.SetHasSymbolTable(true);
+    host.SetSymbols(HostSymbolsOf(firmware_->Symbols()));
+    bench_->RaiseHostEvent(kHostEventSymbolsChanged);
+    // The run starts again on the firmware, as on a new testbench.
+    CRunSession& run = bench_->Run();
+    run.SetFreeRunning(true);
+    // A firmware's run is counted in clock cycles: it goes a second of the chip's time unless asked for more.
+    if (const auto cyclePs = host.Device().instructionCyclePs; cyclePs && *cyclePs > 0)
+        run.SetLimit(std::max(run.Limit(), 1'000'000'000'000 / *cyclePs));
+    CPulsebookDlg* component = bench_->Component();
+    if (component && component->Module().workbook.applied) {
+        component->Dialog().ApplyCommand();  // the testbench again, with the firmware's symbols
+    } else {
+        bench_->Simulator().Renew();
+        run.Restarted();
+    }
+    simulator_->SetRun(&run, host.Device().instructionCyclePs);
+    output_->appendPlainText(tr("Firmware %1 loaded: %2 code and %3 data symbols.")
+                                 .arg(Q(file))
+                                 .arg(firmware_->Symbols().code.size())
+                                 .arg(firmware_->Symbols().data.size()));
+    statusBar()->showMessage(tr("Firmware %1 runs in the simulator.").arg(QFileInfo(path).fileName()), 5000);
+    return true;
+}
+
+void CMainWindow::DropFirmware() {
+    if (!firmware_->Loaded()) return;
+    firmware_->Unload();
+    bench_->Run().SetFreeRunning(false);
+    bench_->Simulator().Renew();
+    bench_->Run().Restarted();
+    output_->appendPlainText(tr("The firmware was unloaded with the device it was loaded for."));
 }
 
 void CMainWindow::HelpOnCurrentTab() {

@@ -27,6 +27,7 @@ class QPlainTextEdit;
 namespace pulsebook::desktop {
 
 class CDesktopBench;
+class CFirmwareRun;
 class CQtUi;
 class CSimulatorView;
 class CTimingView;
@@ -80,6 +81,14 @@ public:
     void OpenDeviceFile();
     void ChangeDevice(const QString& path);
     void ReloadSymbols();
+    // Device > Load Firmware...: a file dialog, then LoadFirmwareFile.
+    void LoadFirmware();
+    // The firmware runs in the simulator from now on: its symbols become the
+    // program's, and the run starts again on it (an applied workbook is
+    // applied again). False, after an error box with the reason, when it
+    // cannot run.
+    bool LoadFirmwareFile(const QString& path);
+    CFirmwareRun& Firmware() const { return *firmware_; }
     void ReopenPanel();
     void HelpOnCurrentTab();
 
@@ -102,6 +111,10 @@ private:
     void TellDeviceWarnings();
     QString WorkspaceFolder() const;
 
+    // The firmware goes when the device does: the run starts again without it.
+    void DropFirmware();
+
+    std::shared_ptr<CFirmwareRun> firmware_;
     std::unique_ptr<CQtUi> ui_;
     std::unique_ptr<CDesktopBench> bench_;
     QPointer<CPanelView> panel_;

@@ -4,6 +4,8 @@
 #include "apps/desktop/simulator_view.h"
 
 #include <QBrush>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -20,9 +22,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "apps/desktop/firmware_run.h"
 #include "apps/desktop/kdx_highlighter.h"
 #include "host/bench/bench_host.h"
 #include "host/sim/run_session.h"
+#include "host/sim/sim_stim_ctrl.h"
+#if defined(PULSEBOOK_HAS_SIMAVR)
+#include "sim/simavr/simavr_target.h"
+#endif
 
 namespace pulsebook::desktop {
 
@@ -139,6 +146,35 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     bar->addSpacing(12);
     bar->addWidget(state_, 1);
 
+    // The firmware's line, shown while one is loaded.
+    firmwareBar_ = new QWidget(this);
+    firmware_ = new QLabel(firmwareBar_);
+    firmware_->setObjectName("firmwareFile");
+    firmware_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pc_ = new QLabel(firmwareBar_);
+    pc_->setObjectName("firmwarePc");
+    pc_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pc_->setToolTip(tr("The program counter (a flash byte address) and the code symbol it lies in"));
+    auto* speedLabel = new QLabel(tr("Speed"), firmwareBar_);
+    speedBox_ = new QComboBox(firmwareBar_);
+    speedBox_->setObjectName("runSpeed");
+    speedBox_->addItems({tr("As fast as it goes"), tr("Real time"), tr("1/10 real time"), tr("1/100 real time")});
+    speedBox_->setToolTip(tr("How fast the firmware runs against the clock on the wall"));
+    speedLabel->setBuddy(speedBox_);
+    speed_ = new QLabel(firmwareBar_);
+    speed_->setObjectName("runSpeedReached");
+    auto* firmwareLine = new QHBoxLayout(firmwareBar_);
+    firmwareLine->setContentsMargins(4, 0, 4, 2);
+    firmwareLine->addWidget(firmware_);
+    firmwareLine->addSpacing(12);
+    firmwareLine->addWidget(pc_);
+    firmwareLine->addSpacing(12);
+    firmwareLine->addWidget(speedLabel);
+    firmwareLine->addWidget(speedBox_);
+    firmwareLine->addSpacing(8);
+    firmwareLine->addWidget(speed_, 1);
+    firmwareBar_->hide();
+
     tabs_ = new QTabWidget(this);
     applied_ = MakeText(tabs_, tr("No testbench applied. Press Apply in the Stimulus panel."));
     applied_->setObjectName("appliedTestbench");
@@ -179,7 +215,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     reports_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     const QFontMetrics fm = reports_->fontMetrics();
     reports_->setColumnWidth(CRunLinesModel::kCycle, fm.horizontalAdvance("0000000") + 12);
-    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.5 us") + 12);
+    reports_->setColumnWidth(CRunLinesModel::kTime, fm.horizontalAdvance("000.00000 ms") + 12);
     reports_->setColumnWidth(CRunLinesModel::kProcess, fm.horizontalAdvance("process at line 000") + 12);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -193,6 +229,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(bar);
+    layout->addWidget(firmwareBar_);
     layout->addWidget(split, 1);
 
     sliceTimer_.setInterval(kSliceIntervalMs);
@@ -222,6 +259,12 @@ void CSimulatorView::SetRun(CRunSession* run, std::optional<uint64_t> cyclePs) {
     ShowRun();
 }
 
+void CSimulatorView::SetFirmware(const CFirmwareRun* firmware, CSimStimCtrl* ctrl) {
+    firmwareRun_ = firmware;
+    ctrl_ = ctrl;
+    ShowRun();
+}
+
 void CSimulatorView::TakeLimit(bool showKept) {
     if (!run_) return;
     bool ok = false;
@@ -236,13 +279,75 @@ void CSimulatorView::Run() {
     if (!run_) return;
     TakeLimit(true);
     run_->Run();
-    if (run_->State() == ERunState::Running) sliceTimer_.start();
+    if (run_->State() == ERunState::Running) {
+        runClock_.start();
+        sliceClock_.start();
+        runFrom_ = run_->Cycle();
+        sliceTimer_.start();
+    }
     ShowRun();
 }
 
 void CSimulatorView::Slice() {
+    if (run_ && run_->FreeRunning()) return FreeSlice();
     if (!run_ || !run_->Slice()) sliceTimer_.stop();
     ShowRun();
+}
+
+void CSimulatorView::FreeSlice() {
+    // At a chosen speed, the cycles the real time since the last slice holds; else as many as the budget allows.
+    const double speed = kSpeeds[std::clamp(speedBox_->currentIndex(), 0, 3)];
+    const double elapsedMs = static_cast<double>(sliceClock_.restart());
+    uint64_t cycles = UINT64_MAX;
+    if (speed > 0 && cyclePs_ && *cyclePs_ > 0)
+        cycles = std::max<uint64_t>(1, static_cast<uint64_t>(speed * elapsedMs * 1e9 / static_cast<double>(*cyclePs_)));
+    QElapsedTimer budget;
+    budget.start();
+    bool going = true;
+    while (going && cycles > 0 && budget.elapsed() < kSliceBudgetMs) {
+        const uint64_t chunk = std::min<uint64_t>(cycles, 20'000);
+        going = run_->SliceCycles(chunk);
+        cycles -= chunk;
+        if (ShowFirmware()) {  // crashed or asleep for good: nothing more will happen
+            run_->Pause();
+            going = false;
+        }
+    }
+    if (!going) sliceTimer_.stop();
+    ShowRun();
+}
+
+bool CSimulatorView::ShowFirmware() {
+    const bool loaded = firmwareRun_ && firmwareRun_->Loaded() && run_ && run_->FreeRunning();
+    firmwareBar_->setVisible(loaded);
+    if (!loaded) return false;
+    firmware_->setText(tr("Firmware %1").arg(QFileInfo(Q(firmwareRun_->Path())).fileName()));
+    firmware_->setToolTip(Q(firmwareRun_->Path()));
+    bool stopped = false;
+    QString pc = tr("PC -");
+#if defined(PULSEBOOK_HAS_SIMAVR)
+    if (const auto* target = ctrl_ ? dynamic_cast<const sim::CSimavrTarget*>(&ctrl_->Target()) : nullptr) {
+        const uint32_t at = target->ProgramCounter();
+        pc = tr("PC 0x%1").arg(at, 4, 16, QChar('0')).toUpper().replace("0X", "0x");
+        if (const std::string symbol = firmwareRun_->SymbolOf(at); !symbol.empty()) pc += " (" + Q(symbol) + ")";
+        firmwareState_ = Q(target->StateText());
+        if (!firmwareState_.isEmpty()) {
+            pc += " - " + firmwareState_;
+            stopped = target->State() == sim::EFirmwareState::Crashed || target->State() == sim::EFirmwareState::Done;
+        }
+    }
+#endif
+    pc_->setText("<b>" + pc.toHtmlEscaped() + "</b>");
+    // The speed over the run so far, against the chip's clock.
+    if (runClock_.isValid() && runClock_.elapsed() > 0 && run_->Cycle() >= runFrom_ && cyclePs_) {
+        const double seconds = static_cast<double>(runClock_.elapsed()) / 1000;
+        const double hz = static_cast<double>(run_->Cycle() - runFrom_) / seconds;
+        const double realTime = hz * static_cast<double>(*cyclePs_) / 1e12;
+        speed_->setText(tr("%1 MHz simulated, %2x real time").arg(hz / 1e6, 0, 'f', 2).arg(realTime, 0, 'f', 2));
+    } else {
+        speed_->setText(QString());
+    }
+    return stopped;
 }
 
 void CSimulatorView::Pause() {
@@ -279,6 +384,9 @@ void CSimulatorView::ShowRun() {
         case ERunState::Finished: said = tr("Finished: nothing more will happen."); break;
         case ERunState::Error: said = tr("Stopped by a run-time error (see the last line)."); break;
     }
+    if (state == ERunState::Empty && firmwareRun_ && !firmwareRun_->Loaded())
+        said = tr("Nothing to run: Apply the workbook, fire an Asynch row, or load a firmware (Device menu).");
+    if (ShowFirmware() && state != ERunState::Running) said = tr("Stopped: %1.").arg(firmwareState_);
     if (run_ && run_->Truncated()) said += tr(" Not every line or change is kept.");
     state_->setText(said);
     runButton_->setEnabled(state == ERunState::Ready);

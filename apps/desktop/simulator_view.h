@@ -9,8 +9,16 @@
 // A run goes in slices on a timer, so the window stays responsive while it
 // runs; runChanged() follows every slice and every request that changed the
 // run.
+//
+// With a firmware loaded the run is free-running: each slice runs the
+// firmware by cycles for a few milliseconds at most (or, at a chosen speed,
+// as many cycles as that much real time holds), Step runs one instruction,
+// and a second line shows the firmware, its PC with the code symbol it lies
+// in, the speed asked for and the speed the run reaches. A firmware that
+// crashed or sleeps for good stops the run with the simulator's words.
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -25,12 +33,17 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 
+class QComboBox;
+
 namespace pulsebook {
 class CBenchHost;
 class CRunSession;
+class CSimStimCtrl;
 }  // namespace pulsebook
 
 namespace pulsebook::desktop {
+
+class CFirmwareRun;
 
 // The run's lines as a table: cycle, time, process, text. Rows only ever
 // come at the end while one record lasts; a new record is a model reset.
@@ -60,11 +73,17 @@ class CSimulatorView : public QWidget {
 public:
     // How often a running run takes its next slice.
     static constexpr int kSliceIntervalMs = 10;
+    // The wall time a free-running slice takes at most, so the window paints between slices.
+    static constexpr int kSliceBudgetMs = 8;
+    // The speeds a free-running run can go at, as fractions of real time; 0: as fast as it can.
+    static constexpr double kSpeeds[] = {0, 1, 0.1, 0.01};
 
     explicit CSimulatorView(QWidget* parent = nullptr);
 
     // The run the controls drive; `run` outlives the view or is set to null first.
     void SetRun(CRunSession* run, std::optional<uint64_t> cyclePs);
+    // The firmware and the controller whose target runs it; both outlive the view.
+    void SetFirmware(const CFirmwareRun* firmware, CSimStimCtrl* ctrl);
     // Shows what `host` holds now (called after every call the simulator took).
     void Refresh(const CBenchHost& host);
     // A testbench appended at `when`, at the run's `cycle`.
@@ -93,6 +112,10 @@ public:
     QLabel* CycleLabel() const { return cycle_; }
     QLabel* StateLabel() const { return state_; }
     QTableView* Reports() const { return reports_; }
+    QLabel* FirmwareLabel() const { return firmware_; }
+    QLabel* PcLabel() const { return pc_; }
+    QComboBox* SpeedBox() const { return speedBox_; }
+    QLabel* SpeedLabel() const { return speed_; }
     CRunLinesModel* ReportsModel() const { return lines_; }
 
 Q_SIGNALS:
@@ -100,11 +123,25 @@ Q_SIGNALS:
 
 private:
     void Slice();
+    void FreeSlice();
+    // The firmware's line: its file, PC and symbol, its state; true when it stopped for good.
+    bool ShowFirmware();
     // The cycle to run to from the edit; `showKept`: an edit that holds no number shows the run's again.
     void TakeLimit(bool showKept);
 
     CRunSession* run_ = nullptr;
+    const CFirmwareRun* firmwareRun_ = nullptr;
+    CSimStimCtrl* ctrl_ = nullptr;
     std::optional<uint64_t> cyclePs_;
+    // The speed measured: cycles and wall time since the run went.
+    QElapsedTimer runClock_, sliceClock_;
+    uint64_t runFrom_ = 0;
+    QWidget* firmwareBar_;
+    QLabel* firmware_;
+    QLabel* pc_;
+    QComboBox* speedBox_;
+    QLabel* speed_;
+    QString firmwareState_;  // what the simulator says of the firmware's state; empty while it runs
     QTimer sliceTimer_;
     QTabWidget* tabs_;
     QPlainTextEdit* applied_;

@@ -13,7 +13,11 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -29,6 +33,7 @@
 #include "apps/desktop/panel_view.h"
 #include "component/vcd_waveforms.h"
 #include "core/finding.h"
+#include "host/sim/run_session.h"
 #include "platform/file_io.h"
 #include "platform/ui/ui_services.h"
 
@@ -56,6 +61,13 @@ const QColor kMark(170, 90, 0);
 const QColor kNotice(190, 60, 60);
 const QColor kCursor(210, 30, 30);
 const QColor kVeil(255, 255, 255, 150);
+const QColor kMarkers[2] = {QColor(30, 90, 200), QColor(140, 40, 170)};
+// A press that moves less than this is a click.
+constexpr int kDragSlop = 4;
+
+// The time units an axis in time counts in, largest first, in picoseconds.
+const std::pair<uint64_t, const char*> kTimeUnits[] = {
+    {1'000'000'000'000, "s"}, {1'000'000'000, "ms"}, {1'000'000, "us"}, {1'000, "ns"}, {1, "ps"}};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -107,6 +119,47 @@ void CTimingDiagram::SetCursor(std::optional<uint64_t> cycle) {
     if (cycle == cursor_) return;
     cursor_ = cycle;
     update();
+}
+
+void CTimingDiagram::SetMarker(int which, std::optional<uint64_t> cycle) {
+    if (markers_[which & 1] == cycle) return;
+    markers_[which & 1] = cycle;
+    update();
+    Q_EMIT markersChanged();
+}
+
+void CTimingDiagram::SetCyclePs(std::optional<uint64_t> cyclePs) {
+    if (cyclePs == 0) cyclePs.reset();
+    if (cyclePs == cyclePs_) return;
+    cyclePs_ = cyclePs;
+    update();
+}
+
+std::vector<std::pair<int, QString>> CTimingDiagram::AxisTicks(int fromX, int toX) const {
+    // The axis counts in base units: picoseconds on a device with a cycle time, else cycles.
+    const double perCycle = cyclePs_ ? static_cast<double>(*cyclePs_) : 1.0;
+    const uint64_t step = TickStep(pixelsPerCycle_ / perCycle, 70);
+    const char* unitName = "";
+    uint64_t unit = 1;
+    if (cyclePs_)
+        for (auto [scale, name] : kTimeUnits)
+            if (scale <= step) {
+                unit = scale;
+                unitName = name;
+                break;
+            }
+    const double end = static_cast<double>(model_.cycles) * perCycle;
+    const double first = std::max(0.0, static_cast<double>(CycleAtX(fromX)) * perCycle);
+    std::vector<std::pair<int, QString>> ticks;
+    for (double n = std::floor(first / static_cast<double>(step)); n * static_cast<double>(step) <= end; n += 1) {
+        const double base = n * static_cast<double>(step);
+        const int x = labelWidth_ + static_cast<int>(std::lround(base / perCycle * pixelsPerCycle_));
+        if (x > toX) break;
+        if (x < fromX) continue;
+        const uint64_t value = static_cast<uint64_t>(n) * (step / unit);
+        ticks.emplace_back(x, cyclePs_ ? QString("%1 %2").arg(value).arg(unitName) : QString::number(value));
+    }
+    return ticks;
 }
 
 size_t CTimingDiagram::ChangeCount() const {
@@ -211,6 +264,53 @@ void CTimingDiagram::paintEvent(QPaintEvent* e) {
             PaintProcessLane(p, lane, exposed);
     }
     PaintCursor(p);
+    PaintMarkers(p);
+    PaintLabels(p);
+}
+
+// The names stay at the left of what is shown, over whatever is scrolled under them.
+void CTimingDiagram::PaintLabels(QPainter& p) const {
+    const int left = visibleLeft_;
+    p.fillRect(QRect(left, 0, labelWidth_, height()), palette().color(QPalette::Base));
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(left, 0, labelWidth_ - 10, kAxisHeight - 4), Qt::AlignRight | Qt::AlignBottom,
+               cyclePs_ ? tr("time") : tr("cycle"));
+    const int signalLanes = static_cast<int>(model_.signals.size());
+    QFont italic = font();
+    italic.setItalic(true);
+    for (int lane = 0; lane < LaneCount(); ++lane) {
+        const QRect r = LaneRect(lane);
+        if (lane % 2 == 0) p.fillRect(QRect(left, r.top() - kLaneGap / 2, labelWidth_, kLaneHeight + kLaneGap), kLaneShade);
+        const bool process = lane >= signalLanes;
+        p.setFont(process ? italic : font());
+        p.drawText(QRect(left + 8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   process ? processLanes_[static_cast<size_t>(lane - signalLanes)].name
+                           : LabelOf(model_.signals[static_cast<size_t>(lane)]));
+    }
+    p.setFont(font());
+    p.setPen(kGridLine);
+    p.drawLine(left + labelWidth_ - 1, 0, left + labelWidth_ - 1, height());
+}
+
+void CTimingDiagram::SetVisibleLeft(int x) {
+    if (x == visibleLeft_) return;
+    visibleLeft_ = x;
+    update();  // the names move with the view, not with the content
+}
+
+void CTimingDiagram::PaintMarkers(QPainter& p) const {
+    const int top = kAxisHeight - 2, bottom = height() - kBottomMargin;
+    for (int m = 0; m < 2; ++m) {
+        if (!markers_[m] || *markers_[m] > model_.cycles) continue;
+        const int x = XOfCycle(*markers_[m]);
+        p.setPen(QPen(kMarkers[m], 1.5, Qt::DashLine));
+        p.drawLine(x, top, x, bottom);
+        const QString name = m == 0 ? "A" : "B";
+        const QRect tag(x + 2, top, QFontMetrics(font()).horizontalAdvance(name) + 6, 14);
+        p.fillRect(tag, kMarkers[m]);
+        p.setPen(Qt::white);
+        p.drawText(tag, Qt::AlignCenter, name);
+    }
 }
 
 void CTimingDiagram::PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const {
@@ -220,8 +320,6 @@ void CTimingDiagram::PaintProcessLane(QPainter& p, int lane, const QRect& expose
     QFont italic = font();
     italic.setItalic(true);
     p.setFont(italic);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter, l.name);
     const int top = r.top() + 3, bottom = r.bottom() - 3;
     const int end = XOfCycle(model_.cycles);
     if (!l.notice.isEmpty()) {
@@ -270,29 +368,25 @@ void CTimingDiagram::PaintAxis(QPainter& p, const QRect& exposed) const {
     const int base = kAxisHeight - 4;
     const int end = XOfCycle(model_.cycles);
     p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(0, 0, labelWidth_ - 10, base), Qt::AlignRight | Qt::AlignBottom, tr("cycle"));
     p.drawLine(labelWidth_, base, end, base);
-    const uint64_t major = TickStep(pixelsPerCycle_, 70);
-    const uint64_t minor = major % 5 == 0 && static_cast<double>(major) / 5 * pixelsPerCycle_ >= 6   ? major / 5
-                           : major % 2 == 0 && static_cast<double>(major) / 2 * pixelsPerCycle_ >= 6 ? major / 2
-                                                                                                     : major;
-    const uint64_t from = CycleAtX(exposed.left() - 60) / minor * minor;
-    const uint64_t to = std::min(model_.cycles, CycleAtX(exposed.right() + 60) + 1);
     const int lanesBottom = height() - kBottomMargin;
     const QFontMetrics fm(font());
-    for (uint64_t c = from; c <= to; c += minor) {
-        const int x = XOfCycle(c);
-        if (c % major == 0) {
-            p.setPen(kGridLine);
-            p.drawLine(x, base, x, lanesBottom);
-            p.setPen(palette().color(QPalette::Text));
-            p.drawLine(x, base - 6, x, base);
-            const QString label = QString::number(c);
-            p.drawText(x - fm.horizontalAdvance(label) / 2, base - 8, label);
-        } else {
-            p.setPen(palette().color(QPalette::Text));
-            p.drawLine(x, base - 3, x, base);
-        }
+    const std::vector<std::pair<int, QString>> ticks = AxisTicks(exposed.left() - 60, exposed.right() + 60);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const auto& [x, label] = ticks[i];
+        p.setPen(kGridLine);
+        p.drawLine(x, base, x, lanesBottom);
+        p.setPen(palette().color(QPalette::Text));
+        p.drawLine(x, base - 6, x, base);
+        // A label that would reach under the names starts where they end; one whose tick is under them is left out.
+        const int firstX = visibleLeft_ + labelWidth_;
+        if (x >= firstX) p.drawText(std::max(firstX + 2, x - fm.horizontalAdvance(label) / 2), base - 8, label);
+        // Four minor ticks between two major ones, where there is room for them.
+        if (i + 1 < ticks.size() && ticks[i + 1].first - x >= 30)
+            for (int k = 1; k < 5; ++k) {
+                const int mx = x + (ticks[i + 1].first - x) * k / 5;
+                p.drawLine(mx, base - 3, mx, base);
+            }
     }
 }
 
@@ -300,8 +394,6 @@ void CTimingDiagram::PaintLane(QPainter& p, int lane, const QRect& exposed) cons
     const CTimingSignal& s = model_.signals[static_cast<size_t>(lane)];
     const QRect r = LaneRect(lane);
     if (lane % 2 == 0) p.fillRect(QRect(0, r.top() - kLaneGap / 2, width(), kLaneHeight + kLaneGap), kLaneShade);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter, LabelOf(s));
 
     const int top = r.top() + 3, bottom = r.bottom() - 3, mid = (top + bottom) / 2;
     const int end = XOfCycle(model_.cycles);
@@ -353,8 +445,9 @@ void CTimingDiagram::PaintLane(QPainter& p, int lane, const QRect& exposed) cons
 }
 
 void CTimingDiagram::wheelEvent(QWheelEvent* e) {
-    if (!(e->modifiers() & Qt::ControlModifier) || e->angleDelta().y() == 0) {
-        e->ignore();  // the scroll area scrolls
+    // The wheel zooms at the pointer; with Shift it scrolls, as the scroll area does.
+    if ((e->modifiers() & Qt::ShiftModifier) || e->angleDelta().y() == 0) {
+        e->ignore();
         return;
     }
     const double x = e->position().x();
@@ -362,6 +455,39 @@ void CTimingDiagram::wheelEvent(QWheelEvent* e) {
     SetPixelsPerCycle(e->angleDelta().y() > 0 ? pixelsPerCycle_ * 1.5 : pixelsPerCycle_ / 1.5);
     // The cycle under the pointer stays under it: the view scrolls by this much.
     Q_EMIT zoomAnchored(XOfCycle(anchor) - static_cast<int>(x));
+    e->accept();
+}
+
+void CTimingDiagram::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressAt_ = e->globalPosition().toPoint();
+    lastDrag_ = *pressAt_;
+    dragging_ = false;
+    e->accept();
+}
+
+void CTimingDiagram::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressAt_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
+    const QPoint now = e->globalPosition().toPoint();
+    if (!dragging_ && (now - *pressAt_).manhattanLength() < kDragSlop) return;
+    if (!dragging_) setCursor(Qt::ClosedHandCursor);
+    dragging_ = true;
+    // The content follows the pointer: the view scrolls the other way.
+    Q_EMIT dragged(lastDrag_ - now);
+    lastDrag_ = now;
+    e->accept();
+}
+
+void CTimingDiagram::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressAt_) return QWidget::mouseReleaseEvent(e);
+    const bool click = !dragging_;
+    pressAt_.reset();
+    dragging_ = false;
+    unsetCursor();
+    if (click && e->position().x() >= visibleLeft_ + labelWidth_ && LaneCount() > 0) {
+        const uint64_t cycle = std::min(CycleAtX(static_cast<int>(std::lround(e->position().x()))), model_.cycles);
+        SetMarker((e->modifiers() & Qt::ShiftModifier) ? 1 : 0, cycle);
+    }
     e->accept();
 }
 
@@ -374,7 +500,7 @@ bool CTimingDiagram::event(QEvent* e) {
         const CTimingSignal& s = model_.signals[static_cast<size_t>(lane)];
         const uint64_t cycle = CycleAtX(at.x());
         QString text = "<b>" + LabelOf(s).toHtmlEscaped() + "</b>";
-        if (at.x() >= labelWidth_) {
+        if (at.x() >= visibleLeft_ + labelWidth_) {
             const auto in = std::upper_bound(s.changes.begin(), s.changes.end(), cycle,
                                              [](uint64_t c, const CTimingChange& ch) { return c < ch.cycle; });
             text += tr("<br>cycle %1: %2")
@@ -429,6 +555,21 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     zoomIn_->setText("+");
     zoomIn_->setToolTip(tr("Zoom in (Ctrl+wheel)"));
     zoomText_ = new QLabel(this);
+    auto* cyclesLabel = new QLabel(tr("Cycles"), this);
+    cycles_ = new QLineEdit(this);
+    cycles_->setObjectName("timingCycles");
+    cycles_->setPlaceholderText(tr("auto"));
+    cycles_->setMaximumWidth(cycles_->fontMetrics().horizontalAdvance("0000000000 cyc") + 12);
+    cycles_->setMinimumWidth(cycles_->fontMetrics().horizontalAdvance("00000 cyc") + 12);
+    cycles_->setToolTip(tr("How long the preview and Waveforms > Export VCD are: a number of cycles (64000) or a "
+                           "time (4 ms); empty: as long as the stimulus needs"));
+    cyclesLabel->setBuddy(cycles_);
+    readout_ = new QLabel(this);
+    readout_->setObjectName("timingReadout");
+    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The read-out never widens the dock (the tool tip has it whole).
+    readout_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    readout_->setToolTip(tr("Click the diagram for cursor A, Shift+click for cursor B; drag to scroll, wheel to zoom"));
     sourceBox_ = new QComboBox(this);
     sourceBox_->setObjectName("timingSource");
     sourceBox_->addItem(tr("Preview from the pages"));
@@ -439,7 +580,12 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     bar->addWidget(sourceBox_);
     bar->addWidget(zoomOut_);
     bar->addWidget(zoomIn_);
+    bar->addSpacing(6);
+    bar->addWidget(cyclesLabel);
+    bar->addWidget(cycles_);
+    bar->addSpacing(6);
     bar->addWidget(zoomText_, 1);
+    readout_->setContentsMargins(6, 0, 6, 0);
 
     diagram_ = new CTimingDiagram;
     scroll_ = new QScrollArea(this);
@@ -459,6 +605,7 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addLayout(bar);
+    layout->addWidget(readout_);  // a line of its own: two cursors and their distance need the room
     layout->addWidget(scroll_, 1);
     layout->addWidget(notes_);
 
@@ -478,14 +625,72 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     });
     connect(diagram_, &CTimingDiagram::zoomAnchored, this,
             [this](int by) { scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by); });
+    connect(diagram_, &CTimingDiagram::dragged, this, [this](QPoint by) {
+        scroll_->horizontalScrollBar()->setValue(scroll_->horizontalScrollBar()->value() + by.x());
+        scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->value() + by.y());
+    });
+    connect(diagram_, &CTimingDiagram::markersChanged, this, &CTimingView::ShowReadout);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, diagram_, &CTimingDiagram::SetVisibleLeft);
+    connect(cycles_, &QLineEdit::editingFinished, this, &CTimingView::TakeCycles);
     connect(sourceBox_, &QComboBox::activated, this,
             [this](int index) { SetSource(index == 1 ? ESource::Run : ESource::Pages); });
+    ShowReadout();
     Rebuild();
+}
+
+void CTimingView::TakeCycles() {
+    const QString text = cycles_->text().trimmed();
+    std::optional<uint64_t> asked;
+    cyclesError_.clear();
+    if (!text.isEmpty()) {
+        std::string error;
+        asked = TimingLengthCycles(text.toStdString(), bench_.Host().Device().instructionCyclePs, error);
+        if (!asked) cyclesError_ = Q(error);
+    }
+    // A length that is no length keeps the one before, and the notes say why.
+    if (cyclesError_.isEmpty()) requested_ = asked;
+    Rebuild();
+}
+
+std::optional<uint64_t> CTimingView::PreviewLength() const {
+    if (requested_) return requested_;
+    CPulsebookDlg* component = bench_.Component();
+    if (!component) return std::nullopt;
+    CTimingOptions options;
+    options.cyclePs = bench_.Host().Device().instructionCyclePs;
+    options.periodsShown = kPeriodsShown;
+    const CTimingModel model = BuildTimingModel(component->Module(), options);
+    if (!model.error.empty()) return std::nullopt;  // the export says why
+    return model.cycles;
+}
+
+void CTimingView::ShowReadout() {
+    const std::optional<uint64_t> cyclePs = bench_.Host().Device().instructionCyclePs;
+    const auto at = [&](uint64_t cycle) {
+        QString text = tr("cycle %1").arg(cycle);
+        if (cyclePs) text += QString(" (%1)").arg(Q(CycleTimeText(cycle, cyclePs)));
+        return text;
+    };
+    const std::optional<uint64_t> a = diagram_->Marker(0), b = diagram_->Marker(1);
+    QStringList parts;
+    if (a) parts << tr("A: %1").arg(at(*a));
+    if (b) parts << tr("B: %1").arg(at(*b));
+    if (a && b) {
+        const uint64_t span = *a > *b ? *a - *b : *b - *a;
+        QString text = tr("B - A: %1%2 cycles").arg(*b < *a ? "-" : "").arg(span);
+        if (cyclePs) text += QString(" (%1%2)").arg(*b < *a ? "-" : "").arg(Q(CycleTimeText(span, cyclePs)));
+        parts << text;
+    }
+    readout_->setText(parts.isEmpty() ? tr("Click for a cursor") : parts.join("    "));
+    readout_->setToolTip((parts.isEmpty() ? QString() : parts.join("\n") + "\n\n") +
+                         tr("Click the diagram for cursor A, Shift+click for cursor B; drag to scroll, wheel to zoom"));
 }
 
 void CTimingView::SetSource(ESource source) {
     source_ = source;
     sourceBox_->setCurrentIndex(source == ESource::Run ? 1 : 0);
+    // The run's length is the Simulator's "Run to cycle".
+    cycles_->setEnabled(source == ESource::Pages);
     if (source == ESource::Pages) {
         diagram_->SetProcessLanes({});
         diagram_->SetCursor(std::nullopt);
@@ -586,9 +791,11 @@ void CTimingView::Follow(CPanelView* panel) {
             Rebuild();
         });
         if (CPulsebookDlg* component = bench_.Component()) {
-            for (PageId id : {PageId::PinReg, PageId::Clock}) {
+            // The timetable and the clocks make the preview; the other pages what its notes list as left out.
+            for (PageId id : {PageId::PinReg, PageId::Clock, PageId::Asynch, PageId::Advanced, PageId::Injection}) {
                 IStimPage* page = component->Module().Page(id);
                 if (!page || !page->Window()) continue;
+                FollowControls(panel, page);
                 for (CControl* c : page->Window()->Children()) {
                     if (c->Kind() != ControlKind::Grid) continue;
                     auto* grid = static_cast<CGrid*>(c);
@@ -599,6 +806,25 @@ void CTimingView::Follow(CPanelView* panel) {
         }
     }
     Rebuild();
+}
+
+void CTimingView::FollowControls(CPanelView* panel, IStimPage* page) {
+    // Through the controls' widgets: a connection goes with its widget, so
+    // nothing is left to undo when the panel goes.
+    const auto changed = [this] {
+        if (source_ == ESource::Pages && !timer_.isActive()) timer_.start();
+    };
+    for (CControl* c : page->Window()->Children()) {
+        QWidget* w = c->Kind() == ControlKind::Grid ? nullptr : panel->WidgetOf(c);
+        if (auto* box = qobject_cast<QAbstractButton*>(w))
+            connect(box, &QAbstractButton::toggled, this, changed);
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            connect(edit, &QLineEdit::textChanged, this, changed);
+        else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            connect(combo, &QComboBox::currentIndexChanged, this, changed);
+            connect(combo, &QComboBox::editTextChanged, this, changed);
+        }
+    }
 }
 
 void CTimingView::LetGo() {
@@ -623,6 +849,7 @@ void CTimingView::GridChanged(const CGrid&, const CGridChange& change) {
 
 void CTimingView::Rebuild() {
     timer_.stop();
+    diagram_->SetCyclePs(bench_.Host().Device().instructionCyclePs);  // the device may have changed
     if (source_ == ESource::Run) {
         runVersion_ = UINT64_MAX;
         DrawRun();
@@ -634,6 +861,8 @@ void CTimingView::Rebuild() {
     if (component) {
         CTimingOptions options;
         options.cyclePs = bench_.Host().Device().instructionCyclePs;
+        options.cycles = requested_;
+        options.periodsShown = kPeriodsShown;
         try {
             model = BuildTimingModel(component->Module(), options);
         } catch (const std::exception& e) {
@@ -651,8 +880,14 @@ void CTimingView::Rebuild() {
 void CTimingView::ShowNotes() {
     const CTimingModel& m = diagram_->Model();
     QStringList lines;
+    if (!cyclesError_.isEmpty() && source_ == ESource::Pages)
+        lines << tr("Cycles: %1; the length stays %2 cycles.").arg(cyclesError_).arg(m.cycles);
     if (!m.error.empty()) lines << tr("No timing diagram: %1.").arg(Q(m.error));
     for (const std::string& note : m.notes) lines << QString::fromUtf8("\u2022 ") + Q(note);
+    if (source_ == ESource::Pages)
+        if (CPulsebookDlg* component = panel_ ? bench_.Component() : nullptr)
+            for (const std::string& line : TimingPagesLeftOut(component->Module()))
+                lines << QString::fromUtf8("\u2022 ") + tr("Not in the preview: %1").arg(Q(line));
     // What the run's processes could not do is in their lanes; the notes only point there.
     QStringList held;
     for (const CTimingProcessLane& l : diagram_->ProcessLanes())
@@ -671,7 +906,7 @@ void CTimingView::ShowZoom() {
     const QString scale =
         ppc >= 1 ? tr("%1 px per cycle").arg(ppc, 0, 'g', 3) : tr("%1 cycles per px").arg(1 / ppc, 0, 'g', 3);
     const QString count = m.signals.size() == 1 ? tr("1 signal") : tr("%1 signals").arg(m.signals.size());
-    const QString what = source_ == ESource::Run ? tr("%1 driven by the run").arg(count) : count;
+    const QString what = source_ == ESource::Run ? tr("%1 in the run").arg(count) : count;
     zoomText_->setText(tr("%1 over %2 cycles%3 - %4")
                            .arg(what)
                            .arg(m.cycles)
@@ -726,7 +961,7 @@ void CTimingView::ExportVcd() {
                            MsgButtons::Ok);
             return;
         }
-    } else if (!pulsebook::ExportVcd(component->Module(), {.cyclePs = bench_.Host().Device().instructionCyclePs}, dump,
+    } else if (!pulsebook::ExportVcd(component->Module(), {.cycles = PreviewLength(), .cyclePs = bench_.Host().Device().instructionCyclePs}, dump,
                                      error)) {
         ui_.MessageBox(nullptr, "The waveforms could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
                        MsgButtons::Ok);

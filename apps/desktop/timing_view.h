@@ -3,19 +3,29 @@
 // Actions timetable and the absolute clocks, drawn as a timing diagram, and
 // the Waveforms menu's commands, the component's VCD export and import.
 //
-// CTimingDiagram draws one model: a cycle axis, then one lane per signal,
+// CTimingDiagram draws one model: an axis (in the device's time when it gives
+// a cycle time, else in cycles), then one lane per signal,
 // a one-bit signal as a high / low trace and a vector as bus segments with
 // their values in hex; after them, for a run, one lane per process with a
 // mark at each of its reports (a trigger's marks say when it fired) or, for a
 // process the run could not start, what the run said about it; and a cursor
-// at the cycle the run has reached, with what lies past it veiled. It only
-// draws; it never builds a model.
+// at the cycle the run has reached, with what lies past it veiled. The user's
+// two cursors A and B are its own: a click puts A at the cycle under the
+// pointer, a Shift+click puts B there; a press that moves drags the view
+// (dragged), the wheel zooms at the pointer. It only draws; it never builds
+// a model.
 //
-// CTimingView holds the diagram in a scroll area, the zoom buttons and the
-// model's notes, and shows either the preview from the pages or the run.
+// CTimingView holds the diagram in a scroll area, the zoom buttons, the
+// "Cycles" box, the cursors' read-out and the model's notes, and shows either
+// the preview from the pages or the run. The preview's length is the Cycles
+// box's (a number of cycles or a time on the device's cycle), else as long as
+// the stimulus needs: for one that runs on, kPeriodsShown periods of its
+// slowest process. Waveforms > Export VCD writes the same length. The notes
+// list what the preview leaves out.
 // For the preview it follows the grids of the Pin / Register Actions and
-// Clock pages of one panel: every change of their cells or structure starts
-// a short timer, and the model is built again once the timer runs out, so a
+// Clock pages of one panel (and those of the pages its notes list as left
+// out: Asynch, Advanced, Register Injection): every change of their cells or structure, and of
+// their other controls (the Repeat box, its delay), starts a short timer, and the model is built again once the timer runs out, so a
 // burst of edits (a paste, a load) is one rebuild. It lets go of the grids
 // when the panel goes, which is before the component does. For the run it
 // gathers the run's value changes as they come (ShowRun after each slice)
@@ -36,12 +46,14 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QToolButton;
 
 namespace pulsebook {
 class CRunSession;
+class IStimPage;
 class IUiServices;
 struct CVcdImportOptions;
 }  // namespace pulsebook
@@ -62,7 +74,7 @@ struct CTimingProcessLane {
 class CTimingDiagram : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kMinPixelsPerCycle = 1.0 / 256;
+    static constexpr double kMinPixelsPerCycle = 1.0 / 1048576;
     static constexpr double kMaxPixelsPerCycle = 64;
 
     explicit CTimingDiagram(QWidget* parent = nullptr);
@@ -77,6 +89,15 @@ public:
     // The cycle the run has reached; none for a preview.
     void SetCursor(std::optional<uint64_t> cycle);
     std::optional<uint64_t> Cursor() const { return cursor_; }
+    // The user's cursors: 0 is A, 1 is B.
+    void SetMarker(int which, std::optional<uint64_t> cycle);
+    std::optional<uint64_t> Marker(int which) const { return markers_[which & 1]; }
+    // The device's instruction cycle: the axis counts time in its units; none: cycles.
+    void SetCyclePs(std::optional<uint64_t> cyclePs);
+    // The left edge of what the view shows: the lanes' names are drawn there.
+    void SetVisibleLeft(int x);
+    // The axis's major ticks between the x positions given: where, and what each says.
+    std::vector<std::pair<int, QString>> AxisTicks(int fromX, int toX) const;
     int LaneCount() const { return static_cast<int>(model_.signals.size() + processLanes_.size()); }
     // Every value change of every signal shown.
     size_t ChangeCount() const;
@@ -89,6 +110,7 @@ public:
     // Where things are drawn, for the tests and the tooltips.
     QRect LaneRect(int lane) const;
     int XOfCycle(uint64_t cycle) const;
+    uint64_t CycleAtX(int x) const;
     int LabelWidth() const { return labelWidth_; }
 
     // A signal's value as a lane writes it: hex for a vector ("x" for a digit
@@ -99,12 +121,18 @@ public:
 
 Q_SIGNALS:
     void zoomChanged(double pixelsPerCycle);
-    // A Ctrl+wheel zoom: scrolling by `by` pixels keeps the cycle under the pointer there.
+    // A wheel zoom: scrolling by `by` pixels keeps the cycle under the pointer there.
     void zoomAnchored(int by);
+    // A press that moved: the view is to scroll by `by` pixels (the content follows the pointer).
+    void dragged(QPoint by);
+    void markersChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
@@ -113,13 +141,21 @@ private:
     void PaintLane(QPainter& p, int lane, const QRect& exposed) const;
     void PaintProcessLane(QPainter& p, int lane, const QRect& exposed) const;
     void PaintCursor(QPainter& p) const;
+    void PaintMarkers(QPainter& p) const;
+    void PaintLabels(QPainter& p) const;
     // The change in force at the first cycle drawn, and the end of the changes drawn.
     std::pair<size_t, size_t> VisibleChanges(const CTimingSignal& s, const QRect& exposed) const;
-    uint64_t CycleAtX(int x) const;
 
     CTimingModel model_;
     std::vector<CTimingProcessLane> processLanes_;
     std::optional<uint64_t> cursor_;
+    std::optional<uint64_t> markers_[2];
+    std::optional<uint64_t> cyclePs_;
+    int visibleLeft_ = 0;
+    // A left press: where it was (in global coordinates, as the view scrolls under it), and whether it moved.
+    std::optional<QPoint> pressAt_;
+    QPoint lastDrag_;
+    bool dragging_ = false;
     double pixelsPerCycle_ = 8;
     int labelWidth_ = 80;
 };
@@ -131,6 +167,8 @@ public:
     static constexpr int kRebuildDelayMs = 120;
     // How often a running run is drawn again.
     static constexpr int kRunDrawIntervalMs = 100;
+    // Periods of the slowest free-running process the preview shows when no length is asked for.
+    static constexpr unsigned kPeriodsShown = 4;
 
     // `bench` and `ui` outlive the view; `output` writes one line to the Output dock.
     CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<void(const QString&)> output,
@@ -164,6 +202,10 @@ public:
     QScrollArea* ScrollArea() const { return scroll_; }
     QToolButton* ZoomInButton() const { return zoomIn_; }
     QToolButton* ZoomOutButton() const { return zoomOut_; }
+    QLineEdit* CyclesBox() const { return cycles_; }
+    QLabel* Readout() const { return readout_; }
+    // The length asked for in the Cycles box; none: as long as the stimulus needs.
+    std::optional<uint64_t> RequestedCycles() const { return requested_; }
     bool RebuildPending() const { return timer_.isActive(); }
     int RebuildCount() const { return rebuilds_; }
 
@@ -172,6 +214,12 @@ private:
     void LetGo();
     void ShowNotes();
     void ShowZoom();
+    void ShowReadout();
+    // The length of the preview as it is drawn, for the export; none when there is no preview.
+    std::optional<uint64_t> PreviewLength() const;
+    void TakeCycles();
+    // Every control of the followed pages that is no grid starts the timer when it changes.
+    void FollowControls(CPanelView* panel, IStimPage* page);
     QString DumpFolder() const;
     void DrawRun();
     void FitRun();
@@ -193,6 +241,10 @@ private:
     QLabel* zoomText_;
     QToolButton* zoomIn_;
     QToolButton* zoomOut_;
+    QLineEdit* cycles_;
+    QLabel* readout_;
+    std::optional<uint64_t> requested_;
+    QString cyclesError_;
     QComboBox* sourceBox_;
     ESource source_ = ESource::Pages;
     // The run as gathered so far, from this record of the run (its epoch).

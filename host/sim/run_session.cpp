@@ -126,7 +126,7 @@ ERunState CRunSession::State() const {
     if (error_ || ctrl_.Engine().Stopped()) return ERunState::Error;
     if (running_) return ERunState::Running;
     if (finished_) return ERunState::Finished;
-    if (ctrl_.Attached() == CSimStimCtrl::Source::None && !fired_) return ERunState::Empty;
+    if (ctrl_.Attached() == CSimStimCtrl::Source::None && !fired_ && !freeRunning_) return ERunState::Empty;
     if (Cycle() >= limit_) return ERunState::AtLimit;
     return ERunState::Ready;
 }
@@ -143,7 +143,35 @@ void CRunSession::Run() {
     ++version_;
 }
 
+void CRunSession::SetFreeRunning(bool freeRunning) {
+    if (freeRunning == freeRunning_) return;
+    freeRunning_ = freeRunning;
+    ++version_;
+}
+
+void CRunSession::RecordProgramChange(uint64_t cycle, std::string_view signal, unsigned width, uint64_t value) {
+    Record({.cycle = cycle, .signal = signal, .value = value, .width = static_cast<uint8_t>(width)});
+    ++version_;
+}
+
+bool CRunSession::SliceCycles(uint64_t cycles) {
+    if (!freeRunning_) return Slice();
+    if (!running_) return false;
+    sim::CEngine& engine = ctrl_.Engine();
+    const uint64_t at = engine.Cycle();
+    const uint64_t to = std::min(limit_, cycles > limit_ - std::min(at, limit_) ? limit_ : at + cycles);
+    // A program runs on after the testbench's last process waits for ever: only an error ends it.
+    if (engine.RunUntil(std::max(to, at)) == sim::ERunEnd::Error) {
+        error_ = true;
+        running_ = false;
+    }
+    if (engine.Cycle() >= limit_) running_ = false;
+    ++version_;
+    return running_;
+}
+
 bool CRunSession::Slice(unsigned maxSteps) {
+    if (freeRunning_) return SliceCycles(kFreeSliceCycles);
     if (!running_) return false;
     sim::CEngine& engine = ctrl_.Engine();
     for (unsigned step = 0; running_ && step < maxSteps; ++step) {
@@ -173,10 +201,14 @@ void CRunSession::Step() {
     const ERunState state = State();
     if (state == ERunState::Empty || state == ERunState::Error || state == ERunState::Finished) return;
     sim::CEngine& engine = ctrl_.Engine();
-    if (engine.NextEventCycle() == sim::kNever)
+    if (freeRunning_) {
+        // One instruction: the program moves on by the cycles the one at its PC takes.
+        if (engine.RunUntil(engine.Cycle() + 1) == sim::ERunEnd::Error) error_ = true;
+    } else if (engine.NextEventCycle() == sim::kNever) {
         finished_ = true;
-    else
+    } else {
         Ended(engine.Step());
+    }
     ++version_;
 }
 

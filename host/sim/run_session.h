@@ -14,6 +14,13 @@
 //
 // The session sets the controller's observers and clears them when it goes;
 // nothing else may set them meanwhile.
+//
+// A target with a program in it (firmware in a simulator) runs by itself:
+// time passes whether or not the testbench has anything to do. Such a run is
+// free-running (SetFreeRunning): it has something to run without a
+// testbench, never finishes for want of events, goes on by cycles in each
+// slice (SliceCycles), and Step runs one instruction. What the program
+// itself changes reaches the record through RecordProgramChange.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,6 +82,8 @@ public:
     static constexpr uint64_t kDefaultLimit = 10000;
     // Engine steps one slice takes at most.
     static constexpr unsigned kSliceSteps = 2000;
+    // Cycles one slice of a free-running run takes at most.
+    static constexpr uint64_t kFreeSliceCycles = 100'000;
     // More lines or changes than this are not kept (the run goes on; Truncated says so).
     static constexpr size_t kMaxLines = 1'000'000;
     static constexpr size_t kMaxChanges = 5'000'000;
@@ -93,8 +102,16 @@ public:
     // Starts running to the limit; Slice carries it on. Nothing happens in
     // the Empty, Finished, Error and AtLimit states.
     void Run();
-    // Carries a run on by at most `maxSteps` engine steps; false once it has stopped.
+    // Carries a run on by at most `maxSteps` engine steps (a free-running
+    // one by kFreeSliceCycles cycles); false once it has stopped.
     bool Slice(unsigned maxSteps = kSliceSteps);
+    // Carries a free-running run on by at most `cycles` cycles (to the limit at
+    // the latest); false once it has stopped. An event-driven run takes a Slice.
+    bool SliceCycles(uint64_t cycles);
+    void SetFreeRunning(bool freeRunning);
+    bool FreeRunning() const { return freeRunning_; }
+    // A value the program gave a pin or register (not the stimulus), for the record.
+    void RecordProgramChange(uint64_t cycle, std::string_view signal, unsigned width, uint64_t value);
     void Pause();
     // Runs the next cycle at which anything happens, limit or not.
     void Step();
@@ -135,6 +152,7 @@ private:
     bool error_ = false;
     bool fired_ = false;
     bool truncated_ = false;
+    bool freeRunning_ = false;
     uint64_t version_ = 0;
     uint64_t epoch_ = 0;
     std::vector<CRunLine> lines_;

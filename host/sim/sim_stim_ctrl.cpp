@@ -115,7 +115,24 @@ Status CSimStimCtrl::Attach(std::string_view text, const std::string& name, cons
     run_.facts = std::move(run.facts);
     source_ = source;
     fired_ = 0;
+    attachedText_ = std::string(text);
+    attachedName_ = name;
+    attachedFolder_ = dataFolder;
     return Status::Ok;
+}
+
+Status CSimStimCtrl::Renew() {
+    if (source_ != Source::None && Succeeded(Attach(std::string(attachedText_), attachedName_, attachedFolder_, source_)))
+        return Status::Ok;
+    const bool refused = source_ != Source::None;
+    CRun run = NewRun(options_.dataFolder);
+    run_.engine = std::move(run.engine);
+    run_.target = std::move(run.target);
+    run_.facts = std::move(run.facts);
+    source_ = Source::None;
+    fired_ = 0;
+    attachedText_.clear();
+    return refused ? Status::Fail : Status::Ok;
 }
 
 // ---- what the component hands over
@@ -146,6 +163,7 @@ Status CSimStimCtrl::DetachKDX() {
     if (source_ == Source::File) {
         run_.engine->Unload();
         source_ = Source::None;
+        attachedText_.clear();
     }
     if (options_.recordOnBench) facts_->DetachKDX();
     return Status::Ok;
@@ -155,6 +173,7 @@ Status CSimStimCtrl::DetachKDXBuf() {
     if (source_ == Source::Text) {
         run_.engine->Unload();
         source_ = Source::None;
+        attachedText_.clear();
     }
     if (options_.recordOnBench) facts_->DetachKDXBuf();
     return Status::Ok;

@@ -93,6 +93,13 @@ public:
     sim::ITarget& Target() { return *run_.target; }
     const sim::ITarget& Target() const { return *run_.target; }
 
+    // A new run on a new target (the options' makeTarget makes another one
+    // now: a firmware was loaded): what is attached is compiled again into
+    // it and starts at cycle 0, fired processes are dropped. When it no
+    // longer compiles, its errors are told as for an attach and the new run
+    // has nothing attached.
+    Status Renew();
+
     // Set before anything is attached or after; each attach keeps them.
     // With a firmware target, onChange also hears every pin the firmware
     // drives and every new value it writes to a register the engine hears
@@ -127,6 +134,8 @@ private:
     std::shared_ptr<CBenchStimCtrl> facts_;  // the bench host's controller: device facts and output window
     CSimRunOptions options_;
     Source source_ = Source::None;
+    // What is attached, for Renew: its text, the name it goes by and where its names resolve.
+    std::string attachedText_, attachedName_, attachedFolder_;
     CRun run_;
     unsigned fired_ = 0;  // names the fired texts in errors
 };

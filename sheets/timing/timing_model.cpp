@@ -20,7 +20,10 @@
 #include "core/kdx_text.h"
 #include "core/labels.h"
 #include "core/module.h"
+#include "sheets/asynch/asynch_page.h"
 #include "sheets/clock/clock_page.h"
+#include "sheets/injection/injection_page.h"
+#include "sheets/register/register_kdx.h"
 #include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook {
@@ -138,7 +141,7 @@ public:
         try {
             Plan(table, facts, clocks);
             if (!model_.error.empty()) return Failed();
-            window_ = options_.cycles ? *options_.cycles : model_.endless ? kDefaultTimingCycles : kNoWindow;
+            window_ = options_.cycles ? *options_.cycles : model_.endless ? EndlessWindow() : kNoWindow;
             PlayTable();
             for (CClockPlan& clock : clocks_) PlayClock(clock);
         } catch (const CTooManyChanges&) {
@@ -173,6 +176,18 @@ private:
         std::optional<uint64_t> end;
         CTrack* track = nullptr;
     };
+
+    // Where a process that runs on has gone round its periods: it starts at
+    // `start` and goes round every `period` cycles.
+    void Reaches(Wide start, Wide period) {
+        const Wide reach = start + period * options_.periodsShown.value_or(0);
+        model_.periodsReach = std::max(model_.periodsReach, Clamped(reach));
+    }
+
+    uint64_t EndlessWindow() const {
+        if (!options_.periodsShown) return kDefaultTimingCycles;
+        return std::max(kDefaultTimingCycles, model_.periodsReach);
+    }
 
     CTimingModel Failed() {
         CTimingModel failed;
@@ -305,6 +320,7 @@ private:
             loopStart_.reset();
         } else {
             model_.endless = true;
+            Reaches(rows_[*loopStart_].cycle, period_);
         }
     }
 
@@ -359,7 +375,10 @@ private:
         }
         if (plan.low == 0 && plan.high == 0 && (!plan.end || *plan.end > plan.begin))
             return leftOut("its period is zero cycles, so the simulator would not move on");
-        if (!plan.end) model_.endless = true;
+        if (!plan.end) {
+            model_.endless = true;
+            Reaches(plan.begin, Wide(plan.low) + plan.high);
+        }
         plan.signal = SignalOf(pin, 1, false, driver);
         clocks_.push_back(std::move(plan));
     }
@@ -454,7 +473,7 @@ private:
         if (options_.cycles)
             model_.cycles = *options_.cycles;
         else if (model_.endless)
-            model_.cycles = kDefaultTimingCycles;
+            model_.cycles = EndlessWindow();
         else
             model_.cycles = any ? last + 1 : 1;
     }
@@ -522,6 +541,118 @@ CTimingModel BuildTimingModel(const CModule& module, CTimingOptions options) {
     if (const auto* page = dynamic_cast<const CClockPage*>(module.Page(PageId::Clock)); page && page->IsInitialised())
         clocks = page->Snapshot(false);
     return BuildTimingModel(table, facts, clocks, options);
+}
+
+namespace {
+
+// "A, B and C".
+std::string ListText(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+// `one` and `several`: what the items do, as one item or several say it ("waits", "wait").
+std::string Line(const char* caption, const std::vector<std::string>& items, const char* one, const char* several) {
+    const bool single = items.size() == 1;
+    return std::string(caption) + ": " + ListText(items) + " " + (single ? one : several) + ": Apply and run to see what " +
+           (single ? "it drives." : "they drive.");
+}
+
+}  // namespace
+
+std::optional<uint64_t> TimingLengthCycles(std::string_view text, std::optional<uint64_t> cyclePs, std::string& error) {
+    const std::string shown(text);
+    text = TrimBlanks(text);
+    // The number: digits with at most one decimal point, as an exact fraction.
+    Wide whole = 0, scale = 1;
+    size_t at = 0, digits = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        if (++digits > 24) {
+            error = "\"" + shown + "\" has too many digits";
+            return std::nullopt;
+        }
+        whole = whole * 10 + static_cast<unsigned>(c - '0');
+        if (point) scale *= 10;
+    }
+    const std::string_view unit = TrimBlanks(text.substr(at));
+    static const std::pair<std::string_view, uint64_t> units[] = {
+        {"s", 1'000'000'000'000}, {"sec", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000},
+        {"ns", 1'000}, {"ps", 1}};
+    if (digits == 0) {
+        error = "\"" + shown + "\" is neither a number of cycles nor a time (64000, 4 ms)";
+        return std::nullopt;
+    }
+    Wide cycles = 0;
+    if (unit.empty() || unit == "cyc" || unit == "cycles") {
+        if (point) {
+            error = "\"" + shown + "\" is no whole number of cycles";
+            return std::nullopt;
+        }
+        cycles = whole;
+    } else {
+        const auto it = std::find_if(std::begin(units), std::end(units), [&](const auto& u) { return u.first == unit; });
+        if (it == std::end(units)) {
+            error = "\"" + shown + "\" is neither a number of cycles nor a time (64000, 4 ms)";
+            return std::nullopt;
+        }
+        if (!cyclePs || *cyclePs == 0) {
+            error = "\"" + shown + "\" is a time, and the device gives no instruction-cycle time: give cycles";
+            return std::nullopt;
+        }
+        const Wide ps = whole * it->second;
+        const Wide per = scale * *cyclePs;
+        cycles = (ps + per / 2) / per;
+    }
+    if (cycles == 0) {
+        error = "\"" + shown + "\" is no cycle long";
+        return std::nullopt;
+    }
+    if (cycles > kNoWindow - 1) {
+        error = "\"" + shown + "\" is more cycles than a run can count";
+        return std::nullopt;
+    }
+    error.clear();
+    return static_cast<uint64_t>(cycles);
+}
+
+std::vector<std::string> TimingPagesLeftOut(const CModule& module) {
+    std::vector<std::string> lines;
+    if (auto* page = dynamic_cast<CAsynchPage*>(module.Page(PageId::Asynch)); page && page->Window())
+        if (const int rows = page->FilledRowCount(); rows > 0)
+            lines.push_back("Asynch: " + std::string(rows == 1 ? "its row runs" : std::to_string(rows) + " rows run") +
+                            " only when fired: Fire one while the run goes to see it in the run.");
+    if (IStimPage* page = module.Page(PageId::Advanced); page && page->Window()) {
+        std::vector<std::string> names;
+        for (const CProcessName& n : page->ProcessNames()) names.push_back(n.name);
+        if (!names.empty()) lines.push_back(Line("Advanced Pin / Register", names, "waits on conditions of the running program",
+                                    "wait on conditions of the running program"));
+    }
+    if (auto* page = dynamic_cast<CRegInjectionPage*>(module.Page(PageId::Injection)); page && page->Window()) {
+        // Every row that makes a process, by its label or, without one, its row and register.
+        std::vector<std::string> rows;
+        const CInjectionSnapshot snapshot = page->Snapshot(false);
+        for (size_t r = 0; r < snapshot.rows.size(); ++r) {
+            const CInjectionRow& row = snapshot.rows[r];
+            if (row.file == kBrowseForFilename) continue;
+            const std::string label = CleanCellText(row.label);
+            rows.push_back(!label.empty() ? label : "row " + std::to_string(r + 1) + " (" + std::string(row.reg) + ")");
+        }
+        if (!rows.empty())
+            lines.push_back(Line("Register Injection", rows, "writes when the program reads or reaches a trigger",
+                                    "write when the program reads or reaches a trigger"));
+    }
+    return lines;
 }
 
 }  // namespace pulsebook

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/clock/clock_kdx.h"
@@ -51,8 +52,11 @@ struct CTimingSignal {
 
 struct CTimingOptions {
     // The window, cycles 0 to cycles - 1. Unset: up to the last change when
-    // everything comes to rest, kDefaultTimingCycles when something does not.
+    // everything comes to rest; when something does not, kDefaultTimingCycles,
+    // or with `periodsShown` long enough for that many periods of every
+    // process that runs on (a slow clock's edges are never cut off).
     std::optional<uint64_t> cycles;
+    std::optional<unsigned> periodsShown = std::nullopt;
     // The time of one instruction cycle, for a timetable in real-time units.
     std::optional<uint64_t> cyclePs;
     // The width of a register the host gives no width for.
@@ -63,6 +67,9 @@ struct CTimingOptions {
 struct CTimingModel {
     uint64_t cycles = 0;   // the window
     bool endless = false;  // something keeps changing past any window
+    // The cycle by which every process that runs on has gone round `periodsShown`
+    // times (its start plus that many periods); 0 when nothing runs on.
+    uint64_t periodsReach = 0;
     // The timetable's signals in column order, then the clocks' pins in row order.
     std::vector<CTimingSignal> signals;
     std::vector<std::string> notes;  // what is left out or taken for granted
@@ -76,5 +83,18 @@ CTimingModel BuildTimingModel(const CPinRegTable& table, const std::vector<CPinR
 // The same from the pages the module has (either page may be missing or not
 // yet created); the register width comes from the device.
 CTimingModel BuildTimingModel(const CModule& module, CTimingOptions options);
+
+// The length a user asks a timing window to have: a number of cycles
+// ("64000", "64000 cyc") or a time in s, ms, us, ns or ps ("4 ms", "2.5 us"),
+// which the device's cycle time turns into the nearest whole number of
+// cycles. None, with the reason in `error`, for anything else, for a time on
+// a device that gives no cycle time, and for a length of no cycles.
+std::optional<uint64_t> TimingLengthCycles(std::string_view text, std::optional<uint64_t> cyclePs, std::string& error);
+
+// What of the workbook a timing model of the timetable and the clocks
+// leaves out, one line a page: Asynch rows (they run only when fired) and
+// the processes of the pages that wait on the running program (Advanced
+// conditions, Register Injection). Empty when nothing is left out.
+std::vector<std::string> TimingPagesLeftOut(const CModule& module);
 
 }  // namespace pulsebook

@@ -285,7 +285,8 @@ void CRunDockTest::aKdxFileThatDoesNotCompileIsRefusedWithEveryError() {
     QVERIFY2(output.contains(QRegularExpression(QRegularExpression::escape(kdx) + ":4:\\d+: ")), qPrintable(output));
     QVERIFY2(output.contains(QRegularExpression(QRegularExpression::escape(kdx) + ":6:\\d+: ")), qPrintable(output));
     QVERIFY(window_->Bench().Host().CallsOf("AttachKDX").empty());  // the simulator did not take it
-    QCOMPARE(Sim().StateLabel()->text(), QString("Nothing to run: Apply the workbook or fire an Asynch row."));
+    QCOMPARE(Sim().StateLabel()->text(),
+             QString("Nothing to run: Apply the workbook, fire an Asynch row, or load a firmware (Device menu)."));
     QVERIFY(PanelButton("Apply")->isEnabled());
 }
 

@@ -34,7 +34,11 @@
 #include "apps/desktop/timing_view.h"
 #include "component/pulsebook_dlg.h"
 #include "component/vcd_waveforms.h"
+#include "sheets/clock/clock_page.h"
+#include "sheets/pinreg/pinreg_page.h"
 #include "sheets/timing/timing_model.h"
+#include <QCheckBox>
+#include <QLineEdit>
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -64,6 +68,12 @@ private Q_SLOTS:
     void pulsesShorterThanACycleAreAQuestion();
     void importWithNamesMapsALogicAnalysersChannels();
     void closingThePanelLetsGoAndReopeningFollowsAgain();
+    void aSlowClockShowsItsEdgesAndTheCyclesBoxSetsTheLengthOfBothDockAndExport();
+    void theWheelZoomsAtThePointerAndADragScrolls();
+    void aClickSetsCursorAShiftClickCursorBAndTheReadoutMeasures();
+    void theAxisCountsInTheDevicesTimeUnit();
+    void theNotesListWhatThePreviewLeavesOut();
+    void aTickedRepeatIsPickedUpAtOnce();
 
 private:
     CTimingView& View() { return *window_->Timing(); }
@@ -71,6 +81,7 @@ private:
     CTimingModel Expected() {
         CTimingOptions options;
         options.cyclePs = window_->Bench().Host().Device().instructionCyclePs;
+        options.periodsShown = CTimingView::kPeriodsShown;
         return BuildTimingModel(Module(), options);
     }
     CGridView* PinRegGrid();
@@ -215,8 +226,8 @@ void CTimingViewTest::zoomWithTheButtonsAndCtrlWheel() {
         QWheelEvent e(at, diagram->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(diagram, &e);
     };
-    wheel(Qt::NoModifier, 120);
-    QCOMPARE(diagram->PixelsPerCycle(), ppc);  // a plain wheel scrolls
+    wheel(Qt::ShiftModifier, 120);
+    QCOMPARE(diagram->PixelsPerCycle(), ppc);  // Shift+wheel scrolls
     wheel(Qt::ControlModifier, 120);
     QVERIFY(diagram->PixelsPerCycle() > ppc);
     wheel(Qt::ControlModifier, -120);
@@ -425,6 +436,198 @@ void CTimingViewTest::closingThePanelLetsGoAndReopeningFollowsAgain() {
     QVERIFY(g.UserEdit(g.FixedRows(), 0, "5"));
     QVERIFY(View().RebuildPending());
     QTRY_COMPARE(View().RebuildCount(), before + 1);
+}
+
+// ---------------------------------------------------------------- length, zoom, cursors
+
+namespace {
+
+CGrid* GridOf(IStimPage* page) {
+    for (CControl* c : page->Window()->Children())
+        if (c->Kind() == ControlKind::Grid) return static_cast<CGrid*>(c);
+    return nullptr;
+}
+
+const CTimingSignal* SignalOf(const CTimingModel& m, const std::string& name) {
+    for (const CTimingSignal& s : m.signals)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+// The demo device's cycle is 1 us: a 1 kHz clock is 500 cycles low and 500
+// high. Shown as long as four of its periods, it changes eight times; the
+// Cycles box asks for another length, in cycles or in time, and the export
+// writes what the dock shows.
+void CTimingViewTest::aSlowClockShowsItsEdgesAndTheCyclesBoxSetsTheLengthOfBothDockAndExport() {
+    IStimPage* clockPage = Module().Page(PageId::Clock);
+    CWorkbookDlg& dialog = window_->Bench().Component()->Dialog();
+    for (int tab = 0; tab < dialog.TabCount(); ++tab)
+        if (dialog.TabPage(tab) == clockPage) dialog.SelectTab(tab);
+    CGrid* clocks = GridOf(clockPage);
+    QVERIFY(clocks && clocks->IsUsable());
+    const int row = CClockPage::kFirstRow;  // the heartbeat on RB2, At Start to Never
+    QCOMPARE(clocks->Text(row, CClockPage::kColPin), std::string("RB2"));
+    QVERIFY(clocks->UserEdit(row, CClockPage::kColLowCycles, "500"));
+    QVERIFY(clocks->UserEdit(row, CClockPage::kColHighCycles, "500"));
+    QTRY_VERIFY(!View().RebuildPending());
+    const CTimingModel& shown = View().Diagram()->Model();
+    QCOMPARE(shown.cycles, uint64_t{4000});
+    const CTimingSignal* rb2 = SignalOf(shown, "RB2");
+    QVERIFY(rb2);
+    QCOMPARE(rb2->changes.size(), size_t{8});
+    QCOMPARE(rb2->changes.back().cycle, uint64_t{3500});
+
+    const auto ask = [this](const QString& text) {
+        QLineEdit* box = View().CyclesBox();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    ask("12 ms");
+    QCOMPARE(View().RequestedCycles(), std::optional<uint64_t>(12000));
+    QCOMPARE(View().Diagram()->Model().cycles, uint64_t{12000});
+    QCOMPARE(SignalOf(View().Diagram()->Model(), "RB2")->changes.size(), size_t{24});
+    // What is no length keeps the one before, and the notes say why.
+    ask("soon");
+    QCOMPARE(View().Diagram()->Model().cycles, uint64_t{12000});
+    QVERIFY2(View().Notes()->text().contains("\"soon\" is neither a number of cycles nor a time"),
+             qPrintable(View().Notes()->text()));
+    ask("3000");
+    QCOMPARE(View().Diagram()->Model().cycles, uint64_t{3000});
+    QVERIFY(!View().Notes()->text().contains("soon"));
+
+    // The export is as long as the dock: 3000 cycles of 1 us, its last time stamp at the window's end.
+    const QString path = scratch_->filePath("length.vcd");
+    AnswerFileDialogsWith(path);
+    MenuAction("&Waveforms", "&Export VCD...")->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString dump = QString::fromUtf8(file.readAll());
+    QVERIFY2(dump.contains("The first 3000 instruction cycles"), qPrintable(dump.left(600)));
+    QVERIFY(dump.trimmed().endsWith("#3000"));
+}
+
+void CTimingViewTest::theWheelZoomsAtThePointerAndADragScrolls() {
+    CTimingDiagram* diagram = View().Diagram();
+    QScrollArea* area = View().ScrollArea();
+    // Zoomed in far enough that the diagram is wider than the dock.
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(View().ZoomInButton(), Qt::LeftButton);
+    QScrollBar* across = area->horizontalScrollBar();
+    QTRY_VERIFY(across->maximum() > 0);
+    across->setValue(across->maximum() / 2);
+    const QPoint at = area->viewport()->rect().center() + QPoint(60, 0);
+    const QPoint inDiagram = diagram->mapFrom(area->viewport(), at);
+    const uint64_t under = diagram->CycleAtX(inDiagram.x());
+    const double ppc = diagram->PixelsPerCycle();
+    QWheelEvent e(inDiagram, diagram->mapToGlobal(inDiagram), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(diagram, &e);
+    QVERIFY(diagram->PixelsPerCycle() < ppc);  // a plain wheel zooms
+    // The cycle under the pointer is still under it (within a pixel's worth of cycles).
+    const uint64_t now = diagram->CycleAtX(diagram->mapFrom(area->viewport(), at).x());
+    QVERIFY2(std::llabs(static_cast<long long>(now) - static_cast<long long>(under)) <=
+                 static_cast<long long>(1 / diagram->PixelsPerCycle()) + 1,
+             qPrintable(QString("%1 -> %2").arg(under).arg(now)));
+
+    // A drag to the left moves the content with the pointer: the view scrolls right.
+    const int before = across->value();
+    const QPoint from = diagram->LaneRect(0).center();
+    QTest::mousePress(diagram, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(100, 0)), diagram->mapToGlobal(QPointF(from - QPoint(100, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(diagram, &move);
+    QTest::mouseRelease(diagram, Qt::LeftButton, {}, from - QPoint(100, 0));
+    QCOMPARE(across->value(), std::min(across->maximum(), before + 100));
+    QVERIFY(!diagram->Marker(0));  // a drag sets no cursor
+}
+
+void CTimingViewTest::aClickSetsCursorAShiftClickCursorBAndTheReadoutMeasures() {
+    CTimingDiagram* diagram = View().Diagram();
+    diagram->SetPixelsPerCycle(1);  // one pixel per cycle: the click's x is its cycle
+    QTRY_VERIFY(!View().RebuildPending());
+    const int y = diagram->LaneRect(0).center().y();
+    QTest::mouseClick(diagram, Qt::LeftButton, {}, QPoint(diagram->XOfCycle(100), y));
+    QCOMPARE(diagram->Marker(0), std::optional<uint64_t>(100));
+    QCOMPARE(View().Readout()->text(), QString("A: cycle 100 (100 us)"));
+    QTest::mouseClick(diagram, Qt::LeftButton, Qt::ShiftModifier, QPoint(diagram->XOfCycle(350), y));
+    QCOMPARE(diagram->Marker(1), std::optional<uint64_t>(350));
+    QCOMPARE(View().Readout()->text(),
+             QString("A: cycle 100 (100 us)    B: cycle 350 (350 us)    B - A: 250 cycles (250 us)"));
+    // A moved past B measures backwards.
+    QTest::mouseClick(diagram, Qt::LeftButton, {}, QPoint(diagram->XOfCycle(400), y));
+    QVERIFY(View().Readout()->text().endsWith("B - A: -50 cycles (-50 us)"));
+    // With PULSEBOOK_SHOTS naming a folder, the dock is saved there for a person to look at.
+    if (const QString shots = qEnvironmentVariable("PULSEBOOK_SHOTS"); !shots.isEmpty()) {
+        window_->TimingDock()->raise();
+        QTest::qWait(200);
+        QVERIFY(View().grab().save(shots + "/timing-preview-cursors.png"));
+    }
+}
+
+void CTimingViewTest::theAxisCountsInTheDevicesTimeUnit() {
+    CTimingDiagram* diagram = View().Diagram();
+    diagram->SetPixelsPerCycle(1);
+    const auto ticks = diagram->AxisTicks(0, diagram->width());
+    QVERIFY(ticks.size() >= 3);
+    // 1 us a cycle, ticks 100 cycles (100 px) apart at least 70 px: 100 us steps.
+    QCOMPARE(ticks[0].second, QString("0 us"));
+    QCOMPARE(ticks[1].second, QString("100 us"));
+    QCOMPARE(ticks[1].first - ticks[0].first, 100);
+    QCOMPARE(ticks[0].first, diagram->XOfCycle(0));
+    // Zoomed out over 100 ms, the unit grows with the step: 1/256 px a cycle, ticks 20 ms apart.
+    View().CyclesBox()->setText("100 ms");
+    Q_EMIT View().CyclesBox()->editingFinished();
+    QCOMPARE(diagram->Model().cycles, uint64_t{100000});
+    diagram->SetPixelsPerCycle(1.0 / 256);
+    const auto wide = diagram->AxisTicks(0, diagram->width());
+    QVERIFY(wide.size() >= 2);
+    QCOMPARE(wide[1].second, QString("20 ms"));
+    // A device without a cycle time counts cycles.
+    diagram->SetCyclePs(std::nullopt);
+    diagram->SetPixelsPerCycle(1);
+    QCOMPARE(diagram->AxisTicks(0, diagram->width())[1].second, QString("100"));
+}
+
+void CTimingViewTest::theNotesListWhatThePreviewLeavesOut() {
+    const QString notes = View().Notes()->text();
+    for (const std::string& line : TimingPagesLeftOut(Module()))
+        QVERIFY2(notes.contains(Q("Not in the preview: " + line)), line.c_str());
+    QVERIFY(notes.contains("Not in the preview: Asynch: 4 rows run only when fired"));
+    QVERIFY(notes.contains("Not in the preview: Register Injection: adc_feed"));
+    // Emptied, an Asynch row is no longer listed: the dock follows that page too.
+    CGrid* asynch = GridOf(Module().Page(PageId::Asynch));
+    QVERIFY(asynch);
+    CWorkbookDlg& dialog = window_->Bench().Component()->Dialog();
+    for (int tab = 0; tab < dialog.TabCount(); ++tab)
+        if (dialog.TabPage(tab) == Module().Page(PageId::Asynch)) dialog.SelectTab(tab);
+    asynch->SetCurrentCell(4, 1);
+    Module().Page(PageId::Asynch)->DeleteRow();
+    QTRY_VERIFY(View().Notes()->text().contains("Not in the preview: Asynch: 3 rows run only when fired"));
+}
+
+void CTimingViewTest::aTickedRepeatIsPickedUpAtOnce() {
+    SelectPinRegTab();
+    auto* page = dynamic_cast<CPinRegActionsPage*>(Module().Page(PageId::PinReg));
+    QVERIFY(page);
+    auto* box = qobject_cast<QCheckBox*>(window_->Panel()->WidgetOf(&page->RepeatBox()));
+    QVERIFY(box);
+    const bool wasRepeat = page->IsRepeat();
+    const size_t before = View().Diagram()->ChangeCount();
+    const int rebuilds = View().RebuildCount();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QCOMPARE(page->IsRepeat(), !wasRepeat);
+    QVERIFY(View().RebuildPending());  // no grid edit needed
+    QTRY_VERIFY(!View().RebuildPending());
+    QCOMPARE(View().RebuildCount(), rebuilds + 1);
+    QCOMPARE(View().Diagram()->ChangeCount(), Expected().signals.empty() ? 0 : [this] {
+        size_t n = 0;
+        for (const CTimingSignal& s : Expected().signals) n += s.changes.size();
+        return n;
+    }());
+    QVERIFY(View().Diagram()->ChangeCount() != before);
 }
 
 QTEST_MAIN(CTimingViewTest)

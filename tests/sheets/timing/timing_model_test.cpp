@@ -292,6 +292,96 @@ TEST(TimingModel, AFreeRunningClockFillsTheWindow) {
     EXPECT_TRUE(refused.signals.empty());
 }
 
+// With periods to show, the window a free-running stimulus gets is long
+// enough for that many periods of its slowest process, measured from where
+// it starts going round; never shorter than the default window.
+TEST(TimingModel, PeriodsShownStretchTheWindowToTheSlowestProcess) {
+    struct Case {
+        const char* what;
+        std::vector<CClockRow> clocks;
+        bool repeat;
+        uint64_t cycles;
+        size_t changesOfFirst;
+    } cases[] = {
+        // 1 kHz at 16 MHz: 8000 cycles low, 8000 high.
+        {"a 1 kHz clock", {Clock("", "RB2", "Low", "8000", "8000", "At Start", "Never")}, false, 64000, 8},
+        {"a late start", {Clock("", "RB2", "Low", "50", "50", "5000 cyc", "Never")}, false, 5400, 8},
+        {"fast clocks keep the default",
+         {Clock("", "RB2", "Low", "2", "3", "At Start", "Never"), Clock("", "RB3", "Low", "1", "1", "At Start", "")},
+         false,
+         kDefaultTimingCycles,
+         400},
+        // The slowest decides; a clock with an end does not run on.
+        {"the slowest of two",
+         {Clock("", "RB2", "Low", "1", "1", "At Start", "Never"),
+          Clock("", "RB3", "Low", "500", "500", "At Start", "Never"),
+          Clock("", "RB4", "Low", "90000", "90000", "At Start", "200 cyc")},
+         false,
+         4000,
+         4000},
+        // The timetable's loop: rows 10..30 again every 25 cycles, from the row at 10.
+        {"a repeat", {}, true, kDefaultTimingCycles, 80},
+    };
+    for (const Case& c : cases) {
+        CTwoPins t;
+        t.table.repeat = c.repeat;
+        t.table.restart = "10";
+        t.table.delay = "5";
+        if (!c.repeat) t.table = {};
+        CClockSnapshot clocks;
+        clocks.rows = c.clocks;
+        CTimingOptions options;
+        options.periodsShown = 4;
+        const CTimingModel m = BuildTimingModel(t.table, c.repeat ? t.facts : std::vector<CPinRegSignal>{}, clocks,
+                                                options);
+        ASSERT_EQ(m.error, "") << c.what;
+        EXPECT_TRUE(m.endless) << c.what;
+        EXPECT_EQ(m.cycles, c.cycles) << c.what;
+        ASSERT_FALSE(m.signals.empty()) << c.what;
+        EXPECT_EQ(m.signals.front().changes.size(), c.changesOfFirst) << c.what;
+    }
+    // A window asked for wins over the periods.
+    CClockSnapshot clocks;
+    clocks.rows = {Clock("", "RB2", "Low", "8000", "8000", "At Start", "Never")};
+    CTimingOptions options;
+    options.periodsShown = 4;
+    options.cycles = 20000;
+    const CTimingModel m = BuildTimingModel({}, {}, clocks, options);
+    EXPECT_EQ(m.cycles, 20000u);
+    EXPECT_EQ(ChangesOf(m, "RB2"), "0:0 8000:1 16000:0");
+}
+
+TEST(TimingModel, ALengthIsCyclesOrATimeOnTheDevicesCycle) {
+    constexpr uint64_t kCycle16MHz = 62'500;  // ps
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> cyclePs;
+        std::optional<uint64_t> cycles;
+        const char* error;
+    } cases[] = {
+        {"64000", kCycle16MHz, 64000, ""},
+        {" 64000 cyc ", std::nullopt, 64000, ""},
+        {"4 ms", kCycle16MHz, 64000, ""},
+        {"4ms", kCycle16MHz, 64000, ""},
+        {"2.5 us", kCycle16MHz, 40, ""},
+        {"1 s", 1'000'000, 1'000'000, ""},
+        {"100 ns", kCycle16MHz, 2, ""},  // 1.6 cycles: the nearest whole number
+        {"31 ns", kCycle16MHz, std::nullopt, "\"31 ns\" is no cycle long"},
+        {"0", kCycle16MHz, std::nullopt, "\"0\" is no cycle long"},
+        {"1.5", kCycle16MHz, std::nullopt, "\"1.5\" is no whole number of cycles"},
+        {"4 ms", std::nullopt, std::nullopt,
+         "\"4 ms\" is a time, and the device gives no instruction-cycle time: give cycles"},
+        {"4 hours", kCycle16MHz, std::nullopt, "\"4 hours\" is neither a number of cycles nor a time (64000, 4 ms)"},
+        {"", kCycle16MHz, std::nullopt, "\"\" is neither a number of cycles nor a time (64000, 4 ms)"},
+        {"99999999999999999999", std::nullopt, std::nullopt, "\"99999999999999999999\" is more cycles than a run can count"},
+    };
+    for (const Case& c : cases) {
+        std::string error = "stale";
+        EXPECT_EQ(TimingLengthCycles(c.text, c.cyclePs, error), c.cycles) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
 TEST(TimingModel, ClocksThatDependOnTheProgramOrCannotRunAreLeftOutWithANote) {
     CClockSnapshot clocks;
     clocks.rows = {
