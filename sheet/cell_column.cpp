@@ -147,7 +147,8 @@ void CCellColumn::ToWords() {
     codeOf_.clear();
     coded_ = false;
     bits_ = 2;
-    words_.reserve(cells);
+    // The room the codes had, as many cells as words.
+    words_.reserve(std::max(cells, codes.capacity() * 8 / bits));
     for (size_t slot = 0; slot < cells; ++slot) {
         const size_t bit = slot * bits;
         const unsigned code = (codes[bit >> 3] >> (bit & 7)) & ((1u << bits) - 1);

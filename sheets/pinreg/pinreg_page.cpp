@@ -517,6 +517,36 @@ bool CPinRegActionsPage::LoadSection(CLineReader& in, SectionLayout layout) {
     return true;
 }
 
+void CPinRegActionsPage::LoadRows(std::string_view unit, const std::vector<std::string>& signals, size_t rows,
+                                  const std::function<void(const RowWriter&)>& fill) {
+    ClearPage();
+    EnsureRows(kFirstDataRow);
+    {
+        CGrid& grid = sheet_.Grid();
+        CGridBulkUpdate quiet(grid, true);
+        grid.SetCols(1);
+        unit_ = unit;
+        units_.Grid().SetText(0, kUnitCol, unit_);
+        SetRepeat(false);
+        int columns = 0;
+        for (const std::string& title : signals) {
+            ++columns;
+            grid.SetCols(columns + 1);
+            tipList_ += SetSignalColumn(columns, title);
+        }
+        if (rows > 0) EnsureRows(kFirstDataRow + static_cast<int>(rows) - 1);
+        size_t written = 0;
+        fill([&](std::span<const std::string_view> cells) {
+            if (written == rows || cells.empty()) return;
+            grid.SetRowTexts(kFirstDataRow + static_cast<int>(written++), 0,
+                             cells.first(std::min(cells.size(), static_cast<size_t>(columns) + 1)));
+        });
+        PlaceAddSignalsColumn(columns + 1);
+    }
+    sheet_.SetToolTipList(tipList_);
+    RefreshRestartList();
+}
+
 void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReader& in) {
     CGrid& grid = sheet_.Grid();
     grid.SetCols(1);
