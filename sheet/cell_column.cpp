@@ -90,27 +90,62 @@ void CCellColumn::Reserve(uint32_t slots) {
 size_t CCellColumn::StoreBytes() const {
     if (!coded_) return store_.size() * sizeof(uint32_t);
     size_t bytes = 0;
-    for (const std::string& text : palette_) bytes += text.size();
+    for (const auto& text : palette_) bytes += text->size();
     return bytes;
 }
 
 // ---------------------------------------------------------------- the coded form
 
+uint32_t CCellColumn::ShortKey(std::string_view text) {
+    // Never 0 (a text of one byte or more): 0 marks a free place.
+    uint32_t key = static_cast<uint32_t>(text.size());
+    for (size_t k = 0; k < text.size(); ++k)
+        key |= static_cast<uint32_t>(static_cast<unsigned char>(text[k])) << (8 * (k + 1));
+    return key;
+}
+
 unsigned CCellColumn::CodeOf(std::string_view text) {
     if (text.empty()) return 0;
-    // A few texts are looked through faster than looked up.
+    if (text.size() <= kInlineMax) {
+        // A short text is looked up by its bytes, taken as one number.
+        const uint32_t key = ShortKey(text);
+        if (key == lastShortKey_) return lastShortCode_;
+        if (shortKeys_.empty()) {
+            shortKeys_.assign(kShortPlaces, 0);
+            shortCodes_.assign(kShortPlaces, 0);
+        }
+        size_t at = ShortPlace(key);
+        for (; shortKeys_[at] != 0; at = (at + 1) % kShortPlaces)
+            if (shortKeys_[at] == key) {
+                lastShortKey_ = key;
+                return lastShortCode_ = shortCodes_[at];
+            }
+        const unsigned code = AddText(text);
+        if (code == kMaxCodes) return code;
+        shortKeys_[at] = key;
+        shortCodes_[at] = static_cast<unsigned char>(code);
+        return code;
+    }
+    // A few longer texts are looked through faster than looked up.
     constexpr size_t kScanned = 16;
-    if (palette_.size() <= kScanned) {
-        for (size_t k = 0; k < palette_.size(); ++k)
-            if (palette_[k] == text) return static_cast<unsigned>(k + 1);
+    if (longTexts_ <= kScanned) {
+        for (size_t k = 1; k < views_.size(); ++k)
+            if (views_[k] == text) return static_cast<unsigned>(k);
     } else if (const auto it = codeOf_.find(text); it != codeOf_.end()) {
         return it->second;
     }
-    if (palette_.size() + 1 >= kMaxCodes) return kMaxCodes;
-    palette_.emplace_back(text);
-    const auto code = static_cast<unsigned>(palette_.size());
-    codeOf_.emplace(palette_.back(), static_cast<unsigned char>(code));
+    const unsigned code = AddText(text);
+    if (code == kMaxCodes) return code;
+    ++longTexts_;
+    codeOf_.emplace(views_[code], static_cast<unsigned char>(code));
     return code;
+}
+
+unsigned CCellColumn::AddText(std::string_view text) {
+    if (palette_.size() + 1 >= kMaxCodes) return kMaxCodes;
+    palette_.push_back(std::make_unique<const std::string>(text));
+    views_.push_back(*palette_.back());
+    return static_cast<unsigned>(palette_.size());
 }
 
 void CCellColumn::PutCode(uint32_t slot, unsigned code) {
@@ -141,10 +176,17 @@ void CCellColumn::ToWords() {
     const size_t cells = codes_.size() * 8 / bits_;
     std::vector<unsigned char> codes;
     codes.swap(codes_);
-    const std::deque<std::string> palette = std::move(palette_);
+    // The texts stay where they are: the views stay valid.
+    const std::vector<std::unique_ptr<const std::string>> palette = std::move(palette_);
+    const std::vector<std::string_view> views = std::move(views_);
     const unsigned bits = bits_;
     palette_.clear();
+    views_.assign(1, std::string_view());
     codeOf_.clear();
+    shortKeys_ = {};
+    shortCodes_ = {};
+    lastShortKey_ = 0;
+    longTexts_ = 0;
     coded_ = false;
     bits_ = 2;
     // The room the codes had, as many cells as words.
@@ -153,7 +195,7 @@ void CCellColumn::ToWords() {
         const size_t bit = slot * bits;
         const unsigned code = (codes[bit >> 3] >> (bit & 7)) & ((1u << bits) - 1);
         // Texts below 255 of any length: the store takes them all.
-        SetWord(static_cast<uint32_t>(slot), code == 0 ? std::string_view() : std::string_view(palette[code - 1]));
+        SetWord(static_cast<uint32_t>(slot), views[code]);
     }
 }
 

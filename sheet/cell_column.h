@@ -17,7 +17,7 @@
 // Shown() is const but fills the column's cache, so only one thread at a
 // time may call it, and none while another reads or writes the column.
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,10 +29,7 @@ namespace pulsebook {
 class CCellColumn {
 public:
     std::string_view Text(uint32_t slot) const {
-        if (coded_) {
-            const unsigned code = CodeAt(slot);
-            return code == 0 ? std::string_view() : std::string_view(palette_[code - 1]);
-        }
+        if (coded_) return views_[CodeAt(slot)];
         if (slot >= words_.size()) return {};
         const Word& w = words_[slot];
         if (Kind(w) == kInline) return {reinterpret_cast<const char*>(&w.b[1]), static_cast<size_t>((w.b[0] >> 2) & 3)};
@@ -82,6 +79,8 @@ private:
     // The text's code, a new one given when it has none; 0 for the empty
     // text, and kMaxCodes when the codes are used up.
     unsigned CodeOf(std::string_view text);
+    // A code for a text that has none; kMaxCodes when they are used up.
+    unsigned AddText(std::string_view text);
     void PutCode(uint32_t slot, unsigned code);
     // Codes of `bits` bits from now on, every cell kept.
     void Widen(unsigned bits);
@@ -109,8 +108,21 @@ private:
     bool coded_ = true;
     unsigned bits_ = 2;                 // of a code: 2, 4 or 8
     std::vector<unsigned char> codes_;  // by slot, low bits first; slots past the end are empty
-    std::deque<std::string> palette_;   // code k's text at k - 1, each once
-    std::unordered_map<std::string_view, unsigned char> codeOf_;  // of the palette's texts
+    // Code k's text at k - 1, each once, each in a place of its own, so that
+    // the views of it stay valid as the column moves.
+    std::vector<std::unique_ptr<const std::string>> palette_;
+    std::vector<std::string_view> views_{std::string_view()};     // code k's text, viewed in palette_
+    std::unordered_map<std::string_view, unsigned char> codeOf_;  // of the palette's longer texts
+    // The short texts' codes by ShortKey, in open addressing: 0 a free place.
+    // 255 texts fill at most half of the places.
+    static constexpr size_t kShortPlaces = 512;
+    static uint32_t ShortKey(std::string_view text);
+    static size_t ShortPlace(uint32_t key) { return (key * 2654435761u) >> 23; }
+    std::vector<uint32_t> shortKeys_;
+    std::vector<unsigned char> shortCodes_;
+    uint32_t lastShortKey_ = 0;  // the short text last looked up (0: none) and its code
+    unsigned lastShortCode_ = 0;
+    size_t longTexts_ = 0;  // of the palette's texts, those longer than a short one
 
     std::vector<Word> words_;      // by slot; slots past the end are empty
     std::vector<uint32_t> store_;  // long texts: a length word, then the bytes, padded to a word

@@ -170,5 +170,19 @@ TEST(CellColumn, CodesWidenAndTurnIntoWordsKeepingEveryCell) {
     }
 }
 
+// Columns move as a grid's vector of columns grows: a coded column's texts
+// and views go along.
+TEST(CellColumn, AMovedColumnKeepsItsTexts) {
+    std::vector<CCellColumn> columns(1);
+    for (uint32_t slot = 0; slot < 100; ++slot) columns[0].Set(slot, slot % 3 ? "a longer text" : "X");
+    const std::string_view before = columns[0].Text(1);
+    for (int k = 0; k < 50; ++k) columns.emplace_back();  // moves the first column, more than once
+    ASSERT_TRUE(columns[0].IsCoded());
+    EXPECT_EQ(before.data(), columns[0].Text(1).data());
+    for (uint32_t slot = 0; slot < 100; ++slot) ASSERT_EQ(columns[0].Text(slot), slot % 3 ? "a longer text" : "X");
+    columns[0].Set(100, "a longer text");  // found again, not given a new code
+    EXPECT_EQ(columns[0].Text(100).data(), before.data());
+}
+
 }  // namespace
 }  // namespace pulsebook
