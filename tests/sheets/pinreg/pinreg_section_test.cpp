@@ -397,12 +397,18 @@ TEST(PinRegSection, RowsWrittenInLoadAsTheirSectionLoads) {
     };
     const V titles = {"RA0", "TMR0"};
     const std::vector<Case> cases = {
-        {"as announced", 2, {{"5", "1", "X"}, {"7", "X", "3F"}},
+        {"as announced",
+         2,
+         {{"5", "1", "X"}, {"7", "X", "3F"}},
          Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "7", "X", "3F", "--",
                 "&"})},
-        {"more than announced", 1, {{"5", "1", "X"}, {"7", "X", "3F"}},
+        {"more than announced",
+         1,
+         {{"5", "1", "X"}, {"7", "X", "3F"}},
          Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "&"})},
-        {"fewer than announced, one too wide", 3, {{"5", "1", "X", "dropped"}},
+        {"fewer than announced, one too wide",
+         3,
+         {{"5", "1", "X", "dropped"}},
          Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "&"})},
         {"none", 0, {}, Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "&"})},
     };
