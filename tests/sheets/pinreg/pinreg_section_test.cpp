@@ -386,8 +386,8 @@ TEST(PinRegSection, ABigSectionLoadsIntoTheSheetAsReadRecordByRecord) {
 
 // Rows a program writes (an import) make the page a load of their section
 // makes, with repeat off: over a full table with repeat on, with fewer rows
-// written than announced, more (dropped), rows wider than the columns, and
-// none at all.
+// written than announced, more (dropped), rows wider than the columns, none
+// at all, and more than the page takes in one block.
 TEST(PinRegSection, RowsWrittenInLoadAsTheirSectionLoads) {
     struct Case {
         const char* name;
@@ -396,7 +396,7 @@ TEST(PinRegSection, RowsWrittenInLoadAsTheirSectionLoads) {
         std::string section;  // as the rows load, saved
     };
     const V titles = {"RA0", "TMR0"};
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"as announced",
          2,
          {{"5", "1", "X"}, {"7", "X", "3F"}},
@@ -412,6 +412,13 @@ TEST(PinRegSection, RowsWrittenInLoadAsTheirSectionLoads) {
          Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "&"})},
         {"none", 0, {}, Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "&"})},
     };
+    Case many{"many", 20'000, {}, "## PINREGACTIONS\nus\nNo Repeat\nRA0\nTMR0\n--\n"};
+    for (size_t r = 0; r < many.announced; ++r) {
+        many.rows.push_back({std::to_string(r * 3), r % 2 ? "1" : "X", r % 7 ? "X" : std::to_string(r % 100)});
+        many.section += many.rows.back()[0] + "\n" + many.rows.back()[1] + "\n" + many.rows.back()[2] + "\n--\n";
+    }
+    many.section += "&\n";
+    cases.push_back(std::move(many));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFullTable written;
