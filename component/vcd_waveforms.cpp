@@ -5,16 +5,18 @@
 // when the declarations end it maps the variables to the device's signals
 // (a map first, then by name, then by name in any case); then it walks the
 // changes once in time order, keeping for each column the value it last put
-// in the table and the value the current time brings, writing a row into a
-// compact table whenever the time moves on and some column changed, and
+// in the table and the value the current time brings, making a row
+// whenever the time moves on and some column changed, and
 // counting per column the changes that share a cycle and the pulses they
-// lose. The rows reach the page as a workbook section, through the page's
-// own reader.
+// lose. That first read writes nothing; a second one, once the import is
+// sure to be taken, puts the rows straight into the page's sheet.
 #include "component/vcd_waveforms.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <queue>
+#include <span>
 
 #include "core/notation.h"
 #include "core/testbench.h"
@@ -23,7 +25,7 @@
 #include "host/signal_walk.h"
 #include "platform/result.h"
 #include "resources/version.h"
-#include "sheets/pinreg/pinreg_section.h"
+#include "sheets/pinreg/pinreg_page.h"
 #include "sheets/timing/timing_model.h"
 
 namespace pulsebook {
@@ -470,11 +472,13 @@ Result<uint64_t> TableTime(const CVcdChange& change, const CTimeMapping& mapping
 
 // The table's rows, one after another, from the changes in time order. Each
 // column keeps the value it last put in the table and the value the current
-// time brings; a row is written when the time moves on and a column changed.
-// The rows go straight into the table, which holds them compactly.
+// time brings; a row is made when the time moves on and a column changed,
+// and handed on, its cells viewed for the call alone: the time, then one
+// value per column, "X" for one it leaves as it was.
 class CRowCells {
 public:
-    CRowCells(size_t columns, CPinRegTable& table) : last_(columns), pending_(columns), table_(table) {}
+    using Out = std::function<void(std::span<const std::string_view> cells)>;
+    CRowCells(size_t columns, Out out) : last_(columns), pending_(columns), cells_(columns + 1), out_(std::move(out)) {}
 
     void MoveTo(uint64_t time) {
         if (time_ == time) return;
@@ -482,30 +486,36 @@ public:
         time_ = time;
     }
     void Bring(size_t column, std::string cell) { pending_[column] = std::move(cell); }
-    // Writes the row of the current time (the time, then one value per column,
-    // "X" for one it leaves as it was), when some column changed there.
+    // Makes the row of the current time, when some column changed there.
     void Flush() {
         if (!time_) return;
         bool any = false;
-        for (size_t c = 0; c < pending_.size() && !any; ++c) any = pending_[c] && pending_[c] != last_[c];
-        if (any) {
-            table_.AddCell(std::to_string(*time_));
-            for (size_t c = 0; c < pending_.size(); ++c) {
-                if (pending_[c] && pending_[c] != last_[c]) {
-                    table_.AddCell(*pending_[c]);
-                    last_[c] = std::move(pending_[c]);
-                } else {
-                    table_.AddCell("X");
-                }
+        for (size_t c = 0; c < pending_.size(); ++c) {
+            if (pending_[c] && pending_[c] != last_[c]) {
+                last_[c] = std::move(pending_[c]);
+                cells_[c + 1] = *last_[c];
+                any = true;
+            } else {
+                cells_[c + 1] = "X";
             }
+            pending_[c].reset();
         }
-        for (auto& p : pending_) p.reset();
+        if (!any) return;
+        ++rows_;
+        if (!out_) return;
+        timeText_ = std::to_string(*time_);
+        cells_[0] = timeText_;
+        out_(cells_);
     }
+    size_t Rows() const { return rows_; }
 
 private:
     std::vector<std::optional<std::string>> last_, pending_;
+    std::vector<std::string_view> cells_;
+    std::string timeText_;
     std::optional<uint64_t> time_;
-    CPinRegTable& table_;
+    Out out_;
+    size_t rows_ = 0;
 };
 
 // What one column's changes lose where several fall into one time of the
@@ -553,8 +563,10 @@ private:
 // error stops the read.
 class CImportSink : public IVcdSink {
 public:
-    CImportSink(const CModule& module, const CVcdImportOptions& options, CVcdImportReport& report)
-        : module_(module), options_(options), report_(report) {}
+    // `out`, when given, takes each row as it is made.
+    CImportSink(const CModule& module, const CVcdImportOptions& options, CVcdImportReport& report,
+                CRowCells::Out out = nullptr)
+        : module_(module), options_(options), report_(report), out_(std::move(out)) {}
 
     void Declarations(const CVcdDump& header) override {
         const Result<CVariableMap> mapped = MapVariables(module_, header, options_, report_);
@@ -564,10 +576,7 @@ public:
         names_ = std::move(*names);
         columns_ = ColumnsOf(module_, header, *mapped, names_, report_);
         mapping_ = MappingOf(header, options_.cyclePs, report_);
-        table_.unit = mapping_.unit;
-        table_.repeat = false;
-        for (const CColumn& c : columns_.columns) table_.signals.push_back(c.name);
-        rows_.emplace(columns_.columns.size(), table_);
+        rows_.emplace(columns_.columns.size(), out_);
         merges_.resize(columns_.columns.size());
     }
 
@@ -612,22 +621,17 @@ public:
             return MakeError(std::to_string(lost) + " pulses are shorter than " +
                              (mapping_.unit == "cyc" ? std::string("an instruction cycle") : "1 " + mapping_.unit) +
                              " and would be lost; resampled, each signal keeps its last value in a " + within);
-        if (table_.Rows() == 0) return MakeError("the dump changes none of the chosen signals to a value");
+        if (rows_->Rows() == 0) return MakeError("the dump changes none of the chosen signals to a value");
         if (unknownValues_ > 0)
             report_.notes.push_back(std::to_string(unknownValues_) +
                                     " values with x or z bits change nothing: the signal keeps its value.");
         return {};
     }
 
-    const CPinRegTable& Table() const { return table_; }
-    // The table's rows as the page's section, the rows let go of once written.
-    std::string TakeSection() {
-        CStringWriter section;
-        WritePinRegSection(table_, section);
-        CPinRegTable emptied;
-        emptied.unit = table_.unit;
-        table_ = std::move(emptied);
-        return section.Take();
+    size_t Rows() const { return rows_ ? rows_->Rows() : 0; }
+    // The row of the last time, without what Finish tells.
+    void LastRow() {
+        if (rows_) rows_->Flush();
     }
     const std::vector<std::string>& Names() const { return names_; }
     const std::string& Unit() const { return mapping_.unit; }
@@ -644,19 +648,11 @@ private:
     std::vector<std::string> names_;
     CColumns columns_;
     CTimeMapping mapping_;
-    CPinRegTable table_;  // its unit and signals are views of mapping_ and columns_
+    CRowCells::Out out_;
     std::optional<CRowCells> rows_;
     std::vector<CMergeCount> merges_;
     size_t unknownValues_ = 0;
 };
-
-// The table into the page, as a workbook section through the page's own reader.
-Result<void> LoadIntoPage(IStimPage& page, std::string section) {
-    CLineReader reader(std::move(section));
-    if (!page.LoadSection(reader, CurrentLayout(PageId::PinReg)))
-        return MakeError("the Pin / Register Actions page did not take the table");
-    return {};
-}
 
 }  // namespace
 
@@ -824,11 +820,15 @@ CTimingModel CRunWaveforms::Model(uint64_t cycles) const {
 
 bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& options, CVcdImportReport& report) {
     report = {};
-    IStimPage* page = module.Page(PageId::PinReg);
+    auto* page = dynamic_cast<CPinRegActionsPage*>(module.Page(PageId::PinReg));
     if (!page) {
         report.error = "the workbook has no Pin / Register Actions page";
         return false;
     }
+    // Two reads of the dump: the first finds what the import would refuse
+    // and counts the rows, with the page untouched; the second writes the
+    // rows straight into the page, which then holds them as it holds any,
+    // so that nothing holds the whole table besides.
     CImportSink sink(module, options, report);
     CVcdDump header;
     try {
@@ -840,13 +840,17 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
     }
     // What the reader read past comes first, as it came first in the dump.
     report.notes.insert(report.notes.begin(), header.notes.begin(), header.notes.end());
-    const auto fail = [&](const Error& error) {
-        report.error = error.message;
+    if (const Result<void> done = sink.Finish(); !done) {
+        report.error = done.error().message;
         return false;
-    };
-    if (const Result<void> done = sink.Finish(); !done) return fail(done.error());
-    const size_t rows = sink.Table().Rows();
-    if (const Result<void> loaded = LoadIntoPage(*page, sink.TakeSection()); !loaded) return fail(loaded.error());
+    }
+    const size_t rows = sink.Rows();
+    page->LoadRows(sink.Unit(), sink.Names(), rows, [&](const CPinRegActionsPage::RowWriter& put) {
+        CVcdImportReport again;  // the first read told all there is
+        CImportSink writer(module, options, again, put);
+        ReadVcd(text, writer);
+        writer.LastRow();
+    });
     report.columns = sink.Names();
     report.unit = sink.Unit();
     report.rows = rows;

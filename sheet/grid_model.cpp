@@ -24,6 +24,8 @@ namespace {
 const std::any kNoObject;
 // Cells of a block below which its columns are written on the calling thread.
 constexpr size_t kParallelCells = 16 * 1024;
+// Rows added at once from which the columns make room for all of them.
+constexpr int kReserveRows = 4096;
 
 }  // namespace
 
@@ -193,6 +195,9 @@ void CGrid::SetRows(int rows) {
         slots_.resize(static_cast<size_t>(rows));
         std::iota(slots_.begin() + r, slots_.end(), slotCount_);
         slotCount_ += static_cast<uint32_t>(rows - r);
+        // Many rows at once are a load's: the columns make room for them once.
+        if (rows - old >= kReserveRows)
+            for (Column& c : columns_) c.texts.Reserve(slotCount_);
     }
     pressRow_ = -1;
     FixCurrent();

@@ -41,6 +41,10 @@ constexpr int kLabelRestartNotation = 1104;
 
 // Cells of the records a load splits and puts into the sheet at a time.
 constexpr size_t kLoadBlockCells = 512 * 1024;
+// Cells of the rows a program writes held at a time before they go in: a
+// block the sheet writes on the calling thread, where the columns' stores
+// grow in one heap (over the worker threads a big import peaked 15% higher).
+constexpr size_t kWrittenBlockCells = 16'000;
 
 constexpr int kTimeColumnTwips = 1200;
 constexpr int kUnitColumnTwips = 1400;
@@ -499,6 +503,53 @@ bool CPinRegActionsPage::LoadSection(CLineReader& in, SectionLayout layout) {
     sheet_.SetToolTipList(tipList_);
     RefreshRestartList(content->restartIndex);
     return true;
+}
+
+void CPinRegActionsPage::LoadRows(std::string_view unit, const std::vector<std::string>& signals, size_t rows,
+                                  const std::function<void(const RowWriter&)>& fill) {
+    ClearPage();
+    EnsureRows(kFirstDataRow);
+    {
+        CGrid& grid = sheet_.Grid();
+        CGridBulkUpdate quiet(grid, true);
+        grid.SetCols(1);
+        unit_ = unit;
+        units_.Grid().SetText(0, kUnitCol, unit_);
+        SetRepeat(false);
+        int columns = 0;
+        for (const std::string& title : signals) {
+            ++columns;
+            grid.SetCols(columns + 1);
+            tipList_ += SetSignalColumn(columns, title);
+        }
+        if (rows > 0) EnsureRows(kFirstDataRow + static_cast<int>(rows) - 1);
+        // The rows go in as blocks, column by column, as a section's records
+        // do: a block of rows held as texts of their own at a time.
+        const size_t width = static_cast<size_t>(columns) + 1;
+        const size_t block = std::max<size_t>(1, std::min(kWrittenBlockCells / width, rows));
+        std::vector<std::string> texts(width * block);
+        std::vector<std::string_view> views(texts.size());
+        size_t written = 0, held = 0;
+        const auto flush = [&] {
+            if (held == 0) return;
+            for (size_t c = 0; c < width; ++c)
+                for (size_t r = 0; r < held; ++r) views[c * held + r] = texts[c * block + r];
+            grid.SetBlockTexts(kFirstDataRow + static_cast<int>(written - held), 0, static_cast<int>(held),
+                               std::span<const std::string_view>(views).first(width * held));
+            held = 0;
+        };
+        fill([&](std::span<const std::string_view> cells) {
+            if (written == rows) return;
+            for (size_t c = 0; c < width; ++c)
+                texts[c * block + held].assign(c < cells.size() ? cells[c] : std::string_view());
+            ++written;
+            if (++held == block) flush();
+        });
+        flush();
+        PlaceAddSignalsColumn(columns + 1);
+    }
+    sheet_.SetToolTipList(tipList_);
+    RefreshRestartList();
 }
 
 void CPinRegActionsPage::ApplySection(CPinRegSectionContent& content, CLineReader& in) {

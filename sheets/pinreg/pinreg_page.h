@@ -17,9 +17,12 @@
 //
 // Lifecycle: the constructor lays out the window; Create() builds the sheets
 // and clears the page, after which the page is initialised and generates.
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/pinreg/pinreg_kdx.h"
@@ -67,6 +70,17 @@ public:
     bool SaveSection(CTextWriter& out) override;
     // True when the section was found and read (wholly or up to a truncation).
     bool LoadSection(CLineReader& in, SectionLayout layout) override;
+
+    // Takes one row of a table a program makes: its time, then one value per
+    // signal column.
+    using RowWriter = std::function<void(std::span<const std::string_view> cells)>;
+    // Replaces the table with one a program makes (an import), as a load of
+    // its section would with repeat off: the page cleared, the unit and the
+    // signal columns set, then `rows` rows, which `fill` writes in order
+    // through the writer it is given, straight into the sheet. Rows past
+    // `rows` are dropped.
+    void LoadRows(std::string_view unit, const std::vector<std::string>& signals, size_t rows,
+                  const std::function<void(const RowWriter&)>& fill);
 
     // ---- the page's own operations ----
     void BuildSheet();

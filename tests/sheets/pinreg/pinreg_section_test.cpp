@@ -384,6 +384,64 @@ TEST(PinRegSection, ABigSectionLoadsIntoTheSheetAsReadRecordByRecord) {
     }
 }
 
+// Rows a program writes (an import) make the page a load of their section
+// makes, with repeat off: over a full table with repeat on, with fewer rows
+// written than announced, more (dropped), rows wider than the columns, none
+// at all, and more than the page takes in one block.
+TEST(PinRegSection, RowsWrittenInLoadAsTheirSectionLoads) {
+    struct Case {
+        const char* name;
+        size_t announced;
+        std::vector<V> rows;
+        std::string section;  // as the rows load, saved
+    };
+    const V titles = {"RA0", "TMR0"};
+    std::vector<Case> cases = {
+        {"as announced",
+         2,
+         {{"5", "1", "X"}, {"7", "X", "3F"}},
+         Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "7", "X", "3F", "--",
+                "&"})},
+        {"more than announced",
+         1,
+         {{"5", "1", "X"}, {"7", "X", "3F"}},
+         Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "&"})},
+        {"fewer than announced, one too wide",
+         3,
+         {{"5", "1", "X", "dropped"}},
+         Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "5", "1", "X", "--", "&"})},
+        {"none", 0, {}, Lines({"## PINREGACTIONS", "us", "No Repeat", "RA0", "TMR0", "--", "&"})},
+    };
+    Case many{"many", 20'000, {}, "## PINREGACTIONS\nus\nNo Repeat\nRA0\nTMR0\n--\n"};
+    for (size_t r = 0; r < many.announced; ++r) {
+        many.rows.push_back({std::to_string(r * 3), r % 2 ? "1" : "X", r % 7 ? "X" : std::to_string(r % 100)});
+        many.section += many.rows.back()[0] + "\n" + many.rows.back()[1] + "\n" + many.rows.back()[2] + "\n--\n";
+    }
+    many.section += "&\n";
+    cases.push_back(std::move(many));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFullTable written;
+        written.Page().LoadRows("us", titles, c.announced, [&](const CPinRegActionsPage::RowWriter& put) {
+            for (const V& row : c.rows) {
+                const std::vector<std::string_view> cells(row.begin(), row.end());
+                put(cells);
+            }
+        });
+        EXPECT_FALSE(written.Page().IsDirty());
+        CFullTable loaded;
+        ASSERT_TRUE(loaded.Load(c.section));
+        EXPECT_EQ(written.Page().IsRepeat(), loaded.Page().IsRepeat());
+        EXPECT_EQ(written.RestartItems(), loaded.RestartItems());
+        EXPECT_EQ(written.Page().ToolTipList(), loaded.Page().ToolTipList());
+        ASSERT_EQ(written.Grid().Rows(), loaded.Grid().Rows());
+        ASSERT_EQ(written.Page().AddSignalsColumn(), loaded.Page().AddSignalsColumn());
+        for (int r = 0; r < loaded.Grid().Rows(); ++r)
+            EXPECT_EQ(written.RowTexts(r), loaded.RowTexts(r)) << "row " << r;
+        EXPECT_EQ(written.Section(), c.section);
+    }
+}
+
 TEST(PinRegSection, NewerOrMissingSectionsLeaveThePageAndTheReader) {
     CPinRegFixture f;
     f.PickSignals({"RA0"});
