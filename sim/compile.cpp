@@ -612,6 +612,7 @@ private:
                 w.firstSignal = static_cast<uint32_t>(out_.aux.size());
                 w.signalCount = static_cast<uint32_t>(sens.size());
                 out_.aux.insert(out_.aux.end(), sens.begin(), sens.end());
+                for (uint32_t sig : sens) UnseenWaitNotice(sig);
                 if (ReadsPc(s.a) && !abilities_.programCounterMoves)
                     Notice(s.b == kNone ? "waits for the program counter, which never moves on this target: it never "
                                           "runs past that wait"
@@ -920,6 +921,18 @@ private:
         if (!why.empty())
             Error(t_.exprs[argExpr].offset,
                   std::string(reads ? "accessin" : "accessout") + " of " + sig.name + ": " + why);
+    }
+
+    // A wait wakes on what the program writes only where the target sees the
+    // write; say so where it cannot, since the testbench's own writes still
+    // wake it and a time limit still ends it, so the wait is no error.
+    void UnseenWaitNotice(uint32_t sigIndex) {
+        const CSignal& sig = signals_[sigIndex];
+        if (!cannotHook_ || sig.kind != CSignal::EKind::Data || !sig.hasAddress) return;
+        const std::string why = cannotHook_(sig.data, false);
+        if (!why.empty())
+            Notice("waits for " + sig.name + ", but " + why +
+                   ": only the testbench's own writes or a time limit end that wait");
     }
 
     void AccessNotice(uint32_t reg, const char* statement) {
