@@ -136,17 +136,15 @@ void CClockPage::ReadPinNames() {
         list += name;
     }
     sheet_.Grid().SetColumnList(kColPin, list);
-    for (CConditionGroup* g : {&begin_, &end_}) {
-        g->pin->ResetContent();
-        for (const std::string& name : names) g->pin->AddString(name);
-    }
+    // One sorted list, shown by both groups' drop-downs.
+    const CSharedItems pins = MakeSharedItems(std::move(names), true);
+    for (CConditionGroup* g : {&begin_, &end_}) g->pin->ShareItems(pins);
 }
 
 void CClockPage::FillProgramSymbols() {
     for (CConditionGroup* g : {&begin_, &end_}) {
         const std::string typed = g->pc->Text();
-        g->pc->ResetContent();
-        for (const std::string& symbol : catalog_.codeSymbols.Items()) g->pc->AddString(symbol);
+        g->pc->ShareItems(catalog_.codeSymbols.SortedItems());
         g->pc->SetText(typed);
     }
 }
