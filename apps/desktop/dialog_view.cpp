@@ -13,7 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "apps/desktop/grid_model.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/layout_hints.h"
 #include "sheet/grid.h"
@@ -33,33 +34,38 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Past this many items a combo box is as wide as its longest item would make
+// it only by measuring them all, on every change: it takes a fixed width then.
+constexpr int kItemsMeasured = 500;
+
 // A list box whose clicks and arrow keys go to the list box model; the
-// selection it shows is the model's.
-class CListView : public QListWidget {
+// selection it shows is the model's. Its rows are the box's items, read on demand.
+class CListView : public QListView {
 public:
     CListView(CListBox& list, std::function<void()> after, QWidget* parent)
-        : QListWidget(parent), list_(list), after_(std::move(after)) {
+        : QListView(parent), list_(list), after_(std::move(after)), items_(new CItemListModel(list, this)) {
+        setModel(items_);
+        setUniformItemSizes(true);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(list.IsMultipleSelection() ? QAbstractItemView::MultiSelection
                                                     : QAbstractItemView::SingleSelection);
     }
 
     void Refresh() {
-        const QSignalBlocker block(this);
-        bool same = count() == list_.Count();
-        for (int i = 0; same && i < count(); ++i) same = item(i)->text() == Q(list_.ItemText(i));
-        if (!same) {
-            clear();
-            for (const CListEntry& e : list_.Items()) addItem(Q(e.text));
-        }
-        for (int i = 0; i < count(); ++i) item(i)->setSelected(list_.IsSelected(i));
+        items_->Sync();
+        QItemSelection shown;
+        for (const int i : list_.SelectedIndices()) shown.select(items_->index(i), items_->index(i));
+        const QSignalBlocker block(selectionModel());
+        selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
         const int cur = list_.CurSel();
-        if (cur >= 0) setCurrentRow(cur, QItemSelectionModel::NoUpdate);
+        if (cur >= 0) selectionModel()->setCurrentIndex(items_->index(cur), QItemSelectionModel::NoUpdate);
+        viewport()->update();
     }
 
     // Room for a long list of signals to be read without scrolling at every step.
     QSize sizeHint() const override {
         const int row = fontMetrics().height() + 2;
-        return QSize(QListWidget::sizeHint().width(), 2 * frameWidth() + kShownRows * row);
+        return QSize(QListView::sizeHint().width(), 2 * frameWidth() + kShownRows * row);
     }
 
 protected:
@@ -83,11 +89,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         const int step = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1 : 0;
         if (step == 0) {
-            QListWidget::keyPressEvent(e);
+            QListView::keyPressEvent(e);
             return;
         }
-        const int from = currentRow() < 0 ? 0 : currentRow() + step;
-        if (from >= 0 && from < count()) list_.UserSelect(from, ShiftStateOf(e->modifiers()) & kShift);
+        const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+        const int from = row < 0 ? 0 : row + step;
+        if (from >= 0 && from < items_->rowCount()) list_.UserSelect(from, ShiftStateOf(e->modifiers()) & kShift);
         Refresh();
         after_();
     }
@@ -95,6 +102,7 @@ protected:
 private:
     CListBox& list_;
     std::function<void()> after_;
+    CItemListModel* items_;
 };
 
 bool IsMainAreaControl(const CControl& c) {
@@ -294,6 +302,9 @@ QWidget* CDialogView::MakeEdit(CEditBox& edit) {
 QWidget* CDialogView::MakeComboBox(CComboBox& combo) {
     auto* w = new QComboBox(this);
     w->setEditable(combo.Style() == ComboStyle::DropDown);
+    auto* items = new CItemListModel(combo, w);
+    w->setModel(items);
+    if (auto* list = qobject_cast<QListView*>(w->view())) list->setUniformItemSizes(true);
     w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     w->setMinimumContentsLength(6);
     connect(w, &QComboBox::activated, this, [this, &combo](int index) {
@@ -307,15 +318,13 @@ QWidget* CDialogView::MakeComboBox(CComboBox& combo) {
             AfterAction();
         });
     }
-    Bind(combo, w, [w, &combo] {
+    Bind(combo, w, [w, items, &combo] {
         const QSignalBlocker block(w);
-        bool same = w->count() == combo.Count();
-        for (int i = 0; same && i < w->count(); ++i) same = w->itemText(i) == Q(combo.ItemText(i));
-        if (!same) {
-            w->clear();
-            for (const CListEntry& e : combo.Items()) w->addItem(Q(e.text));
+        if (items->Sync() && combo.Count() > kItemsMeasured) {
+            w->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            w->setMinimumContentsLength(12);
         }
-        w->setCurrentIndex(combo.CurSel());
+        if (w->currentIndex() != combo.CurSel()) w->setCurrentIndex(combo.CurSel());
         if (w->isEditable() && w->currentText() != Q(combo.Text())) w->setEditText(Q(combo.Text()));
     });
     return w;

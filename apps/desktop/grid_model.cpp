@@ -210,4 +210,26 @@ void CGridTableModel::GridChanged(const CGrid&, const CGridChange& change) {
     }
 }
 
+// ---------------------------------------------------------------- item lists
+
+CItemListModel::CItemListModel(const CItemControl& box, QObject* parent)
+    : QAbstractListModel(parent), box_(box), count_(box.Count()), revision_(box.ItemsRevision()) {}
+
+bool CItemListModel::Sync() {
+    if (box_.ItemsRevision() == revision_ && box_.Count() == count_) return false;
+    beginResetModel();
+    count_ = box_.Count();
+    revision_ = box_.ItemsRevision();
+    endResetModel();
+    return true;
+}
+
+int CItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+QVariant CItemListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count_ || index.row() >= box_.Count()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return QString::fromStdString(box_.ItemText(index.row()));
+}
+
 }  // namespace pulsebook::desktop

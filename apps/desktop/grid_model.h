@@ -9,10 +9,12 @@
 // (GridChanged) and map onto begin/end insert, remove, move and reset. A
 // change of the fixed-row count is announced only afterwards; the model then
 // resets, having kept the counts it last reported until the reset begins.
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPalette>
 
+#include "platform/ui/controls.h"
 #include "sheet/grid.h"
 
 namespace pulsebook::desktop {
@@ -65,6 +67,28 @@ private:
     int rows_ = 0, cols_ = 0, fixedRows_ = 0;
     bool inReset_ = false;
     bool moving_ = false;
+};
+
+// CItemListModel: the items of a combo box or list box as a Qt list model,
+// read on demand (a list of 100,000 symbols costs Qt no item of its own).
+// The box has no change notice of its own for its items: Sync, called when
+// the box says it changed, compares the box's item revision with the one last
+// shown and resets the model when they differ; between two Syncs the model
+// keeps the count it reported.
+class CItemListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit CItemListModel(const CItemControl& box, QObject* parent = nullptr);
+    // True when the items had changed (the model was reset).
+    bool Sync();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const CItemControl& box_;
+    int count_ = 0;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace pulsebook::desktop

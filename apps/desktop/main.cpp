@@ -1,11 +1,13 @@
 // pulsebook-desktop [--device FILE] [--project DIR] [--trace-dir DIR]
-//                   [--pc-trace FILE] [WORKBOOK]: the desktop application.
+//                   [--pc-trace FILE] [--quit-when-shown] [WORKBOOK]: the
+// desktop application.
 // Without arguments it opens the demo workbook on the demo device; the project
 // folder (where relative names in a workbook resolve) is the workbook's folder
 // unless --project names another.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <iostream>
 
@@ -15,6 +17,25 @@
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
+
+namespace {
+// Ends the event loop once the window has painted itself: the start-up is over then.
+class CFirstPaintQuit : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !quitting_) {
+            quitting_ = true;
+            // exit, not quit: quit would close the window, and closing asks to save.
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool quitting_ = false;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -38,7 +59,10 @@ int main(int argc, char** argv) {
     parser.addOption(project);
     parser.addOption(traceDir);
     parser.addOption(pcTrace);
+    const QCommandLineOption quitWhenShown("quit-when-shown",
+                                           "Quit as soon as the window is first painted (to time the start-up).");
     parser.addOption(screenshots);
+    parser.addOption(quitWhenShown);
     parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
     parser.process(app);
 
@@ -77,6 +101,8 @@ int main(int argc, char** argv) {
             window.close();
             return pictures > 0 ? 0 : 1;
         }
+        CFirstPaintQuit quit;
+        if (parser.isSet(quitWhenShown)) window.installEventFilter(&quit);
         return app.exec();
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook-desktop: " << e.what() << "\n";

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -207,14 +208,21 @@ void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {
     window_->Ui().onModal = [&](QDialog& dialog) {
         shown = true;
         QCOMPARE(dialog.windowTitle(), QString("Add/Remove Pin/Registers"));
-        QListWidget* available = nullptr;
-        for (QListWidget* list : dialog.findChildren<QListWidget*>())
-            if (!list->findItems("ADRESL", Qt::MatchExactly).isEmpty()) available = list;
+        QListView* available = nullptr;
+        QModelIndex item;
+        for (QListView* list : dialog.findChildren<QListView*>()) {
+            const QModelIndexList found =
+                list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "ADRESL", 1, Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                available = list;
+                item = found.front();
+            }
+        }
         QVERIFY(available);
-        QListWidgetItem* item = available->findItems("ADRESL", Qt::MatchExactly).front();
-        available->scrollToItem(item);
-        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualItemRect(item).center());
-        QVERIFY(item->isSelected());  // the list box model selected it, and the view shows that
+        available->scrollTo(item);
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualRect(item).center());
+        // the list box model selected it, and the view shows that
+        QVERIFY(available->selectionModel()->isSelected(item));
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
             if (b->text().startsWith("Add")) QTest::mouseClick(b, Qt::LeftButton);
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
@@ -240,7 +248,10 @@ void CDesktopTest::thePickersF1AsksForItsHelpAndEscapeCancels() {
     }();
     bool open = false;
     window_->Ui().onModal = [&](QDialog& dialog) {
-        auto* list = dialog.findChild<QListWidget*>();
+        QListView* list = nullptr;  // a list box, not a drop-down's hidden list
+        for (QListView* each : dialog.findChildren<QListView*>())
+            if (!list && each->isVisible()) list = each;
+        QVERIFY(list);
         list->setFocus();
         QTest::keyClick(list, Qt::Key_F1);
         QTest::keyClick(list, Qt::Key_Escape);
