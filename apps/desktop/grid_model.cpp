@@ -232,4 +232,29 @@ QVariant CItemListModel::data(const QModelIndex& index, int role) const {
     return QString::fromStdString(box_.ItemText(index.row()));
 }
 
+// ---------------------------------------------------------------- text lines
+
+void CTextLinesModel::SetText(std::string text) {
+    beginResetModel();
+    text_ = std::move(text);
+    starts_.clear();
+    if (!text_.empty()) starts_.push_back(0);
+    for (size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
+        if (at + 1 < text_.size()) starts_.push_back(at + 1);
+    endResetModel();
+}
+
+int CTextLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+}
+
+QVariant CTextLinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
+    const size_t row = static_cast<size_t>(index.row());
+    const size_t begin = starts_[row];
+    size_t end = row + 1 < starts_.size() ? starts_[row + 1] : text_.size();
+    while (end > begin && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
+    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(end - begin));
+}
+
 }  // namespace pulsebook::desktop

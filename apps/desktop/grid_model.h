@@ -13,6 +13,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPalette>
+#include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "sheet/grid.h"
@@ -89,6 +91,25 @@ private:
     const CItemControl& box_;
     int count_ = 0;
     uint64_t revision_ = 0;
+};
+
+// CTextLinesModel: a long text (a big workbook's testbench) as a list of its
+// lines, each read from the text as Qt shows it. A text editor would lay out
+// tens of megabytes at once; this costs one offset per line.
+class CTextLinesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit CTextLinesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    // The lines of `text` (LF or CRLF ends), with one reset.
+    void SetText(std::string text);
+    const std::string& Text() const { return text_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::string text_;
+    std::vector<size_t> starts_;  // where each line begins
 };
 
 }  // namespace pulsebook::desktop

@@ -20,7 +20,9 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListView;
 class QPlainTextEdit;
+class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -108,6 +110,8 @@ private:
     QTimer sliceTimer_;
     QTabWidget* tabs_;
     QPlainTextEdit* applied_;
+    QStackedWidget* appliedStack_;
+    QListView* appliedLines_;
     QLabel* attachedPath_;
     QPlainTextEdit* attachedText_;
     QListWidget* fired_;
@@ -122,7 +126,7 @@ private:
     QTableView* reports_;
     CRunLinesModel* lines_;
     std::vector<QString> firedTexts_;
-    QString shownBuffer_, shownFile_;
+    QString shownFile_;
 };
 
 }  // namespace pulsebook::desktop
