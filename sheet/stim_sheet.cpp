@@ -170,7 +170,8 @@ void CStimSheet::KeyDown(CGrid& grid, int& key, int shift) {
         if (target) target->SetFocus();
         return;
     }
-    if (keys_.tabOutAtLastCell && grid.CurrentRow() == grid.Rows() - 1 && grid.CurrentCol() == grid.Cols() - 1) {
+    if (keys_.tabOutAtLastCell && grid.CurrentRow() == grid.Rows() - 1 &&
+        grid.CurrentCol() >= grid.LastTabStopColumn()) {
         key = 0;
         FocusAdvancedButton();
     }

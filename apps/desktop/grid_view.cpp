@@ -210,6 +210,8 @@ int CharOf(const QKeyEvent& e) {
 }
 
 CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableView(parent), grid_(grid), sheet_(sheet) {
+    // In the window Return goes on to the next row after its commit, as in a spreadsheet.
+    grid.SetReturnMoves(true);
     model_ = new CGridTableModel(grid, palette(), this);
     setModel(model_);
     setItemDelegate(new CCellDelegate(*this));

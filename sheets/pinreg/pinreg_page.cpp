@@ -395,6 +395,8 @@ void CPinRegActionsPage::PlaceAddSignalsColumn(int col) {
     CGrid& grid = sheet_.Grid();
     if (grid.Cols() < col + 1) grid.SetCols(col + 1);
     addCol_ = col;
+    // Tab passes over it: a click on it opens the picker, typing has nothing to do there.
+    for (int c = 0; c < grid.Cols(); ++c) grid.SetColumnTabStop(c, c != col);
     grid.SetColumnKey(col, "");
     grid.SetColumnAlignment(col, Align::Left);
     grid.SetText(kTitleRow, col, kAddSignalsTitle);

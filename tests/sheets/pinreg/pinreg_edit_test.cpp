@@ -336,6 +336,27 @@ TEST(PinRegEdit, EscapeExitsTabLeavesAtTheEndShiftTabAtTheStart) {
     EXPECT_FALSE(f.Page().HasData());  // exit cleared the workbook
 }
 
+// The add-signals column is reached by the mouse (a click opens the picker)
+// but Tab passes over it: from the last signal column on to the next row, and
+// in the last row on to "Advanced...".
+TEST(PinRegEdit, TabPassesOverTheAddSignalsColumn) {
+    CPinRegFixture f;
+    CGrid& g = f.Grid();
+    const int add = f.Page().AddSignalsColumn();
+    ASSERT_EQ(add, g.Cols() - 1);
+    g.SetFocus();
+    g.UserMoveTo(3, add - 1);
+    ASSERT_TRUE(g.UserPressKey(kKeyTab));
+    EXPECT_EQ(g.CurrentRow(), 4);
+    EXPECT_EQ(g.CurrentCol(), 0);
+    g.UserPressKey(kKeyTab, kShift);
+    EXPECT_EQ(g.CurrentRow(), 3);
+    EXPECT_EQ(g.CurrentCol(), add - 1);
+    g.UserMoveTo(g.Rows() - 1, add - 1);
+    ASSERT_TRUE(g.UserKeyDown(kKeyTab));
+    EXPECT_TRUE(f.component->Dialog().Window().Get<CButton>(IDC_ADVANCED).HasFocus());
+}
+
 TEST(PinRegEdit, DeleteRowRemovesTheCurrentDataRowOnly) {
     CPinRegFixture f;
     f.PickSignals({"RA0"});
