@@ -38,6 +38,10 @@
 //     - HasData()                   before New, Exit, Apply and the device
 //                                   prompt; must be cheap and change nothing;
 //     - DeleteRow()                 the "Delete Row" button, on the current page;
+//     - InsertRow()                 Insert Row (Ctrl+Insert, the grid's context
+//                                   menu, the Edit menu): an empty row above the
+//                                   current one, which becomes current; false
+//                                   where the page has no such row;
 //     - SetEnabled(flag)            attach (false) and detach (true) of a KDX
 //                                   file; setting the state a page has does
 //                                   nothing;
@@ -135,6 +139,7 @@ public:
     virtual void ClearPage() = 0;
     virtual bool HasData() const = 0;
     virtual void DeleteRow() = 0;
+    virtual bool InsertRow() { return false; }
     virtual void HideToolTips() {}
     virtual void SetEnabled(bool /*enabled*/) {}
     virtual void RefreshNames() {}

@@ -230,6 +230,22 @@ CClockSnapshot CClockPage::Snapshot(bool withCodeSymbols) const {
     return snapshot;
 }
 
+bool CClockPage::InsertRow() {
+    if (!IsEnabled() || !initialised_) return false;
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow(), col = grid.CurrentCol();
+    if (row < kFirstRow) return false;
+    grid.InsertRow("", row);
+    RebuildIndexes();
+    // The cell is on the new row, placed there as the page places it on a row to fill.
+    steeredRow_ = row;
+    grid.SetCurrentCell(row, col);
+    MarkDirty();
+    groupRow_ = -1;  // the row shown moved: show the new current row
+    ShowGroups(row);
+    return true;
+}
+
 bool CClockPage::DeleteCurrentRow() {
     if (!IsEnabled() || !initialised_) return false;
     CGrid& grid = sheet_.Grid();

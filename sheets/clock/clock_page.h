@@ -89,6 +89,7 @@ public:
     void ClearPage() override;
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
+    bool InsertRow() override;
     void RefreshNames() override;
     bool GenerateKDX(CTextWriter& out, int level) override;
     std::vector<CFinding> Findings() const override;

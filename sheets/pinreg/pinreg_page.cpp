@@ -286,6 +286,18 @@ void CPinRegActionsPage::NormalizeDelayField() {
     delay_.SetText(delay);
 }
 
+bool CPinRegActionsPage::InsertRow() {
+    if (!IsEnabled() || !initialised_) return false;
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow(), col = grid.CurrentCol();
+    if (row < kFirstDataRow) return false;
+    grid.InsertRow("", row);
+    grid.SetCurrentCell(row, col);
+    MarkDirty();
+    RefreshRestartList();
+    return true;
+}
+
 bool CPinRegActionsPage::DeleteCurrentRow() {
     if (!IsEnabled() || !initialised_) return false;
     CGrid& grid = sheet_.Grid();
