@@ -98,7 +98,13 @@ QVariant CGridTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CGridTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || inReset_ || section < 0 || section >= grid_.Cols()) return {};
+    if (orientation == Qt::Vertical) {
+        // The data rows counted from 1, as the messages about rows count them.
+        if (role == Qt::DisplayRole && !inReset_ && section >= 0 && section < rowCount()) return section + 1;
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    }
+    if (inReset_ || section < 0 || section >= grid_.Cols()) return {};
     if (role == Qt::DisplayRole) {
         QStringList lines;
         for (int r = 0; r < fixedRows_ && r < grid_.Rows(); ++r)

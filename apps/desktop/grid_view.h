@@ -54,6 +54,25 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // What the context menu (and the window's Edit menu) does with the grid:
+    // the keys a user would press for Cut, Copy and Paste (the page's own
+    // clipboard rules), and the workbook dialog's Delete Row and Insert Row
+    // commands for the current page.
+    void Cut();
+    void Copy();
+    void Paste();
+    void DeleteRow();
+    void InsertRow();
+
+    // Column widths the user set (a header border dragged or double-clicked),
+    // by column, in the view's pixels; they are kept in the application's
+    // settings under SettingsGroup(), by the column's key or its place.
+    int UserColumnWidth(int col) const;
+    QString SettingsGroup() const;
+    // Fits a column to its title and the texts of the rows shown, as a double
+    // click on its header border does.
+    void FitColumn(int col);
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -67,6 +86,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     enum class Zone { Cell, DropDown, Ellipsis };
@@ -86,6 +106,12 @@ private:
     void Done();
     // A mouse event on the header: the fixed rows' cells, in the grid's geometry.
     bool PressInHeader(QMouseEvent* e);
+    // The header border under the pointer: the column it ends, or -1.
+    int BorderAt(const QPoint& headerPos) const;
+    QString ColumnSettingsKey(int col) const;
+    void RememberWidth(int col, int width);
+    // The whole text of an elided cell under the pointer, as a tool tip.
+    bool ShowElidedText(const QPoint& viewportPos, const QPoint& globalPos);
 
     CGrid& grid_;
     CStimSheet* sheet_;
@@ -98,6 +124,8 @@ private:
     std::function<void()> oldTipHandler_;
     bool syncing_ = false;
     bool followPending_ = false;  // the current cell or selection changed; not scrolled to yet
+    bool resizing_ = false;       // a header border is being dragged
+    bool applying_ = false;       // the view sets widths itself
 };
 
 // Key code and shift state of a Qt key event as the grid and the dialogs
