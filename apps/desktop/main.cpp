@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
         options.projectDir = QFileInfo(parser.value(project)).absoluteFilePath().toStdString();
     else if (options.workbook)
         options.projectDir = QFileInfo(QString::fromStdString(*options.workbook)).absolutePath().toStdString();
+    options.projectFollowsWorkbook = !parser.isSet(project);
     if (parser.isSet(pcTrace)) options.pcTrace = parser.value(pcTrace).toStdString();
     if (parser.isSet(traceDir)) {
         options.traceDir = QFileInfo(parser.value(traceDir)).absoluteFilePath().toStdString();

@@ -95,6 +95,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     }
     bench_ = std::make_unique<CDesktopBench>(std::move(device), options.projectDir, *ui_, hooks, std::move(run));
     simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
+    bench_->SetProjectFollowsWorkbook(options.projectFollowsWorkbook);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
 

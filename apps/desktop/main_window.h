@@ -40,6 +40,7 @@ struct CDesktopOptions {
     std::string deviceFile;
     std::optional<std::string> workbook;
     std::optional<std::string> projectDir;
+    bool projectFollowsWorkbook = false;  // no folder named: the project is the open workbook's folder
     std::optional<std::string> traceDir;  // where the run writes its trace files; unset: the project folder
     std::optional<std::string> pcTrace;   // the program's run the simulator follows (sim/signal_target.h)
     std::string helpFolder;

@@ -40,6 +40,7 @@
 #include "files/workspace_stream.h"
 #include "host/bench/workspace_file.h"
 #include "host/sim/sim_stim_ctrl.h"
+#include "platform/ui/headless_ui.h"
 #include "sheets/clock/clock_page.h"
 
 using namespace pulsebook;
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
+    void aDataFileBesideTheWorkbookIsStoredByItsName();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -890,6 +892,26 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("pulsebook-desktop-test");
     CDesktopTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// Without a project folder of its own the window's project is the open
+// workbook's folder, wherever the workbook was opened or saved from: a data
+// file beside it is then stored by its name, one elsewhere by its whole path.
+void CDesktopTest::aDataFileBesideTheWorkbookIsStoredByItsName() {
+    QTemporaryDir there;
+    const QString workbook = there.filePath("plan.sbs");
+    QVERIFY(QFile::copy(kSource + "/examples/workbooks/demo.sbs", workbook));
+    CHeadlessUi ui;
+    CDesktopBench bench(LoadDeviceFile((kSource + "/examples/devices/demo8.json").toStdString()),
+                        (kSource + "/examples/workbooks").toStdString(), ui, {});
+    QVERIFY(bench.Embed());
+    bench.SetProjectFollowsWorkbook(true);
+    QCOMPARE(bench.OpenWorkbook(workbook.toStdString()), Status::Ok);
+    QCOMPARE(Q(*bench.Host().ProjectFolder()), QFileInfo(workbook).absolutePath());
+    const CModule& module = bench.Component()->Module();
+    QCOMPARE(Q(module.ProjectRelative(there.filePath("packets.txt").toStdString())), QString("packets.txt"));
+    QCOMPARE(Q(module.ProjectRelative("/elsewhere/packets.txt")), QString("/elsewhere/packets.txt"));
+    bench.Release();
 }
 
 #include "desktop_test.moc"
