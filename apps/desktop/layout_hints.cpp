@@ -7,6 +7,11 @@
 // the two lined up.
 #include "apps/desktop/layout_hints.h"
 
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QSettings>
+#include <algorithm>
+
 #include "component/advanced_ops.h"
 #include "component/signal_picker.h"
 #include "component/workbook_dlg.h"
@@ -106,6 +111,33 @@ const CLayoutHint* LayoutHintOf(int dialogId) {
     for (const CLayoutHint& h : Hints())
         if (h.dialogId == dialogId) return &h;
     return nullptr;
+}
+
+namespace {
+constexpr const char* kWindowGeometry = "window/geometry";
+constexpr const char* kWindowState = "window/state";
+constexpr int kWindowStateVersion = 1;
+}  // namespace
+
+bool RestoreWindowLayout(QMainWindow& window) {
+    QSettings settings;
+    const QByteArray geometry = settings.value(kWindowGeometry).toByteArray();
+    const QByteArray state = settings.value(kWindowState).toByteArray();
+    if (!geometry.isEmpty()) window.restoreGeometry(geometry);
+    return !state.isEmpty() && window.restoreState(state, kWindowStateVersion);
+}
+
+void SaveWindowLayout(const QMainWindow& window) {
+    QSettings settings;
+    settings.setValue(kWindowGeometry, window.saveGeometry());
+    settings.setValue(kWindowState, window.saveState(kWindowStateVersion));
+}
+
+void GivePanelItsShare(QMainWindow& window, QDockWidget* panel, QDockWidget* below) {
+    if (!panel || !below) return;
+    const int shared = std::max(100, panel->height() + below->height());
+    const int top = static_cast<int>(shared * kPanelShare);
+    window.resizeDocks({panel, below}, {top, shared - top}, Qt::Vertical);
 }
 
 }  // namespace pulsebook::desktop

@@ -4,6 +4,9 @@
 // dialog model alone (dialog_view.h).
 #include <vector>
 
+class QDockWidget;
+class QMainWindow;
+
 namespace pulsebook::desktop {
 
 // A control placed in a cell of a table layout.
@@ -34,5 +37,16 @@ struct CLayoutHint {
 
 // The hint of a dialog template, or null: the generic layout alone.
 const CLayoutHint* LayoutHintOf(int dialogId);
+
+// The main window's docks. Their sizes and places are kept in the settings
+// when the window closes and come back when it opens (QMainWindow's state);
+// without a kept state the Stimulus dock (`panel`) takes kPanelShare of the
+// height the docks share with `below` (the docks under it), so that a table
+// shows most of its rows.
+inline constexpr double kPanelShare = 0.68;
+// True when a kept state was restored.
+bool RestoreWindowLayout(QMainWindow& window);
+void SaveWindowLayout(const QMainWindow& window);
+void GivePanelItsShare(QMainWindow& window, QDockWidget* panel, QDockWidget* below);
 
 }  // namespace pulsebook::desktop

@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/help_window.h"
+#include "apps/desktop/layout_hints.h"
 #include "apps/desktop/panel_view.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
@@ -131,8 +133,17 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     TellDeviceWarnings();
     BuildMenus();
     ShowPanel();
-    if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
     resize(1200, 860);
+    layoutRestored_ = RestoreWindowLayout(*this);
+    if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
+}
+
+void CMainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (layoutRestored_ || panelShared_) return;
+    panelShared_ = true;
+    if (layout()) layout()->activate();
+    GivePanelItsShare(*this, panelDock_, outputDock_);
 }
 
 CMainWindow::~CMainWindow() {
@@ -255,6 +266,7 @@ void CMainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     closing_ = true;
+    SaveWindowLayout(*this);
     DestroyPanel();
     bench_->Release();
     if (ui_->HelpWindow()) ui_->HelpWindow()->close();
@@ -282,7 +294,11 @@ void CMainWindow::OpenWorkbook() {
 
 void CMainWindow::OpenWorkbookFile(const QString& path) {
     ReopenPanel();
+    // A big workbook takes a moment: the pointer says so, over a window painted as it was.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (isVisible()) repaint();
     bench_->OpenWorkbook(path.toStdString());
+    QApplication::restoreOverrideCursor();
     RememberWorkbook();
 }
 

@@ -86,6 +86,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void BuildMenus();
@@ -121,6 +122,8 @@ private:
     QString deviceFile_;
     QString workspaceFile_;
     bool closing_ = false;
+    bool layoutRestored_ = false;  // the docks' sizes came from the settings
+    bool panelShared_ = false;     // the Stimulus dock was given its default share
     bool closeScheduled_ = false;
     bool simulatorRefreshQueued_ = false;
 };

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
     void aDataFileBesideTheWorkbookIsStoredByItsName();
+    void theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -912,6 +913,28 @@ void CDesktopTest::aDataFileBesideTheWorkbookIsStoredByItsName() {
     QCOMPARE(Q(module.ProjectRelative(there.filePath("packets.txt").toStdString())), QString("packets.txt"));
     QCOMPARE(Q(module.ProjectRelative("/elsewhere/packets.txt")), QString("/elsewhere/packets.txt"));
     bench.Release();
+}
+
+// By default the Stimulus dock takes most of the window's height (a table
+// shows most of its rows); sizes the user gives the docks come back with the
+// next window.
+void CDesktopTest::theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes() {
+    QTRY_VERIFY(window_->PanelDock()->height() >= 0.6 * window_->height());
+    const int shared = window_->PanelDock()->height() + window_->OutputDock()->height();
+    const int smaller = shared * 2 / 5;
+    window_->resizeDocks({window_->PanelDock(), window_->OutputDock()}, {smaller, shared - smaller}, Qt::Vertical);
+    QTRY_VERIFY(std::abs(window_->PanelDock()->height() - smaller) < 20);
+    const int kept = window_->PanelDock()->height();
+    window_->Bench().Component()->ClearAskOnClose();
+    QVERIFY(window_->close());
+    window_.reset();
+    CDesktopOptions options;
+    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
+    options.helpFolder = (kSource + "/docs/help").toStdString();
+    window_ = std::make_unique<CMainWindow>(options);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_COMPARE(window_->PanelDock()->height(), kept);
 }
 
 #include "desktop_test.moc"

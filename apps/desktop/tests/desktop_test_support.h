@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +24,9 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The window on the demo workbook and device, shown and active; what its runs
 // write goes to `scratch`, so nothing lands in the examples.
 inline void OpenDemoWindow(std::unique_ptr<CMainWindow>& window, const QTemporaryDir& scratch) {
+    // The tests' settings are their own, and each window starts with the default layout.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().remove("window");
     CDesktopOptions options;
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();
