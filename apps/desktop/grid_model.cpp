@@ -53,6 +53,11 @@ QColor CGridTableModel::ColorOf(CColor color, QPalette::ColorRole fallback) cons
     return {};
 }
 
+void CGridTableModel::SetSubtitles(std::vector<std::string> subtitles) {
+    subtitles_ = std::move(subtitles);
+    if (cols_ > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
 int CGridTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(0, rows_ - fixedRows_);
 }
@@ -109,6 +114,8 @@ QVariant CGridTableModel::headerData(int section, Qt::Orientation orientation, i
         QStringList lines;
         for (int r = 0; r < fixedRows_ && r < grid_.Rows(); ++r)
             lines << QString::fromStdString(grid_.Text(r, section));
+        if (static_cast<size_t>(section) < subtitles_.size() && !subtitles_[static_cast<size_t>(section)].empty())
+            lines << QString::fromStdString(subtitles_[static_cast<size_t>(section)]);
         return lines.join('\n');
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));

@@ -39,6 +39,8 @@ public:
     int GridRow(int modelRow) const { return modelRow + fixedRows_; }
     int ModelRow(int gridRow) const { return gridRow - fixedRows_; }
     int FixedRows() const { return fixedRows_; }
+    // A second header line per column (empty: none), under the fixed rows' texts.
+    void SetSubtitles(std::vector<std::string> subtitles);
     // A grid colour in this palette; invalid for the grid's default.
     QColor ColorOf(CColor color, QPalette::ColorRole fallback) const;
 
@@ -65,6 +67,7 @@ private:
 
     CGrid& grid_;
     QPalette palette_;
+    std::vector<std::string> subtitles_;
     // The counts the views were last told.
     int rows_ = 0, cols_ = 0, fixedRows_ = 0;
     bool inReset_ = false;

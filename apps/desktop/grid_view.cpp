@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "apps/desktop/grid_model.h"
+#include "apps/desktop/layout_hints.h"
 #include "platform/ui/controls.h"
 #include "sheet/stim_sheet.h"
 
@@ -218,6 +219,7 @@ CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableVi
     // In the window Return goes on to the next row after its commit, as in a spreadsheet.
     grid.SetReturnMoves(true);
     model_ = new CGridTableModel(grid, palette(), this);
+    if (const CControl* page = grid.Parent()) model_->SetSubtitles(ColumnSubtitlesOf(page->Id(), grid.Id()));
     setModel(model_);
     setItemDelegate(new CCellDelegate(*this));
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -113,6 +113,15 @@ const CLayoutHint* LayoutHintOf(int dialogId) {
     return nullptr;
 }
 
+std::vector<std::string> ColumnSubtitlesOf(int pageId, int gridId) {
+    // The Advanced Pin / Register page: its trigger grid and its condition grid.
+    constexpr int kAdvancedPage = 1218, kTriggers = 540, kConditions = 542;
+    if (pageId != kAdvancedPage) return {};
+    if (gridId == kTriggers) return {"", "", "", "time", "unit"};
+    if (gridId == kConditions) return {"", "type", "signal", "test", "value", "time", "unit"};
+    return {};
+}
+
 namespace {
 constexpr const char* kWindowGeometry = "window/geometry";
 constexpr const char* kWindowState = "window/state";

@@ -2,6 +2,7 @@
 // Layout hints: the little a dialog view needs to know about a window that the
 // generic layout does not place well. Everything else is laid out from the
 // dialog model alone (dialog_view.h).
+#include <string>
 #include <vector>
 
 class QDockWidget;
@@ -37,6 +38,12 @@ struct CLayoutHint {
 
 // The hint of a dialog template, or null: the generic layout alone.
 const CLayoutHint* LayoutHintOf(int dialogId);
+
+// The second header line of columns that share a title (the Advanced page's
+// "Re-Arm Delay", "When Changed", "Wait"): which part of the group each is.
+// By the grid's page (its dialog id), the grid's id and the column; empty
+// where a column has none.
+std::vector<std::string> ColumnSubtitlesOf(int pageId, int gridId);
 
 // The main window's docks. Their sizes and places are kept in the settings
 // when the window closes and come back when it opens (QMainWindow's state);

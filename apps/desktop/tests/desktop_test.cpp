@@ -82,6 +82,7 @@ private Q_SLOTS:
     void closingTheWindowOffersToSaveAndCanBeCancelled();
     void aDataFileBesideTheWorkbookIsStoredByItsName();
     void theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes();
+    void theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -935,6 +936,27 @@ void CDesktopTest::theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes(
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QTRY_COMPARE(window_->PanelDock()->height(), kept);
+}
+
+// Columns that share a title on the Advanced page each say which part of
+// the group they are, so no two headers of a grid read the same.
+void CDesktopTest::theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine() {
+    SelectTab("Advanced Pin / Register");
+    for (int index : {0, 1}) {
+        CGridView* grid = GridOf(PageId::Advanced, index);
+        QVERIFY(grid);
+        QStringList headers;
+        for (int c = 0; c < grid->TableModel()->columnCount(); ++c)
+            headers << grid->TableModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QCOMPARE(QSet<QString>(headers.begin(), headers.end()).size(), headers.size());
+        if (index == 0) {
+            QCOMPARE(headers[3], QString("Re-Arm Delay\ntime"));
+            QCOMPARE(headers[4], QString("Re-Arm Delay\nunit"));
+        } else {
+            QCOMPARE(headers.mid(1, 6), (QStringList{"When Changed\ntype", "When Changed\nsignal", "When Changed\ntest",
+                                                     "When Changed\nvalue", "Wait\ntime", "Wait\nunit"}));
+        }
+    }
 }
 
 #include "desktop_test.moc"
