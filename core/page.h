@@ -157,6 +157,10 @@ public:
 
     // ---- labels: true when a row other than `row` holds `label`.
     virtual bool IsLabelUsed(const std::string& /*label*/, int /*row*/) const { return false; }
+    // The grid row that holds `label`, `row` not counted; -1 for none. Its data
+    // rows count from 1 in messages: the row minus the header rows, plus one.
+    virtual int LabelRow(const std::string& /*label*/, int /*row*/) const { return -1; }
+    virtual int HeaderRows() const { return 1; }
 
     // ---- the check: what the page would let pass without a word (signals
     // the device does not have, rows the testbench leaves out, loops in which

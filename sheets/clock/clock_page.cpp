@@ -306,6 +306,13 @@ bool CClockPage::IsLabelUsed(const std::string& label, int row) const {
     return count->second > (rowHoldsIt ? 1 : 0);
 }
 
+int CClockPage::LabelRow(const std::string& label, int row) const {
+    if (!IsLabelUsed(label, row)) return -1;
+    for (const auto& [r, held] : labelOfRow_)
+        if (r != row && held == label) return r;
+    return -1;
+}
+
 // ---------------------------------------------------------------- grid events
 
 void CClockPage::CellChanged(CGrid&, int row, int col) {
@@ -350,7 +357,7 @@ void CClockPage::CheckLabel(int row) {
     std::string label = grid.Text(row, kColLabel);
     if (label.empty()) return;  // the label is optional
     if (LabelTaken(label, row)) {
-        ShowLabelInUse(services_);
+        ShowLabelInUse(services_, pages_, label, PageId::Clock, row);
         grid.SetText(row, kColLabel, "");
         return;
     }
@@ -361,7 +368,7 @@ void CClockPage::CheckLabel(int row) {
     }
     // A label cut at a character it may not hold must be free as well.
     if (label != typed && LabelTaken(label, row)) {
-        ShowLabelInUse(services_);
+        ShowLabelInUse(services_, pages_, label, PageId::Clock, row);
         grid.SetText(row, kColLabel, "");
         return;
     }

@@ -99,6 +99,7 @@ public:
     bool SaveSection(CTextWriter& out) override;
     bool LoadSection(CLineReader& in, SectionLayout layout) override;
     bool IsLabelUsed(const std::string& label, int row) const override;
+    int LabelRow(const std::string& label, int row) const override;
 
     // ---- the page's own operations
     bool BuildSheet();

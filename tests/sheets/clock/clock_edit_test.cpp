@@ -298,14 +298,19 @@ TEST(ClockLabels, TakenLabelsAreRefusedAndInvalidOnesEmptied) {
         const char* kept;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"sclk", "", {"This label is already being used."}},  // row 1 has it
+        {"sclk",
+         "",
+         {"This label is already being used. It is the label of row 1 of Clock Stimulus."}},  // row 1 has it
         {"traced", "", {"This label is already being used."}},
         {"mclk", "mclk", {}},
         {"", "", {}},  // the label is optional
         {"9lives", "", {"A label must start with an alphabetic character."}},
         {"a__b", "", {"A label may not include two successive underline characters."}},
         {"ab$cd", "ab", {}},
-        {"sclk$2", "", {"This label is already being used."}},  // cut to a label row 1 has
+        {"sclk$2",
+         "",
+         {"This label is already being used. It is the label of row 1 of Clock Stimulus."}},  // cut to a label row 1
+                                                                                              // has
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
