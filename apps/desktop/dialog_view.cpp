@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <type_traits>
@@ -354,6 +355,40 @@ QWidget* CDialogView::MakeTabBar(CTabControl& tabs) {
     return w;
 }
 
+QWidget* CDialogView::WithBrowseButton(QWidget* edit, CControl& box, int buttonId) {
+    auto* button = dynamic_cast<CButton*>(model_.Find(buttonId));
+    if (!button) return edit;
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    edit->setParent(row);
+    layout->addWidget(edit, 1);
+    auto* browse = new QToolButton(row);
+    browse->setObjectName("browseButton");
+    browse->setText("...");
+    browse->setToolTip(tr("Browse for the file"));
+    layout->addWidget(browse);
+    connect(browse, &QToolButton::clicked, this, [this, button] {
+        button->Click();
+        AfterAction();
+    });
+    // Usable while nothing is chosen: then the button it stands for asks for a file.
+    const auto follow = [browse, &box, button] { browse->setEnabled(box.Text().empty() && button->IsEnabled()); };
+    auto binding = std::make_unique<CBinding>();
+    binding->control = &box;
+    binding->widget = browse;
+    binding->oldChanged = box.onChanged;
+    CBinding* b = binding.get();
+    box.onChanged = [b, follow] {
+        if (b->oldChanged) b->oldChanged();
+        follow();
+    };
+    bindings_.push_back(std::move(binding));
+    follow();
+    return row;
+}
+
 void CDialogView::Build() {
     const CLayoutHint* hint = LayoutHintOf(model_.Id());
     auto* root = new QVBoxLayout(this);
@@ -363,14 +398,19 @@ void CDialogView::Build() {
     if (hint && !hint->table.empty()) {
         auto* table = new QGridLayout;
         for (const CCellPlacement& p : hint->table)
-            if (CControl* c = model_.Find(p.id)) table->addWidget(Make(*c), p.row, p.col, p.rowSpan, p.colSpan);
+            if (CControl* c = model_.Find(p.id)) {
+                QWidget* w = Make(*c);
+                for (const CLayoutHint::CBrowse& b : hint->browse)
+                    if (b.edit == p.id) w = WithBrowseButton(w, *c, b.button);
+                table->addWidget(w, p.row, p.col, p.rowSpan, p.colSpan);
+            }
         for (int id : hint->wide) {
             QWidget* w = WidgetOf(model_.Find(id));
             if (!w) continue;
             w->setMinimumWidth(w->fontMetrics().horizontalAdvance('0') * 48);
             w->setMaximumWidth(QWIDGETSIZE_MAX);
             // Its column takes what the window gains.
-            const int at = table->indexOf(w);
+            const int at = table->indexOf(w) >= 0 ? table->indexOf(w) : table->indexOf(w->parentWidget());
             int row = 0, col = 0, rowSpan = 0, colSpan = 0;
             if (at >= 0) table->getItemPosition(at, &row, &col, &rowSpan, &colSpan);
             table->setColumnStretch(col, 1);

@@ -72,6 +72,7 @@ const std::vector<CLayoutHint>& Hints() {
          {},
          false,
          false,
+         {},
          {}},
         // The path of the attached file with the buttons that work on it; OK and Help at the side.
         {IDD_ADVANCED_OPS,
@@ -88,8 +89,9 @@ const std::vector<CLayoutHint>& Hints() {
          {},
          false,
          false,
-         {IDC_OPS_ATTACHED_PATH}},
-        {kWorkbookDialogId, {}, {}, {}, true, false, {}},
+         {IDC_OPS_ATTACHED_PATH},
+         {{IDC_OPS_ATTACHED_PATH, IDC_OPS_ATTACH}}},
+        {kWorkbookDialogId, {}, {}, {}, true, false, {}, {}},
         // The notation of the delay and of the restart time reads after their boxes.
         {IDD_PINREG,
          {},
@@ -98,9 +100,10 @@ const std::vector<CLayoutHint>& Hints() {
           IDC_PINREG_RESTART, kPinRegRestartNotation},
          false,
          false,
+         {},
          {}},
         // The two groups are alike: their conditions line up.
-        {IDD_CLOCK, {}, {kClockBeginLabels, kClockEndLabels}, ClockOrder(), false, true, {}},
+        {IDD_CLOCK, {}, {kClockBeginLabels, kClockEndLabels}, ClockOrder(), false, true, {}, {}},
     };
     return hints;
 }

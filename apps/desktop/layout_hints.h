@@ -34,6 +34,12 @@ struct CLayoutHint {
     bool alignRows = false;
     // Edit boxes that take the width their place gives them (a path), not a number's.
     std::vector<int> wide;
+    // A path box with a "..." button beside it that presses the dialog's button
+    // that asks for the file (`button`), while the box is empty (nothing chosen yet).
+    struct CBrowse {
+        int edit, button;
+    };
+    std::vector<CBrowse> browse;
 };
 
 // The hint of a dialog template, or null: the generic layout alone.

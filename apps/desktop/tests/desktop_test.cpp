@@ -83,6 +83,7 @@ private Q_SLOTS:
     void aDataFileBesideTheWorkbookIsStoredByItsName();
     void theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes();
     void theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine();
+    void theAdvancedOperationsPathBoxHasABrowseButton();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -957,6 +958,39 @@ void CDesktopTest::theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine() {
                                                      "When Changed\nvalue", "Wait\ntime", "Wait\nunit"}));
         }
     }
+}
+
+// The path box of Advanced Operations has a "..." beside it that asks for the
+// file to attach, as Attach does, and rests while a file is attached.
+void CDesktopTest::theAdvancedOperationsPathBoxHasABrowseButton() {
+    const QString kdx = scratch_->filePath("browsed.kdx");
+    QFile file(kdx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("testbench for \"demo8\" is\nbegin\nend testbench;\n");
+    file.close();
+    bool asked = false, enabledBefore = false, enabledAfter = true;
+    QString path;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        auto* browse = dialog.findChild<QToolButton*>("browseButton");
+        QVERIFY(browse);
+        enabledBefore = browse->isEnabled();
+        window_->Ui().onFileDialog = [&](QFileDialog& d) {
+            asked = true;
+            ChooseFile(d, kdx);
+        };
+        QTest::mouseClick(browse, Qt::LeftButton);
+        window_->Ui().onFileDialog = nullptr;
+        path = dialog.findChild<QLineEdit*>()->text();
+        enabledAfter = browse->isEnabled();
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    QTest::mouseClick(Button("Advanced..."), Qt::LeftButton);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(enabledBefore);
+    QVERIFY(asked);
+    QCOMPARE(path, kdx);
+    QVERIFY(!enabledAfter);
 }
 
 #include "desktop_test.moc"
