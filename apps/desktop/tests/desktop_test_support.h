@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,12 +20,19 @@ inline const QString kSource = PULSEBOOK_SOURCE_DIR;
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The settings of this test process alone (tests run side by side): in a
+// folder of its own, removed when the process ends.
+inline void UseOwnSettings() {
+    static QTemporaryDir folder;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+}
+
 // The window on the demo workbook and device, shown and active; what its runs
 // write goes to `scratch`, so nothing lands in the examples.
 inline void OpenDemoWindow(std::unique_ptr<CMainWindow>& window, const QTemporaryDir& scratch) {
-    // The tests' settings are their own, and each window starts with the default layout.
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings().remove("window");
+    UseOwnSettings();
+    QSettings().remove("window");  // each window starts with the default layout
     CDesktopOptions options;
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();

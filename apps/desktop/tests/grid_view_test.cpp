@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -81,9 +81,10 @@ private Q_SLOTS:
 };
 
 void CGridViewTest::initTestCase() {
-    // The widths a test drags go to a settings file of the tests' own.
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings().clear();
+    // The widths a test drags go to a settings file of this process alone.
+    static QTemporaryDir folder;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
 }
 
 // A drag on a header border resizes the column, not the grid's header row (no
