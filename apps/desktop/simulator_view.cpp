@@ -154,6 +154,9 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     appliedLines_ = new QListView(appliedStack_);
     appliedLines_->setObjectName("appliedTestbenchLines");
     appliedLines_->setUniformItemSizes(true);
+    // A million lines are laid out a batch at a time, between the window's frames.
+    appliedLines_->setLayoutMode(QListView::Batched);
+    appliedLines_->setBatchSize(2000);
     appliedLines_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     appliedLines_->setModel(new CTextLinesModel(appliedLines_));
     appliedStack_->addWidget(appliedLines_);
