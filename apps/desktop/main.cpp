@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     else if (options.workbook)
         options.projectDir = QFileInfo(QString::fromStdString(*options.workbook)).absolutePath().toStdString();
     options.projectFollowsWorkbook = !parser.isSet(project);
+    // The pictures and the start-up timing are the same on every machine: the default layout.
+    options.keepLayout = !parser.isSet(screenshots) && !parser.isSet(quitWhenShown);
     if (parser.isSet(pcTrace)) options.pcTrace = parser.value(pcTrace).toStdString();
     if (parser.isSet(traceDir)) {
         options.traceDir = QFileInfo(parser.value(traceDir)).absoluteFilePath().toStdString();

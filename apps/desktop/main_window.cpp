@@ -134,7 +134,8 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     BuildMenus();
     ShowPanel();
     resize(1200, 860);
-    layoutRestored_ = RestoreWindowLayout(*this);
+    keepLayout_ = options.keepLayout;
+    layoutRestored_ = keepLayout_ && RestoreWindowLayout(*this);
     if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
 }
 
@@ -266,7 +267,7 @@ void CMainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     closing_ = true;
-    SaveWindowLayout(*this);
+    if (keepLayout_) SaveWindowLayout(*this);
     DestroyPanel();
     bench_->Release();
     if (ui_->HelpWindow()) ui_->HelpWindow()->close();
