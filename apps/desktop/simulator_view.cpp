@@ -157,6 +157,7 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     // A million lines are laid out a batch at a time, between the window's frames.
     appliedLines_->setLayoutMode(QListView::Batched);
     appliedLines_->setBatchSize(2000);
+    appliedLines_->setTextElideMode(Qt::ElideNone);
     appliedLines_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     appliedLines_->setModel(new CTextLinesModel(appliedLines_));
     appliedStack_->addWidget(appliedLines_);
