@@ -289,7 +289,10 @@ void CMainWindow::NewWorkbook() {
 
 void CMainWindow::OpenWorkbook() {
     ReopenPanel();
+    // Busy while the workbook loads; the file dialog before it shows the ordinary pointer.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     bench_->WorkbookMode(kWorkbookOpen);
+    QApplication::restoreOverrideCursor();
     RememberWorkbook();
 }
 

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes();
     void theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine();
     void theAdvancedOperationsPathBoxHasABrowseButton();
+    void openingAWorkbookIsBusyButItsFileDialogIsNot();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -991,6 +992,26 @@ void CDesktopTest::theAdvancedOperationsPathBoxHasABrowseButton() {
     QVERIFY(asked);
     QCOMPARE(path, kdx);
     QVERIFY(!enabledAfter);
+}
+
+void CDesktopTest::openingAWorkbookIsBusyButItsFileDialogIsNot() {
+    std::optional<Qt::CursorShape> inDialog;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        if (const QCursor* c = QApplication::overrideCursor()) inDialog = c->shape();
+        ChooseFile(d, kSource + "/examples/workbooks/demo.sbs");
+    };
+    std::optional<Qt::CursorShape> inBox;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {  // not saved first
+        if (const QCursor* c = QApplication::overrideCursor()) inBox = c->shape();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->OpenWorkbook();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(inBox, std::optional<Qt::CursorShape>(Qt::ArrowCursor));
+    QCOMPARE(inDialog, std::optional<Qt::CursorShape>(Qt::ArrowCursor));
+    QVERIFY(!QApplication::overrideCursor());  // the busy pointer ended with the load
+    QVERIFY(window_->Output()->toPlainText().contains("loaded successfully"));
 }
 
 #include "desktop_test.moc"
