@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,14 +37,23 @@ namespace {
 const std::string kSource = PULSEBOOK_SOURCE_DIR;
 const std::string kDevice = kSource + "/examples/devices/demo8.json";
 
-// The big workbook of `rows` rows, written once per run into a scratch folder.
+// The big workbook of `rows` rows, written once per run into a scratch folder
+// that goes when the run ends.
 std::string BigWorkbook(int rows) {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/pulsebook-desktop-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    const std::string path = folder + "/big" + std::to_string(rows) + ".sbs";
+    static const struct CScratch {
+        std::string folder;
+        CScratch() {
+            char pattern[] = "/tmp/pulsebook-desktop-bench-XXXXXX";
+            const char* made = mkdtemp(pattern);
+            if (!made) std::abort();
+            folder = made;
+        }
+        ~CScratch() {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } scratch;
+    std::string path = scratch.folder + "/big" + std::to_string(rows) + ".sbs";
     if (!ReadWholeFile(path) && !WriteFileAtomic(path, BigPinRegWorkbook(rows))) std::abort();
     return path;
 }
