@@ -10,7 +10,10 @@
 // cell of the grid, whose scrolling and window size follow the view's.
 //
 // The column tool tip is the sheet's (sheet/tooltip.h): the view shows and
-// hides it as the sheet says.
+// hides it as the sheet says. A cell whose text is cut off shows the whole
+// text as Qt's own tool tip. Header borders belong to the header: a drag
+// resizes the column, a double click fits it; the rest of the header is the
+// grid's fixed rows.
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -46,8 +49,8 @@ public:
     // (fixed rows); empty when it is not on screen.
     QRect CellRectOnScreen(int gridRow, int col) const;
     QWidget* ToolTipWidget() const;
-    // The view's width of a column: the grid's, scaled to the font, and never
-    // narrower than its header text.
+    // The view's width of a column: the one the user gave it, else the grid's,
+    // scaled to the font, and never narrower than its header text.
     int ViewColumnWidth(int col) const;
     int RowHeight() const { return rowHeight_; }
 
