@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
+#include "sheet/stim_sheet.h"
 
 namespace pulsebook {
 
@@ -253,6 +254,11 @@ void CWorkbookDlg::DeleteRowCommand() {
     if (IStimPage* page = CurrentPage()) page->DeleteRow();
 }
 
+bool CWorkbookDlg::InsertRowCommand() {
+    IStimPage* page = CurrentPage();
+    return page && page->InsertRow();
+}
+
 std::optional<std::string> CWorkbookDlg::AskSavePath(bool inProjectDir) {
     FileDialogRequest request;
     request.save = true;
@@ -350,6 +356,7 @@ bool CWorkbookDlg::Command(int id) {
         case IDC_APPLY: ApplyCommand(); return true;
         case IDC_REMOVE: RemoveCommand(); return true;
         case IDC_DELETE_ROW: DeleteRowCommand(); return true;
+        case kInsertRowCommandId: InsertRowCommand(); return true;
         case IDC_SAVE: SaveCommand(false); return true;
         case IDC_LOAD_COMMAND: LoadCommand(); return true;
         case IDC_EXIT: ExitCommand(); return true;

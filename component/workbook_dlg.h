@@ -58,6 +58,8 @@ public:
     void ApplyCommand();
     void RemoveCommand();
     void DeleteRowCommand();
+    // An empty row above the current one of the current page (IStimPage::InsertRow).
+    bool InsertRowCommand();
     // True when the workbook was written.
     bool SaveCommand(bool saveAs);
     bool LoadCommand();

@@ -170,6 +170,21 @@ bool IsLabelUsedElsewhere(const CPageTable& module, const std::string& label, Pa
 
 void ShowLabelInUse(const CPageServices& module) { ShowMessage(module, kMsgLabelInUse, MsgIcon::Error); }
 
+void ShowLabelInUse(const CPageServices& module, const CPageTable& pages, const std::string& label, PageId caller,
+                    int row) {
+    // The calling page first (its other rows), then the pages that share its labels.
+    std::string text = kMsgLabelInUse;
+    for (PageId id : {caller, PageId::Clock, PageId::Injection, PageId::Trace}) {
+        const IStimPage* page = pages.Page(id);
+        const int at = page ? page->LabelRow(label, id == caller ? row : -1) : -1;
+        if (at < 0) continue;
+        text +=
+            " It is the label of row " + std::to_string(at - page->HeaderRows() + 1) + " of " + page->Caption() + ".";
+        break;
+    }
+    ShowMessage(module, text, MsgIcon::Error);
+}
+
 // ---- name lists ---------------------------------------------------------
 
 bool IsSignalOfKind(std::string_view name, const CSignalList& list) { return list.Contains(name); }

@@ -47,8 +47,12 @@ CCellVerdict LabelRule(const CSignalCatalog& catalog, std::string_view typed);
 // and so asks all three.
 bool IsLabelUsedElsewhere(const CPageTable& module, const std::string& label, PageId caller);
 
-// The box a page shows before it empties a label cell whose label is taken.
+// The box a page shows before it empties a label cell whose label is taken:
+// "This label is already being used." and where, when `holder` tells it
+// ("... It is the label of row 3 of Clock Stimulus.").
 void ShowLabelInUse(const CPageServices& module);
+void ShowLabelInUse(const CPageServices& module, const CPageTable& pages, const std::string& label, PageId caller,
+                    int row);
 
 // ---- name lists ---------------------------------------------------------
 

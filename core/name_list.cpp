@@ -122,9 +122,16 @@ void CSymbolList::Clear() {
     items_.clear();
     pieces_.Clear();
     reversedPieces_.clear();
+    sorted_.reset();
+}
+
+const CSharedItems& CSymbolList::SortedItems() const {
+    if (!sorted_) sorted_ = MakeSharedItems(items_, true);
+    return sorted_;
 }
 
 void CSymbolList::Append(std::string_view name) {
+    sorted_.reset();
     joined_ += name;
     joined_ += '|';
     items_.emplace_back(name);

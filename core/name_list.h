@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ui/controls.h"
+
 namespace pulsebook {
 
 // Transparent hashing so lookups take string_view without a copy.
@@ -107,6 +109,9 @@ public:
     const std::string& Joined() const { return joined_; }
     const std::vector<std::string>& Items() const { return items_; }
     size_t Count() const { return items_.size(); }
+    // The items in a sorted drop-down's order, sorted on the first ask after a
+    // change and shared by every drop-down that offers them.
+    const CSharedItems& SortedItems() const;
     bool Contains(std::string_view name) const { return pieces_.HasRun(name); }
     // The looser data-symbol test: true when name + "|" occurs in joined + "|",
     // so also for a symbol that merely ends with the name ("nt" in "count").
@@ -124,6 +129,7 @@ private:
     // Every distinct piece reversed: the pieces ending in T are those whose
     // reversed text starts with T reversed, a range of this ordered set.
     std::set<std::string, std::less<>> reversedPieces_;
+    mutable CSharedItems sorted_;
 };
 
 // A list offered in a register column: a list string plus its default item.

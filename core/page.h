@@ -38,6 +38,10 @@
 //     - HasData()                   before New, Exit, Apply and the device
 //                                   prompt; must be cheap and change nothing;
 //     - DeleteRow()                 the "Delete Row" button, on the current page;
+//     - InsertRow()                 Insert Row (Ctrl+Insert, the grid's context
+//                                   menu, the Edit menu): an empty row above the
+//                                   current one, which becomes current; false
+//                                   where the page has no such row;
 //     - SetEnabled(flag)            attach (false) and detach (true) of a KDX
 //                                   file; setting the state a page has does
 //                                   nothing;
@@ -135,6 +139,7 @@ public:
     virtual void ClearPage() = 0;
     virtual bool HasData() const = 0;
     virtual void DeleteRow() = 0;
+    virtual bool InsertRow() { return false; }
     virtual void HideToolTips() {}
     virtual void SetEnabled(bool /*enabled*/) {}
     virtual void RefreshNames() {}
@@ -152,6 +157,10 @@ public:
 
     // ---- labels: true when a row other than `row` holds `label`.
     virtual bool IsLabelUsed(const std::string& /*label*/, int /*row*/) const { return false; }
+    // The grid row that holds `label`, `row` not counted; -1 for none. Its data
+    // rows count from 1 in messages: the row minus the header rows, plus one.
+    virtual int LabelRow(const std::string& /*label*/, int /*row*/) const { return -1; }
+    virtual int HeaderRows() const { return 1; }
 
     // ---- the check: what the page would let pass without a word (signals
     // the device does not have, rows the testbench leaves out, loops in which

@@ -56,8 +56,16 @@
 //                            cell when no editor is open, with Shift the selection's
 //                            far corner instead (UserSelectTo); Escape closes an open editor
 //                            without committing; F2 begins editing the current cell.
+//                            Without an editor: PageUp / PageDown move by the rows the
+//                            window shows, Home / End to the row's first / last data
+//                            column, Ctrl+Home / Ctrl+End to the first data cell / the
+//                            last row's last column (with Shift the selection's far
+//                            corner goes there). Tab skips columns that are no tab stop
+//                            (SetColumnTabStop).
 //  UserKeyPress(ch)          KeyPress(ch); a handler may change the character (0: none).
-//                            In an open editor: Return commits, Backspace deletes, a
+//                            In an open editor: Return commits (with SetReturnMoves, then
+//                            moves one row down, up after Shift+Return; without an editor
+//                            it moves only), Backspace deletes, a
 //                            line feed (Ctrl+Enter) adds a line break, other characters
 //                            from 32 are typed. Without an editor a character from 32
 //                            begins editing the current cell with that character as its
@@ -319,6 +327,19 @@ public:
     // Check boxes: a column made a check-box column shows a box in its data cells;
     // a click on the current cell flips it between ticked and clear.
     void SetColumnCheckBox(int col, bool checkBox);
+    // A column that is no tab stop is passed over by Tab and Shift+Tab (an
+    // action column such as the add-signals one); the mouse and arrows still reach it.
+    void SetColumnTabStop(int col, bool tabStop);
+    bool IsColumnTabStop(int col) const;
+    // The last column Tab stops at, or -1.
+    int LastTabStopColumn() const;
+    // Return goes on to the next row (Shift+Return: the one above) after its
+    // commit, as a spreadsheet's does. Off by default: scripts and the pages'
+    // own rules count on Return only committing.
+    void SetReturnMoves(bool moves) { returnMoves_ = moves; }
+    bool ReturnMoves() const { return returnMoves_; }
+    // The data rows a page of the window holds (PageUp / PageDown), at least 1.
+    int PageRows() const;
     bool IsColumnCheckBox(int col) const;
     int CellCheck(int row, int col) const;  // CheckValue
     void SetCellCheck(int row, int col, int value);
@@ -449,6 +470,7 @@ private:
         Align align = Align::Left;
         std::string list;
         bool checkBox = false;
+        bool tabStop = true;
         OwnerDraw draw;
         CCellColumn texts;                               // by row slot
         std::unordered_map<uint32_t, CellExtra> extras;  // by row slot: the few cells that have any
@@ -488,6 +510,8 @@ private:
     bool CommitEdit();
     bool MoveBy(int dRow, int dCol, bool wrap);
     void ExtendSelectionBy(int dRow, int dCol);
+    // PageUp / PageDown / Home / End, with Ctrl and Shift: the cell they go to.
+    bool MoveByNavigationKey(int key, int shift);
     void SetCurrent(int row, int col);
     void FixCurrent();
     void CloseEditorIfGone();
@@ -515,6 +539,8 @@ private:
     bool redraw_ = true;
     CColor back_, fore_;
     int windowWidth_ = 640, windowHeight_ = 400;
+    bool returnMoves_ = false;
+    int returnStep_ = 1;  // where Return moves after its commit: +1 down, -1 up
     int topRow_ = 0, leftCol_ = 0;
     int pointerX_ = -1, pointerY_ = -1;
     bool pointerIn_ = false;

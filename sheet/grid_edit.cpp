@@ -113,12 +113,17 @@ bool CGrid::UserMoveTo(int row, int col) {
 bool CGrid::MoveBy(int dRow, int dCol, bool wrap) {
     if (curRow_ < 0) return false;
     int r = curRow_ + dRow, c = curCol_ + dCol;
-    if (wrap && c >= Cols()) {
-        c = fixedCols_;
-        ++r;
-    } else if (wrap && c < fixedCols_) {
-        c = Cols() - 1;
-        --r;
+    // Tab (the wrapping move) passes over the columns that are no tab stop.
+    for (int tries = 0; tries <= Cols(); ++tries) {
+        if (wrap && c >= Cols()) {
+            c = fixedCols_;
+            ++r;
+        } else if (wrap && c < fixedCols_) {
+            c = Cols() - 1;
+            --r;
+        }
+        if (!wrap || !IsCell(r, c) || Col(c).tabStop) break;
+        c += dCol < 0 ? -1 : 1;
     }
     if (!IsDataCell(r, c)) return false;
     return UserMoveTo(r, c);

@@ -5,6 +5,7 @@
 #include "sheet/grid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/text.h"
 #include "sheet/grid_internal.h"
@@ -247,6 +248,13 @@ bool CGrid::UserKeyDown(int key, int shift) {
                 MoveBy(dRow, dCol, false);
             break;
         }
+        case kKeyPageUp:
+        case kKeyPageDown:
+        case kKeyHome:
+        case kKeyEnd:
+            if (!editor_.open) MoveByNavigationKey(key, shift);
+            break;
+        case kKeyReturn: returnStep_ = (shift & kShift) ? -1 : 1; break;
         case kKeyEscape: CancelEdit(); break;
         case kKeyF2:
             if (!editor_.open && curRow_ >= 0) UserBeginEdit(curRow_, curCol_);
@@ -254,6 +262,37 @@ bool CGrid::UserKeyDown(int key, int shift) {
         default: break;  // 0 after a handler took the key, or a key the grid has no use for
     }
     return !alive.expired();
+}
+
+bool CGrid::MoveByNavigationKey(int key, int shift) {
+    if (curRow_ < 0) return false;
+    const bool ctrl = (shift & kCtrl) != 0, extend = (shift & kShift) != 0;
+    // From the far corner of a range when extending it, else from the current cell.
+    int row = curRow_, col = curCol_;
+    if (extend) {
+        row = selection_.row1 == curRow_ ? selection_.row2 : selection_.row1;
+        col = selection_.col1 == curCol_ ? selection_.col2 : selection_.col1;
+    }
+    switch (key) {
+        case kKeyPageUp: row -= PageRows(); break;
+        case kKeyPageDown: row += PageRows(); break;
+        case kKeyHome:
+            col = fixedCols_;
+            if (ctrl) row = fixedRows_;
+            break;
+        case kKeyEnd:
+            col = Cols() - 1;
+            if (ctrl) row = Rows() - 1;
+            break;
+        default: return false;
+    }
+    row = std::clamp(row, fixedRows_, Rows() - 1);
+    col = std::clamp(col, fixedCols_, Cols() - 1);
+    if (!IsDataCell(row, col)) return false;
+    if (extend) return UserSelectTo(row, col);
+    const bool moved = UserMoveTo(row, col);
+    if (moved) EnsureVisible(row, col);
+    return moved;
 }
 
 void CGrid::ExtendSelectionBy(int dRow, int dCol) {
@@ -269,6 +308,17 @@ bool CGrid::UserKeyPress(int ch) {
     if (!IsUsable()) return false;
     if (!Fire([&](IGridEvents& e) { e.KeyPress(*this, ch); })) return false;
     if (ch == 0) return true;
+    const int step = std::exchange(returnStep_, 1);
+    if (ch == kCharReturn && returnMoves_) {
+        // Return commits, then goes on down (up with Shift), as a spreadsheet's does.
+        const std::weak_ptr<char> alive = life_;
+        const bool wasOpen = editor_.open;
+        if (wasOpen && !CommitEdit()) return false;
+        if (alive.expired()) return false;
+        if (editor_.open) return true;  // the page kept the editor open (a refused value)
+        if (wasOpen || curRow_ >= 0) MoveBy(step, 0, false);
+        return !alive.expired();
+    }
     if (editor_.open) {
         if (ch == kCharReturn) return CommitEdit();
         if (editor_.list == kButtonList) return true;

@@ -461,6 +461,24 @@ void CGrid::SetCellCheck(int row, int col, int value) {
 
 // ---------------------------------------------------------------- columns
 
+void CGrid::SetColumnTabStop(int col, bool tabStop) {
+    CheckCol("SetColumnTabStop", col);
+    Col(col).tabStop = tabStop;
+}
+
+bool CGrid::IsColumnTabStop(int col) const {
+    CheckCol("IsColumnTabStop", col);
+    return Col(col).tabStop;
+}
+
+int CGrid::LastTabStopColumn() const {
+    for (int c = Cols() - 1; c >= fixedCols_; --c)
+        if (Col(c).tabStop) return c;
+    return -1;
+}
+
+int CGrid::PageRows() const { return std::max(1, windowHeight_ / RowHeightPx() - fixedRows_); }
+
 void CGrid::SetColumnKey(int col, std::string key) {
     CheckCol("SetColumnKey", col);
     columns_[static_cast<size_t>(col)].key = std::move(key);

@@ -161,6 +161,13 @@ void CStimSheet::KeyDown(CGrid& grid, int& key, int shift) {
         if (CDialogModel* workbook = grid.Root()) workbook->SendCommand(kExitCommandId);  // may end the sheet
         return;
     }
+    // Ctrl+Insert that the page did not take (the Pin / Register page copies with
+    // it), and Ctrl+Shift+Insert on every page: the workbook dialog's Insert Row.
+    if (key == kKeyInsert && (shift & kCtrl) && !grid.IsEditing()) {
+        key = 0;
+        if (CDialogModel* workbook = grid.Root()) workbook->SendCommand(kInsertRowCommandId);
+        return;
+    }
     if (key != kKeyTab) return;
     if (shifted) {
         const int row = keys_.backTabRow < 0 ? grid.FixedRows() : keys_.backTabRow;
@@ -170,7 +177,8 @@ void CStimSheet::KeyDown(CGrid& grid, int& key, int shift) {
         if (target) target->SetFocus();
         return;
     }
-    if (keys_.tabOutAtLastCell && grid.CurrentRow() == grid.Rows() - 1 && grid.CurrentCol() == grid.Cols() - 1) {
+    if (keys_.tabOutAtLastCell && grid.CurrentRow() == grid.Rows() - 1 &&
+        grid.CurrentCol() >= grid.LastTabStopColumn()) {
         key = 0;
         FocusAdvancedButton();
     }

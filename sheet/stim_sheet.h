@@ -55,6 +55,10 @@ struct CSheetKeys {
 
 // The workbook dialog's "Exit" button, whose command Escape sends.
 inline constexpr int kExitCommandId = 2;
+// The workbook dialog's commands for the current page's rows: its "Delete Row"
+// button, and Insert Row (no button: Ctrl+Insert, a context menu, the Edit menu).
+inline constexpr int kDeleteRowCommandId = 543;
+inline constexpr int kInsertRowCommandId = 32771;
 
 // One column as a page defines it: its title (row 0), width, drop-down list
 // ("" none, "..." a cell button) and alignment.

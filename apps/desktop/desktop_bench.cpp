@@ -6,6 +6,7 @@
 #include "apps/desktop/desktop_bench.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -242,12 +243,24 @@ void CDesktopBench::RaiseHostEvent(unsigned code) { shell_->Raise(code); }
 
 Status CDesktopBench::WorkbookMode(unsigned mode) {
     if (!component_) return Status::Fail;
-    return component_->SetWorkbookModeParam(mode, nullptr);
+    const Status status = component_->SetWorkbookModeParam(mode, nullptr);
+    FollowWorkbookFolder();
+    return status;
 }
 
 Status CDesktopBench::OpenWorkbook(const std::string& path) {
     if (!component_) return Status::Fail;
-    return component_->SetWorkbookModeParam(kWorkbookOpenPath, std::make_shared<CFileSource>(path));
+    const Status status = component_->SetWorkbookModeParam(kWorkbookOpenPath, std::make_shared<CFileSource>(path));
+    FollowWorkbookFolder();
+    return status;
+}
+
+void CDesktopBench::FollowWorkbookFolder() {
+    if (!projectFollowsWorkbook_ || !component_) return;
+    const std::string& path = component_->Module().workbook.path;
+    if (path.empty()) return;
+    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
+    host_->SetProjectFolder(folder.string());
 }
 
 bool CDesktopBench::QueryClose() { return !component_ || component_->QueryClose() == Status::Ok; }

@@ -82,11 +82,17 @@ public:
     Status OpenWorkbook(const std::string& path);
     // The window is about to close: the component may offer to save. False: the user cancelled.
     bool QueryClose();
+    // With no project folder of its own (none named on the command line) the
+    // project is the folder of the workbook open: after every workbook command
+    // it follows the workbook's file, so that a data file chosen beside the
+    // workbook is stored by its name.
+    void SetProjectFollowsWorkbook(bool follows) { projectFollowsWorkbook_ = follows; }
 
 private:
     friend class CDesktopShell;
     // Brings a made component up; `restore` says whether it loads the storage or starts a new one.
     bool BringUp(bool restore);
+    void FollowWorkbookFolder();
 
     IUiServices& ui_;
     CDesktopHooks hooks_;
@@ -97,6 +103,7 @@ private:
     std::shared_ptr<CDesktopShell> shell_;
     std::shared_ptr<CPulsebookDlg> component_;
     int closeCallbacks_ = 0;
+    bool projectFollowsWorkbook_ = false;
 };
 
 }  // namespace pulsebook::desktop

@@ -13,15 +13,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <type_traits>
 
+#include "apps/desktop/grid_model.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/layout_hints.h"
 #include "sheet/grid.h"
@@ -33,33 +35,38 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Past this many items a combo box is as wide as its longest item would make
+// it only by measuring them all, on every change: it takes a fixed width then.
+constexpr int kItemsMeasured = 500;
+
 // A list box whose clicks and arrow keys go to the list box model; the
-// selection it shows is the model's.
-class CListView : public QListWidget {
+// selection it shows is the model's. Its rows are the box's items, read on demand.
+class CListView : public QListView {
 public:
     CListView(CListBox& list, std::function<void()> after, QWidget* parent)
-        : QListWidget(parent), list_(list), after_(std::move(after)) {
+        : QListView(parent), list_(list), after_(std::move(after)), items_(new CItemListModel(list, this)) {
+        setModel(items_);
+        setUniformItemSizes(true);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(list.IsMultipleSelection() ? QAbstractItemView::MultiSelection
                                                     : QAbstractItemView::SingleSelection);
     }
 
     void Refresh() {
-        const QSignalBlocker block(this);
-        bool same = count() == list_.Count();
-        for (int i = 0; same && i < count(); ++i) same = item(i)->text() == Q(list_.ItemText(i));
-        if (!same) {
-            clear();
-            for (const CListEntry& e : list_.Items()) addItem(Q(e.text));
-        }
-        for (int i = 0; i < count(); ++i) item(i)->setSelected(list_.IsSelected(i));
+        items_->Sync();
+        QItemSelection shown;
+        for (const int i : list_.SelectedIndices()) shown.select(items_->index(i), items_->index(i));
+        const QSignalBlocker block(selectionModel());
+        selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
         const int cur = list_.CurSel();
-        if (cur >= 0) setCurrentRow(cur, QItemSelectionModel::NoUpdate);
+        if (cur >= 0) selectionModel()->setCurrentIndex(items_->index(cur), QItemSelectionModel::NoUpdate);
+        viewport()->update();
     }
 
     // Room for a long list of signals to be read without scrolling at every step.
     QSize sizeHint() const override {
         const int row = fontMetrics().height() + 2;
-        return QSize(QListWidget::sizeHint().width(), 2 * frameWidth() + kShownRows * row);
+        return QSize(QListView::sizeHint().width(), 2 * frameWidth() + kShownRows * row);
     }
 
 protected:
@@ -83,11 +90,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         const int step = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1 : 0;
         if (step == 0) {
-            QListWidget::keyPressEvent(e);
+            QListView::keyPressEvent(e);
             return;
         }
-        const int from = currentRow() < 0 ? 0 : currentRow() + step;
-        if (from >= 0 && from < count()) list_.UserSelect(from, ShiftStateOf(e->modifiers()) & kShift);
+        const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+        const int from = row < 0 ? 0 : row + step;
+        if (from >= 0 && from < items_->rowCount()) list_.UserSelect(from, ShiftStateOf(e->modifiers()) & kShift);
         Refresh();
         after_();
     }
@@ -95,6 +103,7 @@ protected:
 private:
     CListBox& list_;
     std::function<void()> after_;
+    CItemListModel* items_;
 };
 
 bool IsMainAreaControl(const CControl& c) {
@@ -294,6 +303,9 @@ QWidget* CDialogView::MakeEdit(CEditBox& edit) {
 QWidget* CDialogView::MakeComboBox(CComboBox& combo) {
     auto* w = new QComboBox(this);
     w->setEditable(combo.Style() == ComboStyle::DropDown);
+    auto* items = new CItemListModel(combo, w);
+    w->setModel(items);
+    if (auto* list = qobject_cast<QListView*>(w->view())) list->setUniformItemSizes(true);
     w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     w->setMinimumContentsLength(6);
     connect(w, &QComboBox::activated, this, [this, &combo](int index) {
@@ -307,15 +319,13 @@ QWidget* CDialogView::MakeComboBox(CComboBox& combo) {
             AfterAction();
         });
     }
-    Bind(combo, w, [w, &combo] {
+    Bind(combo, w, [w, items, &combo] {
         const QSignalBlocker block(w);
-        bool same = w->count() == combo.Count();
-        for (int i = 0; same && i < w->count(); ++i) same = w->itemText(i) == Q(combo.ItemText(i));
-        if (!same) {
-            w->clear();
-            for (const CListEntry& e : combo.Items()) w->addItem(Q(e.text));
+        if (items->Sync() && combo.Count() > kItemsMeasured) {
+            w->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            w->setMinimumContentsLength(12);
         }
-        w->setCurrentIndex(combo.CurSel());
+        if (w->currentIndex() != combo.CurSel()) w->setCurrentIndex(combo.CurSel());
         if (w->isEditable() && w->currentText() != Q(combo.Text())) w->setEditText(Q(combo.Text()));
     });
     return w;
@@ -345,6 +355,40 @@ QWidget* CDialogView::MakeTabBar(CTabControl& tabs) {
     return w;
 }
 
+QWidget* CDialogView::WithBrowseButton(QWidget* edit, CControl& box, int buttonId) {
+    auto* button = dynamic_cast<CButton*>(model_.Find(buttonId));
+    if (!button) return edit;
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    edit->setParent(row);
+    layout->addWidget(edit, 1);
+    auto* browse = new QToolButton(row);
+    browse->setObjectName("browseButton");
+    browse->setText("...");
+    browse->setToolTip(tr("Browse for the file"));
+    layout->addWidget(browse);
+    connect(browse, &QToolButton::clicked, this, [this, button] {
+        button->Click();
+        AfterAction();
+    });
+    // Usable while nothing is chosen: then the button it stands for asks for a file.
+    const auto follow = [browse, &box, button] { browse->setEnabled(box.Text().empty() && button->IsEnabled()); };
+    auto binding = std::make_unique<CBinding>();
+    binding->control = &box;
+    binding->widget = browse;
+    binding->oldChanged = box.onChanged;
+    CBinding* b = binding.get();
+    box.onChanged = [b, follow] {
+        if (b->oldChanged) b->oldChanged();
+        follow();
+    };
+    bindings_.push_back(std::move(binding));
+    follow();
+    return row;
+}
+
 void CDialogView::Build() {
     const CLayoutHint* hint = LayoutHintOf(model_.Id());
     auto* root = new QVBoxLayout(this);
@@ -354,14 +398,19 @@ void CDialogView::Build() {
     if (hint && !hint->table.empty()) {
         auto* table = new QGridLayout;
         for (const CCellPlacement& p : hint->table)
-            if (CControl* c = model_.Find(p.id)) table->addWidget(Make(*c), p.row, p.col, p.rowSpan, p.colSpan);
+            if (CControl* c = model_.Find(p.id)) {
+                QWidget* w = Make(*c);
+                for (const CLayoutHint::CBrowse& b : hint->browse)
+                    if (b.edit == p.id) w = WithBrowseButton(w, *c, b.button);
+                table->addWidget(w, p.row, p.col, p.rowSpan, p.colSpan);
+            }
         for (int id : hint->wide) {
             QWidget* w = WidgetOf(model_.Find(id));
             if (!w) continue;
             w->setMinimumWidth(w->fontMetrics().horizontalAdvance('0') * 48);
             w->setMaximumWidth(QWIDGETSIZE_MAX);
             // Its column takes what the window gains.
-            const int at = table->indexOf(w);
+            const int at = table->indexOf(w) >= 0 ? table->indexOf(w) : table->indexOf(w->parentWidget());
             int row = 0, col = 0, rowSpan = 0, colSpan = 0;
             if (at >= 0) table->getItemPosition(at, &row, &col, &rowSpan, &colSpan);
             table->setColumnStretch(col, 1);

@@ -65,6 +65,8 @@ private:
     QWidget* MakeEdit(CEditBox& edit);
     QWidget* MakeComboBox(CComboBox& combo);
     QWidget* MakeTabBar(CTabControl& tabs);
+    // `edit` in a row with a "..." button that presses the dialog's button `buttonId`.
+    QWidget* WithBrowseButton(QWidget* edit, CControl& box, int buttonId);
     void Bind(CControl& control, QWidget* widget, std::function<void()> refresh);
     void AfterAction();
 

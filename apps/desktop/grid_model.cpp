@@ -53,6 +53,11 @@ QColor CGridTableModel::ColorOf(CColor color, QPalette::ColorRole fallback) cons
     return {};
 }
 
+void CGridTableModel::SetSubtitles(std::vector<std::string> subtitles) {
+    subtitles_ = std::move(subtitles);
+    if (cols_ > 0) Q_EMIT headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
 int CGridTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(0, rows_ - fixedRows_);
 }
@@ -98,11 +103,19 @@ QVariant CGridTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant CGridTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || inReset_ || section < 0 || section >= grid_.Cols()) return {};
+    if (orientation == Qt::Vertical) {
+        // The data rows counted from 1, as the messages about rows count them.
+        if (role == Qt::DisplayRole && !inReset_ && section >= 0 && section < rowCount()) return section + 1;
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    }
+    if (inReset_ || section < 0 || section >= grid_.Cols()) return {};
     if (role == Qt::DisplayRole) {
         QStringList lines;
         for (int r = 0; r < fixedRows_ && r < grid_.Rows(); ++r)
             lines << QString::fromStdString(grid_.Text(r, section));
+        if (static_cast<size_t>(section) < subtitles_.size() && !subtitles_[static_cast<size_t>(section)].empty())
+            lines << QString::fromStdString(subtitles_[static_cast<size_t>(section)]);
         return lines.join('\n');
     }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
@@ -208,6 +221,53 @@ void CGridTableModel::GridChanged(const CGrid&, const CGridChange& change) {
         case K::Current: Q_EMIT currentChanged(); break;
         case K::Editor: Q_EMIT editorChanged(); break;
     }
+}
+
+// ---------------------------------------------------------------- item lists
+
+CItemListModel::CItemListModel(const CItemControl& box, QObject* parent)
+    : QAbstractListModel(parent), box_(box), count_(box.Count()), revision_(box.ItemsRevision()) {}
+
+bool CItemListModel::Sync() {
+    if (box_.ItemsRevision() == revision_ && box_.Count() == count_) return false;
+    beginResetModel();
+    count_ = box_.Count();
+    revision_ = box_.ItemsRevision();
+    endResetModel();
+    return true;
+}
+
+int CItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+QVariant CItemListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count_ || index.row() >= box_.Count()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return QString::fromStdString(box_.ItemText(index.row()));
+}
+
+// ---------------------------------------------------------------- text lines
+
+void CTextLinesModel::SetText(std::string text) {
+    beginResetModel();
+    text_ = std::move(text);
+    starts_.clear();
+    if (!text_.empty()) starts_.push_back(0);
+    for (size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
+        if (at + 1 < text_.size()) starts_.push_back(at + 1);
+    endResetModel();
+}
+
+int CTextLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+}
+
+QVariant CTextLinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
+    const size_t row = static_cast<size_t>(index.row());
+    const size_t begin = starts_[row];
+    size_t end = row + 1 < starts_.size() ? starts_[row + 1] : text_.size();
+    while (end > begin && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
+    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(end - begin));
 }
 
 }  // namespace pulsebook::desktop

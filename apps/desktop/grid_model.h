@@ -9,10 +9,14 @@
 // (GridChanged) and map onto begin/end insert, remove, move and reset. A
 // change of the fixed-row count is announced only afterwards; the model then
 // resets, having kept the counts it last reported until the reset begins.
+#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QPalette>
+#include <string>
+#include <vector>
 
+#include "platform/ui/controls.h"
 #include "sheet/grid.h"
 
 namespace pulsebook::desktop {
@@ -35,6 +39,8 @@ public:
     int GridRow(int modelRow) const { return modelRow + fixedRows_; }
     int ModelRow(int gridRow) const { return gridRow - fixedRows_; }
     int FixedRows() const { return fixedRows_; }
+    // A second header line per column (empty: none), under the fixed rows' texts.
+    void SetSubtitles(std::vector<std::string> subtitles);
     // A grid colour in this palette; invalid for the grid's default.
     QColor ColorOf(CColor color, QPalette::ColorRole fallback) const;
 
@@ -61,10 +67,52 @@ private:
 
     CGrid& grid_;
     QPalette palette_;
+    std::vector<std::string> subtitles_;
     // The counts the views were last told.
     int rows_ = 0, cols_ = 0, fixedRows_ = 0;
     bool inReset_ = false;
     bool moving_ = false;
+};
+
+// CItemListModel: the items of a combo box or list box as a Qt list model,
+// read on demand (a list of 100,000 symbols costs Qt no item of its own).
+// The box has no change notice of its own for its items: Sync, called when
+// the box says it changed, compares the box's item revision with the one last
+// shown and resets the model when they differ; between two Syncs the model
+// keeps the count it reported.
+class CItemListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit CItemListModel(const CItemControl& box, QObject* parent = nullptr);
+    // True when the items had changed (the model was reset).
+    bool Sync();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const CItemControl& box_;
+    int count_ = 0;
+    uint64_t revision_ = 0;
+};
+
+// CTextLinesModel: a long text (a big workbook's testbench) as a list of its
+// lines, each read from the text as Qt shows it. A text editor would lay out
+// tens of megabytes at once; this costs one offset per line.
+class CTextLinesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit CTextLinesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    // The lines of `text` (LF or CRLF ends), with one reset.
+    void SetText(std::string text);
+    const std::string& Text() const { return text_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::string text_;
+    std::vector<size_t> starts_;  // where each line begins
 };
 
 }  // namespace pulsebook::desktop

@@ -7,17 +7,23 @@
 #include "apps/desktop/grid_view.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 #include "apps/desktop/grid_model.h"
+#include "apps/desktop/layout_hints.h"
+#include "platform/ui/controls.h"
 #include "sheet/stim_sheet.h"
 
 namespace pulsebook::desktop {
@@ -210,7 +216,10 @@ int CharOf(const QKeyEvent& e) {
 }
 
 CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableView(parent), grid_(grid), sheet_(sheet) {
+    // In the window Return goes on to the next row after its commit, as in a spreadsheet.
+    grid.SetReturnMoves(true);
     model_ = new CGridTableModel(grid, palette(), this);
+    if (const CControl* page = grid.Parent()) model_->SetSubtitles(ColumnSubtitlesOf(page->Id(), grid.Id()));
     setModel(model_);
     setItemDelegate(new CCellDelegate(*this));
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -227,17 +236,26 @@ CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableVi
     rowHeight_ = fontMetrics().height() + 8;
     // Widths are the page's, made for a font of a little under five pixels a character.
     scale_ = std::max(1.0, fontMetrics().averageCharWidth() / 4.6);
-    verticalHeader()->hide();
+    // Row numbers stand in the vertical header (strips have none).
+    verticalHeader()->setVisible(!IsStrip());
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     verticalHeader()->setMinimumSectionSize(rowHeight_);
     verticalHeader()->setDefaultSectionSize(rowHeight_);
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
-    header->setSectionResizeMode(QHeaderView::Fixed);
+    // A border dragged resizes its column; the widths the user gives are kept.
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setMinimumSectionSize(16);
+    connect(header, &QHeaderView::sectionResized, this, [this](int col, int, int width) {
+        if (!applying_ && resizing_) RememberWidth(col, width);
+    });
     header->setDefaultAlignment(Qt::AlignCenter);
     header->viewport()->setMouseTracking(true);
     header->viewport()->installEventFilter(this);
+    viewport()->installEventFilter(this);  // tool tips of elided texts
 
     tip_ = new QLabel(nullptr, Qt::ToolTip);
     tip_->setForegroundRole(QPalette::ToolTipText);
@@ -281,6 +299,7 @@ QWidget* CGridView::ToolTipWidget() const { return tip_; }
 bool CGridView::IsStrip() const { return grid_.FixedRows() == 0 && grid_.Rows() <= 2; }
 
 int CGridView::ViewColumnWidth(int col) const {
+    if (const int user = UserColumnWidth(col); user > 0) return user;
     int width = static_cast<int>(std::lround(grid_.ColumnWidthPx(col) * scale_));
     const QFontMetrics fm = horizontalHeader()->fontMetrics();
     for (int r = 0; r < grid_.FixedRows() && r < grid_.Rows(); ++r)
@@ -295,10 +314,13 @@ int CGridView::ViewColumnWidth(int col) const {
 void CGridView::ApplyLayout() {
     QHeaderView* header = horizontalHeader();
     header->setVisible(grid_.FixedRows() > 0);
+    verticalHeader()->setVisible(!IsStrip());
+    applying_ = true;
     for (int c = 0; c < model_->columnCount(); ++c) {
         const int w = ViewColumnWidth(c);
         if (columnWidth(c) != w) setColumnWidth(c, w);
     }
+    applying_ = false;
     if (IsStrip()) {
         header->setStretchLastSection(false);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -486,7 +508,35 @@ void CGridView::leaveEvent(QEvent* e) {
     QTableView::leaveEvent(e);
 }
 
+int CGridView::BorderAt(const QPoint& pos) const {
+    const QHeaderView* header = horizontalHeader();
+    constexpr int kGrip = 4;  // pixels either side of a border that take a drag
+    const int col = header->logicalIndexAt(pos.x() - kGrip);
+    if (col < 0) return -1;
+    const int right = header->sectionViewportPosition(col) + header->sectionSize(col);
+    return std::abs(pos.x() - right) <= kGrip ? col : -1;
+}
+
 bool CGridView::PressInHeader(QMouseEvent* e) {
+    // A header border belongs to the header: a drag resizes its column, a
+    // double click fits it. Everything else is the grid's fixed rows.
+    const QPoint pos = e->position().toPoint();
+    if (resizing_) {
+        if (e->type() == QEvent::MouseButtonRelease) resizing_ = false;
+        return false;
+    }
+    if (const int border = BorderAt(pos); border >= 0 && e->button() == Qt::LeftButton) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            FitColumn(border);
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonPress) {
+            resizing_ = true;
+            return false;
+        }
+    }
+    if (e->type() == QEvent::MouseMove && e->buttons() == Qt::NoButton)
+        horizontalHeader()->viewport()->setCursor(BorderAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
     SyncGeometry();
     lastPointer_ = e->globalPosition().toPoint();
     const CHit hit = HitInHeader(e->position().toPoint());
@@ -512,6 +562,11 @@ bool CGridView::PressInHeader(QMouseEvent* e) {
 }
 
 bool CGridView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == viewport() && e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (!ShowElidedText(help->pos(), help->globalPos())) QToolTip::hideText();
+        return true;
+    }
     if (watched == horizontalHeader()->viewport()) {
         switch (e->type()) {
             case QEvent::MouseButtonPress:
@@ -523,6 +578,105 @@ bool CGridView::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QTableView::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- widths
+
+QString CGridView::SettingsGroup() const {
+    const CControl* page = grid_.Parent();
+    return QString("columnWidths/%1-%2").arg(page ? page->Id() : 0).arg(grid_.Id());
+}
+
+QString CGridView::ColumnSettingsKey(int col) const {
+    // A signal column is known by its key wherever it moved; the others by their place.
+    const std::string& key = col < grid_.Cols() ? grid_.ColumnKey(col) : std::string();
+    return key.empty() ? QString("#%1").arg(col) : "key:" + Q(key);
+}
+
+int CGridView::UserColumnWidth(int col) const {
+    if (col < 0 || col >= grid_.Cols()) return 0;
+    QSettings settings;
+    return settings.value(SettingsGroup() + "/" + ColumnSettingsKey(col), 0).toInt();
+}
+
+void CGridView::RememberWidth(int col, int width) {
+    QSettings settings;
+    settings.setValue(SettingsGroup() + "/" + ColumnSettingsKey(col), width);
+}
+
+void CGridView::FitColumn(int col) {
+    if (col < 0 || col >= grid_.Cols()) return;
+    const QFontMetrics header = horizontalHeader()->fontMetrics(), cells = fontMetrics();
+    int width = 0;
+    for (int r = 0; r < grid_.FixedRows() && r < grid_.Rows(); ++r)
+        width = std::max(width, header.horizontalAdvance(Q(grid_.Text(r, col))) + 16);
+    // The rows shown, not the whole table: a fit costs what a repaint costs.
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = model_->rowCount() - 1;
+    for (int r = first; r <= last && r < model_->rowCount(); ++r)
+        width =
+            std::max(width, cells.horizontalAdvance(model_->data(model_->index(r, col), Qt::DisplayRole).toString()) +
+                                12 + rowHeight_);
+    width = std::max(width, 16);
+    RememberWidth(col, width);
+    applying_ = true;
+    setColumnWidth(col, width);
+    applying_ = false;
+}
+
+// ---------------------------------------------------------------- the context menu
+
+void CGridView::Cut() {
+    grid_.UserKeyDown('X', kCtrl);
+    Done();
+}
+void CGridView::Copy() {
+    grid_.UserKeyDown('C', kCtrl);
+    Done();
+}
+void CGridView::Paste() {
+    grid_.UserKeyDown('V', kCtrl);
+    Done();
+}
+void CGridView::DeleteRow() {
+    if (CDialogModel* workbook = grid_.Root()) workbook->SendCommand(kDeleteRowCommandId);
+    Done();
+}
+void CGridView::InsertRow() {
+    if (CDialogModel* workbook = grid_.Root()) workbook->SendCommand(kInsertRowCommandId);
+    Done();
+}
+
+void CGridView::contextMenuEvent(QContextMenuEvent* e) {
+    const QPoint pos = viewport()->mapFromGlobal(e->globalPos());
+    const int qtRow = rowAt(pos.y()), col = columnAt(pos.x());
+    if (qtRow >= 0 && col >= 0) {
+        // A cell outside the selection becomes current first, as a click would make it.
+        const int row = model_->GridRow(qtRow);
+        if (!grid_.Selection().Contains(row, col)) grid_.UserMoveTo(row, col);
+        Done();
+    }
+    QMenu menu(this);
+    menu.setObjectName("gridContextMenu");
+    menu.addAction(tr("Cu&t"), QKeySequence::Cut, this, &CGridView::Cut);
+    menu.addAction(tr("&Copy"), QKeySequence::Copy, this, &CGridView::Copy);
+    menu.addAction(tr("&Paste"), QKeySequence::Paste, this, &CGridView::Paste);
+    menu.addSeparator();
+    menu.addAction(tr("&Delete Row"), this, &CGridView::DeleteRow);
+    menu.addAction(tr("&Insert Row"), QKeySequence(Qt::CTRL | Qt::Key_Insert), this, &CGridView::InsertRow);
+    menu.exec(e->globalPos());
+}
+
+bool CGridView::ShowElidedText(const QPoint& pos, const QPoint& global) {
+    const QModelIndex at = indexAt(pos);
+    if (!at.isValid()) return false;
+    const QString text = model_->data(at, Qt::DisplayRole).toString();
+    const QRect cell = visualRect(at);
+    // The room the delegate gives the text (less the drop-down or "..." button it may draw).
+    if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= cell.width() - 6 - rowHeight_) return false;
+    QToolTip::showText(global, text, viewport(), cell);
+    return true;
 }
 
 bool CGridView::event(QEvent* e) {
@@ -538,6 +692,7 @@ bool CGridView::event(QEvent* e) {
 }
 
 void CGridView::keyPressEvent(QKeyEvent* e) {
+    SyncGeometry();  // PageUp / PageDown move by the rows the view shows
     const int key = KeyCodeOf(*e), shift = ShiftStateOf(e->modifiers()), ch = CharOf(*e);
     const int row = grid_.CurrentRow(), col = grid_.CurrentCol();
     // F4 and Alt+Down open the current cell's drop-down list, as they open any drop-down.

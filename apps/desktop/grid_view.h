@@ -10,7 +10,10 @@
 // cell of the grid, whose scrolling and window size follow the view's.
 //
 // The column tool tip is the sheet's (sheet/tooltip.h): the view shows and
-// hides it as the sheet says.
+// hides it as the sheet says. A cell whose text is cut off shows the whole
+// text as Qt's own tool tip. Header borders belong to the header: a drag
+// resizes the column, a double click fits it; the rest of the header is the
+// grid's fixed rows.
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -46,13 +49,32 @@ public:
     // (fixed rows); empty when it is not on screen.
     QRect CellRectOnScreen(int gridRow, int col) const;
     QWidget* ToolTipWidget() const;
-    // The view's width of a column: the grid's, scaled to the font, and never
-    // narrower than its header text.
+    // The view's width of a column: the one the user gave it, else the grid's,
+    // scaled to the font, and never narrower than its header text.
     int ViewColumnWidth(int col) const;
     int RowHeight() const { return rowHeight_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // What the context menu (and the window's Edit menu) does with the grid:
+    // the keys a user would press for Cut, Copy and Paste (the page's own
+    // clipboard rules), and the workbook dialog's Delete Row and Insert Row
+    // commands for the current page.
+    void Cut();
+    void Copy();
+    void Paste();
+    void DeleteRow();
+    void InsertRow();
+
+    // Column widths the user set (a header border dragged or double-clicked),
+    // by column, in the view's pixels; they are kept in the application's
+    // settings under SettingsGroup(), by the column's key or its place.
+    int UserColumnWidth(int col) const;
+    QString SettingsGroup() const;
+    // Fits a column to its title and the texts of the rows shown, as a double
+    // click on its header border does.
+    void FitColumn(int col);
 
 protected:
     bool event(QEvent* e) override;
@@ -67,6 +89,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     enum class Zone { Cell, DropDown, Ellipsis };
@@ -86,6 +109,12 @@ private:
     void Done();
     // A mouse event on the header: the fixed rows' cells, in the grid's geometry.
     bool PressInHeader(QMouseEvent* e);
+    // The header border under the pointer: the column it ends, or -1.
+    int BorderAt(const QPoint& headerPos) const;
+    QString ColumnSettingsKey(int col) const;
+    void RememberWidth(int col, int width);
+    // The whole text of an elided cell under the pointer, as a tool tip.
+    bool ShowElidedText(const QPoint& viewportPos, const QPoint& globalPos);
 
     CGrid& grid_;
     CStimSheet* sheet_;
@@ -98,6 +127,8 @@ private:
     std::function<void()> oldTipHandler_;
     bool syncing_ = false;
     bool followPending_ = false;  // the current cell or selection changed; not scrolled to yet
+    bool resizing_ = false;       // a header border is being dragged
+    bool applying_ = false;       // the view sets widths itself
 };
 
 // Key code and shift state of a Qt key event as the grid and the dialogs

@@ -7,6 +7,11 @@
 // the two lined up.
 #include "apps/desktop/layout_hints.h"
 
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QSettings>
+#include <algorithm>
+
 #include "component/advanced_ops.h"
 #include "component/signal_picker.h"
 #include "component/workbook_dlg.h"
@@ -67,6 +72,7 @@ const std::vector<CLayoutHint>& Hints() {
          {},
          false,
          false,
+         {},
          {}},
         // The path of the attached file with the buttons that work on it; OK and Help at the side.
         {IDD_ADVANCED_OPS,
@@ -83,8 +89,9 @@ const std::vector<CLayoutHint>& Hints() {
          {},
          false,
          false,
-         {IDC_OPS_ATTACHED_PATH}},
-        {kWorkbookDialogId, {}, {}, {}, true, false, {}},
+         {IDC_OPS_ATTACHED_PATH},
+         {{IDC_OPS_ATTACHED_PATH, IDC_OPS_ATTACH}}},
+        {kWorkbookDialogId, {}, {}, {}, true, false, {}, {}},
         // The notation of the delay and of the restart time reads after their boxes.
         {IDD_PINREG,
          {},
@@ -93,9 +100,10 @@ const std::vector<CLayoutHint>& Hints() {
           IDC_PINREG_RESTART, kPinRegRestartNotation},
          false,
          false,
+         {},
          {}},
         // The two groups are alike: their conditions line up.
-        {IDD_CLOCK, {}, {kClockBeginLabels, kClockEndLabels}, ClockOrder(), false, true, {}},
+        {IDD_CLOCK, {}, {kClockBeginLabels, kClockEndLabels}, ClockOrder(), false, true, {}, {}},
     };
     return hints;
 }
@@ -106,6 +114,42 @@ const CLayoutHint* LayoutHintOf(int dialogId) {
     for (const CLayoutHint& h : Hints())
         if (h.dialogId == dialogId) return &h;
     return nullptr;
+}
+
+std::vector<std::string> ColumnSubtitlesOf(int pageId, int gridId) {
+    // The Advanced Pin / Register page: its trigger grid and its condition grid.
+    constexpr int kAdvancedPage = 1218, kTriggers = 540, kConditions = 542;
+    if (pageId != kAdvancedPage) return {};
+    if (gridId == kTriggers) return {"", "", "", "time", "unit"};
+    if (gridId == kConditions) return {"", "type", "signal", "test", "value", "time", "unit"};
+    return {};
+}
+
+namespace {
+constexpr const char* kWindowGeometry = "window/geometry";
+constexpr const char* kWindowState = "window/state";
+constexpr int kWindowStateVersion = 1;
+}  // namespace
+
+bool RestoreWindowLayout(QMainWindow& window) {
+    QSettings settings;
+    const QByteArray geometry = settings.value(kWindowGeometry).toByteArray();
+    const QByteArray state = settings.value(kWindowState).toByteArray();
+    if (!geometry.isEmpty()) window.restoreGeometry(geometry);
+    return !state.isEmpty() && window.restoreState(state, kWindowStateVersion);
+}
+
+void SaveWindowLayout(const QMainWindow& window) {
+    QSettings settings;
+    settings.setValue(kWindowGeometry, window.saveGeometry());
+    settings.setValue(kWindowState, window.saveState(kWindowStateVersion));
+}
+
+void GivePanelItsShare(QMainWindow& window, QDockWidget* panel, QDockWidget* below) {
+    if (!panel || !below) return;
+    const int shared = std::max(100, panel->height() + below->height());
+    const int top = static_cast<int>(shared * kPanelShare);
+    window.resizeDocks({panel, below}, {top, shared - top}, Qt::Vertical);
 }
 
 }  // namespace pulsebook::desktop

@@ -1,11 +1,13 @@
 // pulsebook-desktop [--device FILE] [--project DIR] [--trace-dir DIR]
-//                   [--pc-trace FILE] [--firmware FILE] [WORKBOOK]: the desktop application.
+//                   [--pc-trace FILE] [--firmware FILE] [--quit-when-shown] [WORKBOOK]:
+// the desktop application.
 // Without arguments it opens the demo workbook on the demo device; the project
 // folder (where relative names in a workbook resolve) is the workbook's folder
 // unless --project names another.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <iostream>
 
@@ -15,6 +17,25 @@
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
+
+namespace {
+// Ends the event loop once the window has painted itself: the start-up is over then.
+class CFirstPaintQuit : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !quitting_) {
+            quitting_ = true;
+            // exit, not quit: quit would close the window, and closing asks to save.
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool quitting_ = false;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -41,7 +62,10 @@ int main(int argc, char** argv) {
     parser.addOption(traceDir);
     parser.addOption(pcTrace);
     parser.addOption(firmware);
+    const QCommandLineOption quitWhenShown("quit-when-shown",
+                                           "Quit as soon as the window is first painted (to time the start-up).");
     parser.addOption(screenshots);
+    parser.addOption(quitWhenShown);
     parser.addPositionalArgument("workbook", "Workbook file (.sbs) to open.", "[WORKBOOK]");
     parser.process(app);
 
@@ -63,6 +87,9 @@ int main(int argc, char** argv) {
         options.projectDir = QFileInfo(parser.value(project)).absoluteFilePath().toStdString();
     else if (options.workbook)
         options.projectDir = QFileInfo(QString::fromStdString(*options.workbook)).absolutePath().toStdString();
+    options.projectFollowsWorkbook = !parser.isSet(project);
+    // The pictures and the start-up timing are the same on every machine: the default layout.
+    options.keepLayout = !parser.isSet(screenshots) && !parser.isSet(quitWhenShown);
     if (parser.isSet(pcTrace)) options.pcTrace = parser.value(pcTrace).toStdString();
     if (parser.isSet(traceDir)) {
         options.traceDir = QFileInfo(parser.value(traceDir)).absoluteFilePath().toStdString();
@@ -87,6 +114,8 @@ int main(int argc, char** argv) {
             window.close();
             return pictures > 0 ? 0 : 1;
         }
+        CFirstPaintQuit quit;
+        if (parser.isSet(quitWhenShown)) window.installEventFilter(&quit);
         return app.exec();
     } catch (const CDeviceFileError& e) {
         std::cerr << "pulsebook-desktop: " << e.what() << "\n";

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/firmware_run.h"
 #include "apps/desktop/help_window.h"
+#include "apps/desktop/layout_hints.h"
 #include "apps/desktop/panel_view.h"
 #include "apps/desktop/qt_ui.h"
 #include "apps/desktop/simulator_view.h"
@@ -106,6 +108,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     };
     simulator_->SetFirmware(firmware_.get(), &bench_->Simulator());
     simulator_->SetRun(&bench_->Run(), bench_->Host().Device().instructionCyclePs);
+    bench_->SetProjectFollowsWorkbook(options.projectFollowsWorkbook);
     deviceFile_ = QFileInfo(Q(options.deviceFile)).absoluteFilePath();
     Remember(kRecentDevices, deviceFile_);
 
@@ -141,8 +144,18 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     TellDeviceWarnings();
     BuildMenus();
     ShowPanel();
-    if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
     resize(1200, 860);
+    keepLayout_ = options.keepLayout;
+    layoutRestored_ = keepLayout_ && RestoreWindowLayout(*this);
+    if (options.workbook) OpenWorkbookFile(Q(*options.workbook));
+}
+
+void CMainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (layoutRestored_ || panelShared_) return;
+    panelShared_ = true;
+    if (layout()) layout()->activate();
+    GivePanelItsShare(*this, panelDock_, outputDock_);
 }
 
 CMainWindow::~CMainWindow() {
@@ -267,6 +280,7 @@ void CMainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     closing_ = true;
+    if (keepLayout_) SaveWindowLayout(*this);
     DestroyPanel();
     bench_->Release();
     if (ui_->HelpWindow()) ui_->HelpWindow()->close();
@@ -288,13 +302,20 @@ void CMainWindow::NewWorkbook() {
 
 void CMainWindow::OpenWorkbook() {
     ReopenPanel();
+    // Busy while the workbook loads; the file dialog before it shows the ordinary pointer.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     bench_->WorkbookMode(kWorkbookOpen);
+    QApplication::restoreOverrideCursor();
     RememberWorkbook();
 }
 
 void CMainWindow::OpenWorkbookFile(const QString& path) {
     ReopenPanel();
+    // A big workbook takes a moment: the pointer says so, over a window painted as it was.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (isVisible()) repaint();
     bench_->OpenWorkbook(path.toStdString());
+    QApplication::restoreOverrideCursor();
     RememberWorkbook();
 }
 

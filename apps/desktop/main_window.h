@@ -41,6 +41,8 @@ struct CDesktopOptions {
     std::string deviceFile;
     std::optional<std::string> workbook;
     std::optional<std::string> projectDir;
+    bool projectFollowsWorkbook = false;  // no folder named: the project is the open workbook's folder
+    bool keepLayout = true;               // the docks' sizes from and to the settings (off: always the default)
     std::optional<std::string> traceDir;  // where the run writes its trace files; unset: the project folder
     std::optional<std::string> pcTrace;   // the program's run the simulator follows (sim/signal_target.h)
     std::string helpFolder;
@@ -94,6 +96,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void BuildMenus();
@@ -133,6 +136,9 @@ private:
     QString deviceFile_;
     QString workspaceFile_;
     bool closing_ = false;
+    bool keepLayout_ = true;
+    bool layoutRestored_ = false;  // the docks' sizes came from the settings
+    bool panelShared_ = false;     // the Stimulus dock was given its default share
     bool closeScheduled_ = false;
     bool simulatorRefreshQueued_ = false;
 };

@@ -22,6 +22,17 @@
 namespace pulsebook::desktop {
 
 namespace {
+// A question asked in the middle of a busy command (a file to open, a box)
+// shows the ordinary pointer while it waits for the user.
+struct CArrowWhileAsked {
+    CArrowWhileAsked() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~CArrowWhileAsked() { QApplication::restoreOverrideCursor(); }
+    CArrowWhileAsked(const CArrowWhileAsked&) = delete;
+    CArrowWhileAsked& operator=(const CArrowWhileAsked&) = delete;
+};
+}  // namespace
+
+namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -126,6 +137,7 @@ MsgAnswer CQtUi::MessageBox(const CDialogModel* owner, const std::string& text, 
     QMessageBox box(IconOf(icon), Q(title), Q(text), ButtonsOf(buttons), OwnerWidget(owner));
     box.setWindowModality(Qt::WindowModal);
     if (onMessageBox) QTimer::singleShot(0, &box, [this, &box] { onMessageBox(box); });
+    const CArrowWhileAsked arrow;
     const int button = box.exec();
     return AnswerOf(button, buttons);
 }
@@ -154,6 +166,7 @@ std::optional<std::string> CQtUi::FileDialog(const FileDialogRequest& request) {
     if (!request.initialFile.empty()) dialog.selectFile(Q(request.initialFile));
     dialog.resize(760, 460);  // room for the size, type and date columns
     if (onFileDialog) QTimer::singleShot(0, &dialog, [this, &dialog] { onFileDialog(dialog); });
+    const CArrowWhileAsked arrow;
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
@@ -203,6 +216,7 @@ void CQtUi::RunModal(CDialogModel& model) {
     // The model ends the run by hiding its window (OK, Cancel).
     connect(view, &CDialogView::modelHidden, &dialog, &QDialog::accept);
     if (onModal) QTimer::singleShot(0, &dialog, [this, &dialog] { onModal(dialog); });
+    const CArrowWhileAsked arrow;
     dialog.exec();
 }
 

@@ -12,17 +12,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "apps/desktop/firmware_run.h"
+#include "apps/desktop/grid_model.h"
 #include "apps/desktop/kdx_highlighter.h"
 #include "host/bench/bench_host.h"
 #include "host/sim/run_session.h"
@@ -34,6 +37,9 @@
 namespace pulsebook::desktop {
 
 namespace {
+
+// Past this many bytes a testbench is shown line by line instead of as one document.
+constexpr size_t kLongestLaidOutText = 1 << 20;
 
 QPlainTextEdit* MakeText(QWidget* parent, const QString& placeholder) {
     auto* text = new QPlainTextEdit(parent);
@@ -178,7 +184,20 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     tabs_ = new QTabWidget(this);
     applied_ = MakeText(tabs_, tr("No testbench applied. Press Apply in the Stimulus panel."));
     applied_->setObjectName("appliedTestbench");
-    tabs_->addTab(applied_, tr("Applied"));
+    // A testbench too long to lay out at once is shown line by line, read as it is shown.
+    appliedStack_ = new QStackedWidget(tabs_);
+    appliedStack_->addWidget(applied_);
+    appliedLines_ = new QListView(appliedStack_);
+    appliedLines_->setObjectName("appliedTestbenchLines");
+    appliedLines_->setUniformItemSizes(true);
+    // A million lines are laid out a batch at a time, between the window's frames.
+    appliedLines_->setLayoutMode(QListView::Batched);
+    appliedLines_->setBatchSize(2000);
+    appliedLines_->setTextElideMode(Qt::ElideNone);
+    appliedLines_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    appliedLines_->setModel(new CTextLinesModel(appliedLines_));
+    appliedStack_->addWidget(appliedLines_);
+    tabs_->addTab(appliedStack_, tr("Applied"));
 
     auto* attached = new QWidget(tabs_);
     auto* attachedLayout = new QVBoxLayout(attached);
@@ -402,11 +421,15 @@ void CSimulatorView::ShowRun() {
 }
 
 void CSimulatorView::Refresh(const CBenchHost& host) {
-    const QString buffer = host.AttachedBuffer() ? QString::fromStdString(*host.AttachedBuffer()) : QString();
-    if (buffer != shownBuffer_) {
-        shownBuffer_ = buffer;
-        applied_->setPlainText(buffer);
-        if (!buffer.isEmpty()) tabs_->setCurrentIndex(0);
+    const std::string none;
+    const std::string& buffer = host.AttachedBuffer() ? *host.AttachedBuffer() : none;
+    auto* lines = static_cast<CTextLinesModel*>(appliedLines_->model());
+    if (buffer != lines->Text()) {
+        const bool big = buffer.size() > kLongestLaidOutText;
+        applied_->setPlainText(big ? QString() : QString::fromStdString(buffer));
+        lines->SetText(buffer);
+        appliedStack_->setCurrentWidget(big ? static_cast<QWidget*>(appliedLines_) : applied_);
+        if (!buffer.empty()) tabs_->setCurrentIndex(0);
     }
     const QString file = host.AttachedFile() ? QString::fromStdString(*host.AttachedFile()) : QString();
     if (file != shownFile_) {

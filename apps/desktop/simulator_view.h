@@ -28,7 +28,9 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListView;
 class QPlainTextEdit;
+class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -145,6 +147,8 @@ private:
     QTimer sliceTimer_;
     QTabWidget* tabs_;
     QPlainTextEdit* applied_;
+    QStackedWidget* appliedStack_;
+    QListView* appliedLines_;
     QLabel* attachedPath_;
     QPlainTextEdit* attachedText_;
     QListWidget* fired_;
@@ -159,7 +163,7 @@ private:
     QTableView* reports_;
     CRunLinesModel* lines_;
     std::vector<QString> firedTexts_;
-    QString shownBuffer_, shownFile_;
+    QString shownFile_;
 };
 
 }  // namespace pulsebook::desktop

@@ -169,8 +169,27 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
+CSharedItems MakeSharedItems(std::vector<std::string> texts, bool sorted) {
+    // Stable: equal texts keep the order given, as one Add after another would.
+    if (sorted) std::stable_sort(texts.begin(), texts.end(), LessNoCase);
+    return std::make_shared<const std::vector<std::string>>(std::move(texts));
+}
+
+void CItemList::Own() const {
+    if (!shared_) return;
+    items_.clear();
+    items_.reserve(shared_->size());
+    for (const std::string& text : *shared_) items_.push_back(CListEntry{text});
+    shared_.reset();
+}
+
 int CItemList::Add(std::string text) {
-    if (!sorted_) return Insert(-1, std::move(text));
+    Own();
+    ++revision_;
+    if (!sorted_) {
+        items_.push_back(CListEntry{std::move(text)});
+        return Count() - 1;
+    }
     auto at = std::upper_bound(items_.begin(), items_.end(), text,
                                [](const std::string& t, const CListEntry& e) { return LessNoCase(t, e.text); });
     const int index = static_cast<int>(at - items_.begin());
@@ -179,6 +198,8 @@ int CItemList::Add(std::string text) {
 }
 
 int CItemList::Insert(int index, std::string text) {
+    Own();
+    ++revision_;
     if (index < 0 || index > Count()) index = Count();
     items_.insert(items_.begin() + index, CListEntry{std::move(text)});
     return index;
@@ -186,27 +207,64 @@ int CItemList::Insert(int index, std::string text) {
 
 bool CItemList::Delete(int index) {
     if (!Valid(index)) return false;
+    Own();
+    ++revision_;
     items_.erase(items_.begin() + index);
     return true;
 }
 
-const std::string& CItemList::ItemText(int index) const {
-    static const std::string none;
-    return Valid(index) ? items_[static_cast<size_t>(index)].text : none;
+void CItemList::Clear() {
+    items_.clear();
+    shared_.reset();
+    ++revision_;
 }
 
-long CItemList::ItemData(int index) const { return Valid(index) ? items_[static_cast<size_t>(index)].data : 0; }
+void CItemList::Share(CSharedItems texts) {
+    items_.clear();
+    shared_ = texts && !texts->empty() ? std::move(texts) : nullptr;
+    ++revision_;
+}
+
+void CItemList::Assign(std::vector<std::string> texts) {
+    if (sorted_) std::stable_sort(texts.begin(), texts.end(), LessNoCase);
+    shared_.reset();
+    items_.clear();
+    items_.reserve(texts.size());
+    for (std::string& text : texts) items_.push_back(CListEntry{std::move(text)});
+    ++revision_;
+}
+
+const std::string& CItemList::ItemText(int index) const {
+    static const std::string none;
+    if (!Valid(index)) return none;
+    return shared_ ? (*shared_)[static_cast<size_t>(index)] : items_[static_cast<size_t>(index)].text;
+}
+
+long CItemList::ItemData(int index) const {
+    return Valid(index) && !shared_ ? items_[static_cast<size_t>(index)].data : 0;
+}
 
 bool CItemList::SetItemData(int index, long data) {
     if (!Valid(index)) return false;
+    Own();
     items_[static_cast<size_t>(index)].data = data;
     return true;
 }
 
 int CItemList::FindExact(const std::string& text) const {
     for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<size_t>(i)].text == text) return i;
+        if (ItemText(i) == text) return i;
     return -1;
+}
+
+std::vector<CListEntry>& CItemList::Items() {
+    Own();
+    return items_;
+}
+
+const std::vector<CListEntry>& CItemList::Items() const {
+    Own();
+    return items_;
 }
 
 // ---------------------------------------------------------------- combo box
@@ -244,6 +302,20 @@ void CComboBox::ResetContent() {
     items_.Clear();
     sel_ = -1;
     CControl::SetText({});
+    NotifyChanged();
+}
+
+void CComboBox::ShareItems(CSharedItems texts) {
+    items_.Share(std::move(texts));
+    sel_ = -1;
+    if (style_ == ComboStyle::DropDownList) CControl::SetText({});
+    NotifyChanged();
+}
+
+void CComboBox::AssignItems(std::vector<std::string> texts) {
+    items_.Assign(std::move(texts));
+    sel_ = -1;
+    if (style_ == ComboStyle::DropDownList) CControl::SetText({});
     NotifyChanged();
 }
 
@@ -329,11 +401,12 @@ void CListBox::ClearSelection() {
 }
 
 bool CListBox::IsSelected(int index) const {
-    return items_.Valid(index) && items_.Items()[static_cast<size_t>(index)].selected;
+    return items_.Valid(index) && !items_.IsShared() && items_.Items()[static_cast<size_t>(index)].selected;
 }
 
 std::vector<int> CListBox::SelectedIndices() const {
     std::vector<int> out;
+    if (items_.IsShared()) return out;
     for (int i = 0; i < items_.Count(); ++i)
         if (items_.Items()[static_cast<size_t>(i)].selected) out.push_back(i);
     return out;
@@ -342,6 +415,7 @@ std::vector<int> CListBox::SelectedIndices() const {
 int CListBox::SelCount() const { return static_cast<int>(SelectedIndices().size()); }
 
 int CListBox::CurSel() const {
+    if (items_.IsShared()) return -1;
     for (int i = 0; i < items_.Count(); ++i)
         if (items_.Items()[static_cast<size_t>(i)].selected) return i;
     return -1;

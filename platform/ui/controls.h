@@ -18,6 +18,7 @@
 // navigation stays inside each dialog, as the component's keyboard handling
 // expects. Of a radio group only the checked button (or the first one when none
 // is checked) is a tab stop.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -214,8 +215,21 @@ struct CListEntry {
     bool selected = false;  // list boxes only
 };
 
+// Texts that several boxes show at once (a program's symbols, a device's pins):
+// built and ordered once, held by every box that shows them, copied by none.
+using CSharedItems = std::shared_ptr<const std::vector<std::string>>;
+// `texts` in the order a box of that kind keeps them: a sorted box's order
+// (ascending, ASCII case ignored, equal texts in the order given), else as given.
+CSharedItems MakeSharedItems(std::vector<std::string> texts, bool sorted);
+
 // Shared item store of combo and list boxes. Sorted stores keep the items in
 // ascending order ignoring ASCII case; an item goes after those equal to it.
+//
+// A store may be a view over shared texts (Share): it reads them where they
+// are, and only a change of one item (Add, Insert, Delete, item data, a list
+// box's selection) makes it a copy of its own first. The revision counts every
+// change of the items, so that a view of the store can tell whether to read
+// them again.
 class CItemList {
 public:
     explicit CItemList(bool sorted) : sorted_(sorted) {}
@@ -225,8 +239,14 @@ public:
     // At `index` (-1 or past the end: at the end), even in a sorted list.
     int Insert(int index, std::string text);
     bool Delete(int index);
-    void Clear() { items_.clear(); }
-    int Count() const { return static_cast<int>(items_.size()); }
+    void Clear();
+    // The items become `texts`, in the order given (a sorted store takes them
+    // as MakeSharedItems ordered them), none copied.
+    void Share(CSharedItems texts);
+    // The items become `texts`, kept in the store's order.
+    void Assign(std::vector<std::string> texts);
+    bool IsShared() const { return shared_ != nullptr; }
+    int Count() const { return shared_ ? static_cast<int>(shared_->size()) : static_cast<int>(items_.size()); }
     bool Valid(int index) const { return index >= 0 && index < Count(); }
     // Empty for an index out of range.
     const std::string& ItemText(int index) const;
@@ -234,12 +254,20 @@ public:
     bool SetItemData(int index, long data);
     // The first item whose text is exactly `text` (case-sensitive), or -1.
     int FindExact(const std::string& text) const;
-    std::vector<CListEntry>& Items() { return items_; }
-    const std::vector<CListEntry>& Items() const { return items_; }
+    // The entries as a vector of their own: a shared view is copied here first.
+    std::vector<CListEntry>& Items();
+    const std::vector<CListEntry>& Items() const;
+    uint64_t Revision() const { return revision_; }
 
 private:
+    // A shared view becomes the store's own copy.
+    void Own() const;
+
     bool sorted_;
-    std::vector<CListEntry> items_;
+    // Either the store's own entries or, while shared_ is set, none.
+    mutable std::vector<CListEntry> items_;
+    mutable CSharedItems shared_;
+    uint64_t revision_ = 0;
 };
 
 // What combo boxes and list boxes share: their items and the read access to them.
@@ -252,6 +280,8 @@ public:
     bool SetItemData(int index, long data) { return items_.SetItemData(index, data); }
     int FindStringExact(const std::string& text) const { return items_.FindExact(text); }
     const std::vector<CListEntry>& Items() const { return items_.Items(); }
+    // Counts every change of the items (not of the selection or the text).
+    uint64_t ItemsRevision() const { return items_.Revision(); }
 
 protected:
     CItemList items_;
@@ -271,6 +301,11 @@ public:
     int InsertString(int index, std::string text);
     bool DeleteString(int index);
     void ResetContent();
+    // All items at once, with one change notice; nothing is selected then
+    // (a drop-down keeps its typed text). ShareItems shows shared texts (see
+    // CItemList::Share), AssignItems texts of its own.
+    void ShareItems(CSharedItems texts);
+    void AssignItems(std::vector<std::string> texts);
 
     int CurSel() const { return sel_; }
     // Selects an item (-1: none); the text becomes the item's. False for an index out of range.

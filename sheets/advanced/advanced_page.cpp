@@ -180,6 +180,17 @@ std::vector<std::string> CAdvPinRegPage::SignalNames() const {
     return SignalColumnNames(sheet_.Grid(), kFirstSignalColumn, addCol_);
 }
 
+bool CAdvPinRegPage::InsertRow() {
+    if (!created_ || !IsEnabled()) return false;
+    CGrid& grid = lastGrid_ ? *lastGrid_ : sheet_.Grid();
+    const int row = grid.CurrentRow(), col = grid.CurrentCol();
+    if (row < kFirstDataRow) return false;
+    grid.InsertRow("", row);
+    grid.SetCurrentCell(row, col);
+    triggerRemembered_ = conditionRemembered_ = -1;
+    return true;
+}
+
 void CAdvPinRegPage::DeleteRow() {
     if (!created_ || !IsEnabled()) return;
     CGrid& grid = lastGrid_ ? *lastGrid_ : sheet_.Grid();

@@ -82,6 +82,7 @@ public:
     // Removes the current row of the grid used last; an empty row takes its
     // place at the end. A removed condition's name is no longer offered.
     void DeleteRow() override;
+    bool InsertRow() override;
     // A "PC" condition whose value is a symbol the program no longer has gets "0".
     void RefreshNames() override;
     bool GenerateKDX(CTextWriter& out, int level) override;

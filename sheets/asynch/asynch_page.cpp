@@ -121,6 +121,19 @@ bool CAsynchPage::HasData() const {
     return false;
 }
 
+bool CAsynchPage::InsertRow() {
+    if (!sheet_.HasGrid()) return false;
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow(), col = grid.CurrentCol();
+    if (row < grid.FixedRows()) return false;
+    DropPinStart();  // as a removal does: an open editor closes without a commit
+    if (pressedRow_ >= row) ++pressedRow_;
+    grid.InsertRow("", row);  // a new row is not ready to fire (row data 0)
+    grid.SetCurrentCell(row, col);
+    grid.SetFocus();
+    return true;
+}
+
 void CAsynchPage::DeleteRow() {
     if (!sheet_.HasGrid()) return;
     CGrid& grid = sheet_.Grid();

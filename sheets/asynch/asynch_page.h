@@ -52,6 +52,7 @@ public:
     void ClearPage() override;
     bool HasData() const override;
     void DeleteRow() override;
+    bool InsertRow() override;
     bool SaveSection(CTextWriter& out) override;
     // Reads the section in its one layout; given any other, the page stays as it was.
     bool LoadSection(CLineReader& in, SectionLayout layout) override;

@@ -137,17 +137,15 @@ void CClockPage::ReadPinNames() {
         list += name;
     }
     sheet_.Grid().SetColumnList(kColPin, list);
-    for (CConditionGroup* g : {&begin_, &end_}) {
-        g->pin->ResetContent();
-        for (const std::string& name : names) g->pin->AddString(name);
-    }
+    // One sorted list, shown by both groups' drop-downs.
+    const CSharedItems pins = MakeSharedItems(std::move(names), true);
+    for (CConditionGroup* g : {&begin_, &end_}) g->pin->ShareItems(pins);
 }
 
 void CClockPage::FillProgramSymbols() {
     for (CConditionGroup* g : {&begin_, &end_}) {
         const std::string typed = g->pc->Text();
-        g->pc->ResetContent();
-        for (const std::string& symbol : catalog_.codeSymbols.Items()) g->pc->AddString(symbol);
+        g->pc->ShareItems(catalog_.codeSymbols.SortedItems());
         g->pc->SetText(typed);
     }
 }
@@ -233,6 +231,22 @@ CClockSnapshot CClockPage::Snapshot(bool withCodeSymbols) const {
     return snapshot;
 }
 
+bool CClockPage::InsertRow() {
+    if (!IsEnabled() || !initialised_) return false;
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow(), col = grid.CurrentCol();
+    if (row < kFirstRow) return false;
+    grid.InsertRow("", row);
+    RebuildIndexes();
+    // The cell is on the new row, placed there as the page places it on a row to fill.
+    steeredRow_ = row;
+    grid.SetCurrentCell(row, col);
+    MarkDirty();
+    groupRow_ = -1;  // the row shown moved: show the new current row
+    ShowGroups(row);
+    return true;
+}
+
 bool CClockPage::DeleteCurrentRow() {
     if (!IsEnabled() || !initialised_) return false;
     CGrid& grid = sheet_.Grid();
@@ -293,6 +307,13 @@ bool CClockPage::IsLabelUsed(const std::string& label, int row) const {
     return count->second > (rowHoldsIt ? 1 : 0);
 }
 
+int CClockPage::LabelRow(const std::string& label, int row) const {
+    if (!IsLabelUsed(label, row)) return -1;
+    for (const auto& [r, held] : labelOfRow_)
+        if (r != row && held == label) return r;
+    return -1;
+}
+
 // ---------------------------------------------------------------- grid events
 
 void CClockPage::CellChanged(CGrid&, int row, int col) {
@@ -340,7 +361,7 @@ void CClockPage::CheckLabel(int row) {
     std::string label = grid.Text(row, kColLabel);
     if (label.empty()) return;  // the label is optional
     if (LabelTaken(label, row)) {
-        ShowLabelInUse(services_);
+        ShowLabelInUse(services_, pages_, label, PageId::Clock, row);
         grid.SetText(row, kColLabel, "");
         return;
     }
@@ -351,7 +372,7 @@ void CClockPage::CheckLabel(int row) {
     }
     // A label cut at a character it may not hold must be free as well.
     if (label != typed && LabelTaken(label, row)) {
-        ShowLabelInUse(services_);
+        ShowLabelInUse(services_, pages_, label, PageId::Clock, row);
         grid.SetText(row, kColLabel, "");
         return;
     }

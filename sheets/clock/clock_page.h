@@ -89,6 +89,7 @@ public:
     void ClearPage() override;
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
+    bool InsertRow() override;
     void RefreshNames() override;
     bool GenerateKDX(CTextWriter& out, int level) override;
     std::vector<CFinding> Findings() const override;
@@ -98,6 +99,7 @@ public:
     bool SaveSection(CTextWriter& out) override;
     bool LoadSection(CLineReader& in, SectionLayout layout) override;
     bool IsLabelUsed(const std::string& label, int row) const override;
+    int LabelRow(const std::string& label, int row) const override;
 
     // ---- the page's own operations
     bool BuildSheet();

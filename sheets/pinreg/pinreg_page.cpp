@@ -272,6 +272,18 @@ void CPinRegActionsPage::NormalizeDelayField() {
     TellRewrite(kDelayTitle, verdict);
 }
 
+bool CPinRegActionsPage::InsertRow() {
+    if (!IsEnabled() || !initialised_) return false;
+    CGrid& grid = sheet_.Grid();
+    const int row = grid.CurrentRow(), col = grid.CurrentCol();
+    if (row < kFirstDataRow) return false;
+    grid.InsertRow("", row);
+    grid.SetCurrentCell(row, col);
+    MarkDirty();
+    RefreshRestartList();
+    return true;
+}
+
 bool CPinRegActionsPage::DeleteCurrentRow() {
     if (!IsEnabled() || !initialised_) return false;
     CGrid& grid = sheet_.Grid();
@@ -381,6 +393,8 @@ void CPinRegActionsPage::PlaceAddSignalsColumn(int col) {
     CGrid& grid = sheet_.Grid();
     if (grid.Cols() < col + 1) grid.SetCols(col + 1);
     addCol_ = col;
+    // Tab passes over it: a click on it opens the picker, typing has nothing to do there.
+    for (int c = 0; c < grid.Cols(); ++c) grid.SetColumnTabStop(c, c != col);
     grid.SetColumnKey(col, "");
     grid.SetColumnAlignment(col, Align::Left);
     grid.SetText(kTitleRow, col, kAddSignalsTitle);

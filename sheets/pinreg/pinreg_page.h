@@ -64,6 +64,7 @@ public:
     void ClearPage() override;
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
+    bool InsertRow() override;
     bool GenerateKDX(CTextWriter& out, int level) override;
     std::vector<CFinding> Findings() const override;
     std::vector<CDrivenSignal> DrivenSignals() const override;

@@ -175,8 +175,10 @@ void CPinRegRestartTimes::Show(CComboBox& list, int index) {
         for (const auto& [t, n] : counts_)
             if (t != 0) times.push_back(t);
         if (!asShown || times != shown_) {
-            list.ResetContent();
-            for (uint32_t t : times) list.AddString(ItemText(t));
+            std::vector<std::string> texts;
+            texts.reserve(times.size());
+            for (uint32_t t : times) texts.push_back(ItemText(t));
+            list.AssignItems(std::move(texts));
             shown_ = std::move(times);
         }
     } else {

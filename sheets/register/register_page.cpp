@@ -124,6 +124,14 @@ bool CRegisterPage::IsLabelUsed(const std::string& label, int row) const {
     return labels_.CountOthers(label, row) > 0;
 }
 
+int CRegisterPage::LabelRow(const std::string& label, int row) const {
+    if (!IsLabelUsed(label, row)) return -1;
+    const CGrid& grid = Grid();
+    for (int r = kFirstDataRow; r < grid.Rows(); ++r)
+        if (r != row && grid.TextView(r, kColLabel) == label) return r;
+    return -1;
+}
+
 // ---------------------------------------------------------------- rows
 
 int CRegisterPage::LastUsedRow() const {
@@ -331,7 +339,7 @@ void CRegisterPage::AfterLabelEdit(int row) {
     // No label is a valid choice: leaving the cell shows its placeholder again.
     if (label.empty()) return;
     if (IsLabelUsed(label, row) || IsLabelUsedElsewhere(pages_, label, Id())) {
-        ShowLabelInUse(services_);
+        ShowLabelInUse(services_, pages_, label, Id(), row);
         Grid().SetText(row, kColLabel, "");
         return;
     }

@@ -61,6 +61,8 @@ public:
     void CollectCodeLabels(LabelSet& labels) override;
     void CollectDataSymbols(LabelSet& symbols) override;
     bool IsLabelUsed(const std::string& label, int row) const override;
+    int LabelRow(const std::string& label, int row) const override;
+    int HeaderRows() const override { return kFirstDataRow; }
 
     // ---- the page's own operations
     // Sets the columns, titles, widths, lists and the cleared row count. False

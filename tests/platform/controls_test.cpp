@@ -234,5 +234,52 @@ TEST(TabControl, ChangingSeesTheOldTabChangedTheNewOne) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1}));
 }
 
+// Boxes that offer one list hold it once: they read the shared texts where
+// they are, a box that changes an item makes a copy of its own first, and a
+// sorted box's order is the one its Adds would have given.
+TEST(ComboBox, SharedItemsAreOneListUntilABoxChangesIt) {
+    const std::vector<std::string> names{"loop", "Main", "isr", "main", "ISR", "b"};
+    CComboBox added(515, ComboStyle::DropDown, true);
+    for (const std::string& n : names) added.AddString(n);
+    const CSharedItems shared = MakeSharedItems(names, true);
+    CComboBox begin(516, ComboStyle::DropDown, true), end(517, ComboStyle::DropDownList, true);
+    end.SetText("x");
+    const uint64_t before = begin.ItemsRevision();
+    begin.ShareItems(shared);
+    end.ShareItems(shared);
+    EXPECT_NE(begin.ItemsRevision(), before);
+    ASSERT_EQ(begin.Count(), added.Count());
+    for (int i = 0; i < added.Count(); ++i) EXPECT_EQ(begin.ItemText(i), added.ItemText(i)) << i;
+    // The same storage, not equal copies.
+    EXPECT_EQ(&begin.ItemText(3), &(*shared)[3]);
+    EXPECT_EQ(&end.ItemText(3), &(*shared)[3]);
+    EXPECT_EQ(end.CurSel(), -1);
+    EXPECT_EQ(end.Text(), "");
+
+    begin.SetText("main");  // found in the view, nothing copied
+    EXPECT_EQ(begin.ItemText(begin.CurSel()), "main");
+    EXPECT_EQ(&begin.ItemText(0), &(*shared)[0]);
+
+    begin.AddString("c");  // a change of its own: the other box still shows the list
+    EXPECT_EQ(begin.Count(), 7);
+    EXPECT_EQ(begin.ItemText(begin.CurSel()), "main");
+    EXPECT_NE(&begin.ItemText(0), &(*shared)[0]);
+    EXPECT_EQ(end.Count(), 6);
+    EXPECT_EQ(shared->size(), 6u);
+    EXPECT_TRUE(end.UserChoose(5));
+    EXPECT_EQ(end.Text(), (*shared)[5]);
+    EXPECT_TRUE(end.DeleteString(0));
+    EXPECT_EQ(end.Count(), 5);
+    EXPECT_EQ(shared->size(), 6u);
+
+    CComboBox restart(518, ComboStyle::DropDownList, false);
+    int notices = 0;
+    restart.onChanged = [&] { ++notices; };
+    restart.AssignItems({"0", "20", "10"});
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(restart.ItemText(2), "10");  // an unsorted box keeps the order given
+    restart.ShareItems(nullptr);
+    EXPECT_EQ(restart.Count(), 0);
+}
 }  // namespace
 }  // namespace pulsebook

@@ -438,6 +438,92 @@ TEST_F(GridFixture, KeysTypeCommitCancelAndMove) {
     EXPECT_EQ(grid.CurrentCol(), 3);
 }
 
+// The navigation keys of a table, from the current cell (2, 1) of a grid of
+// 40 rows with one fixed row, in a window that holds 10 rows: each key's cell.
+TEST_F(GridFixture, NavigationKeysGoWhereASpreadsheetsDo) {
+    grid.SetRows(40);
+    grid.SetFixedRows(1);
+    grid.SetWindowSize(600, 11 * CGrid::RowHeightPx());
+    ASSERT_EQ(grid.PageRows(), 10);
+    struct Case {
+        const char* name;
+        int key, shift;
+        int row, col;                    // where the current cell is then
+        int selRow2 = -1, selCol2 = -1;  // with Shift: the far corner of the selection
+    };
+    const Case cases[] = {
+        {"PageDown", kKeyPageDown, kShiftNone, 12, 1},
+        {"PageUp stops at the first data row", kKeyPageUp, kShiftNone, 1, 1},
+        {"Home", kKeyHome, kShiftNone, 2, 0},
+        {"End", kKeyEnd, kShiftNone, 2, 3},
+        {"Ctrl+Home", kKeyHome, kCtrl, 1, 0},
+        {"Ctrl+End", kKeyEnd, kCtrl, 39, 3},
+        {"Shift+PageDown extends", kKeyPageDown, kShift, 2, 1, 12, 1},
+        {"Shift+Ctrl+End extends", kKeyEnd, kShift | kCtrl, 2, 1, 39, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.SetCurrentCell(2, 1);
+        grid.SelectRange(2, 1, 2, 1);
+        ASSERT_TRUE(grid.UserKeyDown(c.key, c.shift));
+        EXPECT_EQ(grid.CurrentRow(), c.row);
+        EXPECT_EQ(grid.CurrentCol(), c.col);
+        if (c.selRow2 >= 0) {
+            EXPECT_EQ(grid.Selection().row2, c.selRow2);
+            EXPECT_EQ(grid.Selection().col2, c.selCol2);
+        }
+    }
+    // A page's refusal holds them as it holds any move.
+    grid.SetCurrentCell(2, 1);
+    rec.beforeMove = [](CGrid&, int, int, bool& cancel) { cancel = true; };
+    grid.UserKeyDown(kKeyPageDown);
+    EXPECT_EQ(grid.CurrentRow(), 2);
+}
+
+TEST_F(GridFixture, ReturnCommitsAndMovesDownOrUpWhenTheGridSaysSo) {
+    grid.SetCurrentCell(2, 1);
+    grid.UserType("a");
+    grid.UserPressKey(kKeyReturn);  // by default Return only commits
+    EXPECT_EQ(grid.Text(2, 1), "a");
+    EXPECT_EQ(grid.CurrentRow(), 2);
+
+    grid.SetReturnMoves(true);
+    grid.UserType("b");
+    grid.UserPressKey(kKeyReturn);
+    EXPECT_EQ(grid.Text(2, 1), "b");
+    EXPECT_EQ(grid.CurrentRow(), 3);
+    grid.UserType("c");
+    grid.UserPressKey(kKeyReturn, kShift);
+    EXPECT_EQ(grid.Text(3, 1), "c");
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    grid.UserPressKey(kKeyReturn);  // no editor: it moves only
+    EXPECT_EQ(grid.CurrentRow(), 3);
+    EXPECT_EQ(grid.Text(3, 1), "c");
+    grid.SetCurrentCell(5, 1);  // the last row: nowhere to go, the commit stands
+    grid.UserType("d");
+    grid.UserPressKey(kKeyReturn);
+    EXPECT_EQ(grid.Text(5, 1), "d");
+    EXPECT_EQ(grid.CurrentRow(), 5);
+}
+
+TEST_F(GridFixture, TabPassesOverColumnsThatAreNoTabStop) {
+    grid.SetColumnTabStop(2, false);
+    EXPECT_EQ(grid.LastTabStopColumn(), 3);
+    grid.SetCurrentCell(1, 1);
+    grid.UserPressKey(kKeyTab);
+    EXPECT_EQ(grid.CurrentCol(), 3);
+    grid.UserPressKey(kKeyTab, kShift);
+    EXPECT_EQ(grid.CurrentCol(), 1);
+    grid.UserKeyDown(kKeyRight);  // arrows still reach it
+    EXPECT_EQ(grid.CurrentCol(), 2);
+    grid.SetColumnTabStop(3, false);
+    EXPECT_EQ(grid.LastTabStopColumn(), 1);
+    grid.SetCurrentCell(1, 1);
+    grid.UserPressKey(kKeyTab);  // past the row's end onto the next row
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentCol(), 0);
+}
+
 TEST_F(GridFixture, AClickIsMoveDownMoveUpAndFindsItsCellByPixels) {
     EXPECT_TRUE(grid.UserClick(3, 2));
     // Row height 16 px, header row first: row 3 spans y 48..63; column 2 spans x 200..299.

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +41,7 @@
 #include "files/workspace_stream.h"
 #include "host/bench/workspace_file.h"
 #include "host/sim/sim_stim_ctrl.h"
+#include "platform/ui/headless_ui.h"
 #include "sheets/clock/clock_page.h"
 
 using namespace pulsebook;
@@ -80,6 +82,11 @@ private Q_SLOTS:
     void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
+    void aDataFileBesideTheWorkbookIsStoredByItsName();
+    void theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes();
+    void theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine();
+    void theAdvancedOperationsPathBoxHasABrowseButton();
+    void openingAWorkbookIsBusyButItsFileDialogIsNot();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -226,14 +233,21 @@ void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {
     window_->Ui().onModal = [&](QDialog& dialog) {
         shown = true;
         QCOMPARE(dialog.windowTitle(), QString("Add/Remove Pin/Registers"));
-        QListWidget* available = nullptr;
-        for (QListWidget* list : dialog.findChildren<QListWidget*>())
-            if (!list->findItems("ADRESL", Qt::MatchExactly).isEmpty()) available = list;
+        QListView* available = nullptr;
+        QModelIndex item;
+        for (QListView* list : dialog.findChildren<QListView*>()) {
+            const QModelIndexList found =
+                list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "ADRESL", 1, Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                available = list;
+                item = found.front();
+            }
+        }
         QVERIFY(available);
-        QListWidgetItem* item = available->findItems("ADRESL", Qt::MatchExactly).front();
-        available->scrollToItem(item);
-        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualItemRect(item).center());
-        QVERIFY(item->isSelected());  // the list box model selected it, and the view shows that
+        available->scrollTo(item);
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualRect(item).center());
+        // the list box model selected it, and the view shows that
+        QVERIFY(available->selectionModel()->isSelected(item));
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
             if (b->text().startsWith("Add")) QTest::mouseClick(b, Qt::LeftButton);
         for (QPushButton* b : dialog.findChildren<QPushButton*>())
@@ -259,7 +273,10 @@ void CDesktopTest::thePickersF1AsksForItsHelpAndEscapeCancels() {
     }();
     bool open = false;
     window_->Ui().onModal = [&](QDialog& dialog) {
-        auto* list = dialog.findChild<QListWidget*>();
+        QListView* list = nullptr;  // a list box, not a drop-down's hidden list
+        for (QListView* each : dialog.findChildren<QListView*>())
+            if (!list && each->isVisible()) list = each;
+        QVERIFY(list);
         list->setFocus();
         QTest::keyClick(list, Qt::Key_F1);
         QTest::keyClick(list, Qt::Key_Escape);
@@ -898,6 +915,122 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("pulsebook-desktop-test");
     CDesktopTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// Without a project folder of its own the window's project is the open
+// workbook's folder, wherever the workbook was opened or saved from: a data
+// file beside it is then stored by its name, one elsewhere by its whole path.
+void CDesktopTest::aDataFileBesideTheWorkbookIsStoredByItsName() {
+    QTemporaryDir there;
+    const QString workbook = there.filePath("plan.sbs");
+    QVERIFY(QFile::copy(kSource + "/examples/workbooks/demo.sbs", workbook));
+    CHeadlessUi ui;
+    CDesktopBench bench(LoadDeviceFile((kSource + "/examples/devices/demo8.json").toStdString()),
+                        (kSource + "/examples/workbooks").toStdString(), ui, {});
+    QVERIFY(bench.Embed());
+    bench.SetProjectFollowsWorkbook(true);
+    QCOMPARE(bench.OpenWorkbook(workbook.toStdString()), Status::Ok);
+    QCOMPARE(Q(*bench.Host().ProjectFolder()), QFileInfo(workbook).absolutePath());
+    const CModule& module = bench.Component()->Module();
+    QCOMPARE(Q(module.ProjectRelative(there.filePath("packets.txt").toStdString())), QString("packets.txt"));
+    QCOMPARE(Q(module.ProjectRelative("/elsewhere/packets.txt")), QString("/elsewhere/packets.txt"));
+    bench.Release();
+}
+
+// By default the Stimulus dock takes most of the window's height (a table
+// shows most of its rows); sizes the user gives the docks come back with the
+// next window.
+void CDesktopTest::theStimulusDockTakesMostOfTheHeightAndTheDocksKeepTheirSizes() {
+    QTRY_VERIFY(window_->PanelDock()->height() >= 0.6 * window_->height());
+    const int shared = window_->PanelDock()->height() + window_->OutputDock()->height();
+    const int smaller = shared * 2 / 5;
+    window_->resizeDocks({window_->PanelDock(), window_->OutputDock()}, {smaller, shared - smaller}, Qt::Vertical);
+    QTRY_VERIFY(std::abs(window_->PanelDock()->height() - smaller) < 20);
+    const int kept = window_->PanelDock()->height();
+    window_->Bench().Component()->ClearAskOnClose();
+    QVERIFY(window_->close());
+    window_.reset();
+    CDesktopOptions options;
+    options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
+    options.helpFolder = (kSource + "/docs/help").toStdString();
+    window_ = std::make_unique<CMainWindow>(options);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_COMPARE(window_->PanelDock()->height(), kept);
+}
+
+// Columns that share a title on the Advanced page each say which part of
+// the group they are, so no two headers of a grid read the same.
+void CDesktopTest::theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine() {
+    SelectTab("Advanced Pin / Register");
+    for (int index : {0, 1}) {
+        CGridView* grid = GridOf(PageId::Advanced, index);
+        QVERIFY(grid);
+        QStringList headers;
+        for (int c = 0; c < grid->TableModel()->columnCount(); ++c)
+            headers << grid->TableModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QCOMPARE(QSet<QString>(headers.begin(), headers.end()).size(), headers.size());
+        if (index == 0) {
+            QCOMPARE(headers[3], QString("Re-Arm Delay\ntime"));
+            QCOMPARE(headers[4], QString("Re-Arm Delay\nunit"));
+        } else {
+            QCOMPARE(headers.mid(1, 6), (QStringList{"When Changed\ntype", "When Changed\nsignal", "When Changed\ntest",
+                                                     "When Changed\nvalue", "Wait\ntime", "Wait\nunit"}));
+        }
+    }
+}
+
+// The path box of Advanced Operations has a "..." beside it that asks for the
+// file to attach, as Attach does, and rests while a file is attached.
+void CDesktopTest::theAdvancedOperationsPathBoxHasABrowseButton() {
+    const QString kdx = scratch_->filePath("browsed.kdx");
+    QFile file(kdx);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("testbench for \"demo8\" is\nbegin\nend testbench;\n");
+    file.close();
+    bool asked = false, enabledBefore = false, enabledAfter = true;
+    QString path;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        auto* browse = dialog.findChild<QToolButton*>("browseButton");
+        QVERIFY(browse);
+        enabledBefore = browse->isEnabled();
+        window_->Ui().onFileDialog = [&](QFileDialog& d) {
+            asked = true;
+            ChooseFile(d, kdx);
+        };
+        QTest::mouseClick(browse, Qt::LeftButton);
+        window_->Ui().onFileDialog = nullptr;
+        path = dialog.findChild<QLineEdit*>()->text();
+        enabledAfter = browse->isEnabled();
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    QTest::mouseClick(Button("Advanced..."), Qt::LeftButton);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(enabledBefore);
+    QVERIFY(asked);
+    QCOMPARE(path, kdx);
+    QVERIFY(!enabledAfter);
+}
+
+void CDesktopTest::openingAWorkbookIsBusyButItsFileDialogIsNot() {
+    std::optional<Qt::CursorShape> inDialog;
+    window_->Ui().onFileDialog = [&](QFileDialog& d) {
+        if (const QCursor* c = QApplication::overrideCursor()) inDialog = c->shape();
+        ChooseFile(d, kSource + "/examples/workbooks/demo.sbs");
+    };
+    std::optional<Qt::CursorShape> inBox;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {  // not saved first
+        if (const QCursor* c = QApplication::overrideCursor()) inBox = c->shape();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    window_->OpenWorkbook();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(inBox, std::optional<Qt::CursorShape>(Qt::ArrowCursor));
+    QCOMPARE(inDialog, std::optional<Qt::CursorShape>(Qt::ArrowCursor));
+    QVERIFY(!QApplication::overrideCursor());  // the busy pointer ended with the load
+    QVERIFY(window_->Output()->toPlainText().contains("loaded successfully"));
 }
 
 #include "desktop_test.moc"

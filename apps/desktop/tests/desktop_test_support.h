@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,9 +20,19 @@ inline const QString kSource = PULSEBOOK_SOURCE_DIR;
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The settings of this test process alone (tests run side by side): in a
+// folder of its own, removed when the process ends.
+inline void UseOwnSettings() {
+    static QTemporaryDir folder;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+}
+
 // The window on the demo workbook and device, shown and active; what its runs
 // write goes to `scratch`, so nothing lands in the examples.
 inline void OpenDemoWindow(std::unique_ptr<CMainWindow>& window, const QTemporaryDir& scratch) {
+    UseOwnSettings();
+    QSettings().remove("window");  // each window starts with the default layout
     CDesktopOptions options;
     options.deviceFile = (kSource + "/examples/devices/demo8.json").toStdString();
     options.workbook = (kSource + "/examples/workbooks/demo.sbs").toStdString();

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -75,6 +75,7 @@ private Q_SLOTS:
     void theViewFollowsTheModelsChanges();
     void focusFollowsBothWays();
     void aStaticTextJustBeforeAGridIsItsCaption();
+    void longListsAreReadFromTheBoxOnDemand();
 };
 
 void CDialogViewTest::everyControlHasItsWidgetShowingTheModel() {
@@ -91,7 +92,7 @@ void CDialogViewTest::everyControlHasItsWidgetShowingTheModel() {
     auto* combo = WidgetOf<QComboBox>(view, w.window, kCombo);
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(WidgetOf<QListWidget>(view, w.window, kList)->count(), 3);
+    QCOMPARE(WidgetOf<QListView>(view, w.window, kList)->model()->rowCount(), 3);
     QCOMPARE(WidgetOf<QTabBar>(view, w.window, kTabs)->tabText(1), QString("Two"));
     auto* grid = qobject_cast<CGridView*>(view.WidgetOf(&w.grid));
     QVERIFY(grid);
@@ -123,12 +124,12 @@ void CDialogViewTest::whatTheUserDoesGoesToTheModel() {
     Q_EMIT combo->activated(1);  // what choosing from its list sends
     QCOMPARE(w.window.Get<CComboBox>(kCombo).CurSel(), 1);
     QCOMPARE(w.chosen, 1);
-    auto* list = WidgetOf<QListWidget>(view, w.window, kList);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                      list->visualItemRect(list->item(2)).center());
+    auto* list = WidgetOf<QListView>(view, w.window, kList);
+    const auto row = [list](int i) { return list->model()->index(i, 0); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, list->visualRect(row(2)).center());
     QCOMPARE(w.window.Get<CListBox>(kList).SelectedIndices(), (std::vector<int>{0, 1, 2}));
-    QVERIFY(list->item(1)->isSelected());
+    QVERIFY(list->selectionModel()->isSelected(row(1)));
     QCOMPARE(w.selected, 2);
     auto* tabs = WidgetOf<QTabBar>(view, w.window, kTabs);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -151,7 +152,8 @@ void CDialogViewTest::theViewFollowsTheModelsChanges() {
     w.window.Get<CComboBox>(kCombo).SetCurSel(2);
     QCOMPARE(WidgetOf<QComboBox>(view, w.window, kCombo)->currentText(), QString("middle"));
     w.window.Get<CListBox>(kList).SetSel(1, true);
-    QVERIFY(WidgetOf<QListWidget>(view, w.window, kList)->item(1)->isSelected());
+    auto* list = WidgetOf<QListView>(view, w.window, kList);
+    QVERIFY(list->selectionModel()->isSelected(list->model()->index(1, 0)));
     w.window.Get<CRadioButton>(kRadioA).Group()->Check(kRadioB);
     QVERIFY(WidgetOf<QRadioButton>(view, w.window, kRadioB)->isChecked());
     w.child.Show(false);
@@ -218,3 +220,36 @@ void CDialogViewTest::aStaticTextJustBeforeAGridIsItsCaption() {
 
 QTEST_MAIN(CDialogViewTest)
 #include "dialog_view_test.moc"
+
+// A drop-down of a big table's times or a program's symbols: Qt reads the
+// box's items where they are, row by row as it shows them; a whole new list is
+// one reset of the view, however long it is, and two boxes sharing a list
+// show the same storage.
+void CDialogViewTest::longListsAreReadFromTheBoxOnDemand() {
+    CWindow w;
+    auto& combo = w.window.Get<CComboBox>(kCombo);
+    CDialogView view(w.window);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* widget = WidgetOf<QComboBox>(view, w.window, kCombo);
+    auto* items = qobject_cast<CItemListModel*>(widget->model());
+    QVERIFY(items);
+    QSignalSpy resets(items, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(items, &QAbstractItemModel::rowsInserted);
+    constexpr int kItems = 100000;
+    std::vector<std::string> times;
+    for (int i = 0; i < kItems; ++i) times.push_back(std::to_string(i * 10));
+    combo.AssignItems(std::move(times));
+    combo.SetCurSel(kItems - 1);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(widget->count(), kItems);
+    QCOMPARE(widget->currentText(), QString("999990"));
+    QCOMPARE(widget->itemText(12345), QString("123450"));
+    combo.DeleteString(0);
+    QCOMPARE(widget->count(), kItems - 1);
+    QCOMPARE(widget->itemText(0), QString("10"));
+    QCOMPARE(widget->currentText(), QString("999990"));
+    combo.ResetContent();
+    QCOMPARE(widget->count(), 0);
+}

@@ -3,8 +3,14 @@
 // not, header rows included; keys arrive as the grid's key codes and typed
 // characters; cell buttons are pressed where they show.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <string>
 #include <vector>
 
@@ -67,7 +73,97 @@ private Q_SLOTS:
     void headerRowsAreTheGridsFixedRows();
     void cellButtonsShowInEveryCellOfTheirColumn();
     void keysArriveAsCodesAndTypedCharacters();
+    void initTestCase();
+    void aHeaderBorderResizesAndTheWidthIsKept();
+    void aDoubleClickOnABorderFitsTheColumn();
+    void rowNumbersAndTheWholeTextOfAnElidedCell();
+    void theContextMenuOffersTheRowCommands();
 };
+
+void CGridViewTest::initTestCase() {
+    // The widths a test drags go to a settings file of this process alone.
+    static QTemporaryDir folder;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+}
+
+// A drag on a header border resizes the column, not the grid's header row (no
+// press reaches the grid, so no page opens a picker); the width is kept in the
+// settings and a new view of the same grid starts with it.
+void CGridViewTest::aHeaderBorderResizesAndTheWidthIsKept() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QHeaderView* header = f.view->horizontalHeader();
+    const int before = header->sectionSize(1);
+    const QPoint border(header->sectionViewportPosition(1) + before - 1, header->height() / 2);
+    QWidget* target = header->viewport();
+    QTest::mousePress(target, Qt::LeftButton, {}, border);
+    QMouseEvent move(QEvent::MouseMove, border + QPoint(40, 0), target->mapToGlobal(border + QPoint(40, 0)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, border + QPoint(40, 0));
+    QCOMPARE(header->sectionSize(1), before + 40);
+    QVERIFY(f.events.log.empty());
+    QCOMPARE(f.view->UserColumnWidth(1), before + 40);
+    f.grid.SetColumnWidth(1, 500);  // the page's own widths no longer reach the column
+    QCOMPARE(header->sectionSize(1), before + 40);
+    CGridView again(f.grid, nullptr);
+    QCOMPARE(again.horizontalHeader()->sectionSize(1), before + 40);
+    // Away from a border the header is the grid's header row, as before.
+    QTest::mouseClick(target, Qt::LeftButton, {}, f.view->CellRectOnScreen(0, 2).center());
+    QVERIFY(!f.events.log.empty());
+    QSettings().clear();
+}
+
+void CGridViewTest::aDoubleClickOnABorderFitsTheColumn() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const std::string wide(60, 'W');
+    f.grid.SetText(2, 0, wide);
+    QHeaderView* header = f.view->horizontalHeader();
+    const QPoint border(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, border);
+    QVERIFY(header->sectionSize(0) >= f.view->fontMetrics().horizontalAdvance(QString::fromStdString(wide)));
+    QCOMPARE(f.view->UserColumnWidth(0), header->sectionSize(0));
+    QSettings().clear();
+}
+
+void CGridViewTest::rowNumbersAndTheWholeTextOfAnElidedCell() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(f.view->verticalHeader()->isVisible());
+    CGridTableModel* m = f.view->TableModel();
+    QCOMPARE(m->headerData(0, Qt::Vertical, Qt::DisplayRole).toInt(), 1);  // grid row 1, the first data row
+    QCOMPARE(m->headerData(198, Qt::Vertical, Qt::DisplayRole).toInt(), 199);
+    const std::string path = "/home/user/projects/blinky/stimulus/packets/a-rather-long-file-name.txt";
+    f.grid.SetText(2, 1, path);
+    f.grid.SetText(3, 1, "short");
+    for (auto [row, expected] : {std::pair{2, QString::fromStdString(path)}, {3, QString()}}) {
+        const QPoint at = f.view->CellRectOnScreen(row, 1).center();
+        QHelpEvent tip(QEvent::ToolTip, at, f.view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(f.view->viewport(), &tip);
+        QTRY_COMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), expected);
+    }
+}
+
+void CGridViewTest::theContextMenuOffersTheRowCommands() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) shown << a->text().remove('&');
+            menu->close();
+        }
+    });
+    const QPoint at = f.view->CellRectOnScreen(5, 2).center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, f.view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.view->viewport(), &e);
+    QCOMPARE(shown, (QStringList{"Cut", "Copy", "Paste", "Delete Row", "Insert Row"}));
+    QCOMPARE(f.grid.CurrentRow(), 5);  // the cell it was opened on became current
+    QCOMPARE(f.grid.CurrentCol(), 2);
+}
 
 void CGridViewTest::aPressLandsInTheSameCellOfTheGrid() {
     CFixture f;

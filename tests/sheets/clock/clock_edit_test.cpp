@@ -53,6 +53,21 @@ TEST(ClockSheet, ColumnsListsTipsAndGroupsAsBuilt) {
     EXPECT_EQ(f.Edit(IDC_BEGIN_CYCLES).LimitText(), 10u);
 }
 
+// The Begin and End groups offer the program's symbols and the pins from one
+// list each, held once: a big program costs one sorted list, not one per box.
+TEST(ClockSheet, BothGroupsShowOneSharedListOfSymbolsAndOfPins) {
+    CClockFixture f;
+    for (const int box : {CClockFixture::PcBox(P::kColBegin), CClockFixture::PinBox(P::kColBegin)}) {
+        const int other = box == CClockFixture::PcBox(P::kColBegin) ? CClockFixture::PcBox(P::kColEnd)
+                                                                    : CClockFixture::PinBox(P::kColEnd);
+        const CComboBox& a = f.Combo(box);
+        const CComboBox& b = f.Combo(other);
+        ASSERT_GT(a.Count(), 1);
+        ASSERT_EQ(a.Count(), b.Count());
+        for (int i = 0; i < a.Count(); ++i) EXPECT_EQ(&a.ItemText(i), &b.ItemText(i)) << box << " item " << i;
+    }
+}
+
 TEST(ClockSheet, AnIncompleteRowCannotBeLeft) {
     CClockFixture f;
     CGrid& grid = f.Grid();
@@ -283,14 +298,19 @@ TEST(ClockLabels, TakenLabelsAreRefusedAndInvalidOnesEmptied) {
         const char* kept;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"sclk", "", {"This label is already being used."}},  // row 1 has it
+        {"sclk",
+         "",
+         {"This label is already being used. It is the label of row 1 of Clock Stimulus."}},  // row 1 has it
         {"traced", "", {"This label is already being used."}},
         {"mclk", "mclk", {}},
         {"", "", {}},  // the label is optional
         {"9lives", "", {"A label must start with an alphabetic character."}},
         {"a__b", "", {"A label may not include two successive underline characters."}},
         {"ab$cd", "ab", {}},
-        {"sclk$2", "", {"This label is already being used."}},  // cut to a label row 1 has
+        {"sclk$2",
+         "",
+         {"This label is already being used. It is the label of row 1 of Clock Stimulus."}},  // cut to a label row 1
+                                                                                              // has
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

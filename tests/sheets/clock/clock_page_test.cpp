@@ -31,6 +31,25 @@ void FillPlain(CClockFixture& f, int row, const std::string& pin, const std::str
     f.TakeUp(row, E);
 }
 
+// An inserted row is a new empty row above the current one: the rows below
+// keep their texts and their processes, and the index of their pins follows
+// them, so a pin of a moved row is still taken.
+TEST(ClockPage, InsertRowKeepsTheRowsBelowWithTheirPins) {
+    CClockFixture f;
+    FillPlain(f, 1, "RB0", "one");
+    FillPlain(f, 2, "RB1", "two");
+    const std::string before = f.Generate();
+    ASSERT_TRUE(f.Grid().UserMoveTo(2, P::kColLabel));
+    ASSERT_TRUE(f.component->Dialog().InsertRowCommand());
+    EXPECT_EQ(f.Current(), std::make_pair(2, int(P::kColLabel)));
+    EXPECT_EQ(f.Text(2, P::kColPin), "");
+    EXPECT_EQ(f.Text(3, P::kColPin), "RB1");
+    EXPECT_EQ(f.Text(3, P::kColLabel), "two");
+    EXPECT_EQ(f.Generate(), before);
+    EXPECT_EQ(f.Grid().FindRow("RB1", P::kColPin), 3);
+    EXPECT_EQ(f.Page().SteeredRow(), 2);
+}
+
 TEST(ClockPage, AtStartAndNeverLoopForeverWithTheCommentReported) {
     CClockFixture f;
     EXPECT_FALSE(f.Page().HasData());

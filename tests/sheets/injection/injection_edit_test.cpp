@@ -139,7 +139,7 @@ TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"inj1", "", {"This label is already being used."}},
+        {"inj1", "", {"This label is already being used. It is the label of row 1 of Register Injection."}},
         {"clk1", "", {"This label is already being used."}},
         {"ab$cd", "ab", {}},
         {"_a", "", {"A label must start with an alphabetic character."}},

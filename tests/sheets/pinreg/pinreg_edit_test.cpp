@@ -371,6 +371,56 @@ TEST(PinRegEdit, EscapeExitsTabLeavesAtTheEndShiftTabAtTheStart) {
     EXPECT_FALSE(f.Page().HasData());  // exit cleared the workbook
 }
 
+// The add-signals column is reached by the mouse (a click opens the picker)
+// but Tab passes over it: from the last signal column on to the next row, and
+// in the last row on to "Advanced...".
+TEST(PinRegEdit, TabPassesOverTheAddSignalsColumn) {
+    CPinRegFixture f;
+    CGrid& g = f.Grid();
+    const int add = f.Page().AddSignalsColumn();
+    ASSERT_EQ(add, g.Cols() - 1);
+    g.SetFocus();
+    g.UserMoveTo(3, add - 1);
+    ASSERT_TRUE(g.UserPressKey(kKeyTab));
+    EXPECT_EQ(g.CurrentRow(), 4);
+    EXPECT_EQ(g.CurrentCol(), 0);
+    g.UserPressKey(kKeyTab, kShift);
+    EXPECT_EQ(g.CurrentRow(), 3);
+    EXPECT_EQ(g.CurrentCol(), add - 1);
+    g.UserMoveTo(g.Rows() - 1, add - 1);
+    ASSERT_TRUE(g.UserKeyDown(kKeyTab));
+    EXPECT_TRUE(f.component->Dialog().Window().Get<CButton>(IDC_ADVANCED).HasFocus());
+}
+
+// Insert Row puts an empty row above the current one and goes there; the
+// rows below keep their texts, one further down. Ctrl+Insert stays the
+// page's Copy; Ctrl+Shift+Insert inserts, as the workbook's command does.
+TEST(PinRegEdit, InsertRowOpensAnEmptyRowAboveTheCurrentOne) {
+    CPinRegFixture f;
+    f.PickSignals({"RA0"});
+    CGrid& g = f.Grid();
+    const int first = CPinRegActionsPage::kFirstDataRow;
+    f.Fill({{"10", "1"}, {"20", "0"}});
+    const int rows = g.Rows();
+    g.SetFocus();
+    g.UserMoveTo(first + 1, 1);
+    ASSERT_TRUE(g.UserKeyDown(kKeyInsert, kCtrl | kShift));
+    EXPECT_EQ(g.Rows(), rows + 1);
+    EXPECT_EQ(g.CurrentRow(), first + 1);
+    EXPECT_EQ(g.CurrentCol(), 1);
+    EXPECT_EQ(g.Text(first, 0), "10");
+    EXPECT_EQ(g.Text(first + 1, 0), "");
+    EXPECT_EQ(g.Text(first + 1, 1), "");
+    EXPECT_EQ(g.Text(first + 2, 0), "20");
+    EXPECT_EQ(g.Text(first + 2, 1), "0");
+    EXPECT_TRUE(f.component->Dialog().InsertRowCommand());
+    EXPECT_EQ(g.Text(first + 3, 0), "20");
+    g.UserMoveTo(first, 0);
+    ASSERT_TRUE(g.UserKeyDown(kKeyInsert, kCtrl));  // the page's Copy
+    EXPECT_EQ(g.Text(first, 0), "10");
+    EXPECT_EQ(f.ui.GetClipboardText().substr(0, 2), "10");
+}
+
 TEST(PinRegEdit, DeleteRowRemovesTheCurrentDataRowOnly) {
     CPinRegFixture f;
     f.PickSignals({"RA0"});

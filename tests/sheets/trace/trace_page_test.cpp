@@ -173,13 +173,15 @@ TEST(TraceSheet, LabelsAreUniqueAcrossTheInjectionAndClockPages) {
     f.ui.ClearRecords();
     ASSERT_TRUE(ig.UserEdit(1, CRegInjectionPage::kColLabel, "trc1"));
     EXPECT_EQ(ig.Text(1, CRegInjectionPage::kColLabel), "");
-    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"This label is already being used."});
+    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{
+                                "This label is already being used. It is the label of row 1 of Register Trace."});
     ASSERT_TRUE(ig.UserEdit(1, CRegInjectionPage::kColLabel, "inj1"));
     f.ShowTab(f.page);
     f.ui.ClearRecords();
     ASSERT_TRUE(f.Grid().UserEdit(row, P::kColLabel, "inj1"));
     EXPECT_EQ(f.Text(row, P::kColLabel), "");
-    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"This label is already being used."});
+    EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{
+                                "This label is already being used. It is the label of row 1 of Register Injection."});
 }
 
 TEST(TraceSheet, TheBrowseButtonMayNameANewTraceFile) {
