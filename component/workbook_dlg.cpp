@@ -232,7 +232,9 @@ void CWorkbookDlg::ApplyCommand() {
     // testbench is held twice at most (ours wide, the host's copy).
     CWideTextWriter text;
     BuildWideTestbenchText(module_, text);
-    if (auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
+    // The current directory stays where the process started: the controller
+    // resolves the names inside the text against the project folder itself,
+    // and every path a user gave still means what it meant.
     const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(text.Text()) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
@@ -365,20 +367,18 @@ bool CWorkbookDlg::Command(int id) {
 
 bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
     if (requested.empty()) return false;
-    // Held absolute: attaching moves the current directory.
+    // Held absolute, against where the process started (attaching moves no
+    // current directory: the controller reads the names inside the file
+    // against the file's own folder).
     const std::string path = AbsolutePath(requested);
     Status status = Status::Fail;
     std::string attached = path;
     if (FileExists(path)) {
-        const auto folder = std::filesystem::path(path).parent_path();
-        if (!folder.empty()) SetCurrentDirectory(folder.string());
         if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(path));
     } else {
         SimMessage("KDX file \"" + requested + "\" not found.");
         if (auto alt = module_.ProjectPathOf(path); alt && FileExists(*alt)) {
             SimMessage("KDX file \"" + *alt + "\" found instead.");
-            // The folder of `alt` is the project directory: no second question to the host.
-            SetCurrentDirectory(std::filesystem::path(*alt).parent_path().string());
             attached = *alt;
             if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(*alt));
         }

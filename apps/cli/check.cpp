@@ -32,6 +32,7 @@ kdx::CDiagnostics KdxErrors(CSession& session, const std::string& path) {
 std::vector<CFinding> Check(CSession& session, const std::string& workbook) {
     CModule& module = session.Component().Module();
     const size_t boxes = session.Ui().Boxes().size();
+    session.FollowLoadedFile(workbook);
     if (!LoadWorkbook(module, workbook)) {
         const auto& shown = session.Ui().Boxes();
         return {NotLoadedFinding(shown.size() > boxes ? shown.back().text : std::string())};

@@ -18,6 +18,7 @@ bool IsScenarioFile(const std::string& path) {
 
 bool LoadInput(CSession& session, const std::string& path) {
     CPulsebookDlg& component = session.Component();
+    session.FollowLoadedFile(path);
     if (IsScenarioFile(path)) return component.LoadScenarioFile(path);
     return LoadWorkbook(component.Module(), path);
 }

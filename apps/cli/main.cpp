@@ -131,7 +131,7 @@ void AddCommonOptions(CLI::App& cmd, CCommonArgs& common) {
         ->required()
         ->check(ExistingFileArgument());
     cmd.add_option("--project", common.options.projectDir,
-                   "Folder of the open project (relative names in workbooks resolve there)")
+                   "Folder of the open project, where names in workbooks resolve (default: the workbook's folder)")
         ->type_name("DIR")
         ->check(ExistingFolderArgument());
     cmd.add_option("--answer", common.answer, "Answer every question box with no or cancel (default: yes / OK)")

@@ -96,6 +96,7 @@ int CVcdExportCommand::Run(CCommandContext& context) {
     if (RefusedAsOutput(output_, {{workbook_, "workbook"}, {context.Options().deviceFile, "device file"}}, err))
         return kExitUsage;
     CModule& module = session.Component().Module();
+    session.FollowLoadedFile(workbook_);
     if (!LoadWorkbook(module, workbook_)) return kExitFailed;
     CStringWriter dump;
     std::string error;
@@ -130,6 +131,7 @@ int CVcdImportCommand::Run(CCommandContext& context) {
                         {{dumpFile_, "dump"}, {mapFile_, "name map"}, {context.Options().deviceFile, "device file"}},
                         err))
         return kExitUsage;
+    session.FollowLoadedFile(workbook);
     if (FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
     const auto text = ReadWholeFile(dumpFile_);
     if (!text) {
