@@ -193,6 +193,24 @@ std::string EntryPath(const std::string& listPath, const std::string& entry) {
     return folder.empty() ? entry : (folder / p).string();
 }
 
+// The KDX file an entry's conversion would make when it lies outside the
+// list's folder and a file is already there: the user chose the list, not
+// that file, so it is not replaced. Inside the folder (or below it) the
+// conversion writes as every import does.
+std::optional<std::string> ReplacedOutside(const std::string& listPath, const std::string& entryFile) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::path(AbsolutePath(entryFile.substr(0, entryFile.size() - 5) + ".kdx"));
+    if (!fs::exists(fs::symlink_status(target, ec)) || ec) return std::nullopt;
+    const fs::path folder = fs::weakly_canonical(fs::path(AbsolutePath(listPath)).parent_path(), ec);
+    if (ec) return target.string();
+    const fs::path real = fs::weakly_canonical(target, ec);
+    if (ec) return target.string();
+    const fs::path inside = real.lexically_relative(folder);
+    if (inside.empty() || *inside.begin() == "..") return target.string();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CLegacySuffix> FindLegacySuffix(std::string_view path) {
@@ -308,6 +326,14 @@ bool ImportFsti(CImportContext& context, const std::string& path, size_t /*suffi
         // Each entry is a conversion of its own: without an attached file the
         // first makes the KDX file and the others merge into it.
         const std::string file = EntryPath(path, entry);
+        if (context.module.workbook.attachedKdxPath.empty())
+            if (const auto outside = ReplacedOutside(path, file)) {
+                // The reason goes with the failure box of the whole import, as a file's does.
+                context.fileError = Error{"the list entry " + entry + " would replace " + *outside +
+                                          ", outside the folder of the list; attach that file first to merge into it"};
+                Box(context, FillIn(kErrConvert, entry), MsgIcon::Information, false);
+                return false;
+            }
         if (!ImportSsti(context, file, file.size() - 5)) {
             Box(context, FillIn(kErrConvert, entry), MsgIcon::Information, false);
             return false;

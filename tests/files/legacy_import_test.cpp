@@ -373,6 +373,63 @@ TEST(ImportFsti, AFailingEntryStopsTheList) {
     EXPECT_EQ(f.Processes("one.kdx"), PinProcess("1", {"RA0 <= '1'"}));
 }
 
+// An entry whose conversion would replace a KDX file outside the list's
+// folder stops the list, and that file is left as it was; a new file, one
+// inside the folder, or a merge into the attached file goes ahead.
+TEST(ImportFsti, AnEntryNeverReplacesAFileOutsideTheFolderOfTheList) {
+    const std::string kOld = "a file of its own\n";
+    struct Case {
+        std::string entry;       // as the list names it ("<dir>" the scratch folder)
+        std::string existing;    // the KDX file there before, relative to the scratch folder; empty: none
+        bool attachFirst;        // a KDX file attached before the import: the entries merge into it
+        std::string refusedKdx;  // the file named as not replaced; empty: converted
+    } cases[] = {
+        {"../up/x.ssti", "up/x.kdx", false, "up/x.kdx"},
+        {"<dir>/up/x.ssti", "up/x.kdx", false, "up/x.kdx"},
+        {"link/x.ssti", "up/x.kdx", false, "lists/link/x.kdx"},  // a link out of the folder
+        {"../up/x.ssti", "", false, ""},
+        {"sub/x.ssti", "lists/sub/x.kdx", false, ""},
+        {"../up/x.ssti", "up/x.kdx", true, ""},
+    };
+    for (const auto& c : cases) {
+        CImportFixture f;
+        namespace fs = std::filesystem;
+        SCOPED_TRACE(c.entry + " over " + c.existing);
+        fs::create_directories(f.dir.File("up"));
+        fs::create_directories(f.dir.File("lists/sub"));
+        fs::create_directory_symlink(f.dir.File("up"), f.dir.File("lists/link"));
+        f.dir.Write("up/x.ssti", "1;Cycles;2;-;RA0;1\n");
+        f.dir.Write("lists/sub/x.ssti", "1;Cycles;2;-;RA0;1\n");
+        if (!c.existing.empty()) f.dir.Write(c.existing, kOld);
+        if (c.attachFirst) {
+            f.dir.Write("into.kdx", "testbench for \"demo8\" is\nbegin\nend testbench;\n");
+            f.Module().workbook.attachedKdxPath = f.dir.File("into.kdx");
+        }
+        std::string entry = c.entry;
+        if (entry.starts_with("<dir>")) entry = f.dir.Path().string() + entry.substr(5);
+        f.dir.Write("lists/all.fsti", entry + "\n");
+        CImportContext context = f.Context();
+        const bool converted = ImportLegacyFile(context, f.dir.File("lists/all.fsti"));
+        if (c.refusedKdx.empty()) {
+            EXPECT_TRUE(converted);
+            EXPECT_TRUE(f.Boxes().empty());
+            // Replaced inside the folder; left alone by a merge into the attached file.
+            if (!c.existing.empty()) {
+                EXPECT_EQ(f.dir.Read(c.existing) == kOld, c.attachFirst);
+            }
+            continue;
+        }
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(f.dir.Read(c.existing), kOld);
+        EXPECT_EQ(f.Boxes(), Strings{"information: Failed to convert " + entry + "."});
+        ASSERT_TRUE(context.fileError.has_value());
+        EXPECT_EQ(context.fileError->message, "the list entry " + entry + " would replace " + f.dir.File(c.refusedKdx) +
+                                                  ", outside the folder of the list; attach that file first to "
+                                                  "merge into it");
+        EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+    }
+}
+
 TEST(ImportFsti, AListWithoutEntriesConvertsNothing) {
     CImportFixture f;
     f.dir.Write("all.fsti", "readme.txt\n\n");
