@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <iterator>
 
 #include "files/legacy_import_internal.h"
 #include "platform/file_io.h"
@@ -30,6 +31,7 @@ bool CBoundedLines::Next(std::string& line) {
     }
     line.assign(text_, pos_, end - pos_);
     pos_ = next;
+    ++number_;
     return true;
 }
 
@@ -72,6 +74,24 @@ long long ReadDecimal(std::string_view text) {
 
 bool IsDecimal(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<long long> CNumberFields::Whole(std::string_view what, std::string_view field) const {
+    long long value = 0;
+    bool whole = IsDecimal(field);
+    for (size_t i = 0; whole && i < field.size(); ++i) {
+        const int digit = field[i] - '0';
+        whole = value <= (LLONG_MAX - digit) / 10;
+        if (whole) value = value * 10 + digit;
+    }
+    if (whole) return value;
+    Refuse(what, field, "a whole number from 0 to " + std::to_string(LLONG_MAX));
+    return std::nullopt;
+}
+
+void CNumberFields::Refuse(std::string_view what, std::string_view field, std::string_view expected) const {
+    context_.fileError = Error{path_ + ": line " + std::to_string(line_) + ": " + std::string(what) + " \"" +
+                               std::string(field) + "\" is not " + std::string(expected)};
 }
 
 std::string FillIn(std::string_view pattern, std::string_view value) {
@@ -254,7 +274,9 @@ bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt
         names.emplace_back(title[i]);
     }
 
-    CConversionRun run(context, path, suffixAt);
+    // Every line is read before anything is written: a cycle that is no
+    // number stops the import with nothing written.
+    std::vector<std::string> processes;
     bool complete = true;
     while (lines.Next(line)) {
         std::string_view values = line;
@@ -269,8 +291,12 @@ bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt
             complete = false;
             break;
         }
-        run.Pass(StiProcess(ReadDecimal(fields[0]), comment, names, fields));
+        const auto cycle = CNumberFields(context, path, lines.LineNumber()).Whole("the cycle", fields[0]);
+        if (!cycle) return false;
+        processes.push_back(StiProcess(*cycle, comment, names, fields));
     }
+    CConversionRun run(context, path, suffixAt);
+    for (const std::string& process : processes) run.Pass(process);
     if (!complete) {
         Box(context, kErrMissingColumns, MsgIcon::Exclamation, true);
         // The processes of the lines before stay in the file.
@@ -290,8 +316,10 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
         return false;
     }
     CBoundedLines lines(std::move(*text));
-    bool rows = false;
-    CConversionRun run(context, path, suffixAt);
+    // Every line is read before anything is written or handed back: a clock
+    // period that is no number stops the import with nothing taken over.
+    std::vector<CPstiAsynchRecord> records;
+    std::vector<std::string> clocks;
     std::string line;
     while (lines.Next(line)) {
         if (Trim(line).empty()) continue;
@@ -300,13 +328,20 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
         // A record without a pin names nothing to drive.
         if (pin.empty()) continue;
         if (f[0] == "Asynch") {
-            if (!context.asynchRecords) continue;
-            context.asynchRecords->push_back(AsynchRecord(f));
-            rows = true;
+            if (context.asynchRecords) records.push_back(AsynchRecord(f));
         } else if (f[1] != "unchecked") {
-            run.Pass(ClockProcess(pin, f[4], f[5], f[7] == "checked"));
+            // Checked, then written as they stand.
+            const CNumberFields numbers(context, path, lines.LineNumber());
+            if (!numbers.Whole("the first half-period of " + pin, f[4]) ||
+                !numbers.Whole("the second half-period of " + pin, f[5]))
+                return false;
+            clocks.push_back(ClockProcess(pin, f[4], f[5], f[7] == "checked"));
         }
     }
+    const bool rows = !records.empty();
+    if (context.asynchRecords) std::move(records.begin(), records.end(), std::back_inserter(*context.asynchRecords));
+    CConversionRun run(context, path, suffixAt);
+    for (const std::string& clock : clocks) run.Pass(clock);
     if (run.Passed()) return run.Finish();
     return rows;
 }

@@ -437,6 +437,63 @@ TEST(ImportFsti, AListWithoutEntriesConvertsNothing) {
     EXPECT_TRUE(f.Boxes().empty());
 }
 
+// A number field that is no whole decimal number in range stops the import
+// with the file, the line and the field named: nothing is written, nothing
+// handed back, even where lines before it were good.
+TEST(LegacyImport, ANumberFieldThatIsNoWholeNumberStopsTheImportWithNothingWritten) {
+    const std::string kRange = " is not a whole number from 0 to 9223372036854775807";
+    const std::string kTwenty = "12345678901234567890";
+    struct Case {
+        std::string file, text, reason;  // reason: after "PATH: "
+    } cases[] = {
+        {"a.sti", "CYCLE P0\n2 1\n1e9 1\n", "line 3: the cycle \"1e9\"" + kRange},
+        {"a.sti", "CYCLE P0\n0x10 1\n", "line 2: the cycle \"0x10\"" + kRange},
+        {"a.sti", "CYCLE P0\n-1 1\n", "line 2: the cycle \"-1\"" + kRange},
+        {"a.sti", "CYCLE P0\n" + kTwenty + " 1\n", "line 2: the cycle \"" + kTwenty + "\"" + kRange},
+        {"a.sti", "CYCLE P0\n- 1\n", "line 2: the cycle \"-\"" + kRange},
+        {"a.ssti", "1;Cycles;2;-;RA0;1\n1;Cycles;1e9;-;RA0;1\n", "line 2: the cycle \"1e9\"" + kRange},
+        {"a.ssti", "1;Cycles;0x10;-;RA0;1\n", "line 1: the cycle \"0x10\"" + kRange},
+        {"a.ssti", "1;Cycles;-1;-;RA0;1\n", "line 1: the cycle \"-1\"" + kRange},
+        {"a.ssti", "1;Cycles;" + kTwenty + ";-;RA0;1\n", "line 1: the cycle \"" + kTwenty + "\"" + kRange},
+        {"a.ssti", "1;Cycles;-;-;RA0;1\n", "line 1: the cycle \"-\"" + kRange},
+        {"a.ssti", "1;Cycles;3;-;RA0;-1\n", "line 1: the value of RA0 \"-1\"" + kRange},
+        {"a.ssti", "1;PC;0x1G;-;PORTB;v.txt\n",
+         "line 1: the program address \"0x1G\" is not a hexadecimal number after 0x from 0 to 0x7FFFFFFFFFFFFFFF"},
+        {"a.ssti", "1;PC;-16;-;PORTB;v.txt\n", "line 1: the program address \"-16\"" + kRange},
+        {"a.psti", "Clock checked RB0 - 5 5 - checked\nClock checked RB1 - 1e9 5 - checked\n",
+         "line 2: the first half-period of RB1 \"1e9\"" + kRange},
+        {"a.psti", "Clock checked RB0 - 0x10 5 - checked\n", "line 1: the first half-period of RB0 \"0x10\"" + kRange},
+        {"a.psti", "Asynch - RA0 High - - - - x\nClock checked RB0 - 5 -1 - checked\n",
+         "line 2: the second half-period of RB0 \"-1\"" + kRange},
+        {"a.psti", "Clock checked RB0 - " + kTwenty + " 5 - checked\n",
+         "line 1: the first half-period of RB0 \"" + kTwenty + "\"" + kRange},
+        {"a.psti", "Clock checked RB0 - - 5 - checked\n", "line 1: the first half-period of RB0 \"-\"" + kRange},
+    };
+    for (const auto& c : cases) {
+        CImportFixture f;
+        SCOPED_TRACE(c.file + ": " + c.text);
+        f.dir.Write(c.file, c.text);
+        CImportContext context = f.Context();
+        EXPECT_FALSE(ImportLegacyFile(context, f.dir.File(c.file)));
+        ASSERT_TRUE(context.fileError.has_value());
+        EXPECT_EQ(context.fileError->message, f.dir.File(c.file) + ": " + c.reason);
+        EXPECT_FALSE(f.Exists("a.kdx"));
+        EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+        EXPECT_TRUE(f.records.empty());
+        EXPECT_TRUE(f.Boxes().empty());
+    }
+    // The largest number, leading zeros and a hexadecimal address still convert as they stand.
+    CImportFixture f;
+    f.dir.Write("b.psti", "Clock checked RB0 - 05 9223372036854775807 - checked\n");
+    EXPECT_TRUE(f.Import("b.psti"));
+    EXPECT_NE(f.Processes("b.kdx").find("wait for 05 ic;"), std::string::npos);
+    EXPECT_NE(f.Processes("b.kdx").find("wait for 9223372036854775807 ic;"), std::string::npos);
+    CImportFixture g;
+    g.dir.Write("c.ssti", "1;PC;0X7fffffffffffffff;-;PORTB;v.txt\n");
+    EXPECT_TRUE(g.Import("c.ssti"));
+    EXPECT_NE(g.Processes("c.kdx").find(",9223372036854775807,true);"), std::string::npos);
+}
+
 // ---- shared ------------------------------------------------------------------------
 
 TEST(LegacyImport, FilesThatCannotBeOpened) {
