@@ -590,6 +590,46 @@ TEST(MergeKdx, WhatIsRefused) {
     }
 }
 
+// The attached file a merge or a conversion goes into must be a testbench of
+// the device (its header read as the language writes it); another device's,
+// or a file with no testbench, is left as it is and the reason kept.
+TEST(MergeKdx, OnlyATestbenchOfTheDeviceIsMergedInto) {
+    const std::string source = "testbench for \"demo8\" is\nbegin\n    p;\nend testbench;\n";
+    struct Case {
+        std::string attached;
+        std::string reason;  // empty: merged
+    } cases[] = {
+        {"testbench for \"demo16\" is\nbegin\nend testbench;\n",
+         "it is a testbench for \"demo16\", not for \"demo8\": nothing is merged into it"},
+        {"configuration for \"demo8\" is\nend configuration;\n",
+         "it holds no testbench for \"demo8\": nothing is merged into it"},
+        {"// testbench for \"demo8\" is\n", "it holds no testbench for \"demo8\": nothing is merged into it"},
+        {"", "it holds no testbench for \"demo8\": nothing is merged into it"},
+        {"  TESTBENCH  for \"Demo8\" is\r\nbegin\r\nend testbench;\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* from : {"in.kdx", "in.ssti"}) {
+            SCOPED_TRACE(c.attached + " from " + from);
+            CImportFixture f;
+            f.dir.Write("att.kdx", c.attached);
+            f.dir.Write("in.kdx", source);
+            f.dir.Write("in.ssti", "1;Cycles;2;-;RA0;1\n");
+            f.Module().workbook.attachedKdxPath = f.dir.File("att.kdx");
+            CImportContext context = f.Context();
+            const bool merged = std::string(from) == "in.kdx" ? MergeKdxFile(context, f.dir.File(from))
+                                                              : ImportLegacyFile(context, f.dir.File(from));
+            EXPECT_EQ(merged, c.reason.empty());
+            if (c.reason.empty()) {
+                EXPECT_NE(f.dir.Read("att.kdx").find("//Merged data from"), std::string::npos);
+                continue;
+            }
+            ASSERT_TRUE(context.fileError.has_value());
+            EXPECT_EQ(context.fileError->message, f.dir.File("att.kdx") + ": " + c.reason);
+            EXPECT_EQ(f.dir.Read("att.kdx"), c.attached);
+        }
+    }
+}
+
 TEST(MergeKdx, TheCollectionEndsBeforeALineThatWouldPassOneHundredThousandBytes) {
     CImportFixture f;
     f.dir.Write("att.kdx", "testbench for \"demo8\" is\r\nbegin\r\nend testbench;\r\n");

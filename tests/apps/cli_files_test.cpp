@@ -1,0 +1,81 @@
+// What the command line does with the files it is given that are not what
+// they claim to be: merge targets of another device or of no text at all,
+// files the Load command does not take, and what a killed save left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/apps/cli_run.h"
+#include "tests/support/fixture.h"
+
+namespace pulsebook {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CRun;
+using test::RunCli;
+
+const std::string kDemo8 = fs::absolute(test::DevicePath("demo8")).string();
+
+std::string Testbench(const std::string& device, const std::string& body = "") {
+    return "configuration for \"" + device + "\" is\nend configuration;\n\ntestbench for \"" + device +
+           "\" is\nbegin\n" + body + "end testbench;\n";
+}
+
+// Bytes of no text, the same on every run.
+std::string NoiseBytes(size_t n) {
+    std::string bytes;
+    uint32_t x = 2463534242u;
+    for (size_t i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes += static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
+// The merge target is attached first, and the engine compiles it for the
+// device: a testbench of another device and bytes of no text are refused
+// with the compiler's reason; a file that compiles but holds no testbench is
+// attached, and the merge refuses it. Either way the target is left byte for
+// byte and no workbook is saved.
+TEST(CliImport, IntoRefusesATargetThatIsNoTestbenchOfTheDevice) {
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string reason;  // "TARGET" stands for the target's path
+        bool attached;       // the engine took the file: the merge refuses it
+    } cases[] = {
+        {"another device", Testbench("other"),
+         "output: TARGET:1:1: expected a unit for the device \"demo8\", found one for \"other\"\n", false},
+        {"random bytes", NoiseBytes(300), "output: TARGET:1:1: expected \"configuration\" or \"testbench\", found",
+         false},
+        {"no testbench", "configuration for \"demo8\" is\nend configuration;\n",
+         "pulsebook: TARGET: it holds no testbench for \"demo8\": nothing is merged into it\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CScratchDir dir;
+        const std::string target = dir.File("target.kdx");
+        dir.Write("source.kdx", Testbench("demo8", "\tprocess is\n\tbegin\n\t\twait;\n\tend process;\n"));
+        dir.Write("target.kdx", c.target);
+        const CRun r = RunCli(
+            {"import", dir.File("source.kdx"), "--into", target, "--save", dir.File("w.sbs"), "--device", kDemo8});
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::string reason = c.reason;
+        reason.replace(reason.find("TARGET"), 6, target);
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+        const char* failed = c.attached ? "message: Stimulus: error: Failed to Import stimulus file "
+                                        : "message: Stimulus: error: Failed to attach KDX file.\n";
+        EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;
+        EXPECT_EQ(dir.Read("target.kdx"), c.target);
+        EXPECT_FALSE(fs::exists(dir.File("w.sbs")));
+        EXPECT_EQ(r.out, c.attached ? target + "\n" : "");
+    }
+}
+
+}  // namespace
+}  // namespace pulsebook
