@@ -206,6 +206,13 @@ bool CWorkbookDlg::HasSyncStimulus() const {
     return false;
 }
 
+LoadKind LoadKindOf(const std::string& chosen) {
+    const std::string last3 = chosen.size() >= 3 ? chosen.substr(chosen.size() - 3) : chosen;
+    if (last3 == "sbs") return LoadKind::Workbook;
+    if (last3 == "stc") return LoadKind::Scenario;
+    return LoadKind::None;
+}
+
 // ---- commands ---------------------------------------------------------------
 
 void CWorkbookDlg::NewCommand() {
@@ -314,15 +321,22 @@ bool CWorkbookDlg::LoadCommand() {
     auto chosen = ui_.FileDialog(request);
     if (!chosen) return false;
     const std::string& file = *chosen;
-    const std::string last3 = file.size() >= 3 ? file.substr(file.size() - 3) : file;
     bool ok = false;
-    if (last3 == "sbs") {
-        ok = LoadWorkbook(module_, file);
-        if (ok) SetPanelTitleFromWorkbook();
-        FollowAppliedFlag();
-    } else if (last3 == "stc" && loadScenario_) {
-        ok = loadScenario_(file);
-        if (ok) owner_.SetPanelTitleFromPath(file);
+    switch (LoadKindOf(file)) {
+        case LoadKind::Workbook:
+            ok = LoadWorkbook(module_, file);
+            if (ok) SetPanelTitleFromWorkbook();
+            FollowAppliedFlag();
+            break;
+        case LoadKind::Scenario:
+            if (loadScenario_) {
+                ok = loadScenario_(file);
+                if (ok) owner_.SetPanelTitleFromPath(file);
+            }
+            break;
+        case LoadKind::None:
+            if (onNothingLoaded) onNothingLoaded(file);
+            break;
     }
     return ok;
 }

@@ -288,6 +288,10 @@ void CScriptRunner::Device(const CScriptLine& line) {
     InstallHooks();
     TellDeviceWarnings(embedding_->Host().Device());
     embedding_->Embed();
+    // The component leaves a file its Load does not take unsaid; the host says it.
+    Component().Dialog().onNothingLoaded = [this](const std::string& chosen) {
+        Print("host: " + chosen + ": " + kNothingLoaded);
+    };
 }
 
 // ---------------------------------------------------------------- the workbook and the host

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tests/apps/cli_run.h"
 #include "tests/support/fixture.h"
 
@@ -75,6 +77,28 @@ TEST(CliImport, IntoRefusesATargetThatIsNoTestbenchOfTheDevice) {
         EXPECT_FALSE(fs::exists(dir.File("w.sbs")));
         EXPECT_EQ(r.out, c.attached ? target + "\n" : "");
     }
+}
+
+// Load takes a file by the last three characters of its name as they stand;
+// the component says nothing of any other file, and the script's transcript
+// says it for the host. A FIFO is never opened (the script would hang).
+TEST(CliScript, AChosenFileThatLoadDoesNotTakeIsSaid) {
+    test::CScratchDir dir;
+    const std::string demo = test::Slurp(PULSEBOOK_SOURCE_DIR "/examples/workbooks/demo.sbs");
+    dir.Write("DEMO.SBS", demo);
+    dir.Write("noext", demo);
+    fs::create_directories(dir.File("folder"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    dir.Write("t.script", "device " + kDemo8 + "\nload DEMO.SBS\nload noext\nload folder\nload fifo\nshow state\n");
+    const CRun r = RunCli({"script", dir.File("t.script")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"DEMO.SBS", "noext", "folder", "fifo"})
+        EXPECT_NE(r.out.find("host: " + dir.File(name) +
+                             ": nothing loaded: a workbook ends in .sbs and a scenario in .stc\n"),
+                  std::string::npos)
+            << name << "\n"
+            << r.out;
+    EXPECT_EQ(r.out.find("loaded successfully"), std::string::npos) << r.out;
 }
 
 }  // namespace
