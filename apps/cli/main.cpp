@@ -23,6 +23,7 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
+#include "platform/memory.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
@@ -180,6 +181,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     HoldClosedStandardStreams();
+    // Also where no catch below is reached (a function that may not throw).
+    EndUncaughtWithOneLine("pulsebook");
     // Past the file-size limit a write fails and is reported, standard output's
     // as any other, instead of the process being ended without a word.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -10,6 +10,7 @@
 #include "apps/cli/script_runner.h"
 
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
@@ -166,6 +167,8 @@ void CScriptRunner::RunLines(CDialogModel* modal) {
 void CScriptRunner::Execute(const CScriptLine& line) {
     try {
         (this->*FindCommand(line.command)->run)(line);
+    } catch (const std::bad_alloc&) {
+        throw;  // no failure of the line: the process ends with "out of memory"
     } catch (const std::exception& e) {
         // The first error stands: the commands it interrupts report nothing more.
         if (!error_) error_ = CScriptError{line.number, line.command + ": " + e.what()};
