@@ -101,6 +101,10 @@ public:
                 for (const kdx::CDiagnostic& d : errors) context.Out() << OneLine(d.Text()) << "\n";
             return errors.empty() ? kExitOk : kExitFailed;
         }
+        // What a save killed half-way left beside the workbook goes, as the next save would remove it.
+        if (const auto removed = RemoveLeftoverTemporaries(workbook_); removed && !context.Options().quiet)
+            for (const std::string& name : *removed)
+                context.Err() << "pulsebook: removed " << name << ", left by a save that did not finish\n";
         const std::vector<CFinding> findings = Check(context.Session(), workbook_);
         if (format_ == "json")
             PrintJson(workbook_, findings, context.Out());

@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <ctime>
+
+#include "platform/file_io.h"
 #include "tests/apps/cli_run.h"
 #include "tests/support/fixture.h"
 
@@ -99,6 +105,31 @@ TEST(CliScript, AChosenFileThatLoadDoesNotTakeIsSaid) {
             << name << "\n"
             << r.out;
     EXPECT_EQ(r.out.find("loaded successfully"), std::string::npos) << r.out;
+}
+
+// A save killed half-way leaves its temporary file beside the workbook;
+// check removes it (once its process is gone and a minute has passed), says
+// so, and leaves everything else as it was.
+TEST(CliCheck, RemovesWhatAKilledSaveLeftBesideTheWorkbook) {
+    test::CScratchDir dir;
+    dir.Write("w.sbs", test::Slurp(PULSEBOOK_SOURCE_DIR "/tests/apps/fixtures/roundtrip.sbs"));
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string leftover = TemporaryNameStart("w.sbs", child) + "Zz012345";
+    const std::string running = TemporaryNameStart("w.sbs", ::getpid()) + "Zz012345";
+    for (const std::string& name : {leftover, running}) {
+        dir.Write(name, "half a save");
+        const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), old, 0), 0);
+    }
+    const CRun r = RunCli({"check", dir.File("w.sbs"), "--device", kDemo8});
+    EXPECT_NE(r.err.find("pulsebook: removed " + dir.File(leftover) + ", left by a save that did not finish\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir.File(leftover)));
+    EXPECT_TRUE(fs::exists(dir.File(running)));
+    EXPECT_EQ(dir.Read("w.sbs"), test::Slurp(PULSEBOOK_SOURCE_DIR "/tests/apps/fixtures/roundtrip.sbs"));
 }
 
 }  // namespace
