@@ -132,5 +132,36 @@ TEST(CliCheck, RemovesWhatAKilledSaveLeftBesideTheWorkbook) {
     EXPECT_EQ(dir.Read("w.sbs"), test::Slurp(PULSEBOOK_SOURCE_DIR "/tests/apps/fixtures/roundtrip.sbs"));
 }
 
+// A carriage return alone inside a line (a cell edited by another tool)
+// reads as a blank, as a save writes a line break inside a cell: the
+// testbench is the same before and after a save, and has no carriage return.
+TEST(CliResave, ALoneCarriageReturnInACellMeansWhatItWillMeanOnceSaved) {
+    test::CScratchDir dir;
+    std::string text = test::Slurp(PULSEBOOK_SOURCE_DIR "/tests/apps/fixtures/findings.sbs");
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"--\n1\nCOND1\nCont\n", "--\n1\nCOND1\r4\nCont\n"},    // a trigger's condition
+             {"a pin the device lacks", "a pin\rthe device lacks"},  // a comment
+             {"--\n250\n1\n0\n--", "--\n250\n1\n0\r1\n--"},          // a Pin / Register value
+         }) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    dir.Write("cr.sbs", text);
+    const auto generate = [&](const std::string& name) {
+        const CRun r = RunCli({"generate", dir.File(name), "--device", kDemo8, "-q"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string before = generate("cr.sbs");
+    ASSERT_EQ(RunCli({"resave", dir.File("cr.sbs"), dir.File("saved.sbs"), "--device", kDemo8, "-q"}).status, 0);
+    EXPECT_EQ(generate("saved.sbs"), before);
+    EXPECT_EQ(before.find('\r'), std::string::npos);
+    EXPECT_NE(before.find("COND1 4: process is"), std::string::npos) << before;
+    ASSERT_EQ(RunCli({"resave", dir.File("saved.sbs"), dir.File("again.sbs"), "--device", kDemo8, "-q"}).status, 0);
+    EXPECT_EQ(dir.Read("again.sbs"), dir.Read("saved.sbs"));
+    EXPECT_NE(dir.Read("saved.sbs").find("a pin the device lacks\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pulsebook
