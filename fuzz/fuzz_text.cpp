@@ -52,13 +52,15 @@ uint32_t ModelCount(const std::string& text) {
 }
 
 void CheckLineReader(const std::string& text, size_t seek) {
-    // The model: split at line feeds, one carriage return before each line end dropped.
+    // The model: split at line feeds, one carriage return before each line
+    // end dropped, every other one a blank.
     std::vector<std::string> expected;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::replace(line.begin(), line.end(), '\r', ' ');
         expected.push_back(line);
         start = end + 1;
     }
