@@ -188,8 +188,8 @@ std::string CScriptRunner::Resolve(const std::string& path) const {
     const fs::path given(path);
     if (given.is_absolute()) return path;
     fs::path resolved = folder_.empty() ? given : fs::path(folder_) / given;
-    // The component moves the current folder (Apply and a fire move into the
-    // project's); a path as given would then point elsewhere.
+    // Taken from where the script started even should the current folder
+    // have moved (the component moves it no more).
     std::error_code ec;
     if (fs::current_path(ec) != fs::path(startDir_)) resolved = fs::path(startDir_) / resolved;
     return resolved.string();
