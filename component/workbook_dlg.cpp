@@ -207,6 +207,13 @@ bool CWorkbookDlg::HasSyncStimulus() const {
     return false;
 }
 
+LoadKind LoadKindOf(const std::string& chosen) {
+    const std::string last3 = chosen.size() >= 3 ? chosen.substr(chosen.size() - 3) : chosen;
+    if (last3 == "sbs") return LoadKind::Workbook;
+    if (last3 == "stc") return LoadKind::Scenario;
+    return LoadKind::None;
+}
+
 // ---- commands ---------------------------------------------------------------
 
 void CWorkbookDlg::NewCommand() {
@@ -233,7 +240,9 @@ void CWorkbookDlg::ApplyCommand() {
     // testbench is held twice at most (ours wide, the host's copy).
     CWideTextWriter text;
     BuildWideTestbenchText(module_, text);
-    if (auto dir = module_.ProjectDirectory()) SetCurrentDirectory(*dir);
+    // The current directory stays where the process started: the controller
+    // resolves the names inside the text against the project folder itself,
+    // and every path a user gave still means what it meant.
     const Status status = module_.stimCtrl ? module_.stimCtrl->AttachKDXBuf(text.Text()) : Status::Fail;
     if (Failed(status)) {
         SimMessage(kMsgApplyFailed);
@@ -318,15 +327,22 @@ bool CWorkbookDlg::LoadCommand() {
     auto chosen = ui_.FileDialog(request);
     if (!chosen) return false;
     const std::string& file = *chosen;
-    const std::string last3 = file.size() >= 3 ? file.substr(file.size() - 3) : file;
     bool ok = false;
-    if (last3 == "sbs") {
-        ok = LoadWorkbook(module_, file);
-        if (ok) SetPanelTitleFromWorkbook();
-        FollowAppliedFlag();
-    } else if (last3 == "stc" && loadScenario_) {
-        ok = loadScenario_(file);
-        if (ok) owner_.SetPanelTitleFromPath(file);
+    switch (LoadKindOf(file)) {
+        case LoadKind::Workbook:
+            ok = LoadWorkbook(module_, file);
+            if (ok) SetPanelTitleFromWorkbook();
+            FollowAppliedFlag();
+            break;
+        case LoadKind::Scenario:
+            if (loadScenario_) {
+                ok = loadScenario_(file);
+                if (ok) owner_.SetPanelTitleFromPath(file);
+            }
+            break;
+        case LoadKind::None:
+            if (onNothingLoaded) onNothingLoaded(file);
+            break;
     }
     return ok;
 }
@@ -372,20 +388,18 @@ bool CWorkbookDlg::Command(int id) {
 
 bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
     if (requested.empty()) return false;
-    // Held absolute: attaching moves the current directory.
+    // Held absolute, against where the process started (attaching moves no
+    // current directory: the controller reads the names inside the file
+    // against the file's own folder).
     const std::string path = AbsolutePath(requested);
     Status status = Status::Fail;
     std::string attached = path;
     if (FileExists(path)) {
-        const auto folder = std::filesystem::path(path).parent_path();
-        if (!folder.empty()) SetCurrentDirectory(folder.string());
         if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(path));
     } else {
         SimMessage("KDX file \"" + requested + "\" not found.");
         if (auto alt = module_.ProjectPathOf(path); alt && FileExists(*alt)) {
             SimMessage("KDX file \"" + *alt + "\" found instead.");
-            // The folder of `alt` is the project directory: no second question to the host.
-            SetCurrentDirectory(std::filesystem::path(*alt).parent_path().string());
             attached = *alt;
             if (module_.stimCtrl) status = module_.stimCtrl->AttachKDX(Widen(*alt));
         }

@@ -39,6 +39,15 @@ public:
 
 using PageFactory = std::function<std::unique_ptr<IStimPage>(PageId, CModule&)>;
 
+// The Load command's rule for a chosen file: the name's last three
+// characters, as they stand, are "sbs" (a workbook) or "stc" (a scenario).
+// Any other file is not loaded, and the command says nothing of it.
+enum class LoadKind { Workbook, Scenario, None };
+LoadKind LoadKindOf(const std::string& chosen);
+
+// What a host says when the Load command took nothing of the file chosen.
+inline constexpr const char* kNothingLoaded = "nothing loaded: a workbook ends in .sbs and a scenario in .stc";
+
 // Results of OfferToSave.
 enum OfferResult : int { kOfferGoOn = 1, kOfferCancel = 2, kOfferNo = 7 };
 
@@ -63,6 +72,9 @@ public:
     // True when the workbook was written.
     bool SaveCommand(bool saveAs);
     bool LoadCommand();
+    // Called with the chosen file when Load took nothing of it (by the rule
+    // above): the component stays silent, and a host that wants to can say so.
+    std::function<void(const std::string& chosen)> onNothingLoaded;
     void ExitCommand();
     void HelpCommand();
     OfferResult OfferToSave(bool withCancel);

@@ -3,10 +3,14 @@
 // a text bound for the host is written wide from the start (CWideTextWriter).
 #include "core/testbench.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
+#include "core/kdx_text.h"
 #include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/text.h"
@@ -26,6 +30,29 @@ std::string FromCrlf(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i)
         if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) out += bytes[i];
     return out;
+}
+
+// Why `text` (line feeds) is no testbench of `device` (lower case) that a
+// merge could go into: none when its first testbench unit is for the device.
+// The header is read as the language writes it: blanks around the words,
+// keywords and the name in any case.
+std::optional<std::string> NoTestbenchOf(std::string_view text, const std::string& device) {
+    const auto word = [](std::string_view& line, std::string_view w) {
+        line = TrimBlanks(line, " \t");
+        if (line.size() < w.size() || AsciiLower(line.substr(0, w.size())) != w) return false;
+        line.remove_prefix(w.size());
+        return true;
+    };
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!word(line, "testbench") || !word(line, "for") || !word(line, "\"")) continue;
+        const std::string name = AsciiLower(line.substr(0, line.find('"')));
+        if (name == device) return std::nullopt;
+        return "it is a testbench for \"" + name + "\", not for \"" + device + "\": nothing is merged into it";
+    }
+    return "it holds no testbench for \"" + device + "\": nothing is merged into it";
 }
 }  // namespace
 
@@ -163,6 +190,11 @@ void CConversionWriter::Start(CModule& module, const std::string& sourceName, co
             // An attached file that cannot be read is never replaced by the merge.
             target_ = Unexpected(std::move(bytes).error());
         }
+        // Only a testbench of the device takes processes: a file of another
+        // device's, or with no testbench at all, would not be one after the merge.
+        if (target_)
+            if (auto refused = NoTestbenchOf(text, LowerDeviceName(module)))
+                target_ = Unexpected(Error{path_ + ": " + *refused});
         if (auto cut = text.find("end testbench;"); cut != std::string::npos) text.resize(cut);
         text_ = text + "\n" + "//Merged data from " + sourceName + "\n";
     }

@@ -300,6 +300,16 @@ void AppendDecimal(std::string& out, uint64_t value) {
     out.append(digits, end);
 }
 
+// The last character of the text ends the last line, as a CR before "\n" does.
+void CLineReader::BlankLoneCarriageReturns(char* text, size_t size) {
+    for (char* cr = size ? static_cast<char*>(std::memchr(text, '\r', size)) : nullptr; cr;) {
+        const size_t at = static_cast<size_t>(cr - text);
+        if (at + 1 >= size) return;
+        if (cr[1] != '\n') *cr = ' ';
+        cr = static_cast<char*>(std::memchr(cr + 1, '\r', size - at - 1));
+    }
+}
+
 bool CLineReader::ReadLine(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     size_t end = text_.find('\n', pos_);
@@ -330,7 +340,7 @@ std::string ToCrlf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     // Every line feed, as a text-mode write does: a line that ends in a carriage
-    // return of its own keeps it, so it reads back as it was written.
+    // return of its own keeps it (a line reader takes it for a blank).
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;

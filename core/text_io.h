@@ -144,9 +144,16 @@ void AppendDecimal(std::string& out, uint64_t value);
 
 class CLineReader {
 public:
-    explicit CLineReader(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    // A line ends at "\n" or "\r\n". A carriage return anywhere else (a lone
+    // one inside a line) reads as a blank: that is how a save writes a line
+    // break inside a cell, so what is read means what it will mean once saved.
+    explicit CLineReader(std::string text) : owned_(std::move(text)), text_(owned_) {
+        BlankLoneCarriageReturns(owned_.data(), owned_.size());
+    }
     // A file's bytes as they were read, taken over without a copy.
-    explicit CLineReader(CByteBlock text) : block_(std::move(text)), text_(block_.View()) {}
+    explicit CLineReader(CByteBlock text) : block_(std::move(text)), text_(block_.View()) {
+        BlankLoneCarriageReturns(block_.Data(), block_.Size());
+    }
     // The lines read are views of the reader's text: it stays where it is.
     CLineReader(const CLineReader&) = delete;
     CLineReader& operator=(const CLineReader&) = delete;
@@ -176,6 +183,8 @@ public:
     }
 
 private:
+    static void BlankLoneCarriageReturns(char* text, size_t size);
+
     std::string owned_;
     CByteBlock block_;
     std::string_view text_;  // of one of the two

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <iterator>
 
 #include "files/legacy_import_internal.h"
 #include "platform/file_io.h"
@@ -30,6 +31,7 @@ bool CBoundedLines::Next(std::string& line) {
     }
     line.assign(text_, pos_, end - pos_);
     pos_ = next;
+    ++number_;
     return true;
 }
 
@@ -72,6 +74,24 @@ long long ReadDecimal(std::string_view text) {
 
 bool IsDecimal(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<long long> CNumberFields::Whole(std::string_view what, std::string_view field) const {
+    long long value = 0;
+    bool whole = IsDecimal(field);
+    for (size_t i = 0; whole && i < field.size(); ++i) {
+        const int digit = field[i] - '0';
+        whole = value <= (LLONG_MAX - digit) / 10;
+        if (whole) value = value * 10 + digit;
+    }
+    if (whole) return value;
+    Refuse(what, field, "a whole number from 0 to " + std::to_string(LLONG_MAX));
+    return std::nullopt;
+}
+
+void CNumberFields::Refuse(std::string_view what, std::string_view field, std::string_view expected) const {
+    context_.fileError = Error{path_ + ": line " + std::to_string(line_) + ": " + std::string(what) + " \"" +
+                               std::string(field) + "\" is not " + std::string(expected)};
 }
 
 std::string FillIn(std::string_view pattern, std::string_view value) {
@@ -193,6 +213,24 @@ std::string EntryPath(const std::string& listPath, const std::string& entry) {
     return folder.empty() ? entry : (folder / p).string();
 }
 
+// The KDX file an entry's conversion would make when it lies outside the
+// list's folder and a file is already there: the user chose the list, not
+// that file, so it is not replaced. Inside the folder (or below it) the
+// conversion writes as every import does.
+std::optional<std::string> ReplacedOutside(const std::string& listPath, const std::string& entryFile) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::path(AbsolutePath(entryFile.substr(0, entryFile.size() - 5) + ".kdx"));
+    if (!fs::exists(fs::symlink_status(target, ec)) || ec) return std::nullopt;
+    const fs::path folder = fs::weakly_canonical(fs::path(AbsolutePath(listPath)).parent_path(), ec);
+    if (ec) return target.string();
+    const fs::path real = fs::weakly_canonical(target, ec);
+    if (ec) return target.string();
+    const fs::path inside = real.lexically_relative(folder);
+    if (inside.empty() || *inside.begin() == "..") return target.string();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CLegacySuffix> FindLegacySuffix(std::string_view path) {
@@ -236,7 +274,9 @@ bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt
         names.emplace_back(title[i]);
     }
 
-    CConversionRun run(context, path, suffixAt);
+    // Every line is read before anything is written: a cycle that is no
+    // number stops the import with nothing written.
+    std::vector<std::string> processes;
     bool complete = true;
     while (lines.Next(line)) {
         std::string_view values = line;
@@ -251,8 +291,12 @@ bool ImportSti(CImportContext& context, const std::string& path, size_t suffixAt
             complete = false;
             break;
         }
-        run.Pass(StiProcess(ReadDecimal(fields[0]), comment, names, fields));
+        const auto cycle = CNumberFields(context, path, lines.LineNumber()).Whole("the cycle", fields[0]);
+        if (!cycle) return false;
+        processes.push_back(StiProcess(*cycle, comment, names, fields));
     }
+    CConversionRun run(context, path, suffixAt);
+    for (const std::string& process : processes) run.Pass(process);
     if (!complete) {
         Box(context, kErrMissingColumns, MsgIcon::Exclamation, true);
         // The processes of the lines before stay in the file.
@@ -272,8 +316,10 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
         return false;
     }
     CBoundedLines lines(std::move(*text));
-    bool rows = false;
-    CConversionRun run(context, path, suffixAt);
+    // Every line is read before anything is written or handed back: a clock
+    // period that is no number stops the import with nothing taken over.
+    std::vector<CPstiAsynchRecord> records;
+    std::vector<std::string> clocks;
     std::string line;
     while (lines.Next(line)) {
         if (Trim(line).empty()) continue;
@@ -282,13 +328,20 @@ bool ImportPsti(CImportContext& context, const std::string& path, size_t suffixA
         // A record without a pin names nothing to drive.
         if (pin.empty()) continue;
         if (f[0] == "Asynch") {
-            if (!context.asynchRecords) continue;
-            context.asynchRecords->push_back(AsynchRecord(f));
-            rows = true;
+            if (context.asynchRecords) records.push_back(AsynchRecord(f));
         } else if (f[1] != "unchecked") {
-            run.Pass(ClockProcess(pin, f[4], f[5], f[7] == "checked"));
+            // Checked, then written as they stand.
+            const CNumberFields numbers(context, path, lines.LineNumber());
+            if (!numbers.Whole("the first half-period of " + pin, f[4]) ||
+                !numbers.Whole("the second half-period of " + pin, f[5]))
+                return false;
+            clocks.push_back(ClockProcess(pin, f[4], f[5], f[7] == "checked"));
         }
     }
+    const bool rows = !records.empty();
+    if (context.asynchRecords) std::move(records.begin(), records.end(), std::back_inserter(*context.asynchRecords));
+    CConversionRun run(context, path, suffixAt);
+    for (const std::string& clock : clocks) run.Pass(clock);
     if (run.Passed()) return run.Finish();
     return rows;
 }
@@ -308,6 +361,14 @@ bool ImportFsti(CImportContext& context, const std::string& path, size_t /*suffi
         // Each entry is a conversion of its own: without an attached file the
         // first makes the KDX file and the others merge into it.
         const std::string file = EntryPath(path, entry);
+        if (context.module.workbook.attachedKdxPath.empty())
+            if (const auto outside = ReplacedOutside(path, file)) {
+                // The reason goes with the failure box of the whole import, as a file's does.
+                context.fileError = Error{"the list entry " + entry + " would replace " + *outside +
+                                          ", outside the folder of the list; attach that file first to merge into it"};
+                Box(context, FillIn(kErrConvert, entry), MsgIcon::Information, false);
+                return false;
+            }
         if (!ImportSsti(context, file, file.size() - 5)) {
             Box(context, FillIn(kErrConvert, entry), MsgIcon::Information, false);
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 // What the importers of older stimulus files share: the bounded line reader,
 // field splitting, number reading, the messages and one conversion run.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,13 @@ class CBoundedLines {
 public:
     explicit CBoundedLines(std::string text) : text_(std::move(text)) {}
     bool Next(std::string& line);
+    // The number of the line Next gave last, from 1.
+    size_t LineNumber() const { return number_; }
 
 private:
     std::string text_;
     size_t pos_ = 0;
+    size_t number_ = 0;
     bool ended_ = false;
 };
 
@@ -43,6 +47,25 @@ inline std::string_view Trim(std::string_view text) { return TrimBlanks(text, " 
 long long ReadDecimal(std::string_view text);
 // True for digits only (at least one).
 bool IsDecimal(std::string_view text);
+
+// The number fields of one line of a file, read as the formats mean them:
+// a whole decimal number from 0 to the largest a long long holds, digits
+// only ("1e9", "0x10", "-1", "-" and 20 digits are none). A field that is
+// none gives nothing, and the reason, naming the file, the line and the
+// field, is kept for the import's failure box.
+class CNumberFields {
+public:
+    CNumberFields(CImportContext& context, const std::string& path, size_t line)
+        : context_(context), path_(path), line_(line) {}
+    std::optional<long long> Whole(std::string_view what, std::string_view field) const;
+    // Keeps the reason `field` is not `expected` ("a whole number from 0 to N").
+    void Refuse(std::string_view what, std::string_view field, std::string_view expected) const;
+
+private:
+    CImportContext& context_;
+    const std::string& path_;
+    size_t line_;
+};
 
 // `pattern` with its one "%s" or "%d" replaced by `value`.
 std::string FillIn(std::string_view pattern, std::string_view value);

@@ -9,6 +9,7 @@
 // work is linear in the records, plus the sort of the bounded set of cycles.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <unordered_map>
 
 #include "files/legacy_import.h"
@@ -42,31 +43,28 @@ struct CCycleGroup {
     std::vector<CPinEntry> entries;  // in file order
 };
 
-// A program address: hexadecimal when it holds "0x" (in either case), decimal otherwise.
-long long ReadAddress(std::string_view text) {
-    if (text.find("0x") == std::string_view::npos && text.find("0X") == std::string_view::npos)
-        return ReadDecimal(text);
-    text = Trim(text);
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+// A program address: hexadecimal after "0x" (in either case), whole decimal otherwise.
+std::optional<long long> ReadAddress(std::string_view text, const CNumberFields& numbers) {
+    constexpr std::string_view kWhat = "the program address";
+    if (!text.starts_with("0x") && !text.starts_with("0X")) return numbers.Whole(kWhat, text);
+    const std::string_view digits = text.substr(2);
     long long value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
+    bool read = !digits.empty();
+    for (size_t i = 0; read && i < digits.size(); ++i) {
+        const char c = digits[i];
+        int digit = -1;
         if (c >= '0' && c <= '9')
             digit = c - '0';
         else if (c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;
         else if (c >= 'A' && c <= 'F')
             digit = c - 'A' + 10;
-        else
-            break;
-        if (value > (LLONG_MAX - digit) / 16) return negative ? LLONG_MIN : LLONG_MAX;
-        value = value * 16 + digit;
+        read = digit >= 0 && value <= (LLONG_MAX - digit) / 16;
+        if (read) value = value * 16 + digit;
     }
-    return negative ? -value : value;
+    if (read) return value;
+    numbers.Refuse(kWhat, text, "a hexadecimal number after 0x from 0 to 0x7FFFFFFFFFFFFFFF");
+    return std::nullopt;
 }
 
 std::vector<std::string_view> SplitRecord(std::string_view line) {
@@ -84,8 +82,8 @@ std::vector<std::string_view> SplitRecord(std::string_view line) {
 // Everything a file holds, read before anything is written.
 class CSstiRecords {
 public:
-    // False when the line is no valid record.
-    bool Read(std::string_view line);
+    enum class Outcome { Read, BadRecord, BadNumber };
+    Outcome Read(std::string_view line, const CNumberFields& numbers);
     void Write(CConversionRun& run) const;
     bool Truncated() const { return truncated_; }
 
@@ -98,30 +96,34 @@ private:
     bool truncated_ = false;
 };
 
-bool CSstiRecords::Read(std::string_view line) {
+CSstiRecords::Outcome CSstiRecords::Read(std::string_view line, const CNumberFields& numbers) {
     const auto f = SplitRecord(line);
-    if (f.size() < 4 || !IsDecimal(f[0])) return false;
+    if (f.size() < 4 || !IsDecimal(f[0])) return Outcome::BadRecord;
     const bool cycles = f[1] == "Cycles";
-    if (!cycles && f[1] != "PC") return false;
-    if (f[2] == kSkipped) return true;
+    if (!cycles && f[1] != "PC") return Outcome::BadRecord;
+    if (f[2] == kSkipped) return Outcome::Read;
     // N pairs must follow the four leading fields; compared without computing 2N.
     const size_t pairsThere = (f.size() - 4) / 2;
     const size_t pairs = static_cast<size_t>(ReadDecimal(f[0]));  // digits only: never negative
-    if (pairs > pairsThere) return false;
+    if (pairs > pairsThere) return Outcome::BadRecord;
     if (cycles) {
-        const long long c = ReadDecimal(f[2]);
-        const long long cycle = c < 2 ? 0 : c - 1;
+        const auto c = numbers.Whole("the cycle", f[2]);
+        if (!c) return Outcome::BadNumber;
+        const long long cycle = *c < 2 ? 0 : *c - 1;
         for (size_t k = 0; k < pairs; ++k) {
             std::string_view name = f[4 + 2 * k];
             if (name.substr(0, kPinPrefix.size()) == kPinPrefix) name.remove_prefix(kPinPrefix.size());
-            AddPin(cycle, CPinEntry{std::string(name), ReadDecimal(f[5 + 2 * k])});
+            const auto value = numbers.Whole("the value of " + std::string(name), f[5 + 2 * k]);
+            if (!value) return Outcome::BadNumber;
+            AddPin(cycle, CPinEntry{std::string(name), *value});
         }
     } else {
-        const long long address = ReadAddress(f[2]);
+        const auto address = ReadAddress(f[2], numbers);
+        if (!address) return Outcome::BadNumber;
         for (size_t k = 0; k < pairs; ++k)
-            registers_.push_back(CRegisterEntry{AsciiUpper(f[4 + 2 * k]), std::string(f[5 + 2 * k]), address});
+            registers_.push_back(CRegisterEntry{AsciiUpper(f[4 + 2 * k]), std::string(f[5 + 2 * k]), *address});
     }
-    return true;
+    return Outcome::Read;
 }
 
 void CSstiRecords::AddPin(long long cycle, CPinEntry entry) {
@@ -171,11 +173,14 @@ bool ImportSsti(CImportContext& context, const std::string& path, size_t suffixA
     CBoundedLines lines(std::move(*text));
     CSstiRecords records;
     std::string line;
-    while (lines.Next(line))
-        if (!records.Read(line)) {
+    while (lines.Next(line)) {
+        const auto read = records.Read(line, CNumberFields(context, path, lines.LineNumber()));
+        if (read == CSstiRecords::Outcome::BadNumber) return false;
+        if (read == CSstiRecords::Outcome::BadRecord) {
             Box(context, kErrFormat, MsgIcon::Error, true);
             return false;
         }
+    }
     CConversionRun run(context, path, suffixAt);
     records.Write(run);
     if (records.Truncated()) Box(context, FillIn(kErrTooManyCycles, std::to_string(kMaxCycles)), MsgIcon::Error, true);

@@ -233,6 +233,10 @@ private:
             v.range = reference.substr(bracket);
             reference = reference.substr(0, bracket);
         }
+        // "$scope[7:0]" is a name and a range as it stands, but written back
+        // as "$scope [7:0]" its name would read as the keyword.
+        if (reference == "$end" || CWords::IsDeclarationKeyword(reference))
+            throw CVcdError(line, "the name " + Shown(reference) + " is a keyword");
         v.reference = reference;
         v.line = line;
         dump_.variables.push_back(std::move(v));

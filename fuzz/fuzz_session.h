@@ -1,7 +1,8 @@
 #pragma once
 // What the fuzz targets share: the real component with its real pages on the
 // bench host, a scratch folder for the files a reader must open, and a guard
-// that puts the current directory back (attaching a KDX file moves it).
+// that puts the current directory back should anything move it (nothing the
+// component does may: a run that did would show in the next).
 #include <string>
 
 #include "component/pulsebook_dlg.h"

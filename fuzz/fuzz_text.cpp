@@ -52,13 +52,15 @@ uint32_t ModelCount(const std::string& text) {
 }
 
 void CheckLineReader(const std::string& text, size_t seek) {
-    // The model: split at line feeds, one carriage return before each line end dropped.
+    // The model: split at line feeds, one carriage return before each line
+    // end dropped, every other one a blank.
     std::vector<std::string> expected;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::replace(line.begin(), line.end(), '\r', ' ');
         expected.push_back(line);
         start = end + 1;
     }
@@ -320,8 +322,37 @@ void CheckNameLists(const std::vector<std::string>& names, const std::string& ne
         fuzz::Broken("a copied CSymbolList answers differently");
 }
 
+// The model of a merge target's header: its first line that reads
+// `testbench for "NAME"` (blanks around the words, any case) names the device.
+bool IsTestbenchOf(const std::string& bytes, const std::string& device) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+    std::string lower = text;
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (size_t start = 0; start < lower.size();) {
+        size_t end = lower.find('\n', start);
+        if (end == std::string::npos) end = lower.size();
+        std::string line = lower.substr(start, end - start);
+        start = end + 1;
+        // Blanks at the end are no part of the name.
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        size_t at = 0;
+        bool header = true;
+        for (const std::string word : {"testbench", "for", "\""}) {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+            header = header && line.compare(at, word.size(), word) == 0;
+            at += word.size();
+        }
+        if (!header) continue;
+        return line.substr(at, line.find('"', at) - at) == device;
+    }
+    return false;
+}
+
 // The attached KDX file that a conversion merges into: kept up to its first
-// "end testbench;", whatever it holds.
+// "end testbench;", whatever else it holds, when it is a testbench of the
+// device; any other file is left as it was and the merge fails.
 void CheckMergeTarget(fuzz::CFuzzSession& session, const std::string& bytes) {
     static const std::string path = fuzz::ScratchFile("attached.kdx");
     fuzz::WriteScratch(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -331,6 +362,13 @@ void CheckMergeTarget(fuzz::CFuzzSession& session, const std::string& bytes) {
     session.Component().Converter().WriteConverted(module, "src", ".sti", "", 3);
     module.workbook.attachedKdxPath.clear();
     auto merged = ReadWholeFile(path);
+    std::string device = module.device.name;
+    for (char& c : device) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!IsTestbenchOf(bytes, device)) {
+        if (session.Component().Converter().LastWrite() || !merged || *merged != bytes)
+            fuzz::Broken("a file that is no testbench of the device was merged into");
+        return;
+    }
     if (!merged || !Has(*merged, "\r\n//Merged data from src\r\nx\r\nend testbench;\r\n\r\n"))
         fuzz::Broken("the merged file lacks what was merged");
 }

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <istream>
+#include <limits>
 #include <new>
 #include <random>
 #include <system_error>
@@ -21,7 +23,9 @@
 
 #include "platform/parallel.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,14 +158,78 @@ void KeepOwner(int fd, const struct stat& old) {
     if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
 }
 
-// A short name, so that it fits beside a target whose name is as long as a
-// name may be; random, so that nobody can plant a file of that name first.
-std::string TemporaryName() {
+// 32-bit FNV-1a of a target's name: the temporaries of one target share it,
+// so that the next write to that target knows which leftovers are its own.
+std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+std::string Hex8(std::uint32_t v) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = kDigits[v & 15];
+    return out;
+}
+
+// The start of a temporary name, without its random end.
+std::string TemporaryPrefix(std::string_view targetName, long pid) {
+    return std::string(kTemporaryStart) + std::to_string(pid) + "-" + Hex8(NameHash(targetName)) + "-";
+}
+
+// A short name (it fits beside a target whose name is as long as a name may
+// be) that says whose it is: the writing process and the target's hash; its
+// random end makes it one nobody can plant first.
+std::string TemporaryName(std::string_view targetName) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32)};
-    std::string name = ".pulsebook-";
-    for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
+    std::string name = TemporaryPrefix(targetName, ::getpid());
+    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
     return name;
+}
+
+bool ProcessIsGone(long pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes, from the folder open as `dir`, the temporaries of `targetName`
+// left by a process that is gone, untouched for a minute, regular files of
+// this user's. Their names.
+std::vector<std::string> RemoveLeftovers(int dir, std::string_view targetName) {
+    std::vector<std::string> removed;
+    const int copy = ::dup(dir);
+    if (copy < 0) return removed;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return removed;
+    }
+    const std::string hash = "-" + Hex8(NameHash(targetName)) + "-";
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kTemporaryStart)) continue;
+        // kTemporaryStart PID -HASH- RANDOM
+        const std::string_view rest = name.substr(std::strlen(kTemporaryStart));
+        const size_t dash = rest.find('-');
+        if (dash == std::string_view::npos || dash == 0 || rest.substr(dash, hash.size()) != hash) continue;
+        long pid = 0;
+        bool digits = dash <= 9;
+        for (size_t i = 0; digits && i < dash; ++i) {
+            digits = rest[i] >= '0' && rest[i] <= '9';
+            pid = pid * 10 + (rest[i] - '0');
+        }
+        if (!digits || !ProcessIsGone(pid)) continue;
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_mtime > now - kLeftoverAgeSeconds)
+            continue;
+        if (::unlinkat(dir, entry->d_name, 0) == 0) removed.emplace_back(name);
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 }  // namespace
@@ -324,13 +392,15 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
     CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return FailErrno(path, errno);
 
+    // What a save that was killed left of this target goes before the next one starts.
+    RemoveLeftovers(dir.Get(), name);
     IgnoreFileSizeSignal();
     // Exclusive and not through a link: the file is ours alone, whatever was planted there.
     std::string temp;
     CFd fd;
     if (int err = InjectedFault(FileStep::Open)) return FailErrno(path, err);
     for (int tries = 0; tries < 100 && !fd; ++tries) {
-        temp = TemporaryName();
+        temp = TemporaryName(name);
         // An old file's mode comes later; a new one gets what the umask leaves of 0666.
         fd.Reset(::openat(dir.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           exists ? 0600 : 0666));
@@ -378,6 +448,22 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
     ::fsync(dir.Get());
     return {};
 }
+
+Result<std::vector<std::string>> RemoveLeftoverTemporaries(const std::string& target) {
+    std::string resolved;
+    bool exists = false;
+    struct stat st {};
+    if (int err = ResolveTarget(target, resolved, exists, st)) return FailErrno(target, err);
+    const std::filesystem::path targetPath(resolved);
+    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : std::string(".");
+    CFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return FailErrno(folder, errno);
+    std::vector<std::string> removed = RemoveLeftovers(dir.Get(), targetPath.filename().string());
+    for (std::string& name : removed) name = (std::filesystem::path(folder) / name).string();
+    return removed;
+}
+
+std::string TemporaryNameStart(const std::string& targetName, long pid) { return TemporaryPrefix(targetName, pid); }
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {

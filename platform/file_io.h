@@ -17,6 +17,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/result.h"
@@ -52,7 +53,25 @@ Result<std::string> ReadStreamBounded(std::istream& in, const std::string& name,
 //   failed half-way, so the user is told instead.
 // - A write past the file-size limit fails (SIGXFSZ is ignored from the first
 //   write on, unless the process handles it itself).
+//
+// The temporary file is named ".pulsebook-PID-HASH-RANDOM": the writing
+// process, a hash of the target's name, eight random letters. A process
+// killed during a write (SIGKILL, a power cut) leaves it behind; the next
+// write to the same target removes every such file of that target whose
+// process is gone and that nobody touched for kLeftoverAgeSeconds, when it is
+// a regular file of this user's. Nothing else is ever removed: not another
+// target's, not a running process's, not a file of another name.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+inline constexpr const char* kTemporaryStart = ".pulsebook-";
+inline constexpr long kLeftoverAgeSeconds = 60;
+
+// What WriteFileAtomic removes before it writes `target`, removed now (for a
+// file that is only read, as `check` reads its workbook): the paths removed.
+Result<std::vector<std::string>> RemoveLeftoverTemporaries(const std::string& target);
+// How the temporaries of a target named `targetName` (no folder) begin when
+// process `pid` writes them: what a test plants as a leftover.
+std::string TemporaryNameStart(const std::string& targetName, long pid);
 
 // The steps of WriteFileAtomic, as the fault seam below sees them: creating
 // the temporary file, each write of at most kWriteChunk bytes, giving it the

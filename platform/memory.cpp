@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>  // defines __GLIBC__ where it applies
+#include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -61,6 +65,45 @@ void ReturnFreeHeapMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+namespace {
+const char* uncaughtProgram = "pulsebook";
+
+// Only write(2): the heap may be what ran out.
+void WriteError(const char* a, const char* b = "", const char* c = "") {
+    for (const char* part : {a, b, c, "\n"}) {
+        size_t left = std::strlen(part);
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, part, left);
+            if (n <= 0) return;
+            part += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+}
+
+[[noreturn]] void EndWithOneLine() {
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            WriteError(uncaughtProgram, ": out of memory");
+        } catch (const std::exception& e) {
+            WriteError(uncaughtProgram, ": unexpected error: ", e.what());
+        } catch (...) {
+            WriteError(uncaughtProgram, ": unexpected error");
+        }
+    } else {
+        WriteError(uncaughtProgram, ": unexpected error");
+    }
+    ::_exit(1);
+}
+}  // namespace
+
+void EndUncaughtWithOneLine(const char* program) {
+    uncaughtProgram = program;
+    std::set_terminate(EndWithOneLine);
 }
 
 }  // namespace pulsebook

@@ -62,6 +62,14 @@ private:
 // blocks and trimming the heap cost while it runs.
 void LeaveMemoryToExit();
 
+// For a program that ends on any failure with one line: an exception that
+// reaches std::terminate (thrown where nothing catches it: from a function
+// that may not throw, a thread of its own, a destructor) ends the process
+// with "PROGRAM: out of memory" for std::bad_alloc, "PROGRAM: unexpected
+// error: WHAT" for any other, on standard error, and status 1; no abort, no
+// core dump. `program` must live as long as the process.
+void EndUncaughtWithOneLine(const char* program);
+
 // An allocator whose containers leave new elements of plain types
 // uninitialised when they grow (resize): a big buffer that is written at once
 // afterwards, side by side, is not first filled with zeros by one thread.

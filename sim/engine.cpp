@@ -890,6 +890,15 @@ struct CEngine::CImpl : ITargetListener {
             t.values = std::move(values.values);
         } else {
             t.kind = kind == EBuiltin::TracePc ? CTrigger::EKind::TracePc : CTrigger::EKind::TraceAccess;
+            // A name the testbench gives is written only inside the output
+            // folder: one that climbs out of it (absolute, "..") would put a
+            // file where the user never said.
+            if (const std::filesystem::path given(name);
+                given.is_absolute() || given.lexically_normal().string().starts_with("..")) {
+                Fail(p, LineAt(p, at),
+                     "the trace file \"" + std::string(name) + "\" lies outside the output folder: it is not written");
+                return false;
+            }
             t.path = InFolder(options.outputFolder, name).string();
             if (!traceFiles.count(t.path)) {
                 if (const Result<void> w = WriteFileAtomic(t.path, ""); !w) {

@@ -125,6 +125,11 @@ public:
             }
             return Counted(errors.size(), "error", context.Err());
         }
+        // What a save killed half-way left beside the workbook goes, as the next save would remove it.
+        if (workbook_ != kStandardInput)
+            if (const auto removed = RemoveLeftoverTemporaries(workbook_); removed && !context.Options().quiet)
+                for (const std::string& name : *removed)
+                    context.Err() << "pulsebook: removed " << name << ", left by a save that did not finish\n";
         std::optional<CFinding> notLoaded;
         const auto checked = Check(context.Session(), workbook_, notLoaded);
         const std::vector<CFinding> findings = checked ? *checked : std::vector<CFinding>{*notLoaded};

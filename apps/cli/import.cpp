@@ -45,7 +45,7 @@ int CImportCommand::Run(CCommandContext& context) {
     CSession& session = context.EngineSession({}, ctrl);
     CPulsebookDlg& component = session.Component();
     CModule& module = component.Module();
-    // Attaching moves the current directory: every name is taken from where the command started.
+    // Every name is held as taken from where the command started, as the component holds the files it attaches.
     const std::string file = AbsolutePath(file_);
     const std::string into = AbsolutePath(into_);
     const bool saveToOutput = save_ == kStandardOutput;

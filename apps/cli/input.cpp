@@ -32,6 +32,7 @@ bool LoadInput(CSession& session, const std::string& path) {
         CLineReader in(std::move(*text));
         return LoadWorkbookFrom(component.Module(), in, {}, kStandardInputName);
     }
+    session.FollowLoadedFile(path);
     if (IsScenarioFile(path)) return component.LoadScenarioFile(path);
     return LoadWorkbook(component.Module(), path);
 }

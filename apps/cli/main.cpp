@@ -25,6 +25,7 @@
 
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
+#include "platform/memory.h"
 #include "resources/version.h"
 
 using namespace pulsebook;
@@ -158,7 +159,7 @@ void AddCommonOptions(CLI::App& cmd, CCommonArgs& common) {
         ->required()
         ->check(ExistingFileArgument());
     cmd.add_option("--project", common.options.projectDir,
-                   "Folder of the open project (relative names in workbooks resolve there)")
+                   "Folder of the open project, where names in workbooks resolve (default: the workbook's folder)")
         ->type_name("DIR")
         ->check(ExistingFolderArgument());
     cmd.add_option("--answer", common.answer, "Answer every question box with yes, no or cancel (default: yes / OK)")
@@ -220,6 +221,8 @@ int Run(int argc, char** argv, const CCountingBuffer& err) {
 
 int main(int argc, char** argv) {
     HoldClosedStandardStreams();
+    // Also where no catch below is reached (a function that may not throw).
+    EndUncaughtWithOneLine("pulsebook");
     // Past the file-size limit a write fails and is reported, standard output's
     // as any other, instead of the process being ended without a word.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -10,6 +10,7 @@
 #include "apps/cli/script_runner.h"
 
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
@@ -166,6 +167,8 @@ void CScriptRunner::RunLines(CDialogModel* modal) {
 void CScriptRunner::Execute(const CScriptLine& line) {
     try {
         (this->*FindCommand(line.command)->run)(line);
+    } catch (const std::bad_alloc&) {
+        throw;  // no failure of the line: the process ends with "out of memory"
     } catch (const std::exception& e) {
         // The first error stands: the commands it interrupts report nothing more.
         if (!error_) error_ = CScriptError{line.number, line.command + ": " + e.what()};
@@ -185,8 +188,8 @@ std::string CScriptRunner::Resolve(const std::string& path) const {
     const fs::path given(path);
     if (given.is_absolute()) return path;
     fs::path resolved = folder_.empty() ? given : fs::path(folder_) / given;
-    // The component moves the current folder (Apply and a fire move into the
-    // project's); a path as given would then point elsewhere.
+    // Taken from where the script started even should the current folder
+    // have moved (the component moves it no more).
     std::error_code ec;
     if (fs::current_path(ec) != fs::path(startDir_)) resolved = fs::path(startDir_) / resolved;
     return resolved.string();
@@ -288,6 +291,10 @@ void CScriptRunner::Device(const CScriptLine& line) {
     InstallHooks();
     TellDeviceWarnings(embedding_->Host().Device());
     embedding_->Embed();
+    // The component leaves a file its Load does not take unsaid; the host says it.
+    Component().Dialog().onNothingLoaded = [this](const std::string& chosen) {
+        Print("host: " + chosen + ": " + kNothingLoaded);
+    };
 }
 
 // ---------------------------------------------------------------- the workbook and the host

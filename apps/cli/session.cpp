@@ -1,7 +1,10 @@
 // The command line's component session.
 #include "apps/cli/session.h"
 
+#include <filesystem>
 #include <ostream>
+
+#include "platform/file_io.h"
 
 namespace pulsebook::cli {
 
@@ -12,7 +15,8 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err)
                   .systemClock = true,  // file headers carry the real time (or SOURCE_DATE_EPOCH)
                   .embed = false,       // embedded below, once what it shows is printed
                   .stimCtrl = options.stimCtrl},
-                 [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {
+                 [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }),
+      projectGiven_(options.projectDir.has_value()) {
     const bool quiet = options.quiet;
     Ui().onMessageBox = [&err, quiet](const RecordedMessageBox& box) {
         if (quiet && box.icon == MsgIcon::Information) return;
@@ -24,6 +28,11 @@ CSession::CSession(const CSessionOptions& options, std::ostream& err)
     // Before anything the component says: what follows may be what the warning foretold.
     for (const std::string& warning : Host().Device().warnings) err << "warning: " << OneLine(warning) << "\n";
     embedding_.Embed();
+}
+
+void CSession::FollowLoadedFile(const std::string& path) {
+    if (projectGiven_ || path.empty()) return;
+    Host().SetProjectFolder(std::filesystem::path(AbsolutePath(path)).parent_path().string());
 }
 
 }  // namespace pulsebook::cli

@@ -30,9 +30,14 @@ public:
     CBenchHost& Host() { return embedding_.Host(); }
     CPulsebookDlg& Component() { return *embedding_.As<CPulsebookDlg>(); }
     const std::shared_ptr<IStimCtrl>& StimCtrl() const { return embedding_.StimCtrl(); }
+    // Without --project the folder of the workbook or scenario file being
+    // loaded is the project folder, as the desktop makes it: the names the
+    // file gives (packet and data files, its KDX file) are found beside it.
+    void FollowLoadedFile(const std::string& path);
 
 private:
     CBenchEmbedding embedding_;
+    bool projectGiven_ = false;
 };
 
 }  // namespace pulsebook::cli

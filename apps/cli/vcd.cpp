@@ -144,6 +144,7 @@ int CVcdImportCommand::Run(CCommandContext& context) {
                         {{dumpFile_, "dump"}, {mapFile_, "name map"}, {context.Options().deviceFile, "device file"}},
                         err))
         return kExitUsage;
+    session.FollowLoadedFile(workbook);
     if (!toOutput && FileExists(workbook) && !LoadWorkbook(module, workbook)) return kExitFailed;
     const auto text = ReadWholeFile(dumpFile_);
     if (!text) {

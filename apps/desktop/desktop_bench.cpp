@@ -207,6 +207,9 @@ WorkspaceStreams CDesktopBench::SaveWorkspace() {
 
 bool CDesktopBench::BringUp(bool restore) {
     component_ = CPulsebookDlg::Create(ui_);
+    component_->Dialog().onNothingLoaded = [this](const std::string& chosen) {
+        if (hooks_.nothingLoaded) hooks_.nothingLoaded(chosen);
+    };
     // The workspace first: what it restores waits for Initialize, once the pages exist.
     if (restore)
         component_->Load(shell_);

@@ -27,10 +27,11 @@ namespace pulsebook::desktop {
 class CDesktopShell;
 
 struct CDesktopHooks {
-    std::function<void(const std::string& title)> panelTitle;  // the component titled its panel
-    std::function<void()> closePanel;                          // the component asked to close its panel
-    std::function<void()> closeCallback;                       // the component called its close callback
-    std::function<void(const CStimCall& call)> stimCall;       // a call the simulator took or wrote
+    std::function<void(const std::string& title)> panelTitle;      // the component titled its panel
+    std::function<void()> closePanel;                              // the component asked to close its panel
+    std::function<void()> closeCallback;                           // the component called its close callback
+    std::function<void(const CStimCall& call)> stimCall;           // a call the simulator took or wrote
+    std::function<void(const std::string& chosen)> nothingLoaded;  // Load took nothing of the file chosen
 };
 
 class CDesktopBench {

@@ -78,6 +78,10 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     hooks.closeCallback = [this] {
         statusBar()->showMessage(tr("The Stimulus panel closed: View > Stimulus Panel opens it again."), 10000);
     };
+    // The component says nothing of a chosen file its Load does not take; the window does.
+    hooks.nothingLoaded = [this](const std::string& chosen) {
+        statusBar()->showMessage(Q(chosen + ": " + kNothingLoaded), 10000);
+    };
     hooks.stimCall = [this](const CStimCall& call) {
         if (call.method == "WriteSimMessage") output_->appendPlainText(Q(call.text));
         if (call.method == "AppendKDX")

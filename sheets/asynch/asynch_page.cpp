@@ -584,7 +584,9 @@ bool CAsynchPage::FireRow(int row) {
 
 bool CAsynchPage::Send(const std::string& process) {
     const std::string text = AsynchTestbench(catalog_.device.name, process);
-    if (const auto dir = services_.ProjectDirectory()) SetCurrentDirectory(*dir);
+    // The fired text names no file the controller would resolve against the
+    // current directory (packet files are read here, in the project folder),
+    // so the process stays where it started.
     const auto ctrl = Controller();
     if (!ctrl || Failed(ctrl->AppendKDX(Widen(text)))) {
         Message(kErrSend, MsgIcon::Error);

@@ -42,6 +42,13 @@ struct CRowTime {
 // Sorts by time, keeping the order of equal times: two counting passes over
 // 16 bits of the time each.
 void StableSortByTime(std::vector<CRowTime>& rows) {
+    // A short table: a comparison sort costs less than clearing and summing
+    // the counting passes' 65,537 buckets twice.
+    if (rows.size() < 16384) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const CRowTime& a, const CRowTime& b) { return a.time < b.time; });
+        return;
+    }
     std::vector<CRowTime> other(rows.size());
     for (int shift : {0, 16}) {
         std::vector<uint32_t> starts(65537, 0);

@@ -23,8 +23,16 @@ constexpr size_t kChangesToNote = 256;
 // Rows a thread reads the times of at least, in a count afresh.
 constexpr size_t kRowsToRecountApart = 8192;
 
+// Below this many times a comparison sort is quicker than clearing and
+// summing the counting passes' 65,537 buckets twice.
+constexpr size_t kTimesToSortByCounting = 16384;
+
 // Two counting passes of 16 bits each: a table's times in a few passes over them.
 void SortTimes(std::vector<uint32_t>& times) {
+    if (times.size() < kTimesToSortByCounting) {
+        std::sort(times.begin(), times.end());
+        return;
+    }
     std::vector<uint32_t> other(times.size());
     std::vector<uint32_t> starts(65537);
     for (int shift : {0, 16}) {

@@ -158,9 +158,14 @@ TEST(CliCheck, TheDemoWorkbookIsCleanInItsProject) {
     EXPECT_EQ(nlohmann::json::parse(json.out)["findings"], nlohmann::json::array());
 }
 
-TEST(CliCheck, WithoutTheProjectItsDataAndPacketFilesAreNotFound) {
-    // Run from the source root, where none of the relative names resolve.
-    const auto r = RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "-q"}, PULSEBOOK_SOURCE_DIR);
+TEST(CliCheck, InAProjectWithoutThemItsDataAndPacketFilesAreNotFound) {
+    // Without --project the files beside the workbook are found, from any folder.
+    const auto beside = RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "-q"}, PULSEBOOK_SOURCE_DIR);
+    EXPECT_EQ(beside.status, 0) << beside.out << beside.err;
+    EXPECT_EQ(beside.err, "");
+    // A project folder where none of the relative names resolve.
+    const auto r =
+        RunCli({"check", kExamples + "/demo.sbs", "--device", kDemo8, "-q", "--project", "."}, PULSEBOOK_SOURCE_DIR);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(LinesOf(r.out),
               (std::vector<std::string>{
@@ -171,8 +176,8 @@ TEST(CliCheck, WithoutTheProjectItsDataAndPacketFilesAreNotFound) {
               }));
     // The page said so itself while loading: an error stays with --quiet.
     EXPECT_EQ(r.err,
-              "message: Stimulus: error: Failed to open file uart_frames.txt\n"
-              "pulsebook: uart_frames.txt: No such file or directory\n"
+              "message: Stimulus: error: Failed to open file ./uart_frames.txt\n"
+              "pulsebook: ./uart_frames.txt: No such file or directory\n"
               "pulsebook check: 4 findings\n");
 }
 

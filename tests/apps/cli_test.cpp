@@ -170,13 +170,17 @@ TEST(CliFire, RowsInOrderRepeatedWithCountersAndPacketsCarryingOn) {
 
 TEST(CliFire, NothingFiredIsStatusOne) {
     CGolden golden;
-    // Without the project folder the packet file is not found: the row cannot fire.
-    auto r = golden.Run({"fire", kFixtures + "/asynch.sbs", "--row", "4", "--device", kDemo8}, PULSEBOOK_SOURCE_DIR);
+    // In a project folder without it the packet file is not found: the row cannot fire.
+    auto r = golden.Run(
+        {"fire", kFixtures + "/asynch.sbs", "--row", "4", "--device", kDemo8, "--project", PULSEBOOK_SOURCE_DIR},
+        PULSEBOOK_SOURCE_DIR);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file packets.txt\n"), std::string::npos);
+    EXPECT_NE(r.err.find("message: Stimulus: error: Failed to open file " PULSEBOOK_SOURCE_DIR "/packets.txt\n"),
+              std::string::npos);
 
     auto past = golden.Run({"fire", kFixtures + "/asynch.sbs", "--row", "9", "--device", kDemo8});
+    EXPECT_EQ(past.err.find("Failed to open file"), std::string::npos) << "found beside the workbook";
     EXPECT_EQ(past.status, 1);
     EXPECT_NE(past.err.find("row 9 is not a row of the Asynch sheet"), std::string::npos);
 }

@@ -37,7 +37,7 @@ const CShown kNothingAttached{"", "Attach", false, true};
 class COpsFixture : public test::CComponentFixture {
 public:
     COpsFixture() : cwd_(CurrentDirectory()) { ui.SetNow({2009, 7, 3, 9, 5, 3}); }
-    ~COpsFixture() { SetCurrentDirectory(cwd_); }  // attaching moves into the file's folder
+    ~COpsFixture() { SetCurrentDirectory(cwd_); }  // a test may move it
 
     // Presses "Advanced..." and does `script` in the dialog, then OK. Returns
     // what the dialog showed at the end.
@@ -79,8 +79,7 @@ public:
 
     test::CScratchDir dir;
 
-private:
-    std::string cwd_;
+    const std::string cwd_;
 };
 
 const Strings kPagesOn = {"on", "on", "on", "on", "on", "on"};
@@ -113,7 +112,7 @@ TEST(AdvancedOps, AttachingAKdxFileDisablesTheWorkbookUntilDetach) {
     EXPECT_EQ(f.PageStates(), kSyncPagesOff);
     EXPECT_FALSE(f.Dialog().IsApplyEnabled());
     EXPECT_FALSE(f.Dialog().IsRemoveEnabled());
-    EXPECT_EQ(CurrentDirectory(), f.dir.Path().string());
+    EXPECT_EQ(CurrentDirectory(), f.cwd_) << "attaching moves no current directory";
 
     // The same button now detaches.
     EXPECT_EQ(f.RunOps([](CDialogModel& d) { d.Get<CButton>(IDC_OPS_ATTACH).Click(); }), kNothingAttached);
@@ -134,7 +133,7 @@ TEST(AdvancedOps, AFileFoundOnlyInTheProjectFolderIsAttachedFromThere) {
     EXPECT_EQ(f.host->SimMessages(), (Strings{"KDX file \"/elsewhere/p.kdx\" not found.",
                                               "KDX file \"" + f.dir.File("Project/p.kdx") + "\" found instead."}));
     EXPECT_EQ(f.HostCalls({"AttachKDX"}), Strings{"AttachKDX " + f.dir.File("Project/p.kdx")});
-    EXPECT_EQ(CurrentDirectory(), f.dir.File("Project"));
+    EXPECT_EQ(CurrentDirectory(), f.cwd_) << "attaching moves no current directory";
 }
 
 TEST(AdvancedOps, AttachingNamesTheMissingFileAsItWasGiven) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/parallel.h"
 #include "platform/text.h"
@@ -22,6 +25,30 @@ std::string Piece(int i) {
     if (i % 5 == 0 && !piece.empty()) piece[piece.size() / 2] = '\n';
     if (i % 7 == 0) piece = "\n";
     return piece;
+}
+
+// A line ends at "\n" or "\r\n"; a carriage return anywhere else is a blank
+// inside its line, whether the reader holds a string or a file's block.
+TEST(LineReader, ALoneCarriageReturnIsABlankInsideItsLine) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\rb\r\nc\n", {"a b", "c"}}, {"a\r\r\nb", {"a ", "b"}},
+        {"\r\ra\n", {"  a"}},          {"a\nb\r", {"a", "b"}},  // the text's last character ends its last line
+        {"a\r\n\r\n", {"a", ""}},
+    };
+    for (const auto& c : cases) {
+        for (const bool block : {false, true}) {
+            CByteBlock bytes(c.text.size());
+            std::copy(c.text.begin(), c.text.end(), bytes.Data());
+            std::unique_ptr<CLineReader> in =
+                block ? std::make_unique<CLineReader>(std::move(bytes)) : std::make_unique<CLineReader>(c.text);
+            std::vector<std::string> lines;
+            for (std::string line; in->ReadLine(line);) lines.push_back(line);
+            EXPECT_EQ(lines, c.lines) << (block ? "block" : "string");
+        }
+    }
 }
 
 TEST(LargeTextWriter, HoldsWhatWasWrittenAsItGrowsWithOrWithoutCrlf) {

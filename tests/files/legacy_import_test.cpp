@@ -373,11 +373,125 @@ TEST(ImportFsti, AFailingEntryStopsTheList) {
     EXPECT_EQ(f.Processes("one.kdx"), PinProcess("1", {"RA0 <= '1'"}));
 }
 
+// An entry whose conversion would replace a KDX file outside the list's
+// folder stops the list, and that file is left as it was; a new file, one
+// inside the folder, or a merge into the attached file goes ahead.
+TEST(ImportFsti, AnEntryNeverReplacesAFileOutsideTheFolderOfTheList) {
+    const std::string kOld = "a file of its own\n";
+    struct Case {
+        std::string entry;       // as the list names it ("<dir>" the scratch folder)
+        std::string existing;    // the KDX file there before, relative to the scratch folder; empty: none
+        bool attachFirst;        // a KDX file attached before the import: the entries merge into it
+        std::string refusedKdx;  // the file named as not replaced; empty: converted
+    } cases[] = {
+        {"../up/x.ssti", "up/x.kdx", false, "up/x.kdx"},
+        {"<dir>/up/x.ssti", "up/x.kdx", false, "up/x.kdx"},
+        {"link/x.ssti", "up/x.kdx", false, "lists/link/x.kdx"},  // a link out of the folder
+        {"../up/x.ssti", "", false, ""},
+        {"sub/x.ssti", "lists/sub/x.kdx", false, ""},
+        {"../up/x.ssti", "up/x.kdx", true, ""},
+    };
+    for (const auto& c : cases) {
+        CImportFixture f;
+        namespace fs = std::filesystem;
+        SCOPED_TRACE(c.entry + " over " + c.existing);
+        fs::create_directories(f.dir.File("up"));
+        fs::create_directories(f.dir.File("lists/sub"));
+        fs::create_directory_symlink(f.dir.File("up"), f.dir.File("lists/link"));
+        f.dir.Write("up/x.ssti", "1;Cycles;2;-;RA0;1\n");
+        f.dir.Write("lists/sub/x.ssti", "1;Cycles;2;-;RA0;1\n");
+        if (!c.existing.empty()) f.dir.Write(c.existing, kOld);
+        if (c.attachFirst) {
+            f.dir.Write("into.kdx", "testbench for \"demo8\" is\nbegin\nend testbench;\n");
+            f.Module().workbook.attachedKdxPath = f.dir.File("into.kdx");
+        }
+        std::string entry = c.entry;
+        if (entry.starts_with("<dir>")) entry = f.dir.Path().string() + entry.substr(5);
+        f.dir.Write("lists/all.fsti", entry + "\n");
+        CImportContext context = f.Context();
+        const bool converted = ImportLegacyFile(context, f.dir.File("lists/all.fsti"));
+        if (c.refusedKdx.empty()) {
+            EXPECT_TRUE(converted);
+            EXPECT_TRUE(f.Boxes().empty());
+            // Replaced inside the folder; left alone by a merge into the attached file.
+            if (!c.existing.empty()) {
+                EXPECT_EQ(f.dir.Read(c.existing) == kOld, c.attachFirst);
+            }
+            continue;
+        }
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(f.dir.Read(c.existing), kOld);
+        EXPECT_EQ(f.Boxes(), Strings{"information: Failed to convert " + entry + "."});
+        ASSERT_TRUE(context.fileError.has_value());
+        EXPECT_EQ(context.fileError->message, "the list entry " + entry + " would replace " + f.dir.File(c.refusedKdx) +
+                                                  ", outside the folder of the list; attach that file first to "
+                                                  "merge into it");
+        EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+    }
+}
+
 TEST(ImportFsti, AListWithoutEntriesConvertsNothing) {
     CImportFixture f;
     f.dir.Write("all.fsti", "readme.txt\n\n");
     EXPECT_FALSE(f.Import("all.fsti"));
     EXPECT_TRUE(f.Boxes().empty());
+}
+
+// A number field that is no whole decimal number in range stops the import
+// with the file, the line and the field named: nothing is written, nothing
+// handed back, even where lines before it were good.
+TEST(LegacyImport, ANumberFieldThatIsNoWholeNumberStopsTheImportWithNothingWritten) {
+    const std::string kRange = " is not a whole number from 0 to 9223372036854775807";
+    const std::string kTwenty = "12345678901234567890";
+    struct Case {
+        std::string file, text, reason;  // reason: after "PATH: "
+    } cases[] = {
+        {"a.sti", "CYCLE P0\n2 1\n1e9 1\n", "line 3: the cycle \"1e9\"" + kRange},
+        {"a.sti", "CYCLE P0\n0x10 1\n", "line 2: the cycle \"0x10\"" + kRange},
+        {"a.sti", "CYCLE P0\n-1 1\n", "line 2: the cycle \"-1\"" + kRange},
+        {"a.sti", "CYCLE P0\n" + kTwenty + " 1\n", "line 2: the cycle \"" + kTwenty + "\"" + kRange},
+        {"a.sti", "CYCLE P0\n- 1\n", "line 2: the cycle \"-\"" + kRange},
+        {"a.ssti", "1;Cycles;2;-;RA0;1\n1;Cycles;1e9;-;RA0;1\n", "line 2: the cycle \"1e9\"" + kRange},
+        {"a.ssti", "1;Cycles;0x10;-;RA0;1\n", "line 1: the cycle \"0x10\"" + kRange},
+        {"a.ssti", "1;Cycles;-1;-;RA0;1\n", "line 1: the cycle \"-1\"" + kRange},
+        {"a.ssti", "1;Cycles;" + kTwenty + ";-;RA0;1\n", "line 1: the cycle \"" + kTwenty + "\"" + kRange},
+        {"a.ssti", "1;Cycles;-;-;RA0;1\n", "line 1: the cycle \"-\"" + kRange},
+        {"a.ssti", "1;Cycles;3;-;RA0;-1\n", "line 1: the value of RA0 \"-1\"" + kRange},
+        {"a.ssti", "1;PC;0x1G;-;PORTB;v.txt\n",
+         "line 1: the program address \"0x1G\" is not a hexadecimal number after 0x from 0 to 0x7FFFFFFFFFFFFFFF"},
+        {"a.ssti", "1;PC;-16;-;PORTB;v.txt\n", "line 1: the program address \"-16\"" + kRange},
+        {"a.psti", "Clock checked RB0 - 5 5 - checked\nClock checked RB1 - 1e9 5 - checked\n",
+         "line 2: the first half-period of RB1 \"1e9\"" + kRange},
+        {"a.psti", "Clock checked RB0 - 0x10 5 - checked\n", "line 1: the first half-period of RB0 \"0x10\"" + kRange},
+        {"a.psti", "Asynch - RA0 High - - - - x\nClock checked RB0 - 5 -1 - checked\n",
+         "line 2: the second half-period of RB0 \"-1\"" + kRange},
+        {"a.psti", "Clock checked RB0 - " + kTwenty + " 5 - checked\n",
+         "line 1: the first half-period of RB0 \"" + kTwenty + "\"" + kRange},
+        {"a.psti", "Clock checked RB0 - - 5 - checked\n", "line 1: the first half-period of RB0 \"-\"" + kRange},
+    };
+    for (const auto& c : cases) {
+        CImportFixture f;
+        SCOPED_TRACE(c.file + ": " + c.text);
+        f.dir.Write(c.file, c.text);
+        CImportContext context = f.Context();
+        EXPECT_FALSE(ImportLegacyFile(context, f.dir.File(c.file)));
+        ASSERT_TRUE(context.fileError.has_value());
+        EXPECT_EQ(context.fileError->message, f.dir.File(c.file) + ": " + c.reason);
+        EXPECT_FALSE(f.Exists("a.kdx"));
+        EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+        EXPECT_TRUE(f.records.empty());
+        EXPECT_TRUE(f.Boxes().empty());
+    }
+    // The largest number, leading zeros and a hexadecimal address still convert as they stand.
+    CImportFixture f;
+    f.dir.Write("b.psti", "Clock checked RB0 - 05 9223372036854775807 - checked\n");
+    EXPECT_TRUE(f.Import("b.psti"));
+    EXPECT_NE(f.Processes("b.kdx").find("wait for 05 ic;"), std::string::npos);
+    EXPECT_NE(f.Processes("b.kdx").find("wait for 9223372036854775807 ic;"), std::string::npos);
+    CImportFixture g;
+    g.dir.Write("c.ssti", "1;PC;0X7fffffffffffffff;-;PORTB;v.txt\n");
+    EXPECT_TRUE(g.Import("c.ssti"));
+    EXPECT_NE(g.Processes("c.kdx").find(",9223372036854775807,true);"), std::string::npos);
 }
 
 // ---- shared ------------------------------------------------------------------------
@@ -473,6 +587,46 @@ TEST(MergeKdx, WhatIsRefused) {
             if (auto at = b.find("%s"); at != std::string::npos) b.replace(at, 2, f.dir.File("in.kdx"));
         EXPECT_EQ(f.Boxes(), boxes) << c.name;
         EXPECT_EQ(f.dir.Read("att.kdx"), attached) << c.name;
+    }
+}
+
+// The attached file a merge or a conversion goes into must be a testbench of
+// the device (its header read as the language writes it); another device's,
+// or a file with no testbench, is left as it is and the reason kept.
+TEST(MergeKdx, OnlyATestbenchOfTheDeviceIsMergedInto) {
+    const std::string source = "testbench for \"demo8\" is\nbegin\n    p;\nend testbench;\n";
+    struct Case {
+        std::string attached;
+        std::string reason;  // empty: merged
+    } cases[] = {
+        {"testbench for \"demo16\" is\nbegin\nend testbench;\n",
+         "it is a testbench for \"demo16\", not for \"demo8\": nothing is merged into it"},
+        {"configuration for \"demo8\" is\nend configuration;\n",
+         "it holds no testbench for \"demo8\": nothing is merged into it"},
+        {"// testbench for \"demo8\" is\n", "it holds no testbench for \"demo8\": nothing is merged into it"},
+        {"", "it holds no testbench for \"demo8\": nothing is merged into it"},
+        {"  TESTBENCH  for \"Demo8\" is\r\nbegin\r\nend testbench;\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* from : {"in.kdx", "in.ssti"}) {
+            SCOPED_TRACE(c.attached + " from " + from);
+            CImportFixture f;
+            f.dir.Write("att.kdx", c.attached);
+            f.dir.Write("in.kdx", source);
+            f.dir.Write("in.ssti", "1;Cycles;2;-;RA0;1\n");
+            f.Module().workbook.attachedKdxPath = f.dir.File("att.kdx");
+            CImportContext context = f.Context();
+            const bool merged = std::string(from) == "in.kdx" ? MergeKdxFile(context, f.dir.File(from))
+                                                              : ImportLegacyFile(context, f.dir.File(from));
+            EXPECT_EQ(merged, c.reason.empty());
+            if (c.reason.empty()) {
+                EXPECT_NE(f.dir.Read("att.kdx").find("//Merged data from"), std::string::npos);
+                continue;
+            }
+            ASSERT_TRUE(context.fileError.has_value());
+            EXPECT_EQ(context.fileError->message, f.dir.File("att.kdx") + ": " + c.reason);
+            EXPECT_EQ(f.dir.Read("att.kdx"), c.attached);
+        }
     }
 }
 

@@ -269,10 +269,12 @@ TEST(Robustness, SavedWorkbooksSaveAgainAsTheyWere) {
 
 TEST(Robustness, EveryLineFeedIsWrittenAsCrLf) {
     EXPECT_EQ(ToCrlf("a\nb\r\n\n"), "a\r\nb\r\r\n\r\n");
+    // A carriage return of the line's own stays in the text written; read
+    // back it is a blank, as every lone one inside a line is.
     CLineReader in(ToCrlf("x\r\ny\n"));
     std::string line;
     ASSERT_TRUE(in.ReadLine(line));
-    EXPECT_EQ(line, "x\r");
+    EXPECT_EQ(line, "x ");
     ASSERT_TRUE(in.ReadLine(line));
     EXPECT_EQ(line, "y");
 }

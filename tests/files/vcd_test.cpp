@@ -124,6 +124,9 @@ TEST(VcdRead, MalformedDumpsAreRefusedNamingTheLine) {
         {"$var wire eight ! a $end\n", 1, "the width \"eight\""},
         {"$var wire 1 ! $end\n", 1, "$var takes a type, a width, an identifier code, a name"},
         {"$var wire 4 ! a 3:0 $end\n", 1, "the bit range \"3:0\" is not [...]"},
+        // Written back, the name would stand alone and read as the keyword.
+        {"$var reg 4 ! $scope[3:0] $end\n", 1, "the name \"$scope\" is a keyword"},
+        {"$var reg 4 ! $var[3:0] $end\n", 1, "the name \"$var\" is a keyword"},
         {"$scope module $end\n", 1, "$scope takes a scope type and a name"},
         {"$scope module a $end\n$upscope $end\n$upscope $end\n", 3, "$upscope without an open $scope"},
         {"$enddefinitions extra $end\n", 1, "$enddefinitions takes nothing"},

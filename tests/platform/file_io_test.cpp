@@ -11,9 +11,12 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <ctime>
 
 #include "tests/support/file_fault.h"
 #include "tests/support/fixture.h"
@@ -290,6 +293,72 @@ TEST(FileWrite, APlantedLinkAtATemporaryNameIsNeverWrittenThrough) {
     EXPECT_FALSE(IsLink(dir.File("w.sbs")));
     EXPECT_EQ(dir.Read("victim"), "keep");
     EXPECT_EQ(Names(dir).size(), 5u);
+}
+
+// A process id that no process has: a child's, once it is waited for.
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A file untouched for `seconds`.
+void Age(const std::string& path, long seconds) {
+    const timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// What a killed save left of a target goes with the next write to it, or with
+// RemoveLeftoverTemporaries; only that: a running process's, a fresh one,
+// another target's, a folder, a link and a name of the old kind stay.
+TEST(FileWrite, TheNextWriteRemovesWhatAKilledWriteOfItsTargetLeft) {
+    const long gone = GonePid();
+    ASSERT_NE(::kill(static_cast<pid_t>(gone), 0), 0);
+    struct Case {
+        const char* name;
+        std::string file;  // beside w.sbs
+        long age;
+        bool removed;
+    } cases[] = {
+        {"a gone process's, over a minute old", TemporaryNameStart("w.sbs", gone) + "abcdefgh", 61, true},
+        {"a gone process's, not a minute old", TemporaryNameStart("w.sbs", gone) + "abcdefgi", 5, false},
+        {"a running process's", TemporaryNameStart("w.sbs", ::getpid()) + "abcdefgj", 3600, false},
+        {"another target's", TemporaryNameStart("x.sbs", gone) + "abcdefgk", 3600, false},
+        {"the old kind of name (no process in it)", ".pulsebook-AbCdEfGhIj", 3600, false},
+        {"a link of that name", TemporaryNameStart("w.sbs", gone) + "link0000", 3600, false},
+        {"a folder of that name", TemporaryNameStart("w.sbs", gone) + "folder00", 3600, false},
+    };
+    for (const bool byWrite : {true, false}) {
+        test::CScratchDir dir;
+        dir.Write("w.sbs", "old");
+        dir.Write("victim", "keep");
+        for (const auto& c : cases) {
+            const std::string path = dir.File(c.file);
+            if (c.file.ends_with("link0000"))
+                ASSERT_EQ(::symlink(dir.File("victim").c_str(), path.c_str()), 0);
+            else if (c.file.ends_with("folder00"))
+                fs::create_directory(path);
+            else
+                dir.Write(c.file, "half a save");
+            Age(path, c.age);
+        }
+        if (byWrite) {
+            ASSERT_TRUE(WriteFileAtomic(dir.File("w.sbs"), "new"));
+            EXPECT_EQ(dir.Read("w.sbs"), "new");
+        } else {
+            const auto removed = RemoveLeftoverTemporaries(dir.File("w.sbs"));
+            ASSERT_TRUE(removed);
+            EXPECT_EQ(*removed, std::vector<std::string>{dir.File(cases[0].file)});
+            EXPECT_EQ(dir.Read("w.sbs"), "old");
+        }
+        for (const auto& c : cases)
+            EXPECT_EQ(!fs::exists(fs::symlink_status(dir.File(c.file))), c.removed)
+                << c.name << (byWrite ? " (write)" : "");
+        EXPECT_EQ(dir.Read("victim"), "keep");
+        EXPECT_EQ(Names(dir).size(), 2u + std::size(cases) - 1) << "nothing else is left or made";
+    }
 }
 
 TEST(FileWrite, TargetNamesUpToTheLongestAllowedAreWritten) {

@@ -554,6 +554,31 @@ TEST(Engine, TraceFilesGoToTheOutputFolder) {
     EXPECT_FALSE(fs::exists(in.path / "o.txt"));
 }
 
+// A trace file's name comes from a workbook: one that climbs out of the
+// output folder is refused, and nothing is written there.
+TEST(Engine, ATraceFileOutsideTheOutputFolderIsRefused) {
+    CFolder in, out;
+    const std::string outside = (in.path / "escaped.txt").string();
+    for (const std::string& name : {outside, std::string("../escaped.txt"), std::string("a/../../escaped.txt")}) {
+        CSignalTarget target(Trace("2 100\n"));
+        const kdx::CDeviceFacts device = Device();
+        CEngine engine(target, device, {in.path, out.path / "sub", 100000, {}});
+        fs::create_directories(out.path / "sub");
+        const CLoadResult r = engine.Load(Bench("process is\nbegin\n  R1 <= 16#44#;\n  triggerout(\"" + name +
+                                                    "\", dec_mode, R1, main);\n  wait;\nend process;\n",
+                                                "    shared label main;\n"),
+                                          "t.kdx");
+        std::vector<std::string> errors;
+        engine.OnError([&](const CRunError& e) { errors.push_back(e.message); });
+        ASSERT_TRUE(r.ok) << name;
+        EXPECT_EQ(engine.RunToEnd(), ERunEnd::Error) << name;
+        ASSERT_EQ(errors.size(), 1u) << name;
+        EXPECT_EQ(errors[0], "the trace file \"" + name + "\" lies outside the output folder: it is not written");
+        EXPECT_FALSE(fs::exists(in.path / "escaped.txt")) << name;
+        EXPECT_FALSE(fs::exists(out.path / "escaped.txt")) << name;
+    }
+}
+
 TEST(Engine, FilesThatCannotBeOpenedAreTheirErrors) {
     CFolder folder;
     // The file's reason comes as the file system gives it: its path, then why.

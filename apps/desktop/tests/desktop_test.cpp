@@ -65,6 +65,7 @@ private Q_SLOTS:
     void theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle();
     void fireOnAnAsynchRowAppendsItsTestbench();
     void saveAndLoadRoundTripThroughTheFileDialog();
+    void aChosenFileThatLoadDoesNotTakeIsSaidInTheStatusBar();
     void aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams();
     void aWorkspaceFileThatIsNoneIsRefusedWithItsReason();
     void aMessageBoxShowsTheSystemsText();
@@ -436,6 +437,23 @@ void CDesktopTest::saveAndLoadRoundTripThroughTheFileDialog() {
     QCOMPARE(grid->Grid().Text(3, 4), before);
     QCOMPARE(Shown(grid, 3, 4), Q(before));
     QCOMPARE(window_->PanelDock()->windowTitle(), "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(path.toStdString())));
+}
+
+void CDesktopTest::aChosenFileThatLoadDoesNotTakeIsSaidInTheStatusBar() {
+    // The component takes a file by the last three characters of its name, as they stand.
+    const QString capitals = scratch_->filePath("DEMO.SBS");
+    QVERIFY(QFile::copy(kSource + "/examples/workbooks/demo.sbs", capitals));
+    const std::string before = GridOf(PageId::PinReg)->Grid().Text(3, 4);
+    window_->Ui().onMessageBox = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, capitals); };
+    window_->OpenWorkbook();
+    window_->Ui().onFileDialog = nullptr;
+    window_->Ui().onMessageBox = nullptr;
+    QCOMPARE(window_->statusBar()->currentMessage(),
+             capitals + ": nothing loaded: a workbook ends in .sbs and a scenario in .stc");
+    QCOMPARE(GridOf(PageId::PinReg)->Grid().Text(3, 4), before);
 }
 
 void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {

@@ -243,7 +243,7 @@ switch-device none.json
     EXPECT_EQ(run.err, "error: 13: switch-device: none.json: No such file or directory\n");
 }
 
-TEST(ScriptWorkbook, PathsComeFromTheScriptFolderAlsoAfterApplyMovedIntoTheProject) {
+TEST(ScriptWorkbook, PathsComeFromTheScriptFolderAlsoAfterApplyInAProject) {
     CScratchDir dir;
     std::filesystem::create_directories(dir.Path() / "project");
     const std::string script =
@@ -255,7 +255,7 @@ TEST(ScriptWorkbook, PathsComeFromTheScriptFolderAlsoAfterApplyMovedIntoTheProje
         cli::CScriptRunner runner(dir.Path().string(), out);
         status = runner.Run(script, err);
     }
-    EXPECT_NE(CurrentDirectory(), cwd) << "Apply moves into the project folder";
+    EXPECT_EQ(CurrentDirectory(), cwd) << "Apply moves no current directory";
     SetCurrentDirectory(cwd);
     ASSERT_EQ(status, 0) << err.str();
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "here.sbs"));
