@@ -148,6 +148,7 @@ TEST(CliResave, ALoneCarriageReturnInACellMeansWhatItWillMeanOnceSaved) {
         text.replace(at, from.size(), to);
     }
     dir.Write("cr.sbs", text);
+    dir.Write("gone.txt", "1\n");  // the fixture's data file, so that every command succeeds
     const auto generate = [&](const std::string& name) {
         const CRun r = RunCli({"generate", dir.File(name), "--device", kDemo8, "-q"});
         EXPECT_EQ(r.status, 0) << r.err;
