@@ -6,6 +6,7 @@
 #include "sheet/grid.h"
 
 #include "sheet/grid_internal.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -69,7 +70,10 @@ bool CGrid::CommitEdit() {
     return Fire([&](IGridEvents& ev) { ev.AfterEdit(*this, e.row, e.col); });
 }
 
-void CGrid::FocusLost() { CommitEdit(); }
+void CGrid::FocusLost() {
+    const CUndoStep step(undo_);
+    CommitEdit();
+}
 
 // ---------------------------------------------------------------- current cell
 
@@ -96,6 +100,7 @@ void CGrid::SetCurrent(int row, int col) {
 // ---------------------------------------------------------------- user API
 
 bool CGrid::UserMoveTo(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     if (!CommitEdit()) return false;
     if (!IsDataCell(row, col)) return false;
@@ -125,6 +130,7 @@ bool CGrid::MoveBy(int dRow, int dCol, bool wrap) {
 }
 
 bool CGrid::UserBeginEdit(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     if (editor_.open && editor_.row == row && editor_.col == col) return true;
     if ((row != curRow_ || col != curCol_) && !UserMoveTo(row, col)) return false;
@@ -132,6 +138,7 @@ bool CGrid::UserBeginEdit(int row, int col) {
 }
 
 bool CGrid::UserEdit(int row, int col, const std::string& text) {
+    const CUndoStep step(undo_);
     if (!UserBeginEdit(row, col)) return false;
     if (!editor_.open || editor_.row != row || editor_.col != col) return false;
     const bool typed = editor_.list != kButtonList;
@@ -143,6 +150,7 @@ bool CGrid::UserEdit(int row, int col, const std::string& text) {
 }
 
 bool CGrid::UserChooseItem(int row, int col, int item) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
     if (!editing && !UserBeginEdit(row, col)) return false;
@@ -154,6 +162,7 @@ bool CGrid::UserChooseItem(int row, int col, int item) {
 }
 
 bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
     if (!editing && !UserBeginEdit(row, col)) return false;
@@ -164,6 +173,7 @@ bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
 }
 
 bool CGrid::UserPressCellButton(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
     const bool shown =

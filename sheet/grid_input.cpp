@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "sheet/grid_internal.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -136,6 +137,7 @@ int CGrid::MouseCol() const { return PointerInside() ? ColumnAt(pointerX_) : -1;
 // ---------------------------------------------------------------- user API
 
 bool CGrid::UserSelectTo(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col) || curRow_ < 0) return false;
     auto rangeTo = [&] {
         return CGridRange{std::min(curRow_, row), std::min(curCol_, col), std::max(curRow_, row),
@@ -154,6 +156,7 @@ bool CGrid::UserSelectTo(int row, int col) {
 }
 
 bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     pointerX_ = x;
     pointerY_ = y;
@@ -169,6 +172,7 @@ bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
 }
 
 bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     const std::weak_ptr<char> alive = life_;
     SetFocus();
@@ -192,6 +196,7 @@ bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
 }
 
 bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     pointerX_ = x;
     pointerY_ = y;
@@ -215,6 +220,7 @@ bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
 void CGrid::UserMouseLeave() { pointerIn_ = false; }
 
 bool CGrid::UserClick(int row, int col, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsCell(row, col)) return false;
     EnsureVisible(row, col);
     const auto rect = CellRect(row, col);
@@ -226,6 +232,7 @@ bool CGrid::UserClick(int row, int col, int shift) {
 }
 
 bool CGrid::UserKeyDown(int key, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     if (!Fire([&](IGridEvents& e) { e.KeyDown(*this, key, shift); })) return false;
     const std::weak_ptr<char> alive = life_;
@@ -266,6 +273,7 @@ void CGrid::ExtendSelectionBy(int dRow, int dCol) {
 }
 
 bool CGrid::UserKeyPress(int ch) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     if (!Fire([&](IGridEvents& e) { e.KeyPress(*this, ch); })) return false;
     if (ch == 0) return true;
@@ -295,12 +303,14 @@ bool CGrid::UserKeyPress(int ch) {
 }
 
 bool CGrid::UserPressKey(int key, int shift) {
+    const CUndoStep step(undo_);
     if (!UserKeyDown(key, shift)) return false;
     const int ch = CharOfKey(key, shift);
     return ch < 0 || UserKeyPress(ch);
 }
 
 bool CGrid::UserType(const std::string& text) {
+    const CUndoStep step(undo_);
     for (const char32_t cp : DecodeUtf8(text))
         if (!UserKeyPress(static_cast<int>(cp))) return false;
     return true;

@@ -1,0 +1,146 @@
+#pragma once
+// CUndoStack: one workbook's undo and redo. A step is what one user action
+// changed; it holds records, each able to take its change back and to make
+// it again. The grids record their own changes (cells, checks, rows, columns,
+// row and cell data) while a step is open; the component records what lies
+// outside the grids (an attached KDX file) as records of its own.
+//
+// Steps: BeginStep/EndStep nest; the outermost pair is one step. Every user
+// call of a grid opens one, so a typed cell with everything the page's rules
+// wrote because of it is one step; a command of the workbook (Delete Row, the
+// signal picker, Import VCD) opens one around the whole command. A step that
+// recorded nothing is dropped. A new step drops the steps that were undone.
+//
+// Applying: Undo and Redo apply a step's records in reverse or in order with
+// no step open, so nothing they write is recorded again; the grids' pages do
+// not see the writes as user edits (the grids' event sinks are held off), and
+// onRestored tells the owner which grids changed, so their pages can read
+// their state from the cells again. The cursor goes back to where the step
+// began (undo) or ended (redo).
+//
+// A change to a grid outside any step (a load, a clear, a page's own writes
+// on a timer) leaves the recorded indexes meaningless: the grid reports it
+// (ChangedOutsideStep) and the stack forgets every step. Clear() does the same
+// and makes the present state the clean one; a load or New calls it.
+//
+// The clean point: MarkClean() after a save; IsClean() says whether the
+// workbook is as it was then (undoing back to it counts).
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pulsebook {
+
+class CGrid;
+
+class IUndoRecord {
+public:
+    virtual ~IUndoRecord() = default;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+    // The grid the record changes, or null for a change outside the grids.
+    virtual CGrid* Grid() const { return nullptr; }
+    // About what the record holds, for the stack's memory bound.
+    virtual size_t Bytes() const { return sizeof(*this); }
+};
+
+// A record of two functions, for a change the grids know nothing of.
+class CFunctionRecord : public IUndoRecord {
+public:
+    CFunctionRecord(std::function<void()> undo, std::function<void()> redo)
+        : undo_(std::move(undo)), redo_(std::move(redo)) {}
+    void Undo() override { undo_(); }
+    void Redo() override { redo_(); }
+
+private:
+    std::function<void()> undo_;
+    std::function<void()> redo_;
+};
+
+class CUndoStack {
+public:
+    // Steps beyond this many bytes of records drop the oldest steps first.
+    static constexpr size_t kDefaultByteLimit = size_t{256} << 20;
+
+    CUndoStack() = default;
+    CUndoStack(const CUndoStack&) = delete;
+    CUndoStack& operator=(const CUndoStack&) = delete;
+
+    void BeginStep();
+    void EndStep();
+    // A step is open and no step is being applied: changes are to be recorded.
+    bool IsRecording() const { return depth_ > 0 && !applying_; }
+    bool IsApplying() const { return applying_; }
+    // Adds a record to the open step (nothing when none is open). `grid` and
+    // the cell are the cursor before the change, for the step's first record.
+    void Record(std::unique_ptr<IUndoRecord> record);
+    void NoteCursor(CGrid* grid, int row, int col);
+
+    bool CanUndo() const { return depth_ == 0 && done_ > 0; }
+    bool CanRedo() const { return depth_ == 0 && done_ < steps_.size(); }
+    // False when there is nothing to undo (or redo), or a step is open.
+    bool Undo();
+    bool Redo();
+    size_t UndoCount() const { return done_; }
+    size_t RedoCount() const { return steps_.size() - done_; }
+
+    // Forgets every step; the present state is the clean one.
+    void Clear();
+    // A grid changed outside any step, or goes away: every step is forgotten,
+    // and the workbook is no longer in its saved state.
+    void ChangedOutsideStep();
+    void MarkClean();
+    bool IsClean() const { return clean_ == static_cast<long long>(done_); }
+
+    void SetByteLimit(size_t bytes) { byteLimit_ = bytes; }
+    size_t Bytes() const { return bytes_; }
+
+    // After every change of what CanUndo, CanRedo or IsClean answer.
+    std::function<void()> onChanged;
+    // After a step was undone or redone: the grids it changed.
+    std::function<void(const std::vector<CGrid*>&)> onRestored;
+
+private:
+    struct Cursor {
+        CGrid* grid = nullptr;
+        int row = -1, col = -1;
+    };
+    struct Step {
+        std::vector<std::unique_ptr<IUndoRecord>> records;
+        Cursor before, after;
+        size_t bytes = 0;
+    };
+    void Apply(Step& step, bool undo);
+    void Changed();
+    void Trim();
+
+    std::vector<Step> steps_;
+    size_t done_ = 0;          // steps_[0, done_) are done; the rest were undone
+    long long clean_ = 0;      // done_ at the clean point; -1: it cannot come back
+    int depth_ = 0;
+    bool applying_ = false;
+    bool discard_ = false;  // the open step began before a Clear: it holds nothing to undo
+    Step open_;
+    size_t bytes_ = 0;
+    size_t byteLimit_ = kDefaultByteLimit;
+};
+
+// Opens a step for the scope's life.
+class CUndoStep {
+public:
+    explicit CUndoStep(CUndoStack* stack) : stack_(stack) {
+        if (stack_) stack_->BeginStep();
+    }
+    ~CUndoStep() {
+        if (stack_) stack_->EndStep();
+    }
+    CUndoStep(const CUndoStep&) = delete;
+    CUndoStep& operator=(const CUndoStep&) = delete;
+
+private:
+    CUndoStack* stack_;
+};
+
+}  // namespace pulsebook
