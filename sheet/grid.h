@@ -104,6 +104,7 @@
 #include "platform/status.h"
 #include "platform/ui/controls.h"
 #include "sheet/cell_column.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -253,7 +254,9 @@ public:
     // its steps is open the grid records every change of its cells, checks,
     // row and cell data, rows and columns there; every user call below opens
     // a step of its own. A change of those outside a step tells the stack.
-    // Widths, colours and scrolling are the views' and are not recorded.
+    // Widths, colours and scrolling are the views' and are not recorded, and
+    // neither are cell objects (they go with their row and come back by the
+    // page's ContentRestored).
     void SetUndoStack(CUndoStack* stack) { undo_ = stack; }
     CUndoStack* UndoStack() const { return undo_; }
 
@@ -491,8 +494,8 @@ private:
     };
     ColumnLook LookOf(int col) const;
     void RecordColumnLook(int col, ColumnLook before);
-    std::vector<std::string> BlockTexts(const CGridRange& range) const;
-    void RecordBlock(const CGridRange& range, std::vector<std::string> before);
+    CUndoTexts BlockTexts(const CGridRange& range) const;
+    void RecordBlock(const CGridRange& range, CUndoTexts before);
 
     void CheckCell(const char* op, int row, int col) const;
     void CheckRow(const char* op, int row) const;

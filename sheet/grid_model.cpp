@@ -333,7 +333,7 @@ void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> text
     const uint32_t slot = Slot(row);
     const CGridRange range{row, col, row, last};
     const bool rec = Recording();
-    std::vector<std::string> before = rec ? BlockTexts(range) : std::vector<std::string>{};
+    CUndoTexts before = rec ? BlockTexts(range) : CUndoTexts{};
     for (int c = col; c <= last; ++c) {
         const std::string_view text = texts[static_cast<size_t>(c - col)];
         if (editor_.open && editor_.row == row && editor_.col == c) editor_.text = text;
@@ -351,7 +351,7 @@ void CGrid::SetBlockTexts(int row, int col, int rows, std::span<const std::strin
     CheckCell("SetBlockTexts", row + rows - 1, col + static_cast<int>(width) - 1);
     const CGridRange range{row, col, row + rows - 1, col + static_cast<int>(width) - 1};
     const bool rec = Recording();
-    std::vector<std::string> before = rec ? BlockTexts(range) : std::vector<std::string>{};
+    CUndoTexts before = rec ? BlockTexts(range) : CUndoTexts{};
     // Each column is its own: a thread writes one column's cells and nothing
     // else. Rows whose slots follow each other (fresh rows) go in as one run.
     auto fill = [&](size_t k) {
@@ -437,12 +437,7 @@ const std::any& CGrid::CellObject(int row, int col) const {
 
 void CGrid::SetCellObject(int row, int col, std::any object) {
     CheckCell("SetCellObject", row, col);
-    const bool rec = Recording(false);
-    std::optional<CellExtra> before;
-    if (rec)
-        if (const CellExtra* e = FindExtra(row, col)) before = *e;
-    Extra(row, col).object = std::move(object);
-    if (rec) RecordExtra(row, col, before ? &*before : nullptr, Extra(row, col));
+    Extra(row, col).object = std::move(object);  // not recorded: see grid_undo.cpp
 }
 
 std::any& CGrid::MutableCellObject(int row, int col) {
@@ -578,7 +573,7 @@ void CGrid::ClearSelection() {
     const CGridRange s = selection_;
     if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
     const bool rec = Recording();
-    std::vector<std::string> before = rec ? BlockTexts(s) : std::vector<std::string>{};
+    CUndoTexts before = rec ? BlockTexts(s) : CUndoTexts{};
     for (int c = s.col1; c <= s.col2; ++c) {
         CCellColumn& texts = Col(c).texts;
         for (int r = s.row1; r <= s.row2; ++r) texts.Set(Slot(r), {});
@@ -606,7 +601,7 @@ void CGrid::SetSelectionText(const std::string& text) {
     const CGridRange s = selection_;
     if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
     const bool rec = Recording();
-    std::vector<std::string> before = rec ? BlockTexts(s) : std::vector<std::string>{};
+    CUndoTexts before = rec ? BlockTexts(s) : CUndoTexts{};
     int r = s.row1;
     size_t pos = 0;
     while (pos < text.size() && r <= s.row2) {

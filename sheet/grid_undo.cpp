@@ -5,6 +5,9 @@
 // look, a block of texts. Indexes stay true because a stack applies records
 // strictly in reverse (undo) or in order (redo). Nothing is kept by row slot:
 // slots are handed out again as rows come and go, indexes are not.
+// Cell objects are not kept: they hold what a page opened for a row (a file)
+// and go with their row; a page opens them again from the cells when undo
+// brings a row back (IStimPage::ContentRestored).
 #include <utility>
 
 #include "sheet/grid.h"
@@ -14,15 +17,11 @@ namespace pulsebook {
 
 // A row as it stood: every column's text, the cells with extras, the row's data.
 struct CRowSnapshot {
-    std::vector<std::string> texts;
+    CUndoTexts texts;
     std::vector<std::pair<int, std::any>> extras;  // column, CGrid::CellExtra
     bool hasData = false;
     long data = 0;
-    size_t Bytes() const {
-        size_t n = sizeof(*this) + extras.size() * 64;
-        for (const auto& t : texts) n += sizeof(t) + t.size();
-        return n;
-    }
+    size_t Bytes() const { return sizeof(*this) + extras.size() * 64 + texts.Bytes(); }
 };
 
 class CGridRecord : public IUndoRecord {
@@ -32,14 +31,25 @@ public:
     CGridRecord(CGrid& grid, Kind kind) : grid_(grid), kind_(kind) {}
     CGrid* Grid() const override { return &grid_; }
     size_t Bytes() const override {
-        size_t n = sizeof(*this) + before_.size() + after_.size();
-        for (const auto& t : beforeBlock_) n += sizeof(t) + t.size();
-        for (const auto& t : afterBlock_) n += sizeof(t) + t.size();
+        size_t n = sizeof(*this) + before_.size() + after_.size() + beforeBlock_.Bytes() + afterBlock_.Bytes();
         for (const auto& r : rows_) n += r.Bytes();
         return n;
     }
     void Undo() override { Apply(true); }
     void Redo() override { Apply(false); }
+
+    // A cell's extras as a record keeps them: without the cell's object.
+    static std::any Kept(const CGrid::CellExtra& extra) {
+        CGrid::CellExtra kept = extra;
+        kept.object.reset();
+        return kept;
+    }
+    // Puts kept extras into a cell, leaving the object the cell holds.
+    static void Put(CGrid::CellExtra& cell, const std::any& kept) {
+        std::any object = std::move(cell.object);
+        cell = std::any_cast<const CGrid::CellExtra&>(kept);
+        cell.object = std::move(object);
+    }
 
     int row_ = 0, col_ = 0;
     int a_ = 0, b_ = 0;  // before and after: a check, a count, a column position
@@ -51,7 +61,7 @@ public:
     std::vector<CGrid::ColumnLook> looks_;
     CGrid::ColumnLook lookBefore_, lookAfter_;
     CGridRange range_;
-    std::vector<std::string> beforeBlock_, afterBlock_;
+    CUndoTexts beforeBlock_, afterBlock_;
 
 private:
     void Apply(bool undo);
@@ -64,7 +74,7 @@ namespace {
 // The texts of one row's columns firstCol..lastCol; the caller adds the extras.
 CRowSnapshot SnapRow(const CGrid& grid, int row, int firstCol, int lastCol) {
     CRowSnapshot snap;
-    for (int c = firstCol; c <= lastCol; ++c) snap.texts.emplace_back(grid.TextView(row, c));
+    for (int c = firstCol; c <= lastCol; ++c) snap.texts.Add(grid.TextView(row, c));
     return snap;
 }
 
@@ -76,7 +86,7 @@ bool CGrid::Recording(bool content) {
         undo_->NoteCursor(this, curRow_, curCol_);
         return true;
     }
-    if (content && !undo_->IsApplying()) undo_->ChangedOutsideStep();
+    if (content && !undo_->IsApplying() && !undo_->InStep()) undo_->ChangedOutsideStep();
     return false;
 }
 
@@ -103,8 +113,8 @@ void CGrid::RecordExtra(int row, int col, const CellExtra* before, const CellExt
     r->row_ = row;
     r->col_ = col;
     r->hadBefore_ = before != nullptr;
-    if (before) r->beforeExtra_ = *before;
-    r->afterExtra_ = after;
+    if (before) r->beforeExtra_ = CGridRecord::Kept(*before);
+    r->afterExtra_ = CGridRecord::Kept(after);
     undo_->Record(std::move(r));
 }
 
@@ -125,7 +135,7 @@ void CGrid::RecordRows(int rows) {
     for (int row = rows; row < Rows(); ++row) {
         CRowSnapshot snap = SnapRow(*this, row, 0, Cols() - 1);
         for (int c = 0; c < Cols(); ++c)
-            if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, *e);
+            if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
         const auto it = rowData_.find(Slot(row));
         snap.hasData = it != rowData_.end();
         snap.data = snap.hasData ? it->second : 0;
@@ -144,7 +154,7 @@ void CGrid::RecordCols(int cols) {
         for (int row = 0; row < Rows(); ++row) {
             CRowSnapshot snap = SnapRow(*this, row, cols, Cols() - 1);
             for (int c = cols; c < Cols(); ++c)
-                if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, *e);
+                if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
             r->rows_.push_back(std::move(snap));
         }
     }
@@ -156,7 +166,7 @@ void CGrid::RecordRowRemoved(int row) {
     r->row_ = row;
     CRowSnapshot snap = SnapRow(*this, row, 0, Cols() - 1);
     for (int c = 0; c < Cols(); ++c)
-        if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, *e);
+        if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
     const auto it = rowData_.find(Slot(row));
     snap.hasData = it != rowData_.end();
     snap.data = snap.hasData ? it->second : 0;
@@ -191,15 +201,15 @@ void CGrid::RecordColumnLook(int col, ColumnLook before) {
     undo_->Record(std::move(r));
 }
 
-std::vector<std::string> CGrid::BlockTexts(const CGridRange& range) const {
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<size_t>(range.row2 - range.row1 + 1) * static_cast<size_t>(range.col2 - range.col1 + 1));
+CUndoTexts CGrid::BlockTexts(const CGridRange& range) const {
+    CUndoTexts texts;
+    texts.Reserve(static_cast<size_t>(range.row2 - range.row1 + 1) * static_cast<size_t>(range.col2 - range.col1 + 1));
     for (int c = range.col1; c <= range.col2; ++c)
-        for (int r = range.row1; r <= range.row2; ++r) texts.emplace_back(TextView(r, c));
+        for (int r = range.row1; r <= range.row2; ++r) texts.Add(TextView(r, c));
     return texts;
 }
 
-void CGrid::RecordBlock(const CGridRange& range, std::vector<std::string> before) {
+void CGrid::RecordBlock(const CGridRange& range, CUndoTexts before) {
     auto r = std::make_unique<CGridRecord>(*this, CGridRecord::Kind::Block);
     r->range_ = range;
     r->beforeBlock_ = std::move(before);
@@ -214,7 +224,7 @@ void CGridRecord::Apply(bool undo) {
     using K = Kind;
     auto putExtras = [&g](int row, const CRowSnapshot& snap) {
         for (const auto& [c, extra] : snap.extras) {
-            g.Extra(row, c) = std::any_cast<const CGrid::CellExtra&>(extra);
+            Put(g.Extra(row, c), extra);
             g.NotifyCells(row, c, row, c);
         }
     };
@@ -225,7 +235,7 @@ void CGridRecord::Apply(bool undo) {
             if (undo && !hadBefore_)
                 g.Col(col_).extras.erase(g.Slot(row_));
             else
-                g.Extra(row_, col_) = std::any_cast<const CGrid::CellExtra&>(undo ? beforeExtra_ : afterExtra_);
+                Put(g.Extra(row_, col_), undo ? beforeExtra_ : afterExtra_);
             g.NotifyCells(row_, col_, row_, col_);
             break;
         case K::RowData:
@@ -240,7 +250,7 @@ void CGridRecord::Apply(bool undo) {
                 for (int k = 0; k < static_cast<int>(rows_.size()); ++k) {
                     const int row = b_ + k;
                     const CRowSnapshot& snap = rows_[static_cast<size_t>(k)];
-                    for (int c = 0; c < static_cast<int>(snap.texts.size()) && c < g.Cols(); ++c)
+                    for (int c = 0; c < static_cast<int>(snap.texts.Size()) && c < g.Cols(); ++c)
                         g.PutText("Undo", row, c, snap.texts[static_cast<size_t>(c)]);
                     putExtras(row, snap);
                     if (snap.hasData) g.rowData_[g.Slot(row)] = snap.data;
@@ -262,7 +272,7 @@ void CGridRecord::Apply(bool undo) {
                 }
                 for (int row = 0; row < static_cast<int>(rows_.size()) && row < g.Rows(); ++row) {
                     const CRowSnapshot& snap = rows_[static_cast<size_t>(row)];
-                    for (int k = 0; k < static_cast<int>(snap.texts.size()); ++k)
+                    for (int k = 0; k < static_cast<int>(snap.texts.Size()); ++k)
                         if (!snap.texts[static_cast<size_t>(k)].empty())
                             g.PutText("Undo", row, b_ + k, snap.texts[static_cast<size_t>(k)]);
                     putExtras(row, snap);
@@ -278,7 +288,7 @@ void CGridRecord::Apply(bool undo) {
             } else {
                 const CRowSnapshot& snap = rows_.front();
                 g.InsertRow({}, row_);
-                for (int c = 0; c < static_cast<int>(snap.texts.size()) && c < g.Cols(); ++c)
+                for (int c = 0; c < static_cast<int>(snap.texts.Size()) && c < g.Cols(); ++c)
                     g.PutText("Undo", row_, c, snap.texts[static_cast<size_t>(c)]);
                 putExtras(row_, snap);
                 if (snap.hasData) g.rowData_[g.Slot(row_)] = snap.data;
@@ -309,7 +319,7 @@ void CGridRecord::Apply(bool undo) {
             break;
         }
         case K::Block: {
-            const std::vector<std::string>& texts = undo ? beforeBlock_ : afterBlock_;
+            const CUndoTexts& texts = undo ? beforeBlock_ : afterBlock_;
             size_t k = 0;
             for (int c = range_.col1; c <= range_.col2; ++c)
                 for (int r = range_.row1; r <= range_.row2; ++r) g.PutText("Undo", r, c, texts[k++]);

@@ -29,11 +29,33 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pulsebook {
 
 class CGrid;
+
+// Many texts in one buffer: what a record keeps of a block of cells or a row,
+// so a step over a whole sheet costs its characters and one offset a cell.
+class CUndoTexts {
+public:
+    void Add(std::string_view text) {
+        chars_.append(text);
+        ends_.push_back(chars_.size());
+    }
+    size_t Size() const { return ends_.size(); }
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(chars_).substr(begin, ends_[i] - begin);
+    }
+    void Reserve(size_t n) { ends_.reserve(n); }
+    size_t Bytes() const { return chars_.capacity() + ends_.capacity() * sizeof(size_t); }
+
+private:
+    std::string chars_;
+    std::vector<size_t> ends_;
+};
 
 class IUndoRecord {
 public:
@@ -71,8 +93,10 @@ public:
     void BeginStep();
     void EndStep();
     // A step is open and no step is being applied: changes are to be recorded.
-    bool IsRecording() const { return depth_ > 0 && !applying_; }
+    bool IsRecording() const { return depth_ > 0 && !applying_ && !discard_; }
     bool IsApplying() const { return applying_; }
+    // A step is open, recorded or not (after a Clear its rest is not).
+    bool InStep() const { return depth_ > 0; }
     // Adds a record to the open step (nothing when none is open). `grid` and
     // the cell are the cursor before the change, for the step's first record.
     void Record(std::unique_ptr<IUndoRecord> record);
@@ -86,7 +110,8 @@ public:
     size_t UndoCount() const { return done_; }
     size_t RedoCount() const { return steps_.size() - done_; }
 
-    // Forgets every step; the present state is the clean one.
+    // Forgets every step; the present state is the clean one. Called in a
+    // step (a load, New), the rest of that step is not recorded either.
     void Clear();
     // A grid changed outside any step, or goes away: every step is forgotten,
     // and the workbook is no longer in its saved state.
@@ -117,8 +142,8 @@ private:
     void Trim();
 
     std::vector<Step> steps_;
-    size_t done_ = 0;          // steps_[0, done_) are done; the rest were undone
-    long long clean_ = 0;      // done_ at the clean point; -1: it cannot come back
+    size_t done_ = 0;      // steps_[0, done_) are done; the rest were undone
+    long long clean_ = 0;  // done_ at the clean point; -1: it cannot come back
     int depth_ = 0;
     bool applying_ = false;
     bool discard_ = false;  // the open step began before a Clear: it holds nothing to undo

@@ -406,6 +406,12 @@ public:
     bool UserRequestHelp();
     std::function<void()> onHelpRequest;
 
+    // Around every user action in the root's window tree (a click, a choice,
+    // typing, a focus move, a command): called with true before the action's
+    // handlers run and with false after. Set on the root; an undo stack makes
+    // one step of each action.
+    std::function<void(bool begin)> onUserAction;
+
 private:
     friend class CControl;
     void Own(std::unique_ptr<CControl> control);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 namespace pulsebook {
 namespace {
 
-// Everything a page or a file reads of a grid, as one comparable text.
+// Everything a page or a file reads of a grid, as one comparable text (cell
+// objects aside: no record keeps them).
 std::string Dump(const CGrid& g) {
     std::string out = std::to_string(g.Rows()) + "x" + std::to_string(g.Cols()) + "\n";
     for (int c = 0; c < g.Cols(); ++c)
@@ -26,7 +28,6 @@ std::string Dump(const CGrid& g) {
         for (int c = 0; c < g.Cols(); ++c) {
             out += std::string(g.TextView(r, c)) + "/" + std::to_string(g.CellCheck(r, c)) + "/" +
                    std::to_string(g.CellData(r, c));
-            if (const int* n = std::any_cast<int>(&g.CellObject(r, c))) out += "#" + std::to_string(*n);
             out += ",";
         }
         out += "\n";
@@ -73,14 +74,14 @@ TEST_F(UndoFixture, EveryRecordedChangeUndoesToBeforeAndRedoesToAfter) {
     const Case cases[] = {
         {"a cell and the rule's write", [](CGrid& g) { g.SetText(2, 0, "typed"); }},
         {"a check", [](CGrid& g) { g.SetCellCheck(1, 3, kCheckTicked); }},
-        {"row and cell data", [](CGrid& g) {
+        {"row and cell data",
+         [](CGrid& g) {
              g.SetRowData(2, 9);
              g.SetRowData(5, 3);
              g.SetCellData(3, 2, 8);
-             g.SetCellObject(1, 1, 11);
          }},
         {"a row removed with its data", [](CGrid& g) { g.RemoveRow(2); }},
-        {"a row removed with cell data and object", [](CGrid& g) { g.RemoveRow(4); }},
+        {"a row removed with cell data", [](CGrid& g) { g.RemoveRow(3); }},
         {"a row inserted", [](CGrid& g) { g.InsertRow("new", 3); }},
         {"rows appended", [](CGrid& g) { g.SetRows(9); }},
         {"rows dropped", [](CGrid& g) { g.SetRows(2); }},
@@ -94,21 +95,25 @@ TEST_F(UndoFixture, EveryRecordedChangeUndoesToBeforeAndRedoesToAfter) {
          }},
         {"columns dropped", [](CGrid& g) { g.SetCols(2); }},
         {"a column moved", [](CGrid& g) { g.MoveColumn(0, 2); }},
-        {"a paste", [](CGrid& g) {
+        {"a paste",
+         [](CGrid& g) {
              g.SelectRange(1, 1, 2, 2);
              g.SetSelectionText("a\tb\r\nc\td\r\n");
          }},
-        {"a clear", [](CGrid& g) {
+        {"a clear",
+         [](CGrid& g) {
              g.SelectRange(1, 0, 5, 1);
              g.ClearSelection();
          }},
-        {"a block and a row", [](CGrid& g) {
+        {"a block and a row",
+         [](CGrid& g) {
              const std::string_view block[] = {"x", "y", "z", "w"};
              g.SetBlockTexts(1, 1, 2, block);
              const std::string_view row[] = {"p", "q"};
              g.SetRowTexts(5, 0, row);
          }},
-        {"several changes in order", [](CGrid& g) {
+        {"several changes in order",
+         [](CGrid& g) {
              g.InsertRow("", 1);
              g.SetText(1, 0, "first");
              g.RemoveRow(3);
@@ -138,6 +143,21 @@ TEST_F(UndoFixture, EveryRecordedChangeUndoesToBeforeAndRedoesToAfter) {
         EXPECT_EQ(grid.Events(), &page);
         stack.Clear();
     }
+}
+
+TEST_F(UndoFixture, ACellObjectGoesWithItsRowAndIsNotBroughtBack) {
+    auto held = std::make_shared<int>(1);
+    grid.SetCellObject(4, 2, held);
+    const std::weak_ptr<int> file = held;
+    held.reset();
+    {
+        const CUndoStep step(&stack);
+        grid.RemoveRow(4);
+    }
+    EXPECT_TRUE(file.expired()) << "the stack holds no object of a removed row";
+    ASSERT_TRUE(stack.Undo());
+    EXPECT_EQ(grid.Text(4, 0), "r4");
+    EXPECT_FALSE(grid.CellObject(4, 2).has_value());
 }
 
 TEST_F(UndoFixture, AUserEditIsOneStepWithWhatThePageWroteBecauseOfIt) {
@@ -228,8 +248,7 @@ TEST_F(UndoFixture, TheOldestStepsGoBeyondTheByteLimitAndTheNewestStays) {
     EXPECT_LT(stack.UndoCount(), 40u);
     EXPECT_GE(stack.UndoCount(), 1u);
     EXPECT_LE(stack.Bytes(), 2000u + 400u);
-    while (stack.Undo()) {
-    }
+    while (stack.Undo()) {}
     EXPECT_FALSE(stack.IsClean());  // the saved state was among the dropped steps
 }
 

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void aDeviceFromTheDeviceMenuIsADeviceChangeOfTheHost();
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
+    void closingAnUnchangedWorkbookAsksNothing();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -443,7 +444,9 @@ void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
     };
     window_->NewWorkbook();
     window_->Bench().Host().Streams().clear();
-    CPulsebookDlg* before = window_->Bench().Component();
+    // The component that goes is told by its close callback: a new one may
+    // well be made at the address the old one had.
+    const int closedBefore = window_->Bench().CloseCallbackCount();
     window_->Ui().onFileDialog = [&](QFileDialog& d) {
         saving = d.acceptMode() == QFileDialog::AcceptSave;
         ChooseFile(d, workspace);
@@ -454,7 +457,8 @@ void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
     QVERIFY(!saving);
 
     CPulsebookDlg* component = window_->Bench().Component();
-    QVERIFY(component && component != before);  // a new component, brought up from the workspace
+    QVERIFY(component);  // a new component, brought up from the workspace
+    QVERIFY(window_->Bench().CloseCallbackCount() > closedBefore);
     QCOMPARE(Q(component->Module().workbook.path), workbook);
     QCOMPARE(window_->PanelDock()->windowTitle(),
              "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(workbook.toStdString())));
@@ -519,6 +523,8 @@ void CDesktopTest::escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened() {
         if (box->text() == "Repeat") repeat = box;
     QVERIFY(repeat);
     const bool checked = repeat->isChecked();
+    QVERIFY(GridOf(PageId::PinReg)->Grid().UserEdit(9, 0, "90"));  // a change: Exit offers to save it
+    const int height = window_->PanelDock()->height();
     repeat->setFocus();
     QTRY_VERIFY(repeat->hasFocus());
     QString asked;
@@ -539,6 +545,7 @@ void CDesktopTest::escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened() {
     window_->ReopenPanelAction()->trigger();
     QVERIFY(window_->Panel());
     QVERIFY(window_->PanelDock()->isVisible());
+    QTRY_VERIFY(window_->PanelDock()->height() >= height - 4);  // at the size it had, not squeezed
     QCOMPARE(window_->Panel()->findChild<QTabBar*>()->currentIndex(), 0);
     QVERIFY(!window_->ReopenPanelAction()->isEnabled());
 }
@@ -854,6 +861,8 @@ void CDesktopTest::reloadSymbolsReadsTheProgramsSymbolsAgain() {
 }
 
 void CDesktopTest::closingTheWindowOffersToSaveAndCanBeCancelled() {
+    SelectTab("Pin / Register Actions");
+    QVERIFY(GridOf(PageId::PinReg)->Grid().UserEdit(9, 0, "90"));
     QStringList asked;
     window_->Ui().onMessageBox = [&](QMessageBox& box) {
         asked << box.text();
@@ -868,6 +877,18 @@ void CDesktopTest::closingTheWindowOffersToSaveAndCanBeCancelled() {
     QVERIFY(asked[1].startsWith("Do you want to save the current stimulus workbook"));
     QVERIFY(!window_->Bench().IsEmbedded());
     QCOMPARE(window_->Bench().CloseCallbackCount(), 2);
+}
+
+void CDesktopTest::closingAnUnchangedWorkbookAsksNothing() {
+    QStringList asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked << box.text();
+        QTest::mouseClick(box.button(QMessageBox::Cancel), Qt::LeftButton);
+    };
+    QVERIFY(window_->close());  // the workbook as read has nothing to lose
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!window_->Bench().IsEmbedded());
 }
 
 int main(int argc, char** argv) {
