@@ -23,7 +23,9 @@
 #include "host/signal_walk.h"
 #include "platform/result.h"
 #include "resources/version.h"
+#include "sheet/undo_stack.h"
 #include "sheets/pinreg/pinreg_section.h"
+#include "sheets/sheet_page.h"
 #include "sheets/timing/timing_model.h"
 
 namespace pulsebook {
@@ -846,7 +848,14 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
     };
     if (const Result<void> done = sink.Finish(); !done) return fail(done.error());
     const size_t rows = sink.Table().Rows();
-    if (const Result<void> loaded = LoadIntoPage(*page, sink.TakeSection()); !loaded) return fail(loaded.error());
+    {
+        // The page's whole table is replaced: one step of the workbook's undo.
+        CUndoStack* stack = nullptr;
+        if (auto* sheets = dynamic_cast<CSheetPage*>(page); sheets && sheets->Sheet().HasGrid())
+            stack = sheets->Sheet().Grid().UndoStack();
+        const CUndoStep step(stack);
+        if (const Result<void> loaded = LoadIntoPage(*page, sink.TakeSection()); !loaded) return fail(loaded.error());
+    }
     report.columns = sink.Names();
     report.unit = sink.Unit();
     report.rows = rows;
