@@ -318,6 +318,7 @@ void CWorkbookDlg::DeleteRowCommand() {
 bool CWorkbookDlg::Save(const std::string& path) {
     if (!SaveWorkbook(module_, path)) return false;
     undo_.MarkClean();
+    if (onSaved) onSaved(module_.workbook.path);
     return true;
 }
 

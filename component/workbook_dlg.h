@@ -90,6 +90,8 @@ public:
     // The workbook was replaced by one read or made anew, outside the dialog's
     // own commands: the stack starts empty with the workbook saved.
     void WorkbookReplaced();
+    // After every workbook the dialog wrote, with its path.
+    std::function<void(const std::string& path)> onSaved;
     // Changes since the last save or load. Pages whose grids record nothing
     // into the stack (none of the sheet layer's) count as changed always.
     bool IsModified() const { return !tracking_ || !undo_.IsClean(); }

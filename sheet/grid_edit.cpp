@@ -32,6 +32,7 @@ bool CGrid::EditCell() {
 
 void CGrid::CancelEdit() {
     if (!editor_.open) return;
+    if (undo_) undo_->JoinEnds();
     editor_ = Editor{};
     Notify({CGridChange::Kind::Editor});
 }
@@ -55,12 +56,15 @@ bool CGrid::BeginEditAt(int row, int col) {
     editor_ = Editor{true, row, col, std::string(TextView(row, col)),
                      pendingListSet_ ? pendingList_ : columns_[static_cast<size_t>(col)].list};
     pendingListSet_ = false;
+    // What the page wrote as the editor opened is undone with what it commits.
+    if (undo_) undo_->JoinWithNext();
     Notify({CGridChange::Kind::Editor});
     return true;
 }
 
 bool CGrid::CommitEdit() {
     if (!editor_.open) return true;
+    if (undo_) undo_->JoinEnds();
     Editor e = std::move(editor_);
     editor_ = Editor{};
     Notify({CGridChange::Kind::Editor});

@@ -14,16 +14,35 @@ void CUndoStack::BeginStep() {
     if (depth_++ > 0) return;
     open_ = Step{};
     discard_ = false;
+    joinOpen_ = joinEnding_ = false;
 }
 
 void CUndoStack::EndStep() {
     if (depth_ == 0 || --depth_ > 0) return;
     Step step = std::move(open_);
     open_ = Step{};
-    if (step.records.empty() || discard_) return;
+    const bool joinNext = joinOpen_, joinEnds = joinEnding_;
+    joinOpen_ = joinEnding_ = false;
+    if (step.records.empty() || discard_) {
+        if (joinEnds) joinLast_ = joinNext;
+        return;
+    }
     if (step.before.grid) {
         step.after = {step.before.grid, step.before.grid->CurrentRow(), step.before.grid->CurrentCol()};
     }
+    if (joinLast_ && done_ == steps_.size() && done_ > 0) {
+        Step& last = steps_.back();
+        for (auto& record : step.records) last.records.push_back(std::move(record));
+        last.bytes += step.bytes;
+        bytes_ += step.bytes;
+        if (step.after.grid) last.after = step.after;
+        if (clean_ == static_cast<long long>(done_)) clean_ = -1;  // the saved state was the half of it
+        joinLast_ = joinNext;
+        Trim();
+        Changed();
+        return;
+    }
+    joinLast_ = joinNext;
     // The undone steps go; a clean point among them cannot come back.
     for (size_t i = done_; i < steps_.size(); ++i) bytes_ -= steps_[i].bytes;
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
@@ -92,6 +111,7 @@ void CUndoStack::Apply(Step& step, bool undo) {
 
 bool CUndoStack::Undo() {
     if (!CanUndo()) return false;
+    joinLast_ = false;
     Apply(steps_[done_ - 1], true);
     --done_;
     Changed();
@@ -100,6 +120,7 @@ bool CUndoStack::Undo() {
 
 bool CUndoStack::Redo() {
     if (!CanRedo()) return false;
+    joinLast_ = false;
     Apply(steps_[done_], false);
     ++done_;
     Changed();
@@ -111,6 +132,7 @@ void CUndoStack::Clear() {
     steps_.clear();
     open_ = Step{};
     discard_ = depth_ > 0;
+    joinLast_ = false;
     done_ = 0;
     clean_ = 0;
     bytes_ = 0;
@@ -122,6 +144,7 @@ void CUndoStack::ChangedOutsideStep() {
     steps_.clear();
     open_ = Step{};
     discard_ = depth_ > 0;
+    joinLast_ = false;
     done_ = 0;
     clean_ = -1;
     bytes_ = 0;

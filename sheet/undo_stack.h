@@ -101,6 +101,20 @@ public:
     // the cell are the cursor before the change, for the step's first record.
     void Record(std::unique_ptr<IUndoRecord> record);
     void NoteCursor(CGrid* grid, int row, int col);
+    // The open step and the next one are one for the user: what a page wrote
+    // as an editor opened goes with what the editor's commit writes.
+    void JoinWithNext() {
+        if (depth_ > 0) joinOpen_ = true;
+    }
+    // The editor closed: the step open now is the last one joined.
+    void JoinEnds() {
+        if (depth_ > 0) {
+            joinOpen_ = false;  // an editor opened in this step has closed in it too
+            joinEnding_ = true;
+        } else {
+            joinLast_ = false;
+        }
+    }
 
     bool CanUndo() const { return depth_ == 0 && done_ > 0; }
     bool CanRedo() const { return depth_ == 0 && done_ < steps_.size(); }
@@ -146,7 +160,10 @@ private:
     long long clean_ = 0;  // done_ at the clean point; -1: it cannot come back
     int depth_ = 0;
     bool applying_ = false;
-    bool discard_ = false;  // the open step began before a Clear: it holds nothing to undo
+    bool discard_ = false;     // the open step began before a Clear: it holds nothing to undo
+    bool joinOpen_ = false;    // the open step joins the next one
+    bool joinEnding_ = false;  // the open step ends a join
+    bool joinLast_ = false;    // the last step takes the next one in
     Step open_;
     size_t bytes_ = 0;
     size_t byteLimit_ = kDefaultByteLimit;

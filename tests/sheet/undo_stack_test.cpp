@@ -187,6 +187,36 @@ TEST_F(UndoFixture, TypingThenReturnIsOneStepAndTheCursorFollowsUndoAndRedo) {
     EXPECT_EQ(grid.CurrentRow(), 4);
 }
 
+// A page that writes a fallback into an empty cell as its editor opens.
+struct FallbackPage : EchoPage {
+    void StartEdit(CGrid& g, int row, int col, bool&) override {
+        if (g.TextView(row, col).empty()) g.SetText(row, col, "0");
+    }
+};
+
+TEST_F(UndoFixture, WhatThePageWroteAsTheEditorOpenedIsUndoneWithTheCommit) {
+    FallbackPage fallback;
+    grid.SetEvents(&fallback);
+    grid.SetCurrentCell(2, 2);
+    ASSERT_TRUE(grid.UserType("4"));  // the editor opens: the page writes its 0
+    ASSERT_EQ(grid.Text(2, 2), "0");
+    ASSERT_TRUE(grid.UserType("2\r"));
+    ASSERT_EQ(grid.Text(2, 2), "42");
+    EXPECT_EQ(stack.UndoCount(), 1u);
+    ASSERT_TRUE(stack.Undo());
+    EXPECT_EQ(grid.Text(2, 2), "");
+
+    // An editor cancelled ends the join: the next edit is a step of its own.
+    grid.SetCurrentCell(3, 2);
+    ASSERT_TRUE(grid.UserType("5"));
+    grid.UserPressKey(kKeyEscape);
+    ASSERT_TRUE(grid.UserEdit(4, 0, "next"));
+    EXPECT_EQ(stack.UndoCount(), 2u);
+    ASSERT_TRUE(stack.Undo());
+    EXPECT_EQ(grid.Text(3, 2), "0");
+    EXPECT_EQ(grid.Text(4, 0), "r4");
+}
+
 TEST_F(UndoFixture, ANewStepDropsWhatWasUndone) {
     grid.UserEdit(1, 0, "one");
     grid.UserEdit(2, 0, "two");

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void reloadSymbolsReadsTheProgramsSymbolsAgain();
     void closingTheWindowOffersToSaveAndCanBeCancelled();
     void closingAnUnchangedWorkbookAsksNothing();
+    void theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges();
+    void escapeInAnOpenCellEditorCancelsTheEditAndKeepsThePanel();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -144,7 +147,7 @@ QString CDesktopTest::Shown(CGridView* grid, int gridRow, int col) {
 // ---------------------------------------------------------------- tests
 
 void CDesktopTest::startsOnTheDemoDeviceWithTheExistingTabs() {
-    QCOMPARE(window_->windowTitle(), QString("Pulsebook"));
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 demo.sbs[*]"));  // the workbook on the command line
     QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO8"));
     auto* tabs = window_->Panel()->findChild<QTabBar*>();
     QVERIFY(tabs);
@@ -889,6 +892,83 @@ void CDesktopTest::closingAnUnchangedWorkbookAsksNothing() {
     window_->Ui().onMessageBox = nullptr;
     QVERIFY(asked.isEmpty());
     QVERIFY(!window_->Bench().IsEmbedded());
+}
+
+void CDesktopTest::theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges() {
+    QStringList items;
+    for (QAction* a : window_->EditMenu()->actions())
+        if (!a->isSeparator()) items << a->text().remove('&') + "=" + a->shortcut().toString();
+    QCOMPARE(items, (QStringList{"Undo=Ctrl+Z", "Redo=Ctrl+Y", "Cut=Ctrl+X", "Copy=Ctrl+C", "Paste=Ctrl+V",
+                                 "Delete=Del", "Insert Row=Ctrl+Ins", "Select All=Ctrl+A"}));
+    QCOMPARE(window_->RedoAction()->shortcuts().size(), 2);  // Ctrl+Shift+Z too
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 demo.sbs[*]"));
+    QVERIFY(!window_->isWindowModified());
+    QVERIFY(!window_->UndoAction()->isEnabled());
+    const QString dockTitle = window_->PanelDock()->windowTitle();
+    QVERIFY(!dockTitle.endsWith("*"));
+
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int portc = grid->Grid().FindColumnKey("PORTC"), row = grid->Grid().FindRow("120", 0);
+    const QString was = Shown(grid, row, portc);
+    ClickCell(grid, row, portc);
+    QTest::keyClicks(grid, "3c");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+    QVERIFY(window_->isWindowModified());
+    QCOMPARE(window_->PanelDock()->windowTitle(), dockTitle + " *");
+    QVERIFY(window_->UndoAction()->isEnabled());
+
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, row, portc), was);
+    QVERIFY(!window_->isWindowModified());  // back at the workbook as read
+    QCOMPARE(window_->PanelDock()->windowTitle(), dockTitle);
+    QVERIFY(window_->RedoAction()->isEnabled());
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+    window_->UndoAction()->trigger();  // the menu's item does what its key does
+    QCOMPARE(Shown(grid, row, portc), was);
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+
+    // Copy and Paste from the menu go through the page's own keys.
+    ClickCell(grid, row, portc);
+    for (QAction* a : window_->EditMenu()->actions())
+        if (a->text() == "&Copy") a->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("3C\r\n"));
+
+    // A save is the clean point, and the status bar says so.
+    const QString file = scratch_->filePath("edited.sbs");
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, file); };
+    window_->SaveWorkbook(true);
+    window_->Ui().onFileDialog = nullptr;
+    QVERIFY(!window_->isWindowModified());
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 edited.sbs[*]"));
+    QCOMPARE(window_->statusBar()->currentMessage(), "Saved " + file);
+}
+
+void CDesktopTest::escapeInAnOpenCellEditorCancelsTheEditAndKeepsThePanel() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int portc = grid->Grid().FindColumnKey("PORTC"), row = grid->Grid().FindRow("120", 0);
+    ClickCell(grid, row, portc);
+    QTest::keyClicks(grid, "77");
+    QVERIFY(grid->Grid().IsEditing());
+    // The cell as the editor opened on it (the page may have put its fallback there).
+    const QString was = QString::fromStdString(grid->Grid().Text(row, portc));
+    QVERIFY(was != "77");
+    QString asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!grid->Grid().IsEditing());
+    QCOMPARE(Shown(grid, row, portc), was);
+    QVERIFY(window_->Panel());
+    QVERIFY(window_->PanelDock()->isVisible());
 }
 
 int main(int argc, char** argv) {
