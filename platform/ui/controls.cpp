@@ -4,6 +4,7 @@
 #include "platform/ui/controls.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace pulsebook {
 
@@ -392,6 +393,18 @@ bool CListBox::UserSelect(int index, int shift) {
     NotifyChanged();
     if (onSelChanged) onSelChanged();
     return true;
+}
+
+bool CListBox::UserTypeAhead(const std::string& prefix) {
+    if (prefix.empty()) return false;
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& text = ItemText(i);
+        if (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                       [&](char a, char b) { return lower(a) == lower(b); }))
+            return UserSelect(i);
+    }
+    return false;
 }
 
 bool CListBox::UserDoubleClick(int index) {

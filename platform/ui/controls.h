@@ -317,6 +317,10 @@ public:
     bool UserSelect(int index, int shift = kShiftNone);
     // A double click selects the item as a plain click does, then `onDoubleClick` runs.
     bool UserDoubleClick(int index);
+    // Type-ahead: the first item whose text begins with `prefix` (letter case
+    // aside) is selected as a plain click selects it, so what the list
+    // highlights is what is selected. False when no item begins so.
+    bool UserTypeAhead(const std::string& prefix);
     std::function<void()> onSelChanged;
     std::function<void()> onDoubleClick;
 

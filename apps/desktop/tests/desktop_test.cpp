@@ -58,6 +58,7 @@ private Q_SLOTS:
     void typingIntoAPinRegisterCellIsNormalisedOnScreen();
     void aSignalPickedInThePickerBecomesAColumn();
     void thePickersF1AsksForItsHelpAndEscapeCancels();
+    void thePickersTextBoxFiltersAndTypeAheadSelectsWhatItHighlights();
     void applyShowsTheTestbenchInTheSimulatorDock();
     void theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle();
     void fireOnAnAsynchRowAppendsItsTestbench();
@@ -232,6 +233,48 @@ void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {
     QVERIFY(col > 0);
     QCOMPARE(grid->TableModel()->columnCount(), columns + 1);
     QVERIFY(grid->TableModel()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().startsWith("ADRESL\n"));
+}
+
+void CDesktopTest::thePickersTextBoxFiltersAndTypeAheadSelectsWhatItHighlights() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    QVERIFY(grid->Grid().FindColumnKey("TXREG") < 0);
+    bool shown = false;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        shown = true;
+        QLineEdit* text = dialog.findChild<QLineEdit*>();
+        QVERIFY(text);
+        QListWidget* available = nullptr;
+        for (QListWidget* list : dialog.findChildren<QListWidget*>())
+            if (!list->findItems("RB5", Qt::MatchExactly).isEmpty()) available = list;
+        QVERIFY(available);
+        text->setFocus();
+        QTest::keyClicks(text, "rb");
+        QTRY_VERIFY(available->findItems("RA0", Qt::MatchExactly).isEmpty());
+        QVERIFY(!available->findItems("RB5", Qt::MatchExactly).isEmpty());
+        if (!qEnvironmentVariableIsEmpty("PULSEBOOK_PICKER_SHOT"))
+            dialog.grab().save(qEnvironmentVariable("PULSEBOOK_PICKER_SHOT"));
+        QTest::keyClicks(text, "\b\b");  // the whole list again
+        QTRY_VERIFY(!available->findItems("RA0", Qt::MatchExactly).isEmpty());
+
+        // A click, then type-ahead: the item found is the one selected, and the one Add takes.
+        QListWidgetItem* first = available->findItems("RB5", Qt::MatchExactly).front();
+        available->scrollToItem(first);
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualItemRect(first).center());
+        QTest::keyClicks(available, "tx");
+        QListWidgetItem* found = available->findItems("TXREG", Qt::MatchExactly).front();
+        QVERIFY(found->isSelected());
+        QVERIFY(!first->isSelected());
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text().startsWith("Add")) QTest::mouseClick(b, Qt::LeftButton);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    ClickCell(grid, 0, 1);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(shown);
+    QVERIFY(grid->Grid().FindColumnKey("TXREG") > 0);
+    QVERIFY(grid->Grid().FindColumnKey("RB5") < 0);
 }
 
 void CDesktopTest::thePickersF1AsksForItsHelpAndEscapeCancels() {
