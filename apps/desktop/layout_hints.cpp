@@ -70,7 +70,7 @@ const std::vector<CLayoutHint>& Hints() {
          {},
          false,
          false,
-         {}},
+         {IDC_PICK_TEXT}},
         // The path of the attached file with the buttons that work on it; OK and Help at the side.
         {IDD_ADVANCED_OPS,
          {
