@@ -420,6 +420,8 @@ void CWorkbookDlg::DeviceChanged(const std::string&) {
 }
 
 bool CWorkbookDlg::Command(int id) {
+    // A command is one step, however it came (a button, a menu, a key).
+    const CUndoStep step(&undo_);
     switch (id) {
         case IDC_APPLY: ApplyCommand(); return true;
         case IDC_REMOVE: RemoveCommand(); return true;

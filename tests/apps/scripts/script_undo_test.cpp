@@ -134,5 +134,22 @@ redo
     EXPECT_EQ(run.Only("cell 2,0") + run.Only("cell 3,0"), Lines({"cell 2,0: 5", "cell 3,0: 0"}));
 }
 
+TEST(ScriptUndo, LoadAndNewLeaveNothingToUndo) {
+    CScratchDir dir;
+    const auto run = RunScript(kTimetable + R"(save w.sbs
+edit 4 0 12
+answer ok
+load w.sbs
+undo
+edit 4 0 12
+answer no
+mode 0
+undo
+)",
+                               dir.Path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Only("undo"), Lines({"undo: nothing to undo", "undo: nothing to undo"}));
+}
+
 }  // namespace
 }  // namespace pulsebook::test
