@@ -66,7 +66,8 @@ CWorkbookDlg::CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& own
     window_.onHelpRequest = [this] { HelpCommand(); };
     undo_.onRestored = [this](const std::vector<CGrid*>& grids) { PagesRestored(grids); };
     // Each user action in the window or a page is one step.
-    window_.onUserAction = [this](bool begin) {
+    window_.onUserAction = [this, alive = undo_.Alive()](bool begin) {
+        if (alive.expired()) return;  // the action's handler let go of the component
         if (begin)
             undo_.BeginStep();
         else

@@ -134,6 +134,8 @@ public:
     bool IsClean() const { return clean_ == static_cast<long long>(done_); }
 
     void SetByteLimit(size_t bytes) { byteLimit_ = bytes; }
+    // Expires with the stack: for a scope that a handler may outlive it in.
+    std::weak_ptr<const void> Alive() const { return life_; }
     size_t Bytes() const { return bytes_; }
 
     // After every change of what CanUndo, CanRedo or IsClean answer.
@@ -167,22 +169,27 @@ private:
     Step open_;
     size_t bytes_ = 0;
     size_t byteLimit_ = kDefaultByteLimit;
+    std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };
 
-// Opens a step for the scope's life.
+// Opens a step for the scope's life. A handler inside may end the stack's
+// owner (a command that lets go of the component): the step then ends with it.
 class CUndoStep {
 public:
     explicit CUndoStep(CUndoStack* stack) : stack_(stack) {
-        if (stack_) stack_->BeginStep();
+        if (!stack_) return;
+        alive_ = stack_->Alive();
+        stack_->BeginStep();
     }
     ~CUndoStep() {
-        if (stack_) stack_->EndStep();
+        if (stack_ && !alive_.expired()) stack_->EndStep();
     }
     CUndoStep(const CUndoStep&) = delete;
     CUndoStep& operator=(const CUndoStep&) = delete;
 
 private:
     CUndoStack* stack_;
+    std::weak_ptr<const void> alive_;
 };
 
 }  // namespace pulsebook
