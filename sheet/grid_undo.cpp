@@ -203,7 +203,6 @@ void CGrid::RecordColumnLook(int col, ColumnLook before) {
 
 CUndoTexts CGrid::BlockTexts(const CGridRange& range) const {
     CUndoTexts texts;
-    texts.Reserve(static_cast<size_t>(range.row2 - range.row1 + 1) * static_cast<size_t>(range.col2 - range.col1 + 1));
     for (int c = range.col1; c <= range.col2; ++c)
         for (int r = range.row1; r <= range.row2; ++r) texts.Add(TextView(r, c));
     return texts;

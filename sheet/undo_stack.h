@@ -37,24 +37,30 @@ namespace pulsebook {
 class CGrid;
 
 // Many texts in one buffer: what a record keeps of a block of cells or a row,
-// so a step over a whole sheet costs its characters and one offset a cell.
+// so a step over a whole sheet costs its characters and one offset a cell,
+// and a run of empty cells (the rows a load or an import fills) nothing at
+// all until a text comes.
 class CUndoTexts {
 public:
     void Add(std::string_view text) {
+        if (!text.empty() && ends_.size() < count_) ends_.assign(count_, 0);
+        ++count_;
+        if (chars_.empty() && text.empty()) return;
         chars_.append(text);
         ends_.push_back(chars_.size());
     }
-    size_t Size() const { return ends_.size(); }
+    size_t Size() const { return count_; }
     std::string_view operator[](size_t i) const {
+        if (ends_.empty()) return {};
         const size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(chars_).substr(begin, ends_[i] - begin);
     }
-    void Reserve(size_t n) { ends_.reserve(n); }
-    size_t Bytes() const { return chars_.capacity() + ends_.capacity() * sizeof(size_t); }
+    size_t Bytes() const { return sizeof(*this) + chars_.capacity() + ends_.capacity() * sizeof(size_t); }
 
 private:
     std::string chars_;
-    std::vector<size_t> ends_;
+    std::vector<size_t> ends_;  // empty while every text is
+    size_t count_ = 0;
 };
 
 class IUndoRecord {

@@ -160,6 +160,20 @@ TEST_F(UndoFixture, ACellObjectGoesWithItsRowAndIsNotBroughtBack) {
     EXPECT_FALSE(grid.CellObject(4, 2).has_value());
 }
 
+TEST(UndoTexts, EmptyTextsCostNothingUntilATextComesAndReadBackInOrder) {
+    CUndoTexts empty;
+    for (int i = 0; i < 100000; ++i) empty.Add("");
+    EXPECT_EQ(empty.Size(), 100000u);
+    EXPECT_EQ(empty[99999], "");
+    EXPECT_LT(empty.Bytes(), 256u);
+    CUndoTexts mixed;
+    for (const char* t : {"", "", "ab", "", "c", ""}) mixed.Add(t);
+    ASSERT_EQ(mixed.Size(), 6u);
+    std::string read;
+    for (size_t i = 0; i < mixed.Size(); ++i) read += "[" + std::string(mixed[i]) + "]";
+    EXPECT_EQ(read, "[][][ab][][c][]");
+}
+
 TEST_F(UndoFixture, AUserEditIsOneStepWithWhatThePageWroteBecauseOfIt) {
     const std::string before = Dump(grid);
     ASSERT_TRUE(grid.UserEdit(3, 0, "abc"));
