@@ -249,8 +249,9 @@ void CGridRecord::Apply(bool undo) {
                 for (int k = 0; k < static_cast<int>(rows_.size()); ++k) {
                     const int row = b_ + k;
                     const CRowSnapshot& snap = rows_[static_cast<size_t>(k)];
+                    auto texts = snap.texts.Read();
                     for (int c = 0; c < static_cast<int>(snap.texts.Size()) && c < g.Cols(); ++c)
-                        g.PutText("Undo", row, c, snap.texts[static_cast<size_t>(c)]);
+                        g.PutText("Undo", row, c, texts.Next());
                     putExtras(row, snap);
                     if (snap.hasData) g.rowData_[g.Slot(row)] = snap.data;
                 }
@@ -271,9 +272,10 @@ void CGridRecord::Apply(bool undo) {
                 }
                 for (int row = 0; row < static_cast<int>(rows_.size()) && row < g.Rows(); ++row) {
                     const CRowSnapshot& snap = rows_[static_cast<size_t>(row)];
+                    auto texts = snap.texts.Read();
                     for (int k = 0; k < static_cast<int>(snap.texts.Size()); ++k)
-                        if (!snap.texts[static_cast<size_t>(k)].empty())
-                            g.PutText("Undo", row, b_ + k, snap.texts[static_cast<size_t>(k)]);
+                        if (const std::string_view text = texts.Next(); !text.empty())
+                            g.PutText("Undo", row, b_ + k, text);
                     putExtras(row, snap);
                 }
                 g.Notify({CGridChange::Kind::Layout});
@@ -287,8 +289,9 @@ void CGridRecord::Apply(bool undo) {
             } else {
                 const CRowSnapshot& snap = rows_.front();
                 g.InsertRow({}, row_);
+                auto texts = snap.texts.Read();
                 for (int c = 0; c < static_cast<int>(snap.texts.Size()) && c < g.Cols(); ++c)
-                    g.PutText("Undo", row_, c, snap.texts[static_cast<size_t>(c)]);
+                    g.PutText("Undo", row_, c, texts.Next());
                 putExtras(row_, snap);
                 if (snap.hasData) g.rowData_[g.Slot(row_)] = snap.data;
                 g.NotifyCells(row_, 0, row_, g.Cols() - 1);
@@ -318,10 +321,9 @@ void CGridRecord::Apply(bool undo) {
             break;
         }
         case K::Block: {
-            const CUndoTexts& texts = undo ? beforeBlock_ : afterBlock_;
-            size_t k = 0;
+            auto texts = (undo ? beforeBlock_ : afterBlock_).Read();
             for (int c = range_.col1; c <= range_.col2; ++c)
-                for (int r = range_.row1; r <= range_.row2; ++r) g.PutText("Undo", r, c, texts[k++]);
+                for (int r = range_.row1; r <= range_.row2; ++r) g.PutText("Undo", r, c, texts.Next());
             g.NotifyCells(range_.row1, range_.col1, range_.row2, range_.col2);
             break;
         }

@@ -36,30 +36,54 @@ namespace pulsebook {
 
 class CGrid;
 
-// Many texts in one buffer: what a record keeps of a block of cells or a row,
-// so a step over a whole sheet costs its characters and one offset a cell,
-// and a run of empty cells (the rows a load or an import fills) nothing at
-// all until a text comes.
+// Many texts in one buffer, read back in the order they were added: what a
+// record keeps of a block of cells or a row. Each text is its length (one
+// byte below 128, more above) and its bytes, so a short cell costs a byte
+// or two more than its characters; a run of empty cells (the rows a load or
+// an import fills) costs nothing until a text comes.
 class CUndoTexts {
 public:
     void Add(std::string_view text) {
-        if (!text.empty() && ends_.size() < count_) ends_.assign(count_, 0);
+        if (bytes_.empty() && text.empty()) {
+            ++count_;
+            return;
+        }
+        if (bytes_.empty()) bytes_.assign(count_, '\0');  // the empty run so far, one length byte each
         ++count_;
-        if (chars_.empty() && text.empty()) return;
-        chars_.append(text);
-        ends_.push_back(chars_.size());
+        size_t n = text.size();
+        for (; n >= 0x80; n >>= 7) bytes_ += static_cast<char>((n & 0x7F) | 0x80);
+        bytes_ += static_cast<char>(n);
+        bytes_.append(text);
     }
     size_t Size() const { return count_; }
-    std::string_view operator[](size_t i) const {
-        if (ends_.empty()) return {};
-        const size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(chars_).substr(begin, ends_[i] - begin);
-    }
-    size_t Bytes() const { return sizeof(*this) + chars_.capacity() + ends_.capacity() * sizeof(size_t); }
+    size_t Bytes() const { return sizeof(*this) + bytes_.capacity(); }
+
+    // Reads the texts from the first on.
+    class CReader {
+    public:
+        explicit CReader(const CUndoTexts& texts) : texts_(texts) {}
+        std::string_view Next() {
+            const std::string& b = texts_.bytes_;
+            if (at_ >= b.size()) return {};
+            size_t n = 0;
+            for (int shift = 0; at_ < b.size(); shift += 7) {
+                const auto byte = static_cast<unsigned char>(b[at_++]);
+                n |= static_cast<size_t>(byte & 0x7F) << shift;
+                if (!(byte & 0x80)) break;
+            }
+            const std::string_view text = std::string_view(b).substr(at_, n);
+            at_ += n;
+            return text;
+        }
+
+    private:
+        const CUndoTexts& texts_;
+        size_t at_ = 0;
+    };
+    CReader Read() const { return CReader(*this); }
 
 private:
-    std::string chars_;
-    std::vector<size_t> ends_;  // empty while every text is
+    std::string bytes_;  // empty while every text is
     size_t count_ = 0;
 };
 

@@ -164,14 +164,18 @@ TEST(UndoTexts, EmptyTextsCostNothingUntilATextComesAndReadBackInOrder) {
     CUndoTexts empty;
     for (int i = 0; i < 100000; ++i) empty.Add("");
     EXPECT_EQ(empty.Size(), 100000u);
-    EXPECT_EQ(empty[99999], "");
+    EXPECT_EQ(empty.Read().Next(), "");
     EXPECT_LT(empty.Bytes(), 256u);
     CUndoTexts mixed;
-    for (const char* t : {"", "", "ab", "", "c", ""}) mixed.Add(t);
-    ASSERT_EQ(mixed.Size(), 6u);
+    const std::string longText(300, 'x');  // a length of two bytes
+    for (const std::string& t :
+         {std::string(), std::string(), std::string("ab"), std::string(), longText, std::string("c"), std::string()})
+        mixed.Add(t);
+    ASSERT_EQ(mixed.Size(), 7u);
     std::string read;
-    for (size_t i = 0; i < mixed.Size(); ++i) read += "[" + std::string(mixed[i]) + "]";
-    EXPECT_EQ(read, "[][][ab][][c][]");
+    auto reader = mixed.Read();
+    for (size_t i = 0; i < mixed.Size(); ++i) read += "[" + std::string(reader.Next()) + "]";
+    EXPECT_EQ(read, "[][][ab][][" + longText + "][c][]");
 }
 
 TEST_F(UndoFixture, AUserEditIsOneStepWithWhatThePageWroteBecauseOfIt) {
