@@ -213,8 +213,9 @@ void CMainWindow::BuildEditMenu() {
     editMenu_->addAction(tr("&Delete"), QKeySequence::Delete, this,
                          [this] { SendEditKey(Qt::Key_Delete, Qt::NoModifier); });
     editMenu_->addSeparator();
-    editMenu_->addAction(tr("&Insert Row"), QKeySequence(Qt::CTRL | Qt::Key_Insert), this,
-                         [this] { SendEditKey(Qt::Key_Insert, Qt::ControlModifier); });
+    // The grid's own key inserts (one page copies with Ctrl+Insert): the menu binds none.
+    editMenu_->addAction(tr("&Insert Row") + "\t" + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert).toString(),
+                         this, [this] { SendEditKey(Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier); });
     editMenu_->addAction(tr("Select &All"), QKeySequence::SelectAll, this, &CMainWindow::SelectAll);
     // A line editor with the focus (a cell being edited, a page's box) takes
     // these keys itself: the menu's shortcuts are for the grids.
@@ -257,9 +258,16 @@ void CMainWindow::RedoStep() {
 }
 
 void CMainWindow::SendEditKey(int qtKey, Qt::KeyboardModifiers modifiers) {
-    // A line editor does these itself; a grid gets the key, as if typed.
-    QWidget* target = QApplication::focusWidget();
-    if (!qobject_cast<QLineEdit*>(target)) {
+    // The key goes where it would have gone without the menu: a line editor
+    // or a grid with the focus, another control of the panel as it is; with
+    // the focus outside the panel, the current page's grid takes it.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus;
+    CGridView* view = nullptr;
+    for (QWidget* w = focus; w && !view; w = w->parentWidget()) view = dynamic_cast<CGridView*>(w);
+    if (!qobject_cast<QLineEdit*>(focus) && view) {
+        target = view;
+    } else if (!panel_ || !focus || !panel_->isAncestorOf(focus)) {
         CGrid* grid = panel_ ? EditedGrid(bench_->Component()) : nullptr;
         target = grid ? panel_->GridViewOf(grid) : nullptr;
         if (target) target->setFocus();
@@ -280,8 +288,15 @@ void CMainWindow::SendEditKey(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 void CMainWindow::SelectAll() {
-    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         line->selectAll();
+        return;
+    }
+    bool inGrid = false;
+    for (QWidget* w = focus; w && !inGrid; w = w->parentWidget()) inGrid = dynamic_cast<CGridView*>(w) != nullptr;
+    if (panel_ && focus && panel_->isAncestorOf(focus) && !inGrid) {
+        SendEditKey(Qt::Key_A, Qt::ControlModifier);  // another control of the panel, as without the menu
         return;
     }
     CGrid* grid = panel_ ? EditedGrid(bench_->Component()) : nullptr;

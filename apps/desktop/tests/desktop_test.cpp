@@ -942,7 +942,7 @@ void CDesktopTest::theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges() {
     for (QAction* a : window_->EditMenu()->actions())
         if (!a->isSeparator()) items << a->text().remove('&') + "=" + a->shortcut().toString();
     QCOMPARE(items, (QStringList{"Undo=Ctrl+Z", "Redo=Ctrl+Y", "Cut=Ctrl+X", "Copy=Ctrl+C", "Paste=Ctrl+V",
-                                 "Delete=Del", "Insert Row=Ctrl+Ins", "Select All=Ctrl+A"}));
+                                 "Delete=Del", "Insert Row\tCtrl+Shift+Ins=", "Select All=Ctrl+A"}));
     QCOMPARE(window_->RedoAction()->shortcuts().size(), 2);  // Ctrl+Shift+Z too
     QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 demo.sbs[*]"));
     QVERIFY(!window_->isWindowModified());
@@ -979,6 +979,16 @@ void CDesktopTest::theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges() {
     for (QAction* a : window_->EditMenu()->actions())
         if (a->text() == "&Copy") a->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("3C\r\n"));
+
+    // Delete on another control of the page is that control's key, not the grid's.
+    QCheckBox* repeat = nullptr;
+    for (QCheckBox* box : window_->Panel()->findChildren<QCheckBox*>())
+        if (box->text() == "Repeat") repeat = box;
+    QVERIFY(repeat);
+    repeat->setFocus();
+    QTRY_VERIFY(repeat->hasFocus());
+    QTest::keyClick(repeat, Qt::Key_Delete);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
 
     // A save is the clean point, and the status bar says so.
     const QString file = scratch_->filePath("edited.sbs");
