@@ -48,6 +48,7 @@ Status CPulsebookDlg::Load(const std::shared_ptr<IWorkspaceStorage>& storage) {
             restored_.workbookPath = std::move(path);
             restored_.reloadWorkbook = true;
         } else if (!path.empty() && LoadWorkbook(module_, path)) {
+            dialog_.WorkbookReplaced();
             // The file actually read: it may have been found in the project directory.
             SetPanelTitleFromPath(module_.workbook.path);
             // A restored workbook saved applied is applied again, as one

@@ -67,6 +67,7 @@ Status CPulsebookDlg::Initialize(const ObjectPtr&, const std::shared_ptr<IStimCt
         restored_.workbookPath.clear();
     }
     ApplyPendingScenario();
+    dialog_.WorkbookReplaced();  // what the component comes up with is the workbook as saved
     dialog_.SelectTab(0);
     if (restored_.applied) {
         restored_.applied = false;
@@ -107,7 +108,9 @@ Status CPulsebookDlg::SetWorkbookModeParam(unsigned mode, const ObjectPtr& param
             if (Failed(source->GetFileName(name))) break;
             // The workbook's name is the file actually read (it may have been
             // found in the project directory instead).
+            dialog_.WorkbookReplaced();
             if (LoadWorkbook(module_, Narrow(name))) SetPanelTitleFromPath(module_.workbook.path);
+            dialog_.WorkbookReplaced();
             dialog_.FollowAppliedFlag();
             break;
         }

@@ -10,7 +10,9 @@
 #include "host/signal_walk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "host/interfaces.h"
 #include "platform/text.h"
@@ -26,6 +28,7 @@ constexpr const char* kFilterItems[] = {"SFR and Bitfield", "Pin Only", "All Sig
 // Label ids of the two list captions (static texts of the template).
 constexpr int kLabelAvailable = 1001;
 constexpr int kLabelChosen = 1002;
+constexpr int kLabelText = 1003;
 
 // The host's kind codes of the picker's signal lists.
 constexpr unsigned kCodeRegisters = kKindPickerRegisters;
@@ -53,6 +56,10 @@ CSignalPickerDlg::CSignalPickerDlg(std::vector<CSignalEntry>& signals, std::shar
       ui_(ui),
       window_(IDD_SIGNAL_PICKER, kCaption),
       filterList_(window_.Add<CComboBox>(IDC_PICK_FILTER, ComboStyle::DropDownList, false)),
+      text_([this]() -> CEditBox& {
+          window_.Add<CLabel>(kLabelText, "Names containing:");
+          return window_.Add<CEditBox>(IDC_PICK_TEXT);
+      }()),
       available_(AddList(window_, kLabelAvailable, "Available Signals", IDC_PICK_AVAILABLE, true)),
       chosen_(AddList(window_, kLabelChosen, "Selected Signal(s)", IDC_PICK_CHOSEN, false)) {
     window_.Add<CButton>(IDC_PICK_ADD, "Add        =>").onClicked = [this] { Add(); };
@@ -68,6 +75,8 @@ CSignalPickerDlg::CSignalPickerDlg(std::vector<CSignalEntry>& signals, std::shar
         filter_ = filterList_.CurSel() < 0 ? kFilterAll : filterList_.CurSel();
         FillAvailable();
     };
+    text_.onEdited = [this] { FillAvailable(); };
+    available_.onSelChanged = [this] { FollowSelection(); };
     available_.onDoubleClick = [this] { Add(); };
     chosen_.onDoubleClick = [this] { Remove(); };
 }
@@ -91,6 +100,7 @@ void CSignalPickerDlg::Open() {
     for (const char* item : kFilterItems) filterList_.AddString(item);
     filter_ = kFilterAll;
     filterList_.SetCurSel(filter_);
+    text_.SetText({});
 
     chosen_.ResetContent();
     for (const CSignalEntry& s : signals_) {
@@ -99,15 +109,39 @@ void CSignalPickerDlg::Open() {
     }
     FillAvailable();
     available_.SetSel(0, true);
+    FollowSelection();
 }
 
 void CSignalPickerDlg::FillAvailable() {
+    // What stays shown stays selected, in the order it was selected.
+    std::unordered_set<std::string> selected;
+    for (int i : available_.SelectedIndices()) selected.insert(available_.ItemText(i));
     available_.ResetContent();
     if (filter_ == kFilterSfrAndBitfield || filter_ == kFilterAll) {
         AddHostSignals(kCodeRegisters, CSignalEntry::kRegister);
         AddHostSignals(kCodeBitFields, CSignalEntry::kBitField);
     }
     if (filter_ == kFilterPinOnly || filter_ == kFilterAll) AddHostSignals(kCodePins, CSignalEntry::kPin);
+    for (int i = 0; i < available_.Count(); ++i)
+        if (selected.count(available_.ItemText(i))) available_.SetSel(i, true);
+    FollowSelection();
+}
+
+bool CSignalPickerDlg::MatchesText(const std::string& name) const {
+    const std::string& text = text_.Text();
+    if (text.empty()) return true;
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    return std::search(name.begin(), name.end(), text.begin(), text.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+}
+
+void CSignalPickerDlg::FollowSelection() {
+    std::unordered_set<std::string> now;
+    for (int i : available_.SelectedIndices()) now.insert(available_.ItemText(i));
+    std::erase_if(selectionOrder_, [&](const std::string& name) { return !now.count(name); });
+    const std::unordered_set<std::string> had(selectionOrder_.begin(), selectionOrder_.end());
+    for (int i : available_.SelectedIndices())
+        if (!had.count(available_.ItemText(i))) selectionOrder_.push_back(available_.ItemText(i));
 }
 
 void CSignalPickerDlg::AddHostSignals(unsigned kindCode, unsigned kind) {
@@ -126,7 +160,7 @@ void CSignalPickerDlg::AddHostSignals(unsigned kindCode, unsigned kind) {
         const long number = ItemNumber(kind, bits);
         if (auto it = chosenAt.find(name); it != chosenAt.end())
             chosen_.SetItemData(it->second, number);
-        else
+        else if (MatchesText(name))
             offered.push_back(CListEntry{std::move(name), number});
         return true;
     });
@@ -146,11 +180,21 @@ bool CSignalPickerDlg::BelongsToFilter(const std::string& name) const {
 }
 
 void CSignalPickerDlg::Add() {
-    const std::vector<int> picked = SelectionToMove(available_);
+    FollowSelection();
+    // In the order of selection, at most kMaxMoved.
+    std::vector<int> picked;
+    for (const std::string& name : selectionOrder_) {
+        if (picked.size() >= static_cast<size_t>(kMaxMoved)) break;
+        const int at = available_.FindStringExact(name);
+        if (at >= 0 && available_.IsSelected(at)) picked.push_back(at);
+    }
     std::vector<CListEntry> moved;
     moved.reserve(picked.size());
     for (int i : picked) moved.push_back(CListEntry{available_.ItemText(i), available_.ItemData(i)});
-    for (auto it = picked.rbegin(); it != picked.rend(); ++it) available_.DeleteString(*it);
+    std::vector<int> gone = picked;
+    std::sort(gone.begin(), gone.end());
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) available_.DeleteString(*it);
+    FollowSelection();
     for (CListEntry& e : moved) {
         const int at = chosen_.AddString(std::move(e.text));
         chosen_.SetItemData(at, e.data);
@@ -164,7 +208,7 @@ void CSignalPickerDlg::Remove() {
     for (int i : picked) moved.push_back(CListEntry{chosen_.ItemText(i), chosen_.ItemData(i)});
     for (auto it = picked.rbegin(); it != picked.rend(); ++it) chosen_.DeleteString(*it);
     for (CListEntry& e : moved) {
-        if (!BelongsToFilter(e.text)) continue;
+        if (!BelongsToFilter(e.text) || !MatchesText(e.text)) continue;
         const int at = available_.AddString(std::move(e.text));
         available_.SetItemData(at, e.data);
     }

@@ -2,8 +2,11 @@
 // CSignalPickerDlg: the modal "Add/Remove Pin/Registers" dialog that the
 // signal-column sheets open to choose and order their signal columns.
 //
-// The dialog lists the signals the host offers (filtered by kind) on the
-// left and the chosen signals, in column order, on the right. Every list item
+// The dialog lists the signals the host offers (filtered by kind, and by a
+// text the names contain, letter case aside) on the left and the chosen
+// signals, in column order, on the right. Add moves the selected signals in
+// the order the user selected them (a Ctrl+click adds one to the end of that
+// order, a Shift+click range comes in list order). Every list item
 // carries the number kind + 4 x bit length, so the chosen list hands each
 // signal's kind and bit length back to the sheet without asking the host
 // again.
@@ -30,6 +33,7 @@ class IUiServices;
 enum SignalPickerControlId : int {
     IDD_SIGNAL_PICKER = 1210,
     IDC_PICK_FILTER = 259,
+    IDC_PICK_TEXT = 263,
     IDC_PICK_AVAILABLE = 258,
     IDC_PICK_CHOSEN = 261,
     IDC_PICK_ADD = 260,
@@ -81,6 +85,10 @@ private:
     // Does a signal removed from the chosen list belong under the current filter?
     bool BelongsToFilter(const std::string& name) const;
 
+    bool MatchesText(const std::string& name) const;
+    // The available list's selection changed: the order of selection follows.
+    void FollowSelection();
+
     void Add();
     void Remove();
     void Move(int step);
@@ -92,9 +100,11 @@ private:
     IUiServices& ui_;
     CDialogModel window_;
     CComboBox& filterList_;
+    CEditBox& text_;
     CListBox& available_;
     CListBox& chosen_;
     int filter_ = kFilterAll;
+    std::vector<std::string> selectionOrder_;  // the selected available names, first selected first
     Result result_ = Result::Running;
 };
 

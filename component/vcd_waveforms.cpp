@@ -26,6 +26,8 @@
 #include "platform/result.h"
 #include "resources/version.h"
 #include "sheets/pinreg/pinreg_page.h"
+#include "sheet/undo_stack.h"
+#include "sheets/sheet_page.h"
 #include "sheets/timing/timing_model.h"
 
 namespace pulsebook {
@@ -845,12 +847,19 @@ bool ImportVcd(CModule& module, std::string_view text, const CVcdImportOptions& 
         return false;
     }
     const size_t rows = sink.Rows();
-    page->LoadRows(sink.Unit(), sink.Names(), rows, [&](const CPinRegActionsPage::RowWriter& put) {
-        CVcdImportReport again;  // the first read told all there is
-        CImportSink writer(module, options, again, put);
-        ReadVcd(text, writer);
-        writer.LastRow();
-    });
+    {
+        // The page's whole table is replaced: one step of the workbook's undo.
+        CUndoStack* stack = nullptr;
+        if (auto* sheets = dynamic_cast<CSheetPage*>(page); sheets && sheets->Sheet().HasGrid())
+            stack = sheets->Sheet().Grid().UndoStack();
+        const CUndoStep step(stack);
+        page->LoadRows(sink.Unit(), sink.Names(), rows, [&](const CPinRegActionsPage::RowWriter& put) {
+            CVcdImportReport again;  // the first read told all there is
+            CImportSink writer(module, options, again, put);
+            ReadVcd(text, writer);
+            writer.LastRow();
+        });
+    }
     report.columns = sink.Names();
     report.unit = sink.Unit();
     report.rows = rows;

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/ui/ui_services.h"
 #include "sheet/stim_sheet.h"
+#include "sheets/sheet_page.h"
 
 namespace pulsebook {
 
@@ -64,6 +65,15 @@ CWorkbookDlg::CWorkbookDlg(CModule& module, IUiServices& ui, IWorkbookOwner& own
         window_.Get<CButton>(id).onClicked = [this, id] { Command(id); };
     window_.onCommand = [this](int id) { Command(id); };
     window_.onHelpRequest = [this] { HelpCommand(); };
+    undo_.onRestored = [this](const std::vector<CGrid*>& grids) { PagesRestored(grids); };
+    // Each user action in the window or a page is one step.
+    window_.onUserAction = [this, alive = undo_.Alive()](bool begin) {
+        if (alive.expired()) return;  // the action's handler let go of the component
+        if (begin)
+            undo_.BeginStep();
+        else
+            undo_.EndStep();
+    };
 }
 
 CWorkbookDlg::~CWorkbookDlg() { DestroyPages(); }
@@ -102,10 +112,60 @@ bool CWorkbookDlg::CreatePages(const PageFactory& factory) {
     }
     currentTab_ = tabs_.empty() ? -1 : 0;
     tabControl.SetCurSel(currentTab_);
+    AttachUndo();
     return true;
 }
 
+void CWorkbookDlg::AttachUndo() {
+    tracking_ = false;
+    for (const auto& page : owned_)
+        if (auto* sheets = dynamic_cast<CSheetPage*>(page.get()))
+            for (CStimSheet* sheet : sheets->Sheets())
+                if (sheet->HasGrid()) {
+                    sheet->Grid().SetUndoStack(&undo_);
+                    tracking_ = true;
+                }
+    undo_.Clear();
+}
+
+void CWorkbookDlg::PagesRestored(const std::vector<CGrid*>& grids) {
+    for (const auto& page : owned_) {
+        auto* sheets = dynamic_cast<CSheetPage*>(page.get());
+        if (!sheets) continue;
+        bool touched = false;
+        for (CStimSheet* sheet : sheets->Sheets())
+            for (CGrid* grid : grids) touched = touched || (sheet->HasGrid() && &sheet->Grid() == grid);
+        if (touched) page->ContentRestored();
+    }
+}
+
+CGrid* CWorkbookDlg::EditingGrid() const {
+    auto* sheets = dynamic_cast<CSheetPage*>(CurrentPage());
+    if (!sheets) return nullptr;
+    for (CStimSheet* sheet : sheets->Sheets())
+        if (sheet->HasGrid() && sheet->Grid().IsEditing()) return &sheet->Grid();
+    return nullptr;
+}
+
+bool CWorkbookDlg::UndoCommand() {
+    if (CGrid* grid = EditingGrid()) {
+        const bool changed = grid->EditText() != grid->TextView(grid->EditRow(), grid->EditCol());
+        grid->CancelEdit();
+        if (changed) return true;
+    }
+    return undo_.Undo();
+}
+
+bool CWorkbookDlg::RedoCommand() {
+    if (CGrid* grid = EditingGrid()) grid->CancelEdit();
+    return undo_.Redo();
+}
+
+void CWorkbookDlg::WorkbookReplaced() { undo_.Clear(); }
+
 void CWorkbookDlg::DestroyPages() {
+    // The records point into the pages' grids.
+    undo_.Clear();
     for (IStimPage* page : tabs_)
         if (CDialogModel* w = page->Window()) window_.Detach(*w);
     window_.Get<CTabControl>(IDC_TABS).DeleteAllItems();
@@ -217,6 +277,7 @@ LoadKind LoadKindOf(const std::string& chosen) {
 // ---- commands ---------------------------------------------------------------
 
 void CWorkbookDlg::NewCommand() {
+    undo_.Clear();  // nothing of what follows is undone
     for (PageId id : kFileOrder)
         if (IStimPage* page = module_.Page(id)) page->ClearPage();
     if (!module_.workbook.attachedKdxPath.empty()) DetachKdxFile();
@@ -225,6 +286,7 @@ void CWorkbookDlg::NewCommand() {
         SetApplied(false);
     }
     module_.workbook.path.clear();
+    undo_.Clear();
     SetPanelTitleFromWorkbook();
 }
 
@@ -260,12 +322,21 @@ void CWorkbookDlg::RemoveCommand() {
 }
 
 void CWorkbookDlg::DeleteRowCommand() {
+    const CUndoStep step(&undo_);
     if (IStimPage* page = CurrentPage()) page->DeleteRow();
 }
 
 bool CWorkbookDlg::InsertRowCommand() {
+    const CUndoStep step(&undo_);
     IStimPage* page = CurrentPage();
     return page && page->InsertRow();
+}
+
+bool CWorkbookDlg::Save(const std::string& path) {
+    if (!SaveWorkbook(module_, path)) return false;
+    undo_.MarkClean();
+    if (onSaved) onSaved(module_.workbook.path);
+    return true;
 }
 
 std::optional<std::string> CWorkbookDlg::AskSavePath(bool inProjectDir) {
@@ -281,7 +352,8 @@ std::optional<std::string> CWorkbookDlg::AskSavePath(bool inProjectDir) {
 }
 
 OfferResult CWorkbookDlg::OfferToSave(bool withCancel) {
-    if (!HasContent()) return kOfferGoOn;
+    // A workbook as it was read or saved has nothing to lose.
+    if (!HasContent() || !IsModified()) return kOfferGoOn;
     const std::string& path = module_.workbook.path;
     const std::string text = path.empty() ? std::string(kAskSave) + "?" : std::string(kAskSave) + " " + path + "?";
     const MsgAnswer answer =
@@ -291,10 +363,10 @@ OfferResult CWorkbookDlg::OfferToSave(bool withCancel) {
     // A save that fails must not be followed by clearing the workbook: where the
     // caller can still stop, the failure reads as Cancel.
     const OfferResult failed = withCancel ? kOfferCancel : kOfferGoOn;
-    if (!path.empty()) return SaveWorkbook(module_, path) ? kOfferGoOn : failed;
+    if (!path.empty()) return Save(path) ? kOfferGoOn : failed;
     auto chosen = AskSavePath(false);
     if (!chosen) return kOfferCancel;
-    if (!SaveWorkbook(module_, *chosen)) return failed;
+    if (!Save(*chosen)) return failed;
     SetPanelTitleFromWorkbook();
     return kOfferGoOn;
 }
@@ -305,13 +377,13 @@ bool CWorkbookDlg::SaveCommand(bool saveAs) {
         return false;
     }
     if (!saveAs && !module_.workbook.path.empty()) {
-        const bool ok = SaveWorkbook(module_, module_.workbook.path);
+        const bool ok = Save(module_.workbook.path);
         SetPanelTitleFromWorkbook();
         return ok;
     }
     auto chosen = AskSavePath(true);
     if (!chosen) return false;
-    const bool ok = SaveWorkbook(module_, *chosen);
+    const bool ok = Save(*chosen);
     SetPanelTitleFromWorkbook();
     return ok;
 }
@@ -330,13 +402,17 @@ bool CWorkbookDlg::LoadCommand() {
     bool ok = false;
     switch (LoadKindOf(file)) {
         case LoadKind::Workbook:
+            undo_.Clear();  // the workbook read replaces everything: no step of it is kept
             ok = LoadWorkbook(module_, file);
+            if (ok) undo_.Clear();
             if (ok) SetPanelTitleFromWorkbook();
             FollowAppliedFlag();
             break;
         case LoadKind::Scenario:
             if (loadScenario_) {
+                undo_.Clear();
                 ok = loadScenario_(file);
+                if (ok) undo_.Clear();
                 if (ok) owner_.SetPanelTitleFromPath(file);
             }
             break;
@@ -362,12 +438,14 @@ void CWorkbookDlg::DeviceChanged(const std::string&) {
         // The workbook is cleared next whatever happens, so a save that fails
         // asks for another file until one is written or the user gives up.
         while (auto chosen = AskSavePath(false))
-            if (SaveWorkbook(module_, *chosen)) break;
+            if (Save(*chosen)) break;
     }
     NewCommand();
 }
 
 bool CWorkbookDlg::Command(int id) {
+    // A command is one step, however it came (a button, a menu, a key).
+    const CUndoStep step(&undo_);
     switch (id) {
         case IDC_APPLY: ApplyCommand(); return true;
         case IDC_REMOVE: RemoveCommand(); return true;
@@ -388,6 +466,8 @@ bool CWorkbookDlg::Command(int id) {
 
 bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
     if (requested.empty()) return false;
+    const CUndoStep step(&undo_);
+    const std::string before = module_.workbook.attachedKdxPath;
     // Held absolute, against where the process started (attaching moves no
     // current directory: the controller reads the names inside the file
     // against the file's own folder).
@@ -413,10 +493,20 @@ bool CWorkbookDlg::AttachKdxFile(const std::string& requested) {
     window_.Get<CButton>(IDC_REMOVE).Enable(false);
     for (PageId id : kSyncPageOrder)
         if (IStimPage* page = module_.Page(id)) page->SetEnabled(false);
+    undo_.Record(std::make_unique<CFunctionRecord>(
+        [this, before] {
+            if (before.empty())
+                DetachKdxFile();
+            else
+                AttachKdxFile(before);
+        },
+        [this, attached] { AttachKdxFile(attached); }));
     return true;
 }
 
 bool CWorkbookDlg::DetachKdxFile() {
+    const CUndoStep step(&undo_);
+    const std::string before = module_.workbook.attachedKdxPath;
     const Status status = module_.stimCtrl ? module_.stimCtrl->DetachKDX() : Status::Fail;
     if (Failed(status)) return false;
     module_.workbook.attachedKdxPath.clear();
@@ -425,6 +515,9 @@ bool CWorkbookDlg::DetachKdxFile() {
     window_.Get<CButton>(IDC_REMOVE).Enable(module_.workbook.applied);
     for (PageId id : kSyncPageOrder)
         if (IStimPage* page = module_.Page(id)) page->SetEnabled(true);
+    if (!before.empty())
+        undo_.Record(
+            std::make_unique<CFunctionRecord>([this, before] { AttachKdxFile(before); }, [this] { DetachKdxFile(); }));
     return true;
 }
 

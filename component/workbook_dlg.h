@@ -12,6 +12,7 @@
 #include "core/module.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_services.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -87,9 +88,27 @@ public:
     // runs in place of the workbook).
     void FollowAppliedFlag();
 
-    // Attaching a KDX file in place of the workbook, and detaching it.
+    // Attaching a KDX file in place of the workbook, and detaching it. Both
+    // are steps of the undo stack.
     bool AttachKdxFile(const std::string& path);
     bool DetachKdxFile();
+
+    // ---- undo ----
+    // The workbook's one stack: every grid of every page records into it; a
+    // load or New empties it and a save marks its clean point.
+    CUndoStack& Undo() { return undo_; }
+    // Undo: an editor open with a changed text is cancelled (that is the
+    // change taken back); else the last step is undone. False: nothing to undo.
+    bool UndoCommand();
+    bool RedoCommand();
+    // The workbook was replaced by one read or made anew, outside the dialog's
+    // own commands: the stack starts empty with the workbook saved.
+    void WorkbookReplaced();
+    // After every workbook the dialog wrote, with its path.
+    std::function<void(const std::string& path)> onSaved;
+    // Changes since the last save or load. Pages whose grids record nothing
+    // into the stack (none of the sheet layer's) count as changed always.
+    bool IsModified() const { return !tracking_ || !undo_.IsClean(); }
 
     // ---- state ----
     bool HasContent() const;
@@ -123,6 +142,8 @@ public:
 private:
     void SetPanelTitleFromWorkbook();
     std::optional<std::string> AskSavePath(bool inProjectDir);
+    // Writes the workbook; a written one is the stack's clean point.
+    bool Save(const std::string& path);
     void SimMessage(const std::string& text);
 
     CModule& module_;
@@ -134,8 +155,15 @@ private:
     void ShowCurrentPage();
     bool NavigateIn(CDialogModel& dialog, int key, int shift);
 
+    void AttachUndo();
+    void PagesRestored(const std::vector<CGrid*>& grids);
+    // The grid of the current page that has an open editor, or null.
+    CGrid* EditingGrid() const;
+
     int currentTab_ = -1;
     CDialogModel window_;
+    CUndoStack undo_;
+    bool tracking_ = false;  // some page's grids record into undo_
     std::function<bool(const std::string&)> loadScenario_;
     std::function<void()> advancedOps_;
 };

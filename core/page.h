@@ -143,6 +143,10 @@ public:
     virtual void HideToolTips() {}
     virtual void SetEnabled(bool /*enabled*/) {}
     virtual void RefreshNames() {}
+    // Undo or redo set the page's cells back: the page reads what it keeps
+    // beside them (indexes, lists, tips, a row's open file) from the cells
+    // again. It writes no cell; its one message is a file it cannot open again.
+    virtual void ContentRestored() {}
 
     // ---- generation: appends the page's processes at `level`; false (and
     // nothing written) when the page is not ready.

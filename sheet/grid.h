@@ -112,6 +112,7 @@
 #include "platform/status.h"
 #include "platform/ui/controls.h"
 #include "sheet/cell_column.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -188,6 +189,7 @@ struct CPixelRect {
 };
 
 class CGrid;
+class CUndoStack;
 
 // The grid's events. Defaults do nothing. See the contract at the top.
 class IGridEvents {
@@ -256,6 +258,15 @@ public:
     IGridEvents* Events() const { return events_; }
     void AddObserver(IGridObserver* observer);
     void RemoveObserver(IGridObserver* observer);
+    // The workbook's undo stack (undo_stack.h), null for none. While one of
+    // its steps is open the grid records every change of its cells, checks,
+    // row and cell data, rows and columns there; every user call below opens
+    // a step of its own. A change of those outside a step tells the stack.
+    // Widths, colours and scrolling are the views' and are not recorded, and
+    // neither are cell objects (they go with their row and come back by the
+    // page's ContentRestored).
+    void SetUndoStack(CUndoStack* stack) { undo_ = stack; }
+    CUndoStack* UndoStack() const { return undo_; }
 
     // ------------------------------------------------------------ structure
     int Rows() const { return static_cast<int>(slots_.size()); }
@@ -456,6 +467,7 @@ protected:
     void FocusLost() override;
 
 private:
+    friend class CGridRecord;
     struct CellExtra {
         long data = 0;
         std::any object;
@@ -481,6 +493,31 @@ private:
         std::string text;
         std::string list;
     };
+
+    // ---- undo recording (grid_undo.cpp); each is called before the change.
+    // Recording(): a step is open; outside one, a content change tells the stack.
+    bool Recording(bool content = true);
+    void RecordText(int row, int col, std::string_view after);
+    void RecordCheck(int row, int col, int after);
+    void RecordExtra(int row, int col, const CellExtra* before, const CellExtra& after);
+    void RecordRowData(int row, long after);
+    void RecordRows(int rows);
+    void RecordCols(int cols);
+    void RecordRowRemoved(int row);
+    void RecordRowInserted(const std::string& col0Text, int position);
+    void RecordColumnMoved(int col, int position);
+    // These two are called after the change, with what was there before.
+    struct ColumnLook {
+        std::string key;
+        Align align = Align::Left;
+        std::string list;
+        bool checkBox = false;
+        OwnerDraw draw;
+    };
+    ColumnLook LookOf(int col) const;
+    void RecordColumnLook(int col, ColumnLook before);
+    CUndoTexts BlockTexts(const CGridRange& range) const;
+    void RecordBlock(const CGridRange& range, CUndoTexts before);
 
     void CheckCell(const char* op, int row, int col) const;
     void CheckRow(const char* op, int row) const;
@@ -548,6 +585,7 @@ private:
     bool dragSelect_ = false;  // the left button went down on a data cell the grid followed
 
     IGridEvents* events_ = nullptr;
+    CUndoStack* undo_ = nullptr;
     std::vector<IGridObserver*> observers_;
     int depth_ = 0;
     std::shared_ptr<char> life_;

@@ -6,6 +6,7 @@
 #include "sheet/grid.h"
 
 #include "sheet/grid_internal.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -31,6 +32,7 @@ bool CGrid::EditCell() {
 
 void CGrid::CancelEdit() {
     if (!editor_.open) return;
+    if (undo_) undo_->JoinEnds();
     editor_ = Editor{};
     Notify({CGridChange::Kind::Editor});
 }
@@ -54,12 +56,15 @@ bool CGrid::BeginEditAt(int row, int col) {
     editor_ = Editor{true, row, col, std::string(TextView(row, col)),
                      pendingListSet_ ? pendingList_ : columns_[static_cast<size_t>(col)].list};
     pendingListSet_ = false;
+    // What the page wrote as the editor opened is undone with what it commits.
+    if (undo_) undo_->JoinWithNext();
     Notify({CGridChange::Kind::Editor});
     return true;
 }
 
 bool CGrid::CommitEdit() {
     if (!editor_.open) return true;
+    if (undo_) undo_->JoinEnds();
     Editor e = std::move(editor_);
     editor_ = Editor{};
     Notify({CGridChange::Kind::Editor});
@@ -69,7 +74,10 @@ bool CGrid::CommitEdit() {
     return Fire([&](IGridEvents& ev) { ev.AfterEdit(*this, e.row, e.col); });
 }
 
-void CGrid::FocusLost() { CommitEdit(); }
+void CGrid::FocusLost() {
+    const CUndoStep step(undo_);
+    CommitEdit();
+}
 
 // ---------------------------------------------------------------- current cell
 
@@ -96,6 +104,7 @@ void CGrid::SetCurrent(int row, int col) {
 // ---------------------------------------------------------------- user API
 
 bool CGrid::UserMoveTo(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     if (!CommitEdit()) return false;
     if (!IsDataCell(row, col)) return false;
@@ -130,6 +139,7 @@ bool CGrid::MoveBy(int dRow, int dCol, bool wrap) {
 }
 
 bool CGrid::UserBeginEdit(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     if (editor_.open && editor_.row == row && editor_.col == col) return true;
     if ((row != curRow_ || col != curCol_) && !UserMoveTo(row, col)) return false;
@@ -137,6 +147,7 @@ bool CGrid::UserBeginEdit(int row, int col) {
 }
 
 bool CGrid::UserEdit(int row, int col, const std::string& text) {
+    const CUndoStep step(undo_);
     if (!UserBeginEdit(row, col)) return false;
     if (!editor_.open || editor_.row != row || editor_.col != col) return false;
     const bool typed = editor_.list != kButtonList;
@@ -148,6 +159,7 @@ bool CGrid::UserEdit(int row, int col, const std::string& text) {
 }
 
 bool CGrid::UserChooseItem(int row, int col, int item) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
     if (!editing && !UserBeginEdit(row, col)) return false;
@@ -159,6 +171,7 @@ bool CGrid::UserChooseItem(int row, int col, int item) {
 }
 
 bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
     if (!editing && !UserBeginEdit(row, col)) return false;
@@ -169,6 +182,7 @@ bool CGrid::UserChooseValue(int row, int col, const std::string& value) {
 }
 
 bool CGrid::UserPressCellButton(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col)) return false;
     const bool editing = editor_.open && editor_.row == row && editor_.col == col;
     const bool shown =

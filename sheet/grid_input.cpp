@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "sheet/grid_internal.h"
+#include "sheet/undo_stack.h"
 
 namespace pulsebook {
 
@@ -137,6 +138,7 @@ int CGrid::MouseCol() const { return PointerInside() ? ColumnAt(pointerX_) : -1;
 // ---------------------------------------------------------------- user API
 
 bool CGrid::UserSelectTo(int row, int col) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsDataCell(row, col) || curRow_ < 0) return false;
     auto rangeTo = [&] {
         return CGridRange{std::min(curRow_, row), std::min(curCol_, col), std::max(curRow_, row),
@@ -155,6 +157,7 @@ bool CGrid::UserSelectTo(int row, int col) {
 }
 
 bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     pointerX_ = x;
     pointerY_ = y;
@@ -170,6 +173,7 @@ bool CGrid::UserMouseMove(int x, int y, int buttons, int shift) {
 }
 
 bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     const std::weak_ptr<char> alive = life_;
     SetFocus();
@@ -193,6 +197,7 @@ bool CGrid::UserMouseDown(int x, int y, int button, int shift) {
 }
 
 bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     pointerX_ = x;
     pointerY_ = y;
@@ -216,6 +221,7 @@ bool CGrid::UserMouseUp(int x, int y, int button, int shift) {
 void CGrid::UserMouseLeave() { pointerIn_ = false; }
 
 bool CGrid::UserClick(int row, int col, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable() || !IsCell(row, col)) return false;
     EnsureVisible(row, col);
     const auto rect = CellRect(row, col);
@@ -227,6 +233,7 @@ bool CGrid::UserClick(int row, int col, int shift) {
 }
 
 bool CGrid::UserKeyDown(int key, int shift) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     if (!Fire([&](IGridEvents& e) { e.KeyDown(*this, key, shift); })) return false;
     const std::weak_ptr<char> alive = life_;
@@ -305,6 +312,7 @@ void CGrid::ExtendSelectionBy(int dRow, int dCol) {
 }
 
 bool CGrid::UserKeyPress(int ch) {
+    const CUndoStep step(undo_);
     if (!IsUsable()) return false;
     if (!Fire([&](IGridEvents& e) { e.KeyPress(*this, ch); })) return false;
     if (ch == 0) return true;
@@ -345,12 +353,14 @@ bool CGrid::UserKeyPress(int ch) {
 }
 
 bool CGrid::UserPressKey(int key, int shift) {
+    const CUndoStep step(undo_);
     if (!UserKeyDown(key, shift)) return false;
     const int ch = CharOfKey(key, shift);
     return ch < 0 || UserKeyPress(ch);
 }
 
 bool CGrid::UserType(const std::string& text) {
+    const CUndoStep step(undo_);
     for (const char32_t cp : DecodeUtf8(text))
         if (!UserKeyPress(static_cast<int>(cp))) return false;
     return true;

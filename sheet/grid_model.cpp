@@ -182,6 +182,7 @@ void CGrid::SetRows(int rows) {
     const CGridChange change = rows > old ? CGridChange{K::RowsInserted, old, rows - 1, 0, 0, 0}
                                           : CGridChange{K::RowsRemoved, rows, old - 1, 0, 0, 0};
     if (editor_.open && editor_.row >= rows) CancelEdit();
+    if (Recording()) RecordRows(rows);
     NotifyBefore(change);
     if (rows < old && old - rows > 2 * rows + 64) {
         KeepFirstRows(rows);
@@ -216,6 +217,7 @@ void CGrid::SetCols(int cols) {
     const CGridChange change = cols > old ? CGridChange{K::ColumnsInserted, old, cols - 1, 0, 0, 0}
                                           : CGridChange{K::ColumnsRemoved, cols, old - 1, 0, 0, 0};
     if (editor_.open && editor_.col >= cols) CancelEdit();
+    if (Recording()) RecordCols(cols);
     NotifyBefore(change);
     columns_.resize(static_cast<size_t>(cols));  // a column dropped takes its cells along
     pressCol_ = -1;
@@ -252,6 +254,7 @@ void CGrid::RemoveRow(int row) {
         throw CGridError(Status::InvalidArgument, "RemoveRow", "row " + std::to_string(row) + " is a header row");
     const CGridChange change{CGridChange::Kind::RowsRemoved, row, row, 0, 0, 0};
     CancelEdit();
+    if (Recording()) RecordRowRemoved(row);
     NotifyBefore(change);
     const uint32_t slot = Slot(row);
     slots_.erase(slots_.begin() + row);
@@ -272,6 +275,7 @@ void CGrid::InsertRow(const std::string& col0Text, int position) {
         throw CGridError(Status::InvalidArgument, "InsertRow", "no column for the text");
     const CGridChange change{CGridChange::Kind::RowsInserted, position, position, 0, 0, 0};
     CancelEdit();
+    if (Recording()) RecordRowInserted(col0Text, position);
     NotifyBefore(change);
     slots_.insert(slots_.begin() + position, NewSlot());
     if (!col0Text.empty()) PutText("InsertRow", position, 0, col0Text);
@@ -288,6 +292,7 @@ void CGrid::MoveColumn(int col, int position) {
     if (col == position) return;
     const CGridChange change{CGridChange::Kind::ColumnMoved, col, col, 0, 0, position};
     CancelEdit();
+    if (Recording()) RecordColumnMoved(col, position);
     NotifyBefore(change);
     // The column takes its cells along.
     if (col < position)
@@ -331,11 +336,15 @@ void CGrid::SetRowTexts(int row, int col, std::span<const std::string_view> text
     const int last = col + static_cast<int>(texts.size()) - 1;
     CheckCol("SetRowTexts", last);
     const uint32_t slot = Slot(row);
+    const CGridRange range{row, col, row, last};
+    const bool rec = Recording();
+    CUndoTexts before = rec ? BlockTexts(range) : CUndoTexts{};
     for (int c = col; c <= last; ++c) {
         const std::string_view text = texts[static_cast<size_t>(c - col)];
         if (editor_.open && editor_.row == row && editor_.col == c) editor_.text = text;
         if (!Col(c).texts.Set(slot, text)) PutText("SetRowTexts", row, c, text);  // says why
     }
+    if (rec) RecordBlock(range, std::move(before));
     NotifyCells(row, col, row, last);
 }
 
@@ -345,6 +354,9 @@ void CGrid::SetBlockTexts(int row, int col, int rows, std::span<const std::strin
     const size_t width = texts.size() / height;
     CheckCell("SetBlockTexts", row, col);
     CheckCell("SetBlockTexts", row + rows - 1, col + static_cast<int>(width) - 1);
+    const CGridRange range{row, col, row + rows - 1, col + static_cast<int>(width) - 1};
+    const bool rec = Recording();
+    CUndoTexts before = rec ? BlockTexts(range) : CUndoTexts{};
     // Each column is its own: a thread writes one column's cells and nothing
     // else. Rows whose slots follow each other (fresh rows) go in as one run.
     auto fill = [&](size_t k) {
@@ -369,6 +381,7 @@ void CGrid::SetBlockTexts(int row, int col, int rows, std::span<const std::strin
     if (editor_.open && editor_.row >= row && editor_.row < row + rows && editor_.col >= col &&
         editor_.col < col + static_cast<int>(width))
         editor_.text = Col(editor_.col).texts.Text(Slot(editor_.row));
+    if (rec) RecordBlock(range, std::move(before));
     NotifyCells(row, col, row + rows - 1, col + static_cast<int>(width) - 1);
 }
 
@@ -378,6 +391,7 @@ bool CGrid::StoreText(int row, int col, const std::string& text) {
         Notify({CGridChange::Kind::Editor});
     }
     if (Col(col).texts.Text(Slot(row)) == text) return true;
+    if (Recording()) RecordText(row, col, text);
     PutText("SetText", row, col, text);
     NotifyCells(row, col, row, col);
     return Fire([&](IGridEvents& e) { e.CellChanged(*this, row, col); });
@@ -400,6 +414,7 @@ long CGrid::RowData(int row) const {
 
 void CGrid::SetRowData(int row, long data) {
     CheckRow("SetRowData", row);
+    if (Recording(false)) RecordRowData(row, data);
     rowData_[Slot(row)] = data;
 }
 
@@ -411,7 +426,12 @@ long CGrid::CellData(int row, int col) const {
 
 void CGrid::SetCellData(int row, int col, long data) {
     CheckCell("SetCellData", row, col);
+    const bool rec = Recording(false);
+    std::optional<CellExtra> before;
+    if (rec)
+        if (const CellExtra* e = FindExtra(row, col)) before = *e;
     Extra(row, col).data = data;
+    if (rec) RecordExtra(row, col, before ? &*before : nullptr, Extra(row, col));
 }
 
 const std::any& CGrid::CellObject(int row, int col) const {
@@ -422,7 +442,7 @@ const std::any& CGrid::CellObject(int row, int col) const {
 
 void CGrid::SetCellObject(int row, int col, std::any object) {
     CheckCell("SetCellObject", row, col);
-    Extra(row, col).object = std::move(object);
+    Extra(row, col).object = std::move(object);  // not recorded: see grid_undo.cpp
 }
 
 std::any& CGrid::MutableCellObject(int row, int col) {
@@ -432,7 +452,10 @@ std::any& CGrid::MutableCellObject(int row, int col) {
 
 void CGrid::SetColumnCheckBox(int col, bool checkBox) {
     CheckCol("SetColumnCheckBox", col);
+    const bool rec = Recording(false);
+    ColumnLook before = rec ? LookOf(col) : ColumnLook{};
     columns_[static_cast<size_t>(col)].checkBox = checkBox;
+    if (rec) RecordColumnLook(col, std::move(before));
     Notify({CGridChange::Kind::Layout});
 }
 
@@ -454,6 +477,7 @@ void CGrid::SetCellCheck(int row, int col, int value) {
     if (value != kCheckNone && value != kCheckTicked && value != kCheckClear)
         throw CGridError(Status::InvalidArgument, "SetCellCheck", "check value " + std::to_string(value));
     if (CellCheck(row, col) == value) return;
+    if (Recording()) RecordCheck(row, col, value);
     Extra(row, col).check = value;
     NotifyCells(row, col, row, col);
     Fire([&](IGridEvents& e) { e.CellChanged(*this, row, col); });
@@ -481,7 +505,10 @@ int CGrid::PageRows() const { return std::max(1, windowHeight_ / RowHeightPx() -
 
 void CGrid::SetColumnKey(int col, std::string key) {
     CheckCol("SetColumnKey", col);
+    const bool rec = Recording(false);
+    ColumnLook before = rec ? LookOf(col) : ColumnLook{};
     columns_[static_cast<size_t>(col)].key = std::move(key);
+    if (rec) RecordColumnLook(col, std::move(before));
 }
 
 const std::string& CGrid::ColumnKey(int col) const {
@@ -509,7 +536,10 @@ int CGrid::ColumnWidth(int col) const {
 
 void CGrid::SetColumnAlignment(int col, Align align) {
     CheckCol("SetColumnAlignment", col);
+    const bool rec = Recording(false);
+    ColumnLook before = rec ? LookOf(col) : ColumnLook{};
     columns_[static_cast<size_t>(col)].align = align;
+    if (rec) RecordColumnLook(col, std::move(before));
     Notify({CGridChange::Kind::Layout});
 }
 
@@ -520,7 +550,10 @@ Align CGrid::ColumnAlignment(int col) const {
 
 void CGrid::SetColumnList(int col, std::string list) {
     CheckCol("SetColumnList", col);
+    const bool rec = Recording(false);
+    ColumnLook before = rec ? LookOf(col) : ColumnLook{};
     columns_[static_cast<size_t>(col)].list = std::move(list);
+    if (rec) RecordColumnLook(col, std::move(before));
     Notify({CGridChange::Kind::Layout});
 }
 
@@ -531,7 +564,10 @@ const std::string& CGrid::ColumnList(int col) const {
 
 void CGrid::SetOwnerDraw(int col, OwnerDraw draw) {
     CheckCol("SetOwnerDraw", col);
+    const bool rec = Recording(false);
+    ColumnLook before = rec ? LookOf(col) : ColumnLook{};
     columns_[static_cast<size_t>(col)].draw = std::move(draw);
+    if (rec) RecordColumnLook(col, std::move(before));
     Notify({CGridChange::Kind::Layout});
 }
 
@@ -559,11 +595,14 @@ void CGrid::SelectRange(int row1, int col1, int row2, int col2) {
 void CGrid::ClearSelection() {
     const CGridRange s = selection_;
     if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
+    const bool rec = Recording();
+    CUndoTexts before = rec ? BlockTexts(s) : CUndoTexts{};
     for (int c = s.col1; c <= s.col2; ++c) {
         CCellColumn& texts = Col(c).texts;
         for (int r = s.row1; r <= s.row2; ++r) texts.Set(Slot(r), {});
     }
     if (editor_.open && s.Contains(editor_.row, editor_.col)) editor_.text.clear();
+    if (rec) RecordBlock(s, std::move(before));
     NotifyCells(s.row1, s.col1, s.row2, s.col2);
 }
 
@@ -584,6 +623,8 @@ std::string CGrid::SelectionText() const {
 void CGrid::SetSelectionText(const std::string& text) {
     const CGridRange s = selection_;
     if (!IsCell(s.row1, s.col1) || !IsCell(s.row2, s.col2)) return;
+    const bool rec = Recording();
+    CUndoTexts before = rec ? BlockTexts(s) : CUndoTexts{};
     int r = s.row1;
     size_t pos = 0;
     while (pos < text.size() && r <= s.row2) {
@@ -607,6 +648,7 @@ void CGrid::SetSelectionText(const std::string& text) {
         ++r;
         pos = end + 1;
     }
+    if (rec) RecordBlock(s, std::move(before));
     NotifyCells(s.row1, s.col1, s.row2, s.col2);
 }
 
@@ -631,7 +673,12 @@ void CGrid::SetColors(CColor back, CColor fore) {
 
 void CGrid::SetCellBackColor(int row, int col, CColor color) {
     CheckCell("SetCellBackColor", row, col);
+    const bool rec = Recording(false);
+    std::optional<CellExtra> before;
+    if (rec)
+        if (const CellExtra* e = FindExtra(row, col)) before = *e;
     Extra(row, col).back = color;
+    if (rec) RecordExtra(row, col, before ? &*before : nullptr, Extra(row, col));
     NotifyCells(row, col, row, col);
 }
 
@@ -642,7 +689,12 @@ void CGrid::RedrawCell(int row, int col) {
 
 void CGrid::SetCellForeColor(int row, int col, CColor color) {
     CheckCell("SetCellForeColor", row, col);
+    const bool rec = Recording(false);
+    std::optional<CellExtra> before;
+    if (rec)
+        if (const CellExtra* e = FindExtra(row, col)) before = *e;
     Extra(row, col).fore = color;
+    if (rec) RecordExtra(row, col, before ? &*before : nullptr, Extra(row, col));
     NotifyCells(row, col, row, col);
 }
 

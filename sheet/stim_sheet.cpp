@@ -155,7 +155,8 @@ void CStimSheet::MouseMove(CGrid&, int buttons, int shift, int x, int y) {
 void CStimSheet::KeyDown(CGrid& grid, int& key, int shift) {
     if (!Dispatch([&](IGridEvents& p, CGrid& g) { p.KeyDown(g, key, shift); }) || key == 0) return;
     const bool shifted = (shift & kShift) != 0;
-    if (key == kKeyEscape && keys_.escapeExits) {
+    // In an open editor Escape is the grid's own: it cancels the edit.
+    if (key == kKeyEscape && keys_.escapeExits && !grid.IsEditing()) {
         key = 0;
         tip_->Hide();
         if (CDialogModel* workbook = grid.Root()) workbook->SendCommand(kExitCommandId);  // may end the sheet

@@ -13,8 +13,9 @@
 //  - mouse move: the tool tip follows the pointer first (tooltip.h);
 //  - mouse down: the tool tip hides first;
 //  - key down, after the page's handler, when the key is still set:
-//      Escape           the workbook dialog (the grid's root dialog) receives the
-//                       command of its "Exit" button;
+//      Escape           with no editor open, the workbook dialog (the grid's root
+//                       dialog) receives the command of its "Exit" button; in an
+//                       open editor it stays the grid's, which cancels the edit;
 //      Shift+Tab        in the first data cell (or the cell the page names) the
 //                       focus leaves the grid for the page's window (or the
 //                       workbook dialog);

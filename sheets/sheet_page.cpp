@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sheet/undo_stack.h"
+
 namespace pulsebook {
 
 CSheetPage::CSheetPage(const CPageIdentity& identity, const CSignalCatalog& catalog, const CPageServices& services)
@@ -69,6 +71,12 @@ void CSheetPage::SetEnabled(bool enabled) {
     }
     for (CStimSheet* sheet : sheets_) sheet->SetGreyed(!enabled);
     enabled_ = enabled;
+}
+
+void CSheetPage::RecordChange(std::function<void()> undo, std::function<void()> redo) {
+    if (!sheet_.HasGrid()) return;
+    if (CUndoStack* stack = sheet_.Grid().UndoStack(); stack && stack->IsRecording())
+        stack->Record(std::make_unique<CFunctionRecord>(std::move(undo), std::move(redo)));
 }
 
 void CSheetPage::EnableControl(CControl& control, bool enabled) {

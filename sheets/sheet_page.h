@@ -11,6 +11,7 @@
 // stim_sheet.h). Every sheet is the base's own, a further one too (AddSheet),
 // so the base's destructor lets go of all their events before anything of
 // them goes: no event can reach a page that is half destroyed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     bool IsEnabled() const { return enabled_; }
     CStimSheet& Sheet() { return sheet_; }
     const CStimSheet& Sheet() const { return sheet_; }
+    // Every sheet of the page, the main one first.
+    const std::vector<CStimSheet*>& Sheets() const { return sheets_; }
 
 protected:
     // Makes the main sheet's grid (control `gridId`), places it last in the
@@ -63,6 +66,11 @@ protected:
     CStimSheet& AddSheet(int gridId);
     // The sheet whose grid raised an event; null for a grid of no sheet here.
     CStimSheet* SheetOf(const CGrid& grid);
+
+    // A change of the page beside its cells (a control's state), as a step of
+    // the workbook's undo stack: `undo` takes it back, `redo` makes it again.
+    // Nothing is recorded outside a user action.
+    void RecordChange(std::function<void()> undo, std::function<void()> redo);
 
     // Enables or disables a control of the page; while the page is disabled
     // the state is remembered for when it is enabled again.

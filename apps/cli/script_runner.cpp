@@ -92,6 +92,8 @@ const CScriptRunner::CCommand* CScriptRunner::FindCommand(std::string_view name)
         {"clipboard", "TEXT", &CScriptRunner::Clipboard},
         {"event", "CODE", &CScriptRunner::Event},
         {"switch-device", "FILE", &CScriptRunner::SwitchDevice},
+        {"undo", "", &CScriptRunner::UndoStep},
+        {"redo", "", &CScriptRunner::RedoStep},
         {"show", "cells|page|focus|state|clipboard|control [ID]", &CScriptRunner::Show, CheckShow},
     };
     for (const CCommand& command : kCommands)
@@ -335,6 +337,14 @@ void CScriptRunner::Tab(const CScriptLine& line) {
         captions += (i ? "|" : "") + tabs.ItemText(i);
     }
     Fail("no tab \"" + *line.text + "\" (tabs: " + captions + ")");
+}
+
+void CScriptRunner::UndoStep(const CScriptLine&) {
+    if (!Component().Dialog().UndoCommand()) Print("undo: nothing to undo");
+}
+
+void CScriptRunner::RedoStep(const CScriptLine&) {
+    if (!Component().Dialog().RedoCommand()) Print("redo: nothing to redo");
 }
 
 void CScriptRunner::Answer(const CScriptLine& line) {

@@ -128,6 +128,9 @@ private:
     void Clipboard(const CScriptLine& line);
     void Event(const CScriptLine& line);
     void SwitchDevice(const CScriptLine& line);
+    // The Edit menu's Undo and Redo: a line says when there was nothing to take back or make again.
+    void UndoStep(const CScriptLine& line);
+    void RedoStep(const CScriptLine& line);
     void TellDeviceWarnings(const CDeviceDescription& device);
     void Show(const CScriptLine& line);
 

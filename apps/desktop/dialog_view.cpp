@@ -4,8 +4,10 @@
 // just before a grid or list is its caption), or a hint.
 #include "apps/desktop/dialog_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -88,6 +90,18 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent*) override {}
     void keyPressEvent(QKeyEvent* e) override {
+        // Type-ahead selects the item it finds, as a click would: what shows
+        // highlighted is what the dialog's buttons take.
+        const QString typed = e->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (!typeAhead_.isValid() || typeAhead_.elapsed() > QApplication::keyboardInputInterval()) prefix_.clear();
+            prefix_ += typed;
+            typeAhead_.start();
+            list_.UserTypeAhead(prefix_.toStdString());
+            Refresh();
+            after_();
+            return;
+        }
         const int step = e->key() == Qt::Key_Up ? -1 : e->key() == Qt::Key_Down ? 1 : 0;
         if (step == 0) {
             QListView::keyPressEvent(e);
@@ -104,6 +118,8 @@ private:
     CListBox& list_;
     std::function<void()> after_;
     CItemListModel* items_;
+    QString prefix_;  // what type-ahead has gathered
+    QElapsedTimer typeAhead_;
 };
 
 bool IsMainAreaControl(const CControl& c) {

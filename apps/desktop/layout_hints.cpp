@@ -25,6 +25,7 @@ namespace {
 // The captions of the picker's two lists (static texts of its template).
 constexpr int kPickerAvailableLabel = 1001;
 constexpr int kPickerChosenLabel = 1002;
+constexpr int kPickerTextLabel = 1003;  // over the box of the text the names contain
 // The caption of the Advanced Operations dialog's attach row.
 constexpr int kOpsAttachLabel = 1001;
 constexpr int kWorkbookDialogId = 1211;
@@ -56,14 +57,16 @@ const std::vector<CLayoutHint>& Hints() {
         {IDD_SIGNAL_PICKER,
          {
              {IDC_PICK_FILTER, 0, 0},
-             {kPickerAvailableLabel, 1, 0},
-             {kPickerChosenLabel, 1, 2},
-             {IDC_PICK_AVAILABLE, 2, 0, 6, 1},
-             {IDC_PICK_ADD, 2, 1},
-             {IDC_PICK_REMOVE, 3, 1},
-             {IDC_PICK_UP, 5, 1},
-             {IDC_PICK_DOWN, 6, 1},
-             {IDC_PICK_CHOSEN, 2, 2, 6, 1},
+             {kPickerTextLabel, 1, 0},
+             {IDC_PICK_TEXT, 2, 0},
+             {kPickerAvailableLabel, 3, 0},
+             {kPickerChosenLabel, 3, 2},
+             {IDC_PICK_AVAILABLE, 4, 0, 6, 1},
+             {IDC_PICK_ADD, 4, 1},
+             {IDC_PICK_REMOVE, 5, 1},
+             {IDC_PICK_UP, 7, 1},
+             {IDC_PICK_DOWN, 8, 1},
+             {IDC_PICK_CHOSEN, 4, 2, 6, 1},
              {IDC_PICK_OK, 0, 3},
              {IDC_PICK_CANCEL, 1, 3},
              {IDC_PICK_HELP, 2, 3},
@@ -72,7 +75,7 @@ const std::vector<CLayoutHint>& Hints() {
          {},
          false,
          false,
-         {},
+         {IDC_PICK_TEXT},
          {}},
         // The path of the attached file with the buttons that work on it; OK and Help at the side.
         {IDD_ADVANCED_OPS,

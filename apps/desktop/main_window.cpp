@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -21,6 +23,7 @@
 
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/firmware_run.h"
+#include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
 #include "apps/desktop/layout_hints.h"
 #include "apps/desktop/panel_view.h"
@@ -72,7 +75,7 @@ CMainWindow::CMainWindow(const CDesktopOptions& options, QWidget* parent) : QMai
     CDesktopHooks hooks;
     hooks.panelTitle = [this](const std::string& title) {
         panelTitle_ = Q(title);
-        ShowPanelTitle();
+        ShowModified();  // the window's title names the workbook too
     };
     hooks.closePanel = [this] { PanelCloseRequested(); };
     hooks.closeCallback = [this] {
@@ -187,6 +190,8 @@ void CMainWindow::BuildMenus() {
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &QWidget::close);
 
+    BuildEditMenu();
+
     QMenu* device = menuBar()->addMenu(tr("&Device"));
     device->addAction(tr("&Open Device File..."), this, &CMainWindow::OpenDeviceFile);
     device->addAction(tr("Load &Firmware..."), this, &CMainWindow::LoadFirmware);
@@ -222,6 +227,144 @@ void CMainWindow::BuildMenus() {
     });
 }
 
+void CMainWindow::BuildEditMenu() {
+    editMenu_ = menuBar()->addMenu(tr("&Edit"));
+    editMenu_->setObjectName("editMenu");
+    undo_ = editMenu_->addAction(tr("&Undo"), this, &CMainWindow::UndoStep);
+    undo_->setShortcut(QKeySequence::Undo);
+    redo_ = editMenu_->addAction(tr("&Redo"), this, &CMainWindow::RedoStep);
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    editMenu_->addSeparator();
+    editMenu_->addAction(tr("Cu&t"), QKeySequence::Cut, this, [this] { SendEditKey(Qt::Key_X, Qt::ControlModifier); });
+    editMenu_->addAction(tr("&Copy"), QKeySequence::Copy, this,
+                         [this] { SendEditKey(Qt::Key_C, Qt::ControlModifier); });
+    editMenu_->addAction(tr("&Paste"), QKeySequence::Paste, this,
+                         [this] { SendEditKey(Qt::Key_V, Qt::ControlModifier); });
+    editMenu_->addAction(tr("&Delete"), QKeySequence::Delete, this,
+                         [this] { SendEditKey(Qt::Key_Delete, Qt::NoModifier); });
+    editMenu_->addSeparator();
+    // The grid's own key inserts (one page copies with Ctrl+Insert): the menu binds none.
+    editMenu_->addAction(tr("&Insert Row") + "\t" + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert).toString(),
+                         this, [this] { SendEditKey(Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier); });
+    editMenu_->addAction(tr("Select &All"), QKeySequence::SelectAll, this, &CMainWindow::SelectAll);
+    // A line editor with the focus (a cell being edited, a page's box) takes
+    // these keys itself: the menu's shortcuts are for the grids.
+    for (QAction* action : editMenu_->actions()) action->setShortcutContext(Qt::WindowShortcut);
+    undo_->setEnabled(false);
+    redo_->setEnabled(false);
+}
+
+namespace {
+
+// The grid the Edit menu works on: the one with the focus, else the current page's first.
+CGrid* EditedGrid(CPulsebookDlg* component) {
+    if (!component) return nullptr;
+    CWorkbookDlg& dialog = component->Dialog();
+    if (CControl* focus = dialog.Window().FocusedControl(); focus && focus->Kind() == ControlKind::Grid)
+        return static_cast<CGrid*>(focus);
+    IStimPage* page = dialog.CurrentPage();
+    if (!page || !page->Window()) return nullptr;
+    for (CControl* c : page->Window()->Children())
+        if (c->Kind() == ControlKind::Grid) return static_cast<CGrid*>(c);
+    return nullptr;
+}
+
+}  // namespace
+
+void CMainWindow::UndoStep() {
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()); line && line->isUndoAvailable()) {
+        line->undo();
+        return;
+    }
+    if (CPulsebookDlg* component = bench_->Component()) component->Dialog().UndoCommand();
+}
+
+void CMainWindow::RedoStep() {
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()); line && line->isRedoAvailable()) {
+        line->redo();
+        return;
+    }
+    if (CPulsebookDlg* component = bench_->Component()) component->Dialog().RedoCommand();
+}
+
+void CMainWindow::SendEditKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    // The key goes where it would have gone without the menu: a line editor
+    // or a grid with the focus, another control of the panel as it is; with
+    // the focus outside the panel, the current page's grid takes it.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus;
+    CGridView* view = nullptr;
+    for (QWidget* w = focus; w && !view; w = w->parentWidget()) view = dynamic_cast<CGridView*>(w);
+    if (!qobject_cast<QLineEdit*>(focus) && view) {
+        target = view;
+    } else if (!panel_ || !focus || !panel_->isAncestorOf(focus)) {
+        CGrid* grid = panel_ ? EditedGrid(bench_->Component()) : nullptr;
+        target = grid ? panel_->GridViewOf(grid) : nullptr;
+        if (target) target->setFocus();
+    }
+    if (!target) return;
+    // A key sent by the application meets the shortcuts again: the menu's
+    // stay off while it goes to the widget.
+    std::vector<std::pair<QAction*, bool>> enabled;
+    for (QAction* action : editMenu_->actions()) {
+        enabled.emplace_back(action, action->isEnabled());
+        action->setEnabled(false);
+    }
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
+    QApplication::sendEvent(target, &release);
+    for (const auto& [action, on] : enabled) action->setEnabled(on);
+}
+
+void CMainWindow::SelectAll() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        line->selectAll();
+        return;
+    }
+    bool inGrid = false;
+    for (QWidget* w = focus; w && !inGrid; w = w->parentWidget()) inGrid = dynamic_cast<CGridView*>(w) != nullptr;
+    if (panel_ && focus && panel_->isAncestorOf(focus) && !inGrid) {
+        SendEditKey(Qt::Key_A, Qt::ControlModifier);  // another control of the panel, as without the menu
+        return;
+    }
+    CGrid* grid = panel_ ? EditedGrid(bench_->Component()) : nullptr;
+    if (!grid || grid->Rows() <= grid->FixedRows() || grid->Cols() <= grid->FixedCols()) return;
+    grid->SelectRange(grid->FixedRows(), grid->FixedCols(), grid->Rows() - 1, grid->Cols() - 1);
+}
+
+void CMainWindow::FollowUndoStack() {
+    CPulsebookDlg* component = bench_->Component();
+    if (!component) return;
+    component->Dialog().Undo().onChanged = [this] { ShowModified(); };
+    // Every save of the workbook, the panel's Save button's too.
+    component->Dialog().onSaved = [this](const std::string& path) {
+        statusBar()->showMessage(tr("Saved %1").arg(Q(path)), 5000);
+        ShowModified();
+    };
+    ShowModified();
+}
+
+void CMainWindow::ShowModified() {
+    CPulsebookDlg* component = panel_ && bench_ ? bench_->Component() : nullptr;
+    if (!component) {
+        setWindowTitle("Pulsebook");
+        setWindowModified(false);
+        if (undo_) undo_->setEnabled(false);
+        if (redo_) redo_->setEnabled(false);
+        return;
+    }
+    CWorkbookDlg& dialog = component->Dialog();
+    const std::string& path = component->Module().workbook.path;
+    const QString name = path.empty() ? tr("[Untitled]") : QFileInfo(Q(path)).fileName();
+    setWindowTitle("Pulsebook \u2014 " + name + "[*]");
+    setWindowModified(dialog.IsModified());
+    undo_->setEnabled(dialog.Undo().CanUndo());
+    redo_->setEnabled(dialog.Undo().CanRedo());
+    ShowPanelTitle();
+}
+
 void CMainWindow::ShowPanel(std::optional<WorkspaceStreams> workspace) {
     panelTitle_.clear();  // a component restoring its workbook titles its panel while it comes up
     const bool embedded = workspace ? bench_->EmbedFromWorkspace(std::move(*workspace)) : bench_->Embed();
@@ -236,7 +379,10 @@ void CMainWindow::ShowPanel(std::optional<WorkspaceStreams> workspace) {
     timing_->Follow(panel_);
     ShowPanelTitle();
     panelDock_->show();
+    // A dock shown again comes back at the height it had, not squeezed to its smallest.
+    if (panelHeight_ > 0) resizeDocks({panelDock_}, {panelHeight_}, Qt::Vertical);
     reopenPanel_->setEnabled(false);
+    FollowUndoStack();
 }
 
 void CMainWindow::ShowPanelTitle() {
@@ -247,6 +393,8 @@ void CMainWindow::ShowPanelTitle() {
     if (CPulsebookDlg* component = bench_->Component(); component && Succeeded(component->GetTitle(title)))
         shown = QString::fromStdU16String(title);
     if (!panelTitle_.isEmpty()) shown += " - " + panelTitle_;
+    if (CPulsebookDlg* component = bench_->Component(); component && panel_ && component->Dialog().IsModified())
+        shown += " *";
     panelDock_->setWindowTitle(shown);
 }
 
@@ -256,15 +404,21 @@ void CMainWindow::PanelCloseRequested() {
     // The component is still inside its Exit: the window goes once that is over.
     QTimer::singleShot(0, this, [this] {
         closeScheduled_ = false;
+        panelHeight_ = panelDock_->height();
         DestroyPanel();
         bench_->Release();
         panelDock_->hide();
         reopenPanel_->setEnabled(true);
+        ShowModified();
     });
 }
 
 void CMainWindow::DestroyPanel() {
     if (!panel_) return;
+    if (CPulsebookDlg* component = bench_ ? bench_->Component() : nullptr) {
+        component->Dialog().Undo().onChanged = nullptr;
+        component->Dialog().onSaved = nullptr;
+    }
     CPanelView* panel = panel_;
     panelDock_->setWidget(nullptr);
     delete panel;  // the views let go of the component's models before it goes
@@ -302,6 +456,7 @@ void CMainWindow::RememberWorkbook() {
 void CMainWindow::NewWorkbook() {
     ReopenPanel();
     bench_->WorkbookMode(kWorkbookNew);
+    ShowModified();
 }
 
 void CMainWindow::OpenWorkbook() {
@@ -311,6 +466,7 @@ void CMainWindow::OpenWorkbook() {
     bench_->WorkbookMode(kWorkbookOpen);
     QApplication::restoreOverrideCursor();
     RememberWorkbook();
+    ShowModified();
 }
 
 void CMainWindow::OpenWorkbookFile(const QString& path) {
@@ -321,12 +477,14 @@ void CMainWindow::OpenWorkbookFile(const QString& path) {
     bench_->OpenWorkbook(path.toStdString());
     QApplication::restoreOverrideCursor();
     RememberWorkbook();
+    ShowModified();
 }
 
 void CMainWindow::SaveWorkbook(bool saveAs) {
     ReopenPanel();
     bench_->WorkbookMode(saveAs ? kWorkbookSaveAs : kWorkbookSave);
     RememberWorkbook();
+    ShowModified();
 }
 
 QString CMainWindow::WorkspaceFolder() const {

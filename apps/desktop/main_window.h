@@ -69,6 +69,9 @@ public:
     QDockWidget* TimingDock() const { return timingDock_; }
     QLabel* DeviceLabel() const { return deviceLabel_; }
     QAction* ReopenPanelAction() const { return reopenPanel_; }
+    QAction* UndoAction() const { return undo_; }
+    QAction* RedoAction() const { return redo_; }
+    QMenu* EditMenu() const { return editMenu_; }
 
     // The host's commands, as the menus run them.
     void NewWorkbook();
@@ -93,6 +96,13 @@ public:
     CFirmwareRun& Firmware() const { return *firmware_; }
     void ReopenPanel();
     void HelpOnCurrentTab();
+    // The Edit menu's commands, on the grid that has the focus (or the current
+    // page's first one): Cut, Copy, Paste, Delete and Insert Row are the keys
+    // the grid takes for them, so the page's own rules run.
+    void UndoStep();
+    void RedoStep();
+    void SendEditKey(int qtKey, Qt::KeyboardModifiers modifiers);
+    void SelectAll();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -100,6 +110,10 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildEditMenu();
+    // The title, the dock's title and the Edit menu follow the undo stack.
+    void FollowUndoStack();
+    void ShowModified();
     // A new component in the panel; from the streams of a workspace when given.
     void ShowPanel(std::optional<WorkspaceStreams> workspace = std::nullopt);
     void ShowPanelTitle();
@@ -130,6 +144,10 @@ private:
     QDockWidget* timingDock_ = nullptr;
     QLabel* deviceLabel_ = nullptr;
     QAction* reopenPanel_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    int panelHeight_ = 0;  // the Stimulus dock's height when its panel last closed
     QMenu* recentWorkbooks_ = nullptr;
     QMenu* recentDevices_ = nullptr;
     QString panelTitle_;

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,6 +61,24 @@ public:
         if (widget->grab().save(dir_.filePath(name + ".png"))) ++count_;
     }
 
+    // The window with its title above it, as a window manager draws it (Qt
+    // shows its "[*]" placeholder as "*" while the window is modified).
+    void GrabWithTitle(const QString& name) {
+        Settle();
+        const QPixmap body = w_.grab();
+        const int bar = 28;
+        QPixmap shot(body.width(), body.height() + bar);
+        shot.fill(QColor(0x3c, 0x3f, 0x44));
+        QPainter painter(&shot);
+        painter.drawPixmap(0, bar, body);
+        painter.setPen(Qt::white);
+        QString title = w_.windowTitle();
+        title.replace("[*]", w_.isWindowModified() ? "*" : "");
+        painter.drawText(QRect(0, 0, shot.width(), bar), Qt::AlignCenter, title);
+        painter.end();
+        if (shot.save(dir_.filePath(name + ".png"))) ++count_;
+    }
+
     void Run() {
         CWorkbookDlg& dialog = w_.Bench().Component()->Dialog();
         for (int tab = 0; tab < dialog.TabCount(); ++tab) {
@@ -71,6 +90,7 @@ public:
         SelectedRange(dialog);
         ToolTipAndDropDown(dialog);
         SignalPicker(dialog);
+        EditMenu(dialog);
         AdvancedOperations();
         Help(dialog);
         Simulator(dialog);
@@ -189,6 +209,12 @@ private:
         Settle();
         w_.Ui().onModal = [this](QDialog& modal) {
             Grab(&modal, "dialog-signal-picker");
+            if (auto* text = modal.findChild<QLineEdit*>()) {
+                text->setFocus();
+                text->setText("rb");
+                text->textEdited("rb");
+                Grab(&modal, "dialog-signal-picker-filtered");
+            }
             for (QPushButton* b : modal.findChildren<QPushButton*>())
                 if (b->text() == "Cancel") b->click();
         };
@@ -200,6 +226,29 @@ private:
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(grid->horizontalHeader()->viewport(), &release);
         w_.Ui().onModal = nullptr;
+    }
+
+    // A changed workbook: the titles marked, the Edit menu open; then undone.
+    void EditMenu(CWorkbookDlg& dialog) {
+        const int pinreg = TabOf(dialog, "Pin / Register Actions");
+        CGridView* grid = pinreg < 0 ? nullptr : FirstGridOf(dialog, pinreg);
+        if (!grid) return;
+        dialog.SelectTab(pinreg);
+        const int row = grid->Grid().FindRow("120", 0), col = grid->Grid().FindColumnKey("PORTC");
+        if (row < 0 || col < 0 || !grid->Grid().UserEdit(row, col, "3C")) return;
+        GrabWithTitle("window-unsaved-changes");
+        QMenu* menu = w_.EditMenu();
+        QMenuBar* bar = w_.menuBar();
+        menu->popup(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).bottomLeft()));
+        Settle();
+        // The menu is a window of its own: drawn onto the window's picture where it shows.
+        QPixmap shot = w_.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(w_.mapFromGlobal(menu->pos()), menu->grab());
+        painter.end();
+        if (shot.save(dir_.filePath("menu-edit.png"))) ++count_;
+        menu->hide();
+        dialog.UndoCommand();
     }
 
     // The "Advanced..." button's modal dialog, as it opens on the workbook.
@@ -307,7 +356,14 @@ private:
     }
 
     void MessageBox() {
-        // New on a workbook with content asks whether to save it first.
+        // New on a workbook with changes asks whether to save it first.
+        CWorkbookDlg& dialog = w_.Bench().Component()->Dialog();
+        const int pinreg = TabOf(dialog, "Pin / Register Actions");
+        if (CGridView* grid = pinreg < 0 ? nullptr : FirstGridOf(dialog, pinreg)) {
+            dialog.SelectTab(pinreg);
+            const int row = grid->Grid().FindRow("120", 0), col = grid->Grid().FindColumnKey("PORTC");
+            if (row >= 0 && col >= 0) grid->Grid().UserEdit(row, col, "3C");
+        }
         w_.Ui().onMessageBox = [this](QMessageBox& box) {
             Grab(&box, "dialog-message-box");
             box.button(QMessageBox::Cancel) ? box.button(QMessageBox::Cancel)->click() : box.reject();

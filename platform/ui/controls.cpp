@@ -4,8 +4,31 @@
 #include "platform/ui/controls.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace pulsebook {
+
+namespace {
+
+// One user action of a window tree, for its root's onUserAction. The hook is
+// copied: a handler of the action may let go of the root's.
+class CUserActionScope {
+public:
+    explicit CUserActionScope(CControl& control) {
+        if (CDialogModel* root = control.Root()) hook_ = root->onUserAction;
+        if (hook_) hook_(true);
+    }
+    ~CUserActionScope() {
+        if (hook_) hook_(false);
+    }
+    CUserActionScope(const CUserActionScope&) = delete;
+    CUserActionScope& operator=(const CUserActionScope&) = delete;
+
+private:
+    std::function<void(bool)> hook_;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------- CControl
 
@@ -71,6 +94,7 @@ CButton::CButton(int id, std::string text) : CControl(ControlKind::Button, id, s
 
 bool CButton::Click() {
     if (!IsUsable()) return false;
+    const CUserActionScope action(*this);
     if (onClicked) onClicked();
     return true;
 }
@@ -85,6 +109,7 @@ void CCheckBox::SetCheck(bool checked) {
 
 bool CCheckBox::Click() {
     if (!IsUsable()) return false;
+    const CUserActionScope action(*this);
     SetCheck(!checked_);
     if (onClicked) onClicked();
     return true;
@@ -98,6 +123,7 @@ CRadioButton::~CRadioButton() {
 
 bool CRadioButton::Click() {
     if (!IsUsable()) return false;
+    const CUserActionScope action(*this);
     const int id = Id();
     CRadioGroup* group = group_;
     if (group) {
@@ -152,6 +178,7 @@ CEditBox::CEditBox(int id, std::string text) : CControl(ControlKind::Edit, id, s
 
 bool CEditBox::UserType(const std::string& text) {
     if (!IsUsable() || readOnly_) return false;
+    const CUserActionScope action(*this);
     CControl::SetText(limit_ && text.size() > limit_ ? text.substr(0, limit_) : text);
     if (onEdited) onEdited();
     return true;
@@ -340,6 +367,7 @@ void CComboBox::SetText(std::string text) {
 
 bool CComboBox::UserChoose(int index) {
     if (!IsUsable() || !items_.Valid(index)) return false;
+    const CUserActionScope action(*this);
     SetCurSel(index);
     if (onSelChosen) onSelChosen();
     return true;
@@ -347,6 +375,7 @@ bool CComboBox::UserChoose(int index) {
 
 bool CComboBox::UserType(const std::string& text) {
     if (!IsUsable() || style_ != ComboStyle::DropDown) return false;
+    const CUserActionScope action(*this);
     SetText(text);
     if (onEdited) onEdited();
     return true;
@@ -423,6 +452,7 @@ int CListBox::CurSel() const {
 
 bool CListBox::UserSelect(int index, int shift) {
     if (!IsUsable() || !items_.Valid(index)) return false;
+    const CUserActionScope action(*this);
     auto& items = items_.Items();
     if (multiple_ && (shift & kCtrl)) {
         items[static_cast<size_t>(index)].selected = !items[static_cast<size_t>(index)].selected;
@@ -437,6 +467,18 @@ bool CListBox::UserSelect(int index, int shift) {
     NotifyChanged();
     if (onSelChanged) onSelChanged();
     return true;
+}
+
+bool CListBox::UserTypeAhead(const std::string& prefix) {
+    if (prefix.empty()) return false;
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& text = ItemText(i);
+        if (text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                       [&](char a, char b) { return lower(a) == lower(b); }))
+            return UserSelect(i);
+    }
+    return false;
 }
 
 bool CListBox::UserDoubleClick(int index) {
@@ -564,6 +606,7 @@ void CDialogModel::MoveFocus(CControl* to) {
     CControl* old = focus_;
     if (old == to) return;
     focus_ = to;
+    const CUserActionScope action(*this);
     if (old) {
         old->FocusLost();
         if (old->onFocusLost) old->onFocusLost();
@@ -644,6 +687,7 @@ bool CDialogModel::UserRequestHelp() {
 }
 
 void CDialogModel::SendCommand(int id) {
+    const CUserActionScope action(*this);
     if (onCommand) {
         onCommand(id);
         return;

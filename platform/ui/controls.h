@@ -352,6 +352,10 @@ public:
     bool UserSelect(int index, int shift = kShiftNone);
     // A double click selects the item as a plain click does, then `onDoubleClick` runs.
     bool UserDoubleClick(int index);
+    // Type-ahead: the first item whose text begins with `prefix` (letter case
+    // aside) is selected as a plain click selects it, so what the list
+    // highlights is what is selected. False when no item begins so.
+    bool UserTypeAhead(const std::string& prefix);
     std::function<void()> onSelChanged;
     std::function<void()> onDoubleClick;
 
@@ -440,6 +444,12 @@ public:
     // innermost dialog around the focus that handles it. False when none does.
     bool UserRequestHelp();
     std::function<void()> onHelpRequest;
+
+    // Around every user action in the root's window tree (a click, a choice,
+    // typing, a focus move, a command): called with true before the action's
+    // handlers run and with false after. Set on the root; an undo stack makes
+    // one step of each action.
+    std::function<void(bool begin)> onUserAction;
 
 private:
     friend class CControl;

@@ -574,6 +574,10 @@ std::string CAdvPinRegPage::SetSignalColumn(int col, const std::string& name) {
     grid.SetColumnWidth(col, kSignalColumnTwips);
     grid.SetColumnAlignment(col, Align::Center);
     grid.SetColumnList(col, "");
+    return SignalTip(name);
+}
+
+std::string CAdvPinRegPage::SignalTip(const std::string& name) const {
     const auto type = LookupSignal(catalog_, name);
     // A signal the host does not know has no notation: no tip, and the later
     // columns' tips stay in place.
@@ -797,6 +801,26 @@ bool CAdvPinRegPage::LoadSection(CLineReader& in, SectionLayout layout) {
         return true;
     }
     return false;
+}
+
+void CAdvPinRegPage::ContentRestored() {
+    if (!created_) return;
+    CGrid& triggers = sheet_.Grid();
+    CGrid& conditions = conditions_.Grid();
+    addCol_ = std::max<int>(kFirstSignalColumn, triggers.Cols() - 1);
+    std::string tips = LoadString(IDS_TIPS_ADV_TRIGGER);
+    for (int c = kFirstSignalColumn; c < addCol_; ++c) tips += SignalTip(std::string(triggers.TextView(0, c)));
+    triggerTips_ = std::move(tips);
+    sheet_.SetToolTipList(triggerTips_);
+    // The conditions named, in the order of their rows; the counter only goes up.
+    conditionList_.clear();
+    conditionNames_.clear();
+    for (int r = kFirstDataRow; r < conditions.Rows(); ++r) {
+        const std::string name(conditions.TextView(r, kCondName));
+        if (!name.empty() && !conditionNames_.count(name)) AddConditionName(name);
+    }
+    conditionListShown_ = false;
+    SyncConditionList();
 }
 
 void CAdvPinRegPage::ApplyRecords(CAdvancedRecords records, bool raiseCounter) {

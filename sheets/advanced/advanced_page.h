@@ -78,6 +78,7 @@ public:
     bool Create() override;
     // One empty trigger row (Enable ticked) and the condition COND1 of type "Any".
     void ClearPage() override;
+    void ContentRestored() override;
     bool HasData() const override;
     // Removes the current row of the grid used last; an empty row takes its
     // place at the end. A removed condition's name is no longer offered.
@@ -162,6 +163,8 @@ private:
     void ApplyPickedSignals(const std::vector<CSignalEntry>& signals);
     // Gives column `col` the signal `name`; returns its tool-tip item.
     std::string SetSignalColumn(int col, const std::string& name);
+    // The tool tip of a signal column: its notation, or none for a signal the host does not know.
+    std::string SignalTip(const std::string& name) const;
     void PlaceAddSignalsColumn(int col);
     CAdvancedSignal ResolveSignal(std::string_view name) const;
 

@@ -248,6 +248,23 @@ int CAsynchPage::FirstEmptyRowFrom(int row) const {
     return first;
 }
 
+void CAsynchPage::ContentRestored() {
+    filledRows_ = -1;
+    pinStartRow_ = -1;
+    pressedRow_ = -1;
+    // A row brought back as a packet-file message opens its file again; one
+    // that is no such row now lets go of its file.
+    CGrid& grid = sheet_.Grid();
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+        const bool wants = RowKind(r) == kAsynchFileMessage;
+        if (wants == (PacketFileOf(r) != nullptr)) continue;
+        if (wants)
+            SetRowKind(r, kAsynchFileMessage, grid.Text(r, kColComment));
+        else
+            grid.SetCellObject(r, kColComment, std::any{});
+    }
+}
+
 CAsynchRow CAsynchPage::RowCopy(int row) const {
     CAsynchRow copy = CellsCopy(row);
     copy.kind = RowKind(row);

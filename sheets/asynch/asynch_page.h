@@ -50,6 +50,7 @@ public:
     // ---- page contract
     bool Create() override;
     void ClearPage() override;
+    void ContentRestored() override;
     bool HasData() const override;
     void DeleteRow() override;
     bool InsertRow() override;

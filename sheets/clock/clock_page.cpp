@@ -659,6 +659,13 @@ bool CClockPage::SaveSection(CTextWriter& out) {
     return true;
 }
 
+void CClockPage::ContentRestored() {
+    if (!initialised_) return;
+    RebuildIndexes();
+    ShowGroups(sheet_.Grid().CurrentRow());
+    dirty_ = true;
+}
+
 bool CClockPage::LoadSection(CLineReader& in, SectionLayout layout) {
     if (layout != SectionLayout::ClockCurrent || !initialised_) return false;
     if (!FindSection(in, PageId::Clock)) return false;

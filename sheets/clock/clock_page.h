@@ -87,6 +87,7 @@ public:
     // ---- page contract
     bool Create() override;
     void ClearPage() override;
+    void ContentRestored() override;
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
     bool InsertRow() override;

@@ -77,12 +77,39 @@ CPinRegActionsPage::CPinRegActionsPage(const CSignalCatalog& catalog, const CPag
       }()) {
     sheet_.Keys().tabOutAtLastCell = true;
     repeatBox_.onClicked = [this] {
+        const bool was = repeat_;
         SetRepeat(repeatBox_.IsChecked());
         MarkDirty();
+        auto set = [this](bool repeat) {
+            SetRepeat(repeat);
+            MarkDirty();
+        };
+        RecordChange([set, was] { set(was); }, [set, now = repeat_] { set(now); });
     };
     delay_.onEdited = [this] { MarkDirty(); };
-    delay_.onFocusLost = [this] { NormalizeDelayField(); };
-    restart_.onSelChosen = [this] { MarkDirty(); };
+    delay_.onFocusGained = [this] { delayBefore_ = delay_.Text(); };
+    delay_.onFocusLost = [this] {
+        NormalizeDelayField();
+        // The delay as typed and normalized is one step, from the focus in to the focus out.
+        if (delay_.Text() == delayBefore_) return;
+        auto set = [this](const std::string& text) {
+            delay_.SetText(text);
+            MarkDirty();
+        };
+        RecordChange([set, was = delayBefore_] { set(was); }, [set, now = delay_.Text()] { set(now); });
+        delayBefore_ = delay_.Text();
+    };
+    restart_.onSelChosen = [this] {
+        MarkDirty();
+        const int now = restart_.CurSel();
+        if (now == restartShown_) return;
+        auto set = [this](int sel) {
+            RefreshRestartList(sel);
+            MarkDirty();
+        };
+        RecordChange([set, was = restartShown_] { set(was); }, [set, now] { set(now); });
+        restartShown_ = now;
+    };
 }
 
 void CPinRegActionsPage::SetSignalSource(const std::shared_ptr<IStimCtrl>& stimCtrl) {
@@ -137,6 +164,25 @@ void CPinRegActionsPage::ClearPage() {
     }
     RefreshRestartList();
     dirty_ = false;
+}
+
+void CPinRegActionsPage::ContentRestored() {
+    if (!initialised_) return;
+    CGrid& grid = sheet_.Grid();
+    // The add-signals column is the last one; the unit is the strip's.
+    addCol_ = std::max<int>(kFirstSignalCol, grid.Cols() - 1);
+    unit_ = units_.Grid().Text(0, kUnitCol);
+    const auto time = ColumnNotation(catalog_, "");
+    std::string tips = time ? time->tip : std::string();
+    for (int c = kFirstSignalCol; c < addCol_; ++c) {
+        const std::string name(grid.TextView(kTitleRow, c));
+        const auto notation = name.empty() ? std::nullopt : ColumnNotation(catalog_, name);
+        tips += notation ? notation->tip : std::string(kEmptyTip) + "|";
+    }
+    tipList_ = std::move(tips);
+    sheet_.SetToolTipList(tipList_);
+    RefreshRestartList();
+    MarkDirty();
 }
 
 void CPinRegActionsPage::EnsureRows(int row) { sheet_.EnsureRows(row, kRowsPerSupply); }
@@ -301,6 +347,7 @@ void CPinRegActionsPage::RefreshRestartList(std::optional<int> select) {
     // With nothing chosen yet, the first item (0) is what a saved and reloaded
     // workbook would restart at; show it rather than an empty box.
     restartTimes_.Show(restart_, select ? *select : restart_.CurSel());
+    restartShown_ = restart_.CurSel();
 }
 
 // ---------------------------------------------------------------- keys

@@ -62,6 +62,7 @@ public:
     void SetSignalSource(const std::shared_ptr<IStimCtrl>& stimCtrl) override;
     bool Create() override;
     void ClearPage() override;
+    void ContentRestored() override;
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
     bool InsertRow() override;
@@ -165,6 +166,8 @@ private:
 
     std::string unit_;
     bool repeat_ = false;
+    std::string delayBefore_;  // the delay when the box took the focus
+    int restartShown_ = -1;    // the restart choice as last shown
     int addCol_ = 1;
     bool dirty_ = false;
     bool initialised_ = false;

@@ -71,6 +71,11 @@ void CRegisterPage::ResetRows(int rows) {
     lastDefined_ = rows;
 }
 
+void CRegisterPage::ContentRestored() {
+    if (!ready_) return;
+    lastDefined_ = LastUsedRow();
+}
+
 bool CRegisterPage::HasData() const { return ready_ && LastUsedRow() > 0; }
 
 void CRegisterPage::DeleteRow() {
@@ -399,6 +404,14 @@ void CRegisterPage::BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, 
         if (Cell(lastDefined_, kColFile) != kBrowseForFilename) {
             AddDefaultRow();
             if (endOfRowStep && !Cell(oldRow, kColRegister).empty()) return;
+            if (newRow >= firstUnused) {
+                // The move stays refused, but the cursor goes to the row just
+                // made, in the column pointed at: what is typed next is that
+                // row's, never the row above's.
+                cancel = true;
+                grid.SetCurrentCell(lastDefined_, newCol);
+                return;
+            }
         } else if (endOfRowStep) {
             cancel = true;
             sheet_.FocusAdvancedButton();

@@ -55,6 +55,7 @@ public:
     // ---- page contract
     bool Create() override;
     void ClearPage() override;
+    void ContentRestored() override;
     bool HasData() const override;
     void DeleteRow() override;
     void RefreshNames() override;

@@ -88,6 +88,26 @@ const Strings kSyncPagesOff = {"off", "off", "off", "off", "off", "on"};
 
 const std::string kKdx = "testbench for \"demo8\" is\r\nbegin\r\n    old;\r\nend testbench;\r\n\r\n";
 
+TEST(AdvancedOps, AttachingAndDetachingAreStepsOfTheUndoStack) {
+    COpsFixture f;
+    f.dir.Write("a.kdx", kKdx);
+    const std::string file = f.dir.File("a.kdx");
+    ASSERT_TRUE(f.Dialog().AttachKdxFile(file));
+    ASSERT_TRUE(f.Dialog().UndoCommand());
+    EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+    EXPECT_TRUE(f.Dialog().IsApplyEnabled());
+    ASSERT_TRUE(f.Dialog().RedoCommand());
+    EXPECT_EQ(f.Module().workbook.attachedKdxPath, file);
+    EXPECT_FALSE(f.Dialog().IsApplyEnabled());
+    ASSERT_TRUE(f.Dialog().DetachKdxFile());
+    ASSERT_TRUE(f.Dialog().UndoCommand());
+    EXPECT_EQ(f.Module().workbook.attachedKdxPath, file);
+    EXPECT_EQ(f.RunOps(), Attached(file));
+    f.Dialog().NewCommand();  // New detaches, and leaves nothing to undo
+    EXPECT_FALSE(f.Dialog().UndoCommand());
+    EXPECT_TRUE(f.Module().workbook.attachedKdxPath.empty());
+}
+
 TEST(AdvancedOps, OpeningShowsTheAttachedFile) {
     COpsFixture f;
     EXPECT_EQ(f.RunOps(), kNothingAttached);

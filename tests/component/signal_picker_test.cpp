@@ -55,6 +55,81 @@ struct CPickerFixture {
     std::vector<CSignalEntry> signals;
 };
 
+TEST(SignalPicker, AddTakesTheItemsInTheOrderTheyWereSelected) {
+    struct Case {
+        const char* name;
+        std::function<void(CListBox&)> select;
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"Ctrl+clicks, last first in the list",
+         [](CListBox& l) {
+             l.UserSelect(l.FindStringExact("RB7"));
+             l.UserSelect(l.FindStringExact("RB2"), kCtrl);
+             l.UserSelect(l.FindStringExact("RA0"), kCtrl);
+         },
+         {"RB7", "RB2", "RA0"}},
+        {"a Ctrl+click taken back and given again goes last",
+         [](CListBox& l) {
+             l.UserSelect(l.FindStringExact("RB2"));
+             l.UserSelect(l.FindStringExact("RB1"), kCtrl);
+             l.UserSelect(l.FindStringExact("RB2"), kCtrl);
+             l.UserSelect(l.FindStringExact("RB2"), kCtrl);
+         },
+         {"RB1", "RB2"}},
+        {"a Shift range in list order after the first click",
+         [](CListBox& l) {
+             l.UserSelect(l.FindStringExact("RB3"));
+             l.UserSelect(l.FindStringExact("RB1"), kShift);
+         },
+         {"RB3", "RB1", "RB2"}},
+        {"type-ahead selects what it finds",
+         [](CListBox& l) {
+             l.UserSelect(l.FindStringExact("RB2"));
+             EXPECT_TRUE(l.UserTypeAhead("tmr"));
+         },
+         {"TMR0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPickerFixture f;
+        ASSERT_TRUE(f.Run([&](CSignalPickerDlg& p) {
+            c.select(CPickerFixture::Available(p));
+            CPickerFixture::Press(p, IDC_PICK_ADD);
+            CPickerFixture::Press(p, IDC_PICK_OK);
+        }));
+        EXPECT_EQ(Names(f.signals), c.added);
+    }
+}
+
+TEST(SignalPicker, TheTextBoxShowsOnlyTheNamesThatContainItAndKeepsTheSelectionShown) {
+    CPickerFixture f;
+    f.signals = {{"RB0", CSignalEntry::kPin, 1}};
+    ASSERT_TRUE(f.Run([](CSignalPickerDlg& p) {
+        CListBox& avail = CPickerFixture::Available(p);
+        auto& text = p.Window().Get<CEditBox>(IDC_PICK_TEXT);
+        avail.UserSelect(avail.FindStringExact("RB5"));
+        avail.UserSelect(avail.FindStringExact("RA1"), kCtrl);
+        text.UserType("rb");
+        // Letter case aside; the chosen RB0 is not offered again.
+        EXPECT_EQ(Texts(avail),
+                  (std::vector<std::string>{"PORTB.RB", "RB1", "RB2", "RB3", "RB4", "RB5", "RB6", "RB7"}));
+        EXPECT_EQ(avail.SelectedIndices(), std::vector<int>{avail.FindStringExact("RB5")});
+        avail.UserSelect(avail.FindStringExact("RB2"), kCtrl);
+        CPickerFixture::Press(p, IDC_PICK_ADD);  // what is hidden is not added
+        text.UserType("zz");
+        EXPECT_EQ(avail.Count(), 0);
+        text.UserType("");
+        EXPECT_TRUE(Holds(avail, "RA1"));
+        EXPECT_FALSE(Holds(avail, "RB5"));
+        CPickerFixture::Select(CPickerFixture::Chosen(p), {"RB5"});
+        CPickerFixture::Press(p, IDC_PICK_REMOVE);
+        EXPECT_TRUE(Holds(avail, "RB5"));
+        CPickerFixture::Press(p, IDC_PICK_OK);
+    }));
+    EXPECT_EQ(Names(f.signals), (std::vector<std::string>{"RB0", "RB2"}));
+}
+
 TEST(SignalPicker, OpensWithTheSheetColumnsChosenAndKindsFromTheHost) {
     CPickerFixture f;
     // The sheet's kinds are stale; the host's answer replaces them.

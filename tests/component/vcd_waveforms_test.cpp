@@ -366,6 +366,25 @@ TEST(VcdRoundTrip, AClockThatTheImportedTableDrivesTooIsFoundByTheCheck) {
                                         "drive one signal, and in a cycle where both write it the later write holds"}));
 }
 
+TEST(VcdImport, AnImportIsOneStepThatUndoesToTheTableBeforeAndRedoesToTheImportedOne) {
+    CSession s;
+    s.Load(kTimetableAndClocks);
+    s.Dialog().WorkbookReplaced();
+    const std::string before = s.PinRegSection();
+    const std::string vcd = s.Export({.cycles = 30});
+    CVcdImportReport report;
+    ASSERT_TRUE(ImportVcd(s.Module(), vcd, {.signals = {"RB0", "RB2"}}, report)) << report.error;
+    const std::string imported = s.PinRegSection();
+    ASSERT_NE(imported, before);
+    EXPECT_TRUE(s.Dialog().IsModified());
+    ASSERT_TRUE(s.Dialog().UndoCommand());
+    EXPECT_EQ(s.PinRegSection(), before);
+    EXPECT_FALSE(s.Dialog().IsModified());  // back at the workbook as read
+    ASSERT_TRUE(s.Dialog().RedoCommand());
+    EXPECT_EQ(s.PinRegSection(), imported);
+    EXPECT_FALSE(s.Dialog().RedoCommand());
+}
+
 std::string OtherTool() {
     auto text = ReadWholeFile(std::string(PULSEBOOK_SOURCE_DIR) + "/tests/files/fixtures/other_tool.vcd");
     EXPECT_TRUE(text);

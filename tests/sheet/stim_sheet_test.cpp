@@ -266,6 +266,19 @@ TEST_F(SheetFixture, EscapeSendsTheWorkbookItsExitCommandUnlessThePageTookTheKey
     EXPECT_EQ(exits, 1);
 }
 
+TEST_F(SheetFixture, EscapeInAnOpenEditorCancelsTheEditAndSendsNoExit) {
+    Grid().SetText(2, 1, "kept");
+    Grid().SetCurrentCell(2, 1);
+    ASSERT_TRUE(Grid().UserType("typed"));
+    ASSERT_TRUE(Grid().IsEditing());
+    Grid().UserPressKey(kKeyEscape);
+    EXPECT_FALSE(Grid().IsEditing());
+    EXPECT_EQ(Grid().Text(2, 1), "kept");
+    EXPECT_EQ(exits, 0);
+    Grid().UserPressKey(kKeyEscape);  // no editor now: the workbook's rule
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(SheetFixture, ShiftTabLeavesTheFirstDataCellBackwards) {
     Grid().SetCurrentCell(2, 0);
     Grid().UserPressKey(kKeyTab, kShift);  // not the first data cell: the grid moves

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void aRewrittenTypedValueSaysWhyInTheStatusBar();
     void aSignalPickedInThePickerBecomesAColumn();
     void thePickersF1AsksForItsHelpAndEscapeCancels();
+    void thePickersTextBoxFiltersAndTypeAheadSelectsWhatItHighlights();
     void applyShowsTheTestbenchInTheSimulatorDock();
     void theRunTabRunsWhatWasAppliedAndAFireStartsAtTheCurrentCycle();
     void fireOnAnAsynchRowAppendsItsTestbench();
@@ -88,6 +89,9 @@ private Q_SLOTS:
     void theAdvancedPagesSharedTitlesNameTheirPartOnASecondLine();
     void theAdvancedOperationsPathBoxHasABrowseButton();
     void openingAWorkbookIsBusyButItsFileDialogIsNot();
+    void closingAnUnchangedWorkbookAsksNothing();
+    void theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges();
+    void escapeInAnOpenCellEditorCancelsTheEditAndKeepsThePanel();
 
 private:
     CWorkbookDlg& Dialog() { return window_->Bench().Component()->Dialog(); }
@@ -153,7 +157,7 @@ QString CDesktopTest::Shown(CGridView* grid, int gridRow, int col) {
 // ---------------------------------------------------------------- tests
 
 void CDesktopTest::startsOnTheDemoDeviceWithTheExistingTabs() {
-    QCOMPARE(window_->windowTitle(), QString("Pulsebook"));
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 demo.sbs[*]"));  // the workbook on the command line
     QCOMPARE(window_->DeviceLabel()->text(), QString("Device: DEMO8"));
     auto* tabs = window_->Panel()->findChild<QTabBar*>();
     QVERIFY(tabs);
@@ -262,6 +266,48 @@ void CDesktopTest::aSignalPickedInThePickerBecomesAColumn() {
     QVERIFY(col > 0);
     QCOMPARE(grid->TableModel()->columnCount(), columns + 1);
     QVERIFY(grid->TableModel()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString().startsWith("ADRESL\n"));
+}
+
+void CDesktopTest::thePickersTextBoxFiltersAndTypeAheadSelectsWhatItHighlights() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    QVERIFY(grid->Grid().FindColumnKey("TXREG") < 0);
+    bool shown = false;
+    window_->Ui().onModal = [&](QDialog& dialog) {
+        shown = true;
+        QLineEdit* text = dialog.findChild<QLineEdit*>();
+        QVERIFY(text);
+        QListWidget* available = nullptr;
+        for (QListWidget* list : dialog.findChildren<QListWidget*>())
+            if (!list->findItems("RB5", Qt::MatchExactly).isEmpty()) available = list;
+        QVERIFY(available);
+        text->setFocus();
+        QTest::keyClicks(text, "rb");
+        QTRY_VERIFY(available->findItems("RA0", Qt::MatchExactly).isEmpty());
+        QVERIFY(!available->findItems("RB5", Qt::MatchExactly).isEmpty());
+        if (!qEnvironmentVariableIsEmpty("PULSEBOOK_PICKER_SHOT"))
+            dialog.grab().save(qEnvironmentVariable("PULSEBOOK_PICKER_SHOT"));
+        QTest::keyClicks(text, "\b\b");  // the whole list again
+        QTRY_VERIFY(!available->findItems("RA0", Qt::MatchExactly).isEmpty());
+
+        // A click, then type-ahead: the item found is the one selected, and the one Add takes.
+        QListWidgetItem* first = available->findItems("RB5", Qt::MatchExactly).front();
+        available->scrollToItem(first);
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualItemRect(first).center());
+        QTest::keyClicks(available, "tx");
+        QListWidgetItem* found = available->findItems("TXREG", Qt::MatchExactly).front();
+        QVERIFY(found->isSelected());
+        QVERIFY(!first->isSelected());
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text().startsWith("Add")) QTest::mouseClick(b, Qt::LeftButton);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    ClickCell(grid, 0, 1);
+    window_->Ui().onModal = nullptr;
+    QVERIFY(shown);
+    QVERIFY(grid->Grid().FindColumnKey("TXREG") > 0);
+    QVERIFY(grid->Grid().FindColumnKey("RB5") < 0);
 }
 
 void CDesktopTest::thePickersF1AsksForItsHelpAndEscapeCancels() {
@@ -497,7 +543,9 @@ void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
     };
     window_->NewWorkbook();
     window_->Bench().Host().Streams().clear();
-    CPulsebookDlg* before = window_->Bench().Component();
+    // The component that goes is told by its close callback: a new one may
+    // well be made at the address the old one had.
+    const int closedBefore = window_->Bench().CloseCallbackCount();
     window_->Ui().onFileDialog = [&](QFileDialog& d) {
         saving = d.acceptMode() == QFileDialog::AcceptSave;
         ChooseFile(d, workspace);
@@ -508,7 +556,8 @@ void CDesktopTest::aSavedWorkspaceOpensAgainWithItsWorkbookAndStreams() {
     QVERIFY(!saving);
 
     CPulsebookDlg* component = window_->Bench().Component();
-    QVERIFY(component && component != before);  // a new component, brought up from the workspace
+    QVERIFY(component);  // a new component, brought up from the workspace
+    QVERIFY(window_->Bench().CloseCallbackCount() > closedBefore);
     QCOMPARE(Q(component->Module().workbook.path), workbook);
     QCOMPARE(window_->PanelDock()->windowTitle(),
              "Stimulus - " + Q(CPulsebookDlg::PanelTitleOf(workbook.toStdString())));
@@ -573,6 +622,8 @@ void CDesktopTest::escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened() {
         if (box->text() == "Repeat") repeat = box;
     QVERIFY(repeat);
     const bool checked = repeat->isChecked();
+    QVERIFY(GridOf(PageId::PinReg)->Grid().UserEdit(9, 0, "90"));  // a change: Exit offers to save it
+    const int height = window_->PanelDock()->height();
     repeat->setFocus();
     QTRY_VERIFY(repeat->hasFocus());
     QString asked;
@@ -593,6 +644,7 @@ void CDesktopTest::escapeOnTheRepeatBoxExitsAndThePanelCanBeReopened() {
     window_->ReopenPanelAction()->trigger();
     QVERIFY(window_->Panel());
     QVERIFY(window_->PanelDock()->isVisible());
+    QTRY_VERIFY(window_->PanelDock()->height() >= height - 4);  // at the size it had, not squeezed
     QCOMPARE(window_->Panel()->findChild<QTabBar*>()->currentIndex(), 0);
     QVERIFY(!window_->ReopenPanelAction()->isEnabled());
 }
@@ -908,6 +960,8 @@ void CDesktopTest::reloadSymbolsReadsTheProgramsSymbolsAgain() {
 }
 
 void CDesktopTest::closingTheWindowOffersToSaveAndCanBeCancelled() {
+    SelectTab("Pin / Register Actions");
+    QVERIFY(GridOf(PageId::PinReg)->Grid().UserEdit(9, 0, "90"));
     QStringList asked;
     window_->Ui().onMessageBox = [&](QMessageBox& box) {
         asked << box.text();
@@ -922,6 +976,105 @@ void CDesktopTest::closingTheWindowOffersToSaveAndCanBeCancelled() {
     QVERIFY(asked[1].startsWith("Do you want to save the current stimulus workbook"));
     QVERIFY(!window_->Bench().IsEmbedded());
     QCOMPARE(window_->Bench().CloseCallbackCount(), 2);
+}
+
+void CDesktopTest::closingAnUnchangedWorkbookAsksNothing() {
+    QStringList asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked << box.text();
+        QTest::mouseClick(box.button(QMessageBox::Cancel), Qt::LeftButton);
+    };
+    QVERIFY(window_->close());  // the workbook as read has nothing to lose
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!window_->Bench().IsEmbedded());
+}
+
+void CDesktopTest::theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges() {
+    QStringList items;
+    for (QAction* a : window_->EditMenu()->actions())
+        if (!a->isSeparator()) items << a->text().remove('&') + "=" + a->shortcut().toString();
+    QCOMPARE(items, (QStringList{"Undo=Ctrl+Z", "Redo=Ctrl+Y", "Cut=Ctrl+X", "Copy=Ctrl+C", "Paste=Ctrl+V",
+                                 "Delete=Del", "Insert Row\tCtrl+Shift+Ins=", "Select All=Ctrl+A"}));
+    QCOMPARE(window_->RedoAction()->shortcuts().size(), 2);  // Ctrl+Shift+Z too
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 demo.sbs[*]"));
+    QVERIFY(!window_->isWindowModified());
+    QVERIFY(!window_->UndoAction()->isEnabled());
+    const QString dockTitle = window_->PanelDock()->windowTitle();
+    QVERIFY(!dockTitle.endsWith("*"));
+
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int portc = grid->Grid().FindColumnKey("PORTC"), row = grid->Grid().FindRow("120", 0);
+    const QString was = Shown(grid, row, portc);
+    ClickCell(grid, row, portc);
+    QTest::keyClicks(grid, "3c");
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+    QVERIFY(window_->isWindowModified());
+    QCOMPARE(window_->PanelDock()->windowTitle(), dockTitle + " *");
+    QVERIFY(window_->UndoAction()->isEnabled());
+
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, row, portc), was);
+    QVERIFY(!window_->isWindowModified());  // back at the workbook as read
+    QCOMPARE(window_->PanelDock()->windowTitle(), dockTitle);
+    QVERIFY(window_->RedoAction()->isEnabled());
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+    window_->UndoAction()->trigger();  // the menu's item does what its key does
+    QCOMPARE(Shown(grid, row, portc), was);
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+
+    // Copy and Paste from the menu go through the page's own keys.
+    ClickCell(grid, row, portc);
+    for (QAction* a : window_->EditMenu()->actions())
+        if (a->text() == "&Copy") a->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("3C\r\n"));
+
+    // Delete on another control of the page is that control's key, not the grid's.
+    QCheckBox* repeat = nullptr;
+    for (QCheckBox* box : window_->Panel()->findChildren<QCheckBox*>())
+        if (box->text() == "Repeat") repeat = box;
+    QVERIFY(repeat);
+    repeat->setFocus();
+    QTRY_VERIFY(repeat->hasFocus());
+    QTest::keyClick(repeat, Qt::Key_Delete);
+    QCOMPARE(Shown(grid, row, portc), QString("3C"));
+
+    // A save is the clean point, and the status bar says so.
+    const QString file = scratch_->filePath("edited.sbs");
+    window_->Ui().onFileDialog = [&](QFileDialog& d) { ChooseFile(d, file); };
+    window_->SaveWorkbook(true);
+    window_->Ui().onFileDialog = nullptr;
+    QVERIFY(!window_->isWindowModified());
+    QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 edited.sbs[*]"));
+    QCOMPARE(window_->statusBar()->currentMessage(), "Saved " + file);
+}
+
+void CDesktopTest::escapeInAnOpenCellEditorCancelsTheEditAndKeepsThePanel() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    const int portc = grid->Grid().FindColumnKey("PORTC"), row = grid->Grid().FindRow("120", 0);
+    ClickCell(grid, row, portc);
+    QTest::keyClicks(grid, "77");
+    QVERIFY(grid->Grid().IsEditing());
+    // The cell as the editor opened on it (the page may have put its fallback there).
+    const QString was = QString::fromStdString(grid->Grid().Text(row, portc));
+    QVERIFY(was != "77");
+    QString asked;
+    window_->Ui().onMessageBox = [&](QMessageBox& box) {
+        asked = box.text();
+        QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    window_->Ui().onMessageBox = nullptr;
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!grid->Grid().IsEditing());
+    QCOMPARE(Shown(grid, row, portc), was);
+    QVERIFY(window_->Panel());
+    QVERIFY(window_->PanelDock()->isVisible());
 }
 
 int main(int argc, char** argv) {

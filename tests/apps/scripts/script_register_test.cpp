@@ -79,10 +79,11 @@ show focus
 show cells
 )");
         ASSERT_EQ(run.status, 0) << page.caption << ": " << run.err;
-        // The tabs have the focus after the tab is chosen; a row still browsing
-        // for its file lets no new row be made below it.
+        // The tabs have the focus after the tab is chosen; the click that makes
+        // the row puts the cursor on it; a row still browsing for its file lets
+        // no new row be made below it.
         EXPECT_EQ(run.Only("page") + run.Only("focus"),
-                  Lines({std::string("page: ") + page.caption, "focus: 356", "focus: grid 0 1,0", "focus: grid 0 1,1",
+                  Lines({std::string("page: ") + page.caption, "focus: 356", "focus: grid 0 1,1", "focus: grid 0 1,1",
                          "focus: grid 0 1,1"}))
             << page.caption;
         EXPECT_EQ(run.Only("cell 1,5") + run.Only("cell 2,"), "cell 1,5: Browse for Filename\n") << page.caption;

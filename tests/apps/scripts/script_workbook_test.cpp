@@ -134,6 +134,7 @@ TEST(ScriptWorkbook, HostModesOpenAGivenWorkbookStartANewOneAndExit) {
     const auto run = RunScript(R"(mode 2 w.sbs
 tab Pin / Register Actions
 show cells
+edit 9 0 90
 answer no
 mode 0
 show cells
@@ -142,7 +143,8 @@ mode 3
                                dir.Path().string());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.Only("title") + run.Only("message") + run.Only("close"),
-              Lines({// Open clears first; Exit clears too.
+              Lines({// Open clears first; Exit clears too. The workbook was changed
+                     // after it was read: New offers to save it.
                      "title: [Untitled]", "title: " + CPulsebookDlg::PanelTitleOf((dir.Path() / "w.sbs").string()),
                      "title: [Untitled]", "title: [Untitled]",
                      "message: Stimulus: question: Do you want to save the current stimulus workbook " +

@@ -46,8 +46,9 @@ TEST(InjectionSheet, ColumnsListsAndTipsAsBuilt) {
 TEST(InjectionSheet, ANewRowTakesTwoClicksAndStartsWithTheDefaults) {
     CInjectionFixture f;
     CGrid& g = f.Grid();
-    g.UserClick(1, P::kColRegister);  // makes the row, but stays where it was
-    EXPECT_NE(g.CurrentCol(), P::kColRegister);
+    g.UserClick(1, P::kColRegister);  // makes the row; the cursor lands on it, in the column clicked
+    EXPECT_EQ(g.CurrentRow(), 1);
+    EXPECT_EQ(g.CurrentCol(), P::kColRegister);
     EXPECT_EQ(f.page->LastDefinedRow(), 1);
     EXPECT_EQ(f.RowTexts(1), (std::vector<std::string>{"(optional)", "RCREG", "Demand", "", "1", "Browse for Filename",
                                                        "Yes", "Hex", "(optional)"}));
@@ -78,7 +79,21 @@ TEST(InjectionSheet, RowsComeOneAtATimeBelowTheLastOne) {
     EXPECT_EQ(f.page->LastDefinedRow(), 2);  // the next row, not the one clicked
     EXPECT_EQ(f.Text(2, P::kColRegister), "RCREG");
     EXPECT_TRUE(f.Text(5, P::kColRegister).empty());
-    EXPECT_EQ(g.CurrentRow(), 1);
+    EXPECT_EQ(g.CurrentRow(), 2);  // on the row made, never on the row clicked
+    EXPECT_EQ(g.CurrentCol(), P::kColRegister);
+}
+
+TEST(InjectionSheet, WhatIsTypedAfterTheRowMakingClickGoesToTheRowMade) {
+    CInjectionFixture f;
+    CGrid& g = f.Grid();
+    f.AddRow("ADRESH", "", "a.txt");
+    ASSERT_TRUE(g.UserEdit(1, P::kColLabel, "first"));
+    g.UserClick(4, P::kColLabel);
+    ASSERT_EQ(f.page->LastDefinedRow(), 2);
+    ASSERT_TRUE(g.UserType("second\r"));
+    EXPECT_EQ(f.Text(1, P::kColLabel), "first") << "the row above keeps its label";
+    EXPECT_EQ(f.Text(2, P::kColLabel), "second");
+    EXPECT_TRUE(f.ui.Boxes().empty());
 }
 
 TEST(InjectionSheet, TabAtTheEndOfARowEntersTheNextOrLeavesTheSheet) {
