@@ -312,7 +312,7 @@ void CGrid::ExtendSelectionBy(int dRow, int dCol) {
 }
 
 bool CGrid::UserKeyPress(int ch) {
-    const CUndoStep step(undo_);
+    const CUndoStep undoStep(undo_);
     if (!IsUsable()) return false;
     if (!Fire([&](IGridEvents& e) { e.KeyPress(*this, ch); })) return false;
     if (ch == 0) return true;

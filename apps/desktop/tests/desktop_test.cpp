@@ -1185,6 +1185,8 @@ void CDesktopTest::theAdvancedOperationsPathBoxHasABrowseButton() {
 }
 
 void CDesktopTest::openingAWorkbookIsBusyButItsFileDialogIsNot() {
+    SelectTab("Pin / Register Actions");
+    QVERIFY(GridOf(PageId::PinReg)->Grid().UserEdit(9, 0, "90"));  // a change, so the save question comes
     std::optional<Qt::CursorShape> inDialog;
     window_->Ui().onFileDialog = [&](QFileDialog& d) {
         if (const QCursor* c = QApplication::overrideCursor()) inDialog = c->shape();
