@@ -523,9 +523,25 @@ std::vector<CFinding> CAsynchPage::Findings() const {
                             .kind = kind,
                             .message = std::move(message)});
     };
+    const std::vector<CListItem> knownPins = ParseListString(asynchPinList_);
     for (int r = 1, filled = FilledRowCount(); r <= filled; ++r) {
         const int row = GridRowOfDataRow(r);
         const std::string& action = grid.Text(row, kColAction);
+        // The Pin / SFR drop-down offers the device's pins and message
+        // registers alone; another name fires a testbench the simulator refuses.
+        const std::string& pin = grid.Text(row, kColPin);
+        if (!knownPins.empty() && !IsMessageRegister(pin) &&
+            std::none_of(knownPins.begin(), knownPins.end(),
+                         [&](const CListItem& item) { return item.value == TrimBlanks(pin); }))
+            if (auto f =
+                    CellRuleFinding({.section = section,
+                                     .place = FindingPlace::Row,
+                                     .number = static_cast<size_t>(r),
+                                     .column = std::string(grid.TextView(0, kColPin))},
+                                    {.written = pin,
+                                     .reason = "\"" + pin + "\" is neither a pin nor a message register of the device",
+                                     .asStored = "the testbench writes it as it stands"}))
+                findings.push_back(std::move(*f));
         const CValidation fault = RowFault(row);
         if (!fault.valid)
             add(r, finding_kind::kNotReady,

@@ -106,7 +106,10 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"\nRA1\r\n=\r", "\nus\r", "\nfortnights\r",
          "ADVPINREGACTIONS condition 1 column Wait Unit cell-rule: \"fortnights\" is not a time unit; the testbench "
          "writes it as it stands"},
-        // Clock: label, Initial, High and Low Cycles, Begin, End
+        // Clock: label, pin, Initial, High and Low Cycles, Begin, End, a pin-level condition's pin
+        {"## CLOCK", "\nRB2\r", "\nRB9\r",
+         "CLOCK row 1 column Pin cell-rule: \"RB9\" is not a pin of the device; the testbench writes it as it "
+         "stands"},
         {"## CLOCK", "heartbeat", "9lives",
          "CLOCK row 1 column Label cell-rule: \"9lives\" is not a label: a label must start with an alphabetic "
          "character; the testbench writes it as it stands"},
@@ -129,6 +132,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## CLOCK", "2000 cyc+", "ten cyc+",
          "CLOCK row 2 column End cell-rule: \"ten cyc+\" is not a count of cycles; the testbench writes the count as "
          "it stands"},
+        {"## CLOCK", "Always", "RB9 is High",
+         "CLOCK row 1 column Begin cell-rule: \"RB9\" is not a pin of the device; the testbench writes it as it "
+         "stands"},
         // Register injection: label, trigger, PC value, width, format, wrap
         {"## STIMULUSFILE", "adc_feed", "adc feed",
          "STIMULUSFILE row 1 column Label cell-rule: \"adc feed\" is cut to adc: a label can use only letters, "
@@ -168,7 +174,10 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## RESPONSEFILE", "\nHex\r", "\nOctal\r",
          "RESPONSEFILE row 1 column Format cell-rule: \"Octal\" is not a format; the testbench reads the file as "
          "ASCII Decimal"},
-        // Asynch: a pulse's width and unit
+        // Asynch: the pin, a pulse's width and unit
+        {"## ASYNCH", "\nRA0\r", "\nRA9\r",
+         "ASYNCH row 1 column Pin / SFR cell-rule: \"RA9\" is neither a pin nor a message register of the device; "
+         "the testbench writes it as it stands"},
         {"## ASYNCH", "5 us", "5x us",
          "ASYNCH row 1 column Width cell-rule: \"5x\" is not a width; the testbench writes it as it stands"},
         {"## ASYNCH", "5 us", "5 fortnights",
