@@ -14,7 +14,7 @@ _pulsebook_options() {
         import) echo "--into --save $_pulsebook_common" ;;
         signals) echo "--kind --format $_pulsebook_common" ;;
         new) echo "--force $_pulsebook_common" ;;
-        check) echo "--format $_pulsebook_common" ;;
+        check) echo "--format --firmware $_pulsebook_common" ;;
         script) echo "-h --help" ;;
         vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;

@@ -358,5 +358,31 @@ TEST(FirmwareCli, UsageErrorsOfTheFirmwareOptions) {
     }
 }
 
+// The blink's clock begins at the firmware's code label toggle_led: the
+// check knows it from the firmware, and without one it is a finding.
+TEST(FirmwareCli, CheckTakesTheProgramsSymbolsFromTheFirmware) {
+    const std::string blink = kExamples + "/timer_blink.sbs";
+    const std::vector<std::string> check = {"check", blink, "--device", kDevice, "--project", kExamples, "--quiet"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = check;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCli(args);
+    };
+    const CRun bare = with({});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.out.find("CLOCK row 1 column Begin: \"toggle_led\" is neither a program symbol"), std::string::npos)
+        << bare.out;
+    const CRun own = with({"--firmware", Firmware("timer_blink")});
+    EXPECT_EQ(own.status, 0) << own.out << own.err;
+    EXPECT_EQ(own.out, "");
+    // Another firmware's symbols are the program's: its labels, not the blink's.
+    EXPECT_EQ(with({"--firmware", Firmware("counter")}).status, 1);
+    // A file that is no ELF is the firmware's error, and nothing is checked.
+    const CRun notElf = with({"--firmware", blink});
+    EXPECT_EQ(notElf.status, 2);
+    EXPECT_EQ(notElf.out, "");
+    EXPECT_EQ(notElf.err, "pulsebook: " + blink + ": not an ELF file\n");
+}
+
 }  // namespace
 }  // namespace pulsebook::test
