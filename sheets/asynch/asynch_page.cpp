@@ -511,6 +511,14 @@ void CAsynchPage::MouseUp(CGrid&, int, int, int, int) {
     RepaintFire(row);
 }
 
+namespace {
+
+bool InList(const std::vector<CListItem>& items, std::string_view value) {
+    return std::any_of(items.begin(), items.end(), [&](const CListItem& item) { return item.value == value; });
+}
+
+}  // namespace
+
 std::vector<CFinding> CAsynchPage::Findings() const {
     const std::string section = SectionName(PageId::Asynch);
     std::vector<CFinding> findings;
@@ -528,20 +536,25 @@ std::vector<CFinding> CAsynchPage::Findings() const {
         const int row = GridRowOfDataRow(r);
         const std::string& action = grid.Text(row, kColAction);
         // The Pin / SFR drop-down offers the device's pins and message
-        // registers alone; another name fires a testbench the simulator refuses.
+        // registers alone, and the Action drop-down the actions of the one
+        // chosen: another name or the other kind's action fires a testbench
+        // the simulator refuses.
         const std::string& pin = grid.Text(row, kColPin);
-        if (!knownPins.empty() && !IsMessageRegister(pin) &&
-            std::none_of(knownPins.begin(), knownPins.end(),
-                         [&](const CListItem& item) { return item.value == TrimBlanks(pin); }))
-            if (auto f =
-                    CellRuleFinding({.section = section,
-                                     .place = FindingPlace::Row,
-                                     .number = static_cast<size_t>(r),
-                                     .column = std::string(grid.TextView(0, kColPin))},
-                                    {.written = pin,
-                                     .reason = "\"" + pin + "\" is neither a pin nor a message register of the device",
-                                     .asStored = "the testbench writes it as it stands"}))
+        const bool message = IsMessageRegister(pin);
+        auto cell = [&](int col, std::string reason) {
+            if (auto f = CellRuleFinding({.section = section,
+                                          .place = FindingPlace::Row,
+                                          .number = static_cast<size_t>(r),
+                                          .column = std::string(grid.TextView(0, col))},
+                                         {.written = grid.Text(row, col),
+                                          .reason = std::move(reason),
+                                          .asStored = "the testbench writes it as it stands"}))
                 findings.push_back(std::move(*f));
+        };
+        if (!knownPins.empty() && !message && !InList(knownPins, TrimBlanks(pin)))
+            cell(kColPin, "\"" + pin + "\" is neither a pin nor a message register of the device");
+        else if (!knownPins.empty() && InList(ParseListString(message ? kPinActions : kMessageActions), action))
+            cell(kColAction, "\"" + action + "\" is not an action of a " + (message ? "message register" : "pin"));
         const CValidation fault = RowFault(row);
         if (!fault.valid)
             add(r, finding_kind::kNotReady,

@@ -174,10 +174,16 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## RESPONSEFILE", "\nHex\r", "\nOctal\r",
          "RESPONSEFILE row 1 column Format cell-rule: \"Octal\" is not a format; the testbench reads the file as "
          "ASCII Decimal"},
-        // Asynch: the pin, a pulse's width and unit
+        // Asynch: the pin, the action of a pin and of a message register, a pulse's width and unit
         {"## ASYNCH", "\nRA0\r", "\nRA9\r",
          "ASYNCH row 1 column Pin / SFR cell-rule: \"RA9\" is neither a pin nor a message register of the device; "
          "the testbench writes it as it stands"},
+        {"## ASYNCH", "Pulse Low", "Direct Message",
+         "ASYNCH row 1 column Action cell-rule: \"Direct Message\" is not an action of a pin; the testbench writes "
+         "it as it stands"},
+        {"## ASYNCH", "Direct Message", "Toggle",
+         "ASYNCH row 3 column Action cell-rule: \"Toggle\" is not an action of a message register; the testbench "
+         "writes it as it stands"},
         {"## ASYNCH", "5 us", "5x us",
          "ASYNCH row 1 column Width cell-rule: \"5x\" is not a width; the testbench writes it as it stands"},
         {"## ASYNCH", "5 us", "5 fortnights",
