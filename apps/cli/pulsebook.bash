@@ -12,7 +12,7 @@ _pulsebook_options() {
         fire) echo "--row --times $_pulsebook_common" ;;
         resave) echo "$_pulsebook_common" ;;
         import) echo "--into --save $_pulsebook_common" ;;
-        signals) echo "--kind --format $_pulsebook_common" ;;
+        signals) echo "--kind --format --firmware $_pulsebook_common" ;;
         new) echo "--force $_pulsebook_common" ;;
         check) echo "--format --firmware $_pulsebook_common" ;;
         script) echo "-h --help" ;;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/apps/cli_run.h"
@@ -382,6 +383,32 @@ TEST(FirmwareCli, CheckTakesTheProgramsSymbolsFromTheFirmware) {
     EXPECT_EQ(notElf.status, 2);
     EXPECT_EQ(notElf.out, "");
     EXPECT_EQ(notElf.err, "pulsebook: " + blink + ": not an ELF file\n");
+}
+
+// The names a firmware workbook can use: the device's signals, and with the
+// firmware its code labels and variables.
+TEST(FirmwareCli, SignalsListsTheFirmwaresSymbols) {
+    auto lines = [](const std::string& text) {
+        std::set<std::string> set;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) set.insert(line);
+        return set;
+    };
+    const std::vector<std::string> code = {"signals", "--device", kDevice, "--kind", "code-symbol"};
+    EXPECT_EQ(RunCli(code).out, "");
+    std::vector<std::string> withFirmware = code;
+    withFirmware.insert(withFirmware.end(), {"--firmware", Firmware("timer_blink")});
+    const CRun blink = RunCli(withFirmware);
+    EXPECT_EQ(blink.status, 0) << blink.err;
+    EXPECT_TRUE(lines(blink.out).contains("toggle_led")) << blink.out;
+    EXPECT_TRUE(lines(blink.out).contains("main")) << blink.out;
+    const CRun counter =
+        RunCli({"signals", "--device", kDevice, "--kind", "data-symbol", "--firmware", Firmware("counter")});
+    EXPECT_TRUE(lines(counter.out).contains("count")) << counter.out;
+    const CRun notElf = RunCli({"signals", "--device", kDevice, "--firmware", kDevice});
+    EXPECT_EQ(notElf.status, 1);
+    EXPECT_EQ(notElf.out, "");
+    EXPECT_EQ(notElf.err, "pulsebook: " + kDevice + ": not an ELF file\n");
 }
 
 }  // namespace
