@@ -218,6 +218,15 @@ CCellVerdict CRegisterPage::CellRule(int row, int col, std::string_view text) co
         return v;
     }
     if (col == kColTrigger) {
+        // The Trigger list offers "Message" for a message register alone: a
+        // register the device knows as another kind takes no packets.
+        if (text == kMessage && TakesMessages() && IsSignalOfKind(reg, catalog_.*traits_.combined) &&
+            !IsOfKind(reg, kKindMessage)) {
+            v.written = IsOfKind(reg, kKindOnDemand) ? kDemand : kPcTrigger;
+            v.reason = Quoted(text) + " is not a trigger of " + std::string(reg) + ", which takes no packets";
+            v.asStored = "the testbench sends it packets all the same";
+            return v;
+        }
         if (text == kDemand || text == kPcTrigger || (text == kMessage && TakesMessages())) return v;
         const long code = TriggerCode(row);
         v.written = code == kCodeDemand ? kDemand : code == kCodeMessage && TakesMessages() ? kMessage : kPcTrigger;

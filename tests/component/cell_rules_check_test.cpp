@@ -145,6 +145,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"\ncount\r", "PC = ", "Sometimes",
          "STIMULUSFILE row 2 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
+        {"## STIMULUSFILE", "PC = ", "Message",
+         "STIMULUSFILE row 1 column Trigger cell-rule: \"Message\" is not a trigger of ADRESH, which takes no "
+         "packets; the testbench sends it packets all the same"},
         {"## STIMULUSFILE", "read_adc", "zz",
          "STIMULUSFILE row 1 column PC Value cell-rule: \"zz\" is neither a program symbol nor a hex address; the "
          "testbench writes it as it stands"},
