@@ -146,8 +146,11 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
          "STIMULUSFILE row 2 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
         {"## STIMULUSFILE", "PC = ", "Message",
-         "STIMULUSFILE row 1 column Trigger cell-rule: \"Message\" is not a trigger of ADRESH, which takes no "
-         "packets; the testbench sends it packets all the same"},
+         "STIMULUSFILE row 1 column Trigger cell-rule: \"Message\" is not a trigger of ADRESH; the testbench writes "
+         "it as it stands"},
+        {"\ncount\r", "PC = ", "Demand",
+         "STIMULUSFILE row 2 column Trigger cell-rule: \"Demand\" is not a trigger of count; the testbench writes it "
+         "as it stands"},
         {"## STIMULUSFILE", "read_adc", "zz",
          "STIMULUSFILE row 1 column PC Value cell-rule: \"zz\" is neither a program symbol nor a hex address; the "
          "testbench writes it as it stands"},
@@ -169,6 +172,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## RESPONSEFILE", "Demand", "Sometimes",
          "RESPONSEFILE row 1 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
+        {"## RESPONSEFILE", "Demand", "PC = ",
+         "RESPONSEFILE row 1 column Trigger cell-rule: \"PC = \" is not a trigger of TXREG; the testbench writes it as "
+         "it stands"},
         {"## RESPONSEFILE", "\nmain\r", "\n12345678\r",
          "RESPONSEFILE row 2 column PC Value cell-rule: \"12345678\" is outside the program memory; the testbench "
          "writes it as it stands"},
