@@ -60,6 +60,15 @@ std::vector<CFinding> MisplacedSectionFindings(const CModule& module) {
         const auto found = std::find_if(keywordLines.begin(), keywordLines.end(),
                                         [&](const auto& k) { return k.second > from && k.first == keyword; });
         if (found != keywordLines.end()) {
+            // A page reads one section: another of its keyword is never read.
+            for (const auto& [line, number] : keywordLines)
+                if (line == keyword && number != found->second)
+                    findings.push_back({.section = line.substr(3),
+                                        .place = FindingPlace::Line,
+                                        .number = number,
+                                        .kind = finding_kind::kUnreadSection,
+                                        .message = "not read: the page reads its section at line " +
+                                                   std::to_string(found->second) + " alone"});
             from = found->second;
             lastRead = found->first.substr(3);
             continue;

@@ -285,6 +285,7 @@ TEST(CliCheck, SectionsOutOfTheOrderALoadReadsThem) {
         std::vector<std::string> lines;
     } cases[] = {
         {pinreg + clock + asynch, {}},
+        {pinreg + clock + clock + asynch, {"CLOCK line 27: not read: the page reads its section at line 16 alone"}},
         {clock + pinreg + asynch,
          {"CLOCK line 7: not read: it stands before PINREGACTIONS (line 18), and a load looks for it only after "
           "that section"}},
