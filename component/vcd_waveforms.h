@@ -4,9 +4,10 @@
 //
 // The export writes the timing model (sheets/timing) of the timetable and
 // the absolute clocks: one variable per signal in a scope named after the
-// device (a bit field in a scope named after its register), one time step per
-// instruction cycle, the changes at cycle 0 in $dumpvars with "x" for every
-// signal not driven yet. Its comments say what is not simulated.
+// device (a bit field in a scope named after its register), each instruction
+// cycle as many steps of the $timescale as its real time takes, the changes
+// at cycle 0 in $dumpvars with "x" for every signal not driven yet. Its
+// comments say what is not simulated.
 //
 // The import maps the dump's variables to the device's signals by name
 // ("REG.FIELD" for a variable FIELD in a scope REG, else the variable's own

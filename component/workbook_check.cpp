@@ -1,4 +1,4 @@
-// The workbook's part of the check: unread sections, the pages' findings in
+// The workbook's part of the check: unread and misplaced sections, the pages' findings in
 // file order, and one process name in two places.
 #include "component/workbook_check.h"
 
@@ -37,6 +37,55 @@ std::vector<CFinding> UnreadSectionFindings(const CModule& module) {
     return findings;
 }
 
+// Each page looks for its section from where the page before it stopped
+// reading, so a section that stands before one a load has already read is
+// never come to: its page keeps nothing of it. Only sections that the file's
+// format has in this layout count (the others are unread by version).
+std::vector<CFinding> MisplacedSectionFindings(const CModule& module) {
+    std::vector<CFinding> findings;
+    const auto text = ReadWholeFile(module.workbook.path);
+    if (!text) return findings;
+    const std::string& version = module.workbook.formatVersion;
+    std::vector<std::pair<std::string, size_t>> keywordLines;  // "## ..." lines and their numbers
+    CLineReader in{*text};
+    for (std::string line; in.ReadLine(line);)
+        if (line.starts_with("## ")) keywordLines.emplace_back(line, in.LineNumber());
+    size_t from = 0;  // the keyword line of the last section read
+    std::string lastRead;
+    for (PageId id : kFileOrder) {
+        const auto layout = PageLayout(SectionOf(id), version);
+        // The older Advanced section has a keyword of its own, and old files are read as they come.
+        if (!layout || *layout == SectionLayout::AdvancedStimulus) continue;
+        const std::string keyword = SectionKeyword(id);
+        const auto found = std::find_if(keywordLines.begin(), keywordLines.end(),
+                                        [&](const auto& k) { return k.second > from && k.first == keyword; });
+        if (found != keywordLines.end()) {
+            // A page reads one section: another of its keyword is never read.
+            for (const auto& [line, number] : keywordLines)
+                if (line == keyword && number != found->second)
+                    findings.push_back({.section = line.substr(3),
+                                        .place = FindingPlace::Line,
+                                        .number = number,
+                                        .kind = finding_kind::kUnreadSection,
+                                        .message = "not read: the page reads its section at line " +
+                                                   std::to_string(found->second) + " alone"});
+            from = found->second;
+            lastRead = found->first.substr(3);
+            continue;
+        }
+        for (const auto& [line, number] : keywordLines)
+            if (line == keyword)
+                findings.push_back({.section = line.substr(3),
+                                    .place = FindingPlace::Line,
+                                    .number = number,
+                                    .kind = finding_kind::kUnreadSection,
+                                    .message = "not read: it stands before " + lastRead + " (line " +
+                                               std::to_string(from) +
+                                               "), and a load looks for it only after that section"});
+    }
+    return findings;
+}
+
 // File order; findings at one place keep the order they were made in.
 void SortFindings(std::vector<CFinding>& findings) {
     auto key = [](const CFinding& f) {
@@ -57,6 +106,9 @@ void SortFindings(std::vector<CFinding>& findings) {
 
 std::vector<CFinding> WorkbookFindings(const CModule& module) {
     std::vector<CFinding> findings = UnreadSectionFindings(module);
+    std::vector<CFinding> misplaced = MisplacedSectionFindings(module);
+    findings.insert(findings.end(), std::make_move_iterator(misplaced.begin()),
+                    std::make_move_iterator(misplaced.end()));
     std::vector<CProcessName> names;
     std::vector<CDrivenSignal> driven;
     for (PageId id : kFileOrder) {

@@ -299,7 +299,8 @@ private:
                 throw CVcdError(line, "unexpected " + Shown(word) + " among the value changes");
             }
         }
-        if (!block.empty())
+        // A read the sink stopped never came to the block's $end.
+        if (!block.empty() && !stopped_)
             Note(blockLine, std::string(block) + " is not closed by $end; it is taken to end with the dump");
     }
 

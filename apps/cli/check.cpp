@@ -4,7 +4,8 @@
 // a workbook that does not load is one finding, with what its user was told.
 // A KDX file, attached to the workbook or named alone, is parsed and checked
 // against the device as the simulator would compile it: every error with its
-// line and column.
+// line and column. With a firmware, the program's symbols are the ELF's, as
+// they are when `run --firmware` loads the workbook.
 #include <optional>
 #include <ostream>
 
@@ -18,6 +19,7 @@
 #include "files/legacy_import.h"
 #include "files/workbook_file.h"
 #include "host/sim/device_facts.h"
+#include "host/sim/firmware_symbols.h"
 #include "kdx/compile.h"
 #include "platform/file_io.h"
 
@@ -107,6 +109,10 @@ public:
             ->type_name("text|json")
             ->check(OneOf({"text", "json"}))
             ->capture_default_str();
+        cmd->add_option("--firmware", firmware_,
+                        "Take the program's symbols from this AVR firmware (ELF), as run --firmware does")
+            ->type_name("FILE")
+            ->check(ExistingFileArgument());
         return cmd;
     }
 
@@ -130,6 +136,12 @@ public:
             if (const auto removed = RemoveLeftoverTemporaries(workbook_); removed && !context.Options().quiet)
                 for (const std::string& name : *removed)
                     context.Err() << "pulsebook: removed " << name << ", left by a save that did not finish\n";
+        // The pages know the firmware's symbols before the workbook that names them loads.
+        if (!firmware_.empty())
+            if (const std::string error = LoadFirmwareSymbols(context.Session().Host(), firmware_); !error.empty()) {
+                context.Err() << "pulsebook: " << OneLine(error) << "\n";
+                return kExitUsage;
+            }
         std::optional<CFinding> notLoaded;
         const auto checked = Check(context.Session(), workbook_, notLoaded);
         const std::vector<CFinding> findings = checked ? *checked : std::vector<CFinding>{*notLoaded};
@@ -144,6 +156,7 @@ public:
 private:
     std::string workbook_;
     std::string format_ = "text";
+    std::string firmware_;
 };
 
 }  // namespace

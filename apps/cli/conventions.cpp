@@ -57,6 +57,18 @@ CLI::App* NamedCommand(CLI::App& app, int argc, const char* const* argv, std::st
     return nullptr;
 }
 
+// The first option word before the command that the program itself does
+// not have ("--device" in "pulsebook --device FILE generate"); nothing when
+// there is none.
+std::optional<std::string> OptionBeforeCommand(CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--" || !IsOptionWord(arg)) return std::nullopt;
+        if (!app.get_option_no_throw(OptionName(arg))) return OptionName(arg);
+    }
+    return std::nullopt;
+}
+
 // Every name an option of `cmd` is given by: "-o", "--output", ...
 std::vector<std::string> OptionNames(const CLI::App& cmd) {
     std::vector<std::string> names;
@@ -297,6 +309,14 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
         return kExitUsage;
     };
     if (!named && !word.empty()) return fail(nullptr, UnknownText("command", word, CommandNames(app)));
+    // A command's option given before the command is told as such, not as
+    // the option the command then lacks.
+    if (const auto early = OptionBeforeCommand(app, argc, argv)) {
+        bool commandsHaveIt = false;
+        for (CLI::App* cmd : AllCommands(app)) commandsHaveIt = commandsHaveIt || cmd->get_option_no_throw(*early);
+        return fail(nullptr, commandsHaveIt ? *early + " goes after the command (pulsebook COMMAND " + *early + " ...)"
+                                            : UnknownText("option", *early, OptionNames(app)));
+    }
     // An option the command does not know is the first thing wrong, before
     // what it then lacks ("--devic FILE" leaves --device missing).
     if (named)

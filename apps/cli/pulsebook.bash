@@ -12,9 +12,9 @@ _pulsebook_options() {
         fire) echo "--row --times $_pulsebook_common" ;;
         resave) echo "$_pulsebook_common" ;;
         import) echo "--into --save $_pulsebook_common" ;;
-        signals) echo "--kind --format $_pulsebook_common" ;;
+        signals) echo "--kind --format --firmware $_pulsebook_common" ;;
         new) echo "--force $_pulsebook_common" ;;
-        check) echo "--format $_pulsebook_common" ;;
+        check) echo "--format --firmware $_pulsebook_common" ;;
         script) echo "-h --help" ;;
         vcd) echo "--cycles -o --output --split-vectors --max-changes $_pulsebook_common" ;;
         vcd-import) echo "--signals --map --map-file --resample $_pulsebook_common" ;;

@@ -1,6 +1,7 @@
 // pulsebook signals: the names a workbook can use on a device, by kind, as
 // the component sees them: the host's signals of each signal-kind code with
-// their widths, and the program's code and data symbols the component read.
+// their widths, and the program's code and data symbols the component read
+// (with a firmware, the ELF's, as `run --firmware` gives them).
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "apps/cli/commands.h"
 #include "apps/cli/conventions.h"
 #include "host/signal_walk.h"
+#include "host/sim/firmware_symbols.h"
 #include "platform/text.h"
 
 namespace pulsebook::cli {
@@ -96,6 +98,10 @@ public:
             ->type_name("text|json")
             ->check(OneOf({"text", "json"}))
             ->capture_default_str();
+        cmd->add_option("--firmware", firmware_,
+                        "Take the program's symbols from this AVR firmware (ELF), as run --firmware does")
+            ->type_name("FILE")
+            ->check(ExistingFileArgument());
         std::string kinds = "Kinds:\n";
         for (const CNameKind& k : NameKinds()) {
             std::string head = "  " + (k.code ? std::to_string(*k.code) + " " : std::string()) + k.name;
@@ -110,12 +116,18 @@ public:
 private:
     std::string kind_;  // empty: every kind
     std::string format_ = "text";
+    std::string firmware_;
 };
 
 // Text: "<kind> <name>" per line, kinds in the order of NameKinds(); with a
 // kind, its names alone.
 int CSignalsCommand::Run(CCommandContext& context) {
     CModule& module = context.Session().Component().Module();
+    if (!firmware_.empty())
+        if (const std::string error = LoadFirmwareSymbols(context.Session().Host(), firmware_); !error.empty()) {
+            context.Err() << "pulsebook: " << OneLine(error) << "\n";
+            return kExitFailed;
+        }
     std::ostream& out = context.Out();
     nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
     for (const CNameKind& kind : NameKinds()) {

@@ -27,8 +27,8 @@ public:
     CLI::App* Add(CLI::App& app) override {
         CLI::App* cmd = app.add_subcommand(
             "vcd",
-            "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, one time step "
-            "per instruction cycle");
+            "Write the Pin / Register Actions timetable and the clocks as a Value Change Dump, each instruction "
+            "cycle at its real time");
         cmd->add_option("workbook", workbook_, "Workbook file (.sbs); - reads standard input")->required();
         cmd->add_option("--cycles", cycles_,
                         "Instruction cycles to dump (default: up to the last change, or 1000 when the stimulus "

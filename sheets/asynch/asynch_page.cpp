@@ -541,6 +541,14 @@ void CAsynchPage::MouseUp(CGrid&, int, int, int, int) {
     RepaintFire(row);
 }
 
+namespace {
+
+bool InList(const std::vector<CListItem>& items, std::string_view value) {
+    return std::any_of(items.begin(), items.end(), [&](const CListItem& item) { return item.value == value; });
+}
+
+}  // namespace
+
 std::vector<CFinding> CAsynchPage::Findings() const {
     const std::string section = SectionName(PageId::Asynch);
     std::vector<CFinding> findings;
@@ -553,9 +561,30 @@ std::vector<CFinding> CAsynchPage::Findings() const {
                             .kind = kind,
                             .message = std::move(message)});
     };
+    const std::vector<CListItem> knownPins = ParseListString(asynchPinList_);
     for (int r = 1, filled = FilledRowCount(); r <= filled; ++r) {
         const int row = GridRowOfDataRow(r);
         const std::string& action = grid.Text(row, kColAction);
+        // The Pin / SFR drop-down offers the device's pins and message
+        // registers alone, and the Action drop-down the actions of the one
+        // chosen: another name or the other kind's action fires a testbench
+        // the simulator refuses.
+        const std::string& pin = grid.Text(row, kColPin);
+        const bool message = IsMessageRegister(pin);
+        auto cell = [&](int col, std::string reason) {
+            if (auto f = CellRuleFinding({.section = section,
+                                          .place = FindingPlace::Row,
+                                          .number = static_cast<size_t>(r),
+                                          .column = std::string(grid.TextView(0, col))},
+                                         {.written = grid.Text(row, col),
+                                          .reason = std::move(reason),
+                                          .asStored = "the testbench writes it as it stands"}))
+                findings.push_back(std::move(*f));
+        };
+        if (!knownPins.empty() && !message && !InList(knownPins, TrimBlanks(pin)))
+            cell(kColPin, "\"" + pin + "\" is neither a pin nor a message register of the device");
+        else if (!knownPins.empty() && InList(ParseListString(message ? kPinActions : kMessageActions), action))
+            cell(kColAction, "\"" + action + "\" is not an action of a " + (message ? "message register" : "pin"));
         const CValidation fault = RowFault(row);
         if (!fault.valid)
             add(r, finding_kind::kNotReady,

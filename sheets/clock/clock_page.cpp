@@ -622,7 +622,7 @@ std::vector<CFinding> CClockPage::Findings() const {
                                 .message = "Low Cycles and High Cycles are both 0: the clock toggles for ever at one "
                                            "moment of simulated time"});
     }
-    std::vector<CFinding> cells = ClockCellFindings(catalog_, s);
+    std::vector<CFinding> cells = ClockCellFindings(catalog_, sheet_.Grid().ColumnList(kColPin), s);
     findings.insert(findings.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     return findings;
 }

@@ -13,6 +13,7 @@
 #include "files/workbook_file.h"
 #include "platform/text.h"
 #include "resources/strings.h"
+#include "sheet/grid.h"
 #include "sheets/clock/clock_condition.h"
 
 namespace pulsebook {
@@ -83,29 +84,52 @@ CCellVerdict ClockConditionRule(std::string_view typed, bool begin) {
     return v;
 }
 
-std::vector<CFinding> ClockCellFindings(const CSignalCatalog& catalog, const CClockSnapshot& snapshot) {
+CCellVerdict ClockPinRule(std::string_view pins, std::string_view typed) {
+    CCellVerdict v{.written = std::string(typed)};
+    const std::string_view name = TrimBlanks(typed);
+    const std::vector<CListItem> items = ParseListString(pins);
+    if (name.empty() || items.empty()) return v;
+    for (const CListItem& item : items)
+        if (item.value == name) return v;
+    // The drop-downs offer no other name: a pin the device lacks is one the
+    // simulator refuses in the testbench.
+    v.reason = Quoted(typed) + " is not a pin of the device";
+    v.asStored = "the testbench writes it as it stands";
+    return v;
+}
+
+std::vector<CFinding> ClockCellFindings(const CSignalCatalog& catalog, std::string_view pins,
+                                        const CClockSnapshot& snapshot) {
     const std::string section = SectionName(PageId::Clock);
     std::vector<CFinding> findings;
     for (size_t r = 0; r < snapshot.rows.size(); ++r) {
         const CClockRow& row = snapshot.rows[r];
         if (row.pin.empty()) continue;  // an empty row between clocks
         const std::pair<int, CCellVerdict> cells[] = {
-            {IDS_COL_LABEL, LabelRule(catalog, row.label)},       {IDS_COL_INITIAL, ClockInitialRule(row.initial)},
-            {IDS_COL_LOW_CYCLES, ClockCountRule(row.lowCycles)},  {IDS_COL_HIGH_CYCLES, ClockCountRule(row.highCycles)},
-            {IDS_COL_BEGIN, ClockConditionRule(row.begin, true)}, {IDS_COL_END, ClockConditionRule(row.end, false)},
+            {IDS_COL_LABEL, LabelRule(catalog, row.label)},        {IDS_COL_PIN, ClockPinRule(pins, row.pin)},
+            {IDS_COL_INITIAL, ClockInitialRule(row.initial)},      {IDS_COL_LOW_CYCLES, ClockCountRule(row.lowCycles)},
+            {IDS_COL_HIGH_CYCLES, ClockCountRule(row.highCycles)}, {IDS_COL_BEGIN, ClockConditionRule(row.begin, true)},
+            {IDS_COL_END, ClockConditionRule(row.end, false)},
         };
         for (const auto& [column, verdict] : cells)
             if (auto f = CellRuleFinding(
                     {.section = section, .place = FindingPlace::Row, .number = r + 1, .column = LoadString(column)},
                     verdict))
                 findings.push_back(std::move(*f));
-        // A program-counter condition's value keeps to the address rule of the group's PC box.
-        for (const auto& [column, text] : {std::pair{IDS_COL_BEGIN, row.begin}, std::pair{IDS_COL_END, row.end}})
+        // A condition's pin is one of the group's pins; a program-counter
+        // condition's value keeps to the address rule of the group's PC box.
+        for (const auto& [column, text] : {std::pair{IDS_COL_BEGIN, row.begin}, std::pair{IDS_COL_END, row.end}}) {
+            if (const CClockCondition c = ParseClockCondition(text); c.kind == CClockCondition::PinLevel)
+                if (auto f = CellRuleFinding(
+                        {.section = section, .place = FindingPlace::Row, .number = r + 1, .column = LoadString(column)},
+                        ClockPinRule(pins, c.value)))
+                    findings.push_back(std::move(*f));
             if (const auto pc = ProgramCounterValue(text); pc && !TrimBlanks(*pc).empty())
                 if (auto f = CellRuleFinding(
                         {.section = section, .place = FindingPlace::Row, .number = r + 1, .column = LoadString(column)},
                         ProgramAddressRule(catalog, *pc)))
                     findings.push_back(std::move(*f));
+        }
     }
     return findings;
 }

@@ -22,9 +22,14 @@ CCellVerdict ClockCountRule(std::string_view typed);
 // the group's first option ("At Start", "Never"), "PC = " and a value, a
 // plain count and " cyc" (and "+"), a pin, " is " and a level.
 CCellVerdict ClockConditionRule(std::string_view typed, bool begin);
+// A pin, of the Pin cell or of a pin-level condition: one of the pins the
+// page's drop-downs offer (`pins`, a list string); an empty list knows none
+// and tells nothing.
+CCellVerdict ClockPinRule(std::string_view pins, std::string_view typed);
 
 // The findings of every cell of the used rows whose rule tells something,
-// each at its row and column title.
-std::vector<CFinding> ClockCellFindings(const CSignalCatalog& catalog, const CClockSnapshot& snapshot);
+// each at its row and column title; `pins` as ClockPinRule's.
+std::vector<CFinding> ClockCellFindings(const CSignalCatalog& catalog, std::string_view pins,
+                                        const CClockSnapshot& snapshot);
 
 }  // namespace pulsebook

@@ -128,11 +128,16 @@ void CRegInjectionPage::SetFormatList(const char* list) { Grid().SetColumnList(k
 
 // ---------------------------------------------------------------- editing rules
 
-void CRegInjectionPage::PrepareTriggerEditor(CGrid& grid, int, const std::string& reg) {
+std::string CRegInjectionPage::TriggerList(std::string_view reg) const {
     std::string list;
     if (IsOfKind(reg, kKindOnDemand)) list += "Demand|";
     if (IsOfKind(reg, kKindPcTrigger) || (MatchesVariable(reg) && !IsOfKind(reg, kKindInjection))) list += "PC = |";
     if (IsOfKind(reg, kKindMessage)) list += "Message|";
+    return list;
+}
+
+void CRegInjectionPage::PrepareTriggerEditor(CGrid& grid, int, const std::string& reg) {
+    const std::string list = TriggerList(reg);
     grid.SetColumnList(kColTrigger, list);
     grid.SetEditList(list);
 }

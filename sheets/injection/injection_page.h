@@ -57,6 +57,7 @@ private:
     void DefineColumns() override;
     void FillNewRow(int row) override;
     void PrepareTriggerEditor(CGrid& grid, int row, const std::string& reg) override;
+    std::string TriggerList(std::string_view reg) const override;
     bool PrepareOwnEditor(CGrid& grid, int row, int col, const std::string& reg) override;
     void CorrectTrigger(int row, const std::string& reg, const std::string& trigger) override;
     long TriggerCodeOf(std::string_view trigger) const override;

@@ -8,6 +8,8 @@
 // a lookup costs one walk over the rows at most.
 #include "sheets/register/register_page.h"
 
+#include <algorithm>
+
 #include "core/labels.h"
 #include "core/notation.h"
 #include "platform/text.h"
@@ -269,6 +271,24 @@ CCellVerdict CRegisterPage::CellRule(int row, int col, std::string_view text) co
     return OwnCellRule(row, col, text);
 }
 
+CCellVerdict CRegisterPage::TriggerOfRegisterRule(int row, std::string_view text) const {
+    // The Trigger list offers the triggers of the row's register alone
+    // ("Message" for a message register, "Demand" for one the program's
+    // accesses reach). Typing leaves that to the register's correction of
+    // the trigger; a stored row keeps what it holds, and the testbench makes
+    // the trigger all the same.
+    CCellVerdict v{.written = std::string(text)};
+    const std::string_view reg = Cell(row, kColRegister);
+    const std::vector<CListItem> offered = ParseListString(TriggerList(reg));
+    if ((text != kDemand && text != kPcTrigger && text != kMessage) || offered.empty() ||
+        std::any_of(offered.begin(), offered.end(), [&](const CListItem& item) { return item.value == text; }))
+        return v;
+    v.written = offered.front().value;
+    v.reason = Quoted(text) + " is not a trigger of " + std::string(reg);
+    v.asStored = "the testbench writes it as it stands";
+    return v;
+}
+
 std::vector<CFinding> CRegisterPage::CellFindings(const std::string& section) const {
     std::vector<CFinding> findings;
     if (!sheet_.HasGrid()) return findings;
@@ -280,7 +300,8 @@ std::vector<CFinding> CRegisterPage::CellFindings(const std::string& section) co
         for (int c = 0; c < grid.Cols(); ++c) {
             const std::string_view text = Cell(r, c);
             if (text.empty()) continue;
-            const CCellVerdict verdict = CellRule(r, c, text);
+            CCellVerdict verdict = CellRule(r, c, text);
+            if (!verdict.Tells() && c == kColTrigger) verdict = TriggerOfRegisterRule(r, text);
             if (!verdict.Tells()) continue;
             if (auto f = CellRuleFinding({.section = section,
                                           .place = FindingPlace::Row,

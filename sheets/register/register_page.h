@@ -89,6 +89,9 @@ public:
     // the page's own, the format, and each page's own columns. A column
     // without a rule keeps the text.
     CCellVerdict CellRule(int row, int col, std::string_view text) const;
+    // The check's rule of a stored Trigger beside the row's register: one of
+    // the triggers TriggerList offers for it.
+    CCellVerdict TriggerOfRegisterRule(int row, std::string_view text) const;
     // The findings of every cell of the used rows with a file whose rule
     // tells something, at the row and the column's title.
     std::vector<CFinding> CellFindings(const std::string& section) const;
@@ -103,6 +106,9 @@ protected:
     virtual void FillNewRow(int /*row*/) {}
     // The editor list of the Trigger cell of `row`, whose register is `reg`.
     virtual void PrepareTriggerEditor(CGrid& grid, int row, const std::string& reg) = 0;
+    // The triggers that list offers for `reg` (a list string); empty when the
+    // page offers none of its own for it and the column's list stays.
+    virtual std::string TriggerList(std::string_view reg) const = 0;
     // The editor of a cell of the page's own columns; true when the edit is refused.
     virtual bool PrepareOwnEditor(CGrid& /*grid*/, int /*row*/, int /*col*/, const std::string& /*reg*/) {
         return false;

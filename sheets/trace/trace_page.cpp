@@ -51,17 +51,18 @@ void CRegTracePage::DefineColumns() {
 
 // ---------------------------------------------------------------- editing rules
 
-void CRegTracePage::PrepareTriggerEditor(CGrid& grid, int, const std::string& reg) {
+std::string CRegTracePage::TriggerList(std::string_view reg) const {
     const bool onDemand = IsOfKind(reg, kKindOnDemandTrace);
     const bool pcTrigger = IsOfKind(reg, kKindPcTriggerTrace);
-    const char* list = nullptr;
-    if (onDemand && pcTrigger)
-        list = kTriggerList;
-    else if (onDemand)
-        list = kDemand;
-    else if (pcTrigger || MatchesVariable(reg))
-        list = kPcTrigger;
-    if (!list) return;  // the list the column has stays
+    if (onDemand && pcTrigger) return kTriggerList;
+    if (onDemand) return kDemand;
+    if (pcTrigger || MatchesVariable(reg)) return kPcTrigger;
+    return {};
+}
+
+void CRegTracePage::PrepareTriggerEditor(CGrid& grid, int, const std::string& reg) {
+    const std::string list = TriggerList(reg);
+    if (list.empty()) return;  // the list the column has stays
     grid.SetColumnList(kColTrigger, list);
     grid.SetEditList(list);
 }

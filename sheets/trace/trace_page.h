@@ -39,6 +39,7 @@ public:
 private:
     void DefineColumns() override;
     void PrepareTriggerEditor(CGrid& grid, int row, const std::string& reg) override;
+    std::string TriggerList(std::string_view reg) const override;
     void CorrectTrigger(int row, const std::string& reg, const std::string& trigger) override;
     long TriggerCodeOf(std::string_view trigger) const override;
     bool IsSharedVariable(std::string_view reg) const override;

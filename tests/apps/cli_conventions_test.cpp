@@ -29,6 +29,13 @@ TEST(CliConventions, UsageErrorsNameTheWordAndTheRangeWithStatusTwo) {
         {{"explode"}, "pulsebook: unknown command \"explode\"; see pulsebook --help\n"},
         {{"explode", "--device", kDemo8}, "pulsebook: unknown command \"explode\"; see pulsebook --help\n"},
         {{"--bogus"}, "pulsebook: unknown option \"--bogus\"; see pulsebook --help\n"},
+        // A command's option before the command is named, not the option the command then lacks.
+        {{"--device", kDemo8, "generate", w},
+         "pulsebook: --device goes after the command (pulsebook COMMAND --device ...); see pulsebook --help\n"},
+        {{"--quiet", "generate", w, "--device", kDemo8},
+         "pulsebook: --quiet goes after the command (pulsebook COMMAND --quiet ...); see pulsebook --help\n"},
+        {{"--bogus", "generate", w, "--device", kDemo8},
+         "pulsebook: unknown option \"--bogus\"; see pulsebook --help\n"},
         {{"generate", w, "--device", kDemo8, "--bogus"},
          "pulsebook generate: unknown option \"--bogus\"; see pulsebook generate --help\n"},
         {{"resave", w, w, w, "--device", kDemo8},

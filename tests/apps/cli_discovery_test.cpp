@@ -274,6 +274,40 @@ TEST(CliCheck, SectionsThisBuildDoesNotReadByFormat) {
     }
 }
 
+// Each page looks for its section after the one the page before it read: a
+// section written by hand before an earlier page's is never read, and the
+// check names it with the section it stands before.
+TEST(CliCheck, SectionsOutOfTheOrderALoadReadsThem) {
+    test::CScratchDir dir;
+    const std::string head =
+        "## KDX Builder Setup File: Do not edit!!\n\n## VERSION: 1\n## FORMAT:  v2.00.01\n"
+        "## DEVICE:  DEMO8\n\n";                                                            // lines 1-6
+    const std::string clock = "## CLOCK\nblink\nRB2\nAlways\nNever\nLow\n5\n5\n\n--\n&\n";  // 11 lines
+    const std::string pinreg = "## PINREGACTIONS\nus\nNo Repeat\nRB0\n--\n0\n1\n--\n&\n";   // 9 lines
+    const std::string asynch = "## ASYNCH\nPin\nRA0\nToggle\n\n\n-1\n--\n&\n";              // 9 lines
+    struct Case {
+        std::string body;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {pinreg + clock + asynch, {}},
+        {pinreg + clock + clock + asynch, {"CLOCK line 27: not read: the page reads its section at line 16 alone"}},
+        {clock + pinreg + asynch,
+         {"CLOCK line 7: not read: it stands before PINREGACTIONS (line 18), and a load looks for it only after "
+          "that section"}},
+        {asynch + clock + pinreg,
+         {"ASYNCH line 7: not read: it stands before PINREGACTIONS (line 27), and a load looks for it only after "
+          "that section",
+          "CLOCK line 16: not read: it stands before PINREGACTIONS (line 27), and a load looks for it only after "
+          "that section"}},
+    };
+    for (const auto& c : cases) {
+        dir.Write("w.sbs", head + c.body);
+        const auto r = RunCli({"check", dir.File("w.sbs"), "--device", kDemo8, "-q"});
+        EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1) << c.body;
+        EXPECT_EQ(LinesOf(r.out), c.lines) << c.body;
+    }
+}
+
 // A port register column is written through the port's field: on a device
 // whose field is narrower than the register the values lose their upper
 // bits, which the device file's reader warns of and check reports where a

@@ -106,7 +106,10 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"\nRA1\r\n=\r", "\nus\r", "\nfortnights\r",
          "ADVPINREGACTIONS condition 1 column Wait Unit cell-rule: \"fortnights\" is not a time unit; the testbench "
          "writes it as it stands"},
-        // Clock: label, Initial, High and Low Cycles, Begin, End
+        // Clock: label, pin, Initial, High and Low Cycles, Begin, End, a pin-level condition's pin
+        {"## CLOCK", "\nRB2\r", "\nRB9\r",
+         "CLOCK row 1 column Pin cell-rule: \"RB9\" is not a pin of the device; the testbench writes it as it "
+         "stands"},
         {"## CLOCK", "heartbeat", "9lives",
          "CLOCK row 1 column Label cell-rule: \"9lives\" is not a label: a label must start with an alphabetic "
          "character; the testbench writes it as it stands"},
@@ -129,6 +132,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## CLOCK", "2000 cyc+", "ten cyc+",
          "CLOCK row 2 column End cell-rule: \"ten cyc+\" is not a count of cycles; the testbench writes the count as "
          "it stands"},
+        {"## CLOCK", "Always", "RB9 is High",
+         "CLOCK row 1 column Begin cell-rule: \"RB9\" is not a pin of the device; the testbench writes it as it "
+         "stands"},
         // Register injection: label, trigger, PC value, width, format, wrap
         {"## STIMULUSFILE", "adc_feed", "adc feed",
          "STIMULUSFILE row 1 column Label cell-rule: \"adc feed\" is cut to adc: a label can use only letters, "
@@ -139,6 +145,12 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"\ncount\r", "PC = ", "Sometimes",
          "STIMULUSFILE row 2 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
+        {"## STIMULUSFILE", "PC = ", "Message",
+         "STIMULUSFILE row 1 column Trigger cell-rule: \"Message\" is not a trigger of ADRESH; the testbench writes "
+         "it as it stands"},
+        {"\ncount\r", "PC = ", "Demand",
+         "STIMULUSFILE row 2 column Trigger cell-rule: \"Demand\" is not a trigger of count; the testbench writes it "
+         "as it stands"},
         {"## STIMULUSFILE", "read_adc", "zz",
          "STIMULUSFILE row 1 column PC Value cell-rule: \"zz\" is neither a program symbol nor a hex address; the "
          "testbench writes it as it stands"},
@@ -160,6 +172,9 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## RESPONSEFILE", "Demand", "Sometimes",
          "RESPONSEFILE row 1 column Trigger cell-rule: \"Sometimes\" is not a trigger; the testbench writes an access "
          "call for it"},
+        {"## RESPONSEFILE", "Demand", "PC = ",
+         "RESPONSEFILE row 1 column Trigger cell-rule: \"PC = \" is not a trigger of TXREG; the testbench writes it as "
+         "it stands"},
         {"## RESPONSEFILE", "\nmain\r", "\n12345678\r",
          "RESPONSEFILE row 2 column PC Value cell-rule: \"12345678\" is outside the program memory; the testbench "
          "writes it as it stands"},
@@ -168,7 +183,16 @@ TEST(CellRulesCheck, OneBadCellInEveryColumnOfEveryPageIsReportedAlone) {
         {"## RESPONSEFILE", "\nHex\r", "\nOctal\r",
          "RESPONSEFILE row 1 column Format cell-rule: \"Octal\" is not a format; the testbench reads the file as "
          "ASCII Decimal"},
-        // Asynch: a pulse's width and unit
+        // Asynch: the pin, the action of a pin and of a message register, a pulse's width and unit
+        {"## ASYNCH", "\nRA0\r", "\nRA9\r",
+         "ASYNCH row 1 column Pin / SFR cell-rule: \"RA9\" is neither a pin nor a message register of the device; "
+         "the testbench writes it as it stands"},
+        {"## ASYNCH", "Pulse Low", "Direct Message",
+         "ASYNCH row 1 column Action cell-rule: \"Direct Message\" is not an action of a pin; the testbench writes "
+         "it as it stands"},
+        {"## ASYNCH", "Direct Message", "Toggle",
+         "ASYNCH row 3 column Action cell-rule: \"Toggle\" is not an action of a message register; the testbench "
+         "writes it as it stands"},
         {"## ASYNCH", "5 us", "5x us",
          "ASYNCH row 1 column Width cell-rule: \"5x\" is not a width; the testbench writes it as it stands"},
         {"## ASYNCH", "5 us", "5 fortnights",

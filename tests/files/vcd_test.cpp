@@ -244,6 +244,20 @@ TEST(VcdRead, BendsOfTheFormatThatRealToolsWriteAreReadWithANote) {
     }
 }
 
+// A sink that stops the read takes no note of what the read never came to:
+// the $end of a $dumpvars it stopped in is still in the dump.
+TEST(VcdRead, AReadTheSinkStopsNotesNothingOfTheRestOfTheDump) {
+    struct CStopAtFirst : IVcdSink {
+        size_t changes = 0;
+        void Declarations(const CVcdDump&) override {}
+        bool Change(const CVcdChange&) override { return ++changes < 1; }
+    } sink;
+    const std::string text = "$var wire 1 ! a $end\n$enddefinitions $end\n#0\n$dumpvars\n1!\n$end\n#5\n0!\n";
+    const CVcdDump dump = ReadVcd(text, sink);
+    EXPECT_EQ(sink.changes, 1u);
+    EXPECT_EQ(dump.notes, std::vector<std::string>{});
+}
+
 TEST(VcdWrite, DeclarationsScopeByScopeAndChangesTimeByTime) {
     CVcdDump dump;
     dump.date = "7/3/2009 09:05:03";

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/apps/cli_run.h"
@@ -356,6 +357,58 @@ TEST(FirmwareCli, UsageErrorsOfTheFirmwareOptions) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// The blink's clock begins at the firmware's code label toggle_led: the
+// check knows it from the firmware, and without one it is a finding.
+TEST(FirmwareCli, CheckTakesTheProgramsSymbolsFromTheFirmware) {
+    const std::string blink = kExamples + "/timer_blink.sbs";
+    const std::vector<std::string> check = {"check", blink, "--device", kDevice, "--project", kExamples, "--quiet"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = check;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCli(args);
+    };
+    const CRun bare = with({});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.out.find("CLOCK row 1 column Begin: \"toggle_led\" is neither a program symbol"), std::string::npos)
+        << bare.out;
+    const CRun own = with({"--firmware", Firmware("timer_blink")});
+    EXPECT_EQ(own.status, 0) << own.out << own.err;
+    EXPECT_EQ(own.out, "");
+    // Another firmware's symbols are the program's: its labels, not the blink's.
+    EXPECT_EQ(with({"--firmware", Firmware("counter")}).status, 1);
+    // A file that is no ELF is the firmware's error, and nothing is checked.
+    const CRun notElf = with({"--firmware", blink});
+    EXPECT_EQ(notElf.status, 2);
+    EXPECT_EQ(notElf.out, "");
+    EXPECT_EQ(notElf.err, "pulsebook: " + blink + ": not an ELF file\n");
+}
+
+// The names a firmware workbook can use: the device's signals, and with the
+// firmware its code labels and variables.
+TEST(FirmwareCli, SignalsListsTheFirmwaresSymbols) {
+    auto lines = [](const std::string& text) {
+        std::set<std::string> set;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) set.insert(line);
+        return set;
+    };
+    const std::vector<std::string> code = {"signals", "--device", kDevice, "--kind", "code-symbol"};
+    EXPECT_EQ(RunCli(code).out, "");
+    std::vector<std::string> withFirmware = code;
+    withFirmware.insert(withFirmware.end(), {"--firmware", Firmware("timer_blink")});
+    const CRun blink = RunCli(withFirmware);
+    EXPECT_EQ(blink.status, 0) << blink.err;
+    EXPECT_TRUE(lines(blink.out).contains("toggle_led")) << blink.out;
+    EXPECT_TRUE(lines(blink.out).contains("main")) << blink.out;
+    const CRun counter =
+        RunCli({"signals", "--device", kDevice, "--kind", "data-symbol", "--firmware", Firmware("counter")});
+    EXPECT_TRUE(lines(counter.out).contains("count")) << counter.out;
+    const CRun notElf = RunCli({"signals", "--device", kDevice, "--firmware", kDevice});
+    EXPECT_EQ(notElf.status, 1);
+    EXPECT_EQ(notElf.out, "");
+    EXPECT_EQ(notElf.err, "pulsebook: " + kDevice + ": not an ELF file\n");
 }
 
 }  // namespace
