@@ -25,8 +25,8 @@
 #include "host/signal_walk.h"
 #include "platform/result.h"
 #include "resources/version.h"
-#include "sheets/pinreg/pinreg_page.h"
 #include "sheet/undo_stack.h"
+#include "sheets/pinreg/pinreg_page.h"
 #include "sheets/sheet_page.h"
 #include "sheets/timing/timing_model.h"
 

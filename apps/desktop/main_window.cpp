@@ -5,7 +5,6 @@
 #include "apps/desktop/main_window.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -20,6 +19,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/firmware_run.h"

@@ -5,8 +5,8 @@
 
 #include <QBrush>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>

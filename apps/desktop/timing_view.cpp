@@ -5,6 +5,7 @@
 // runs out; the grids' change notices only start that timer.
 #include "apps/desktop/timing_view.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,12 +15,11 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCheckBox>
-#include <QRadioButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -280,7 +280,8 @@ void CTimingDiagram::PaintLabels(QPainter& p) const {
     italic.setItalic(true);
     for (int lane = 0; lane < LaneCount(); ++lane) {
         const QRect r = LaneRect(lane);
-        if (lane % 2 == 0) p.fillRect(QRect(left, r.top() - kLaneGap / 2, labelWidth_, kLaneHeight + kLaneGap), kLaneShade);
+        if (lane % 2 == 0)
+            p.fillRect(QRect(left, r.top() - kLaneGap / 2, labelWidth_, kLaneHeight + kLaneGap), kLaneShade);
         const bool process = lane >= signalLanes;
         p.setFont(process ? italic : font());
         p.drawText(QRect(left + 8, r.top(), labelWidth_ - 18, r.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -561,8 +562,9 @@ CTimingView::CTimingView(CDesktopBench& bench, IUiServices& ui, std::function<vo
     cycles_->setPlaceholderText(tr("auto"));
     cycles_->setMaximumWidth(cycles_->fontMetrics().horizontalAdvance("0000000000 cyc") + 12);
     cycles_->setMinimumWidth(cycles_->fontMetrics().horizontalAdvance("00000 cyc") + 12);
-    cycles_->setToolTip(tr("How long the preview and Waveforms > Export VCD are: a number of cycles (64000) or a "
-                           "time (4 ms); empty: as long as the stimulus needs"));
+    cycles_->setToolTip(
+        tr("How long the preview and Waveforms > Export VCD are: a number of cycles (64000) or a "
+           "time (4 ms); empty: as long as the stimulus needs"));
     cyclesLabel->setBuddy(cycles_);
     readout_ = new QLabel(this);
     readout_->setObjectName("timingReadout");
@@ -961,8 +963,9 @@ void CTimingView::ExportVcd() {
                            MsgButtons::Ok);
             return;
         }
-    } else if (!pulsebook::ExportVcd(component->Module(), {.cycles = PreviewLength(), .cyclePs = bench_.Host().Device().instructionCyclePs}, dump,
-                                     error)) {
+    } else if (!pulsebook::ExportVcd(component->Module(),
+                                     {.cycles = PreviewLength(), .cyclePs = bench_.Host().Device().instructionCyclePs},
+                                     dump, error)) {
         ui_.MessageBox(nullptr, "The waveforms could not be exported: " + error + ".", "Pulsebook", MsgIcon::Error,
                        MsgButtons::Ok);
         return;

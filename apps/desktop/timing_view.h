@@ -25,10 +25,9 @@
 // For the preview it follows the grids of the Pin / Register Actions and
 // Clock pages of one panel (and those of the pages its notes list as left
 // out: Asynch, Advanced, Register Injection): every change of their cells or structure, and of
-// their other controls (the Repeat box, its delay), starts a short timer, and the model is built again once the timer runs out, so a
-// burst of edits (a paste, a load) is one rebuild. It lets go of the grids
-// when the panel goes, which is before the component does. For the run it
-// gathers the run's value changes as they come (ShowRun after each slice)
+// their other controls (the Repeat box, its delay), starts a short timer, and the model is built again once the timer
+// runs out, so a burst of edits (a paste, a load) is one rebuild. It lets go of the grids when the panel goes, which is
+// before the component does. For the run it gathers the run's value changes as they come (ShowRun after each slice)
 // into the same kind of model; a new testbench turns the dock to the run.
 #include <QElapsedTimer>
 #include <QPointer>

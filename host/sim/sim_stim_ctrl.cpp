@@ -122,7 +122,8 @@ Status CSimStimCtrl::Attach(std::string_view text, const std::string& name, cons
 }
 
 Status CSimStimCtrl::Renew() {
-    if (source_ != Source::None && Succeeded(Attach(std::string(attachedText_), attachedName_, attachedFolder_, source_)))
+    if (source_ != Source::None &&
+        Succeeded(Attach(std::string(attachedText_), attachedName_, attachedFolder_, source_)))
         return Status::Ok;
     const bool refused = source_ != Source::None;
     CRun run = NewRun(options_.dataFolder);

@@ -23,8 +23,8 @@
 #include "sheets/asynch/asynch_page.h"
 #include "sheets/clock/clock_page.h"
 #include "sheets/injection/injection_page.h"
-#include "sheets/register/register_kdx.h"
 #include "sheets/pinreg/pinreg_page.h"
+#include "sheets/register/register_kdx.h"
 
 namespace pulsebook {
 
@@ -558,8 +558,8 @@ std::string ListText(const std::vector<std::string>& items) {
 // `one` and `several`: what the items do, as one item or several say it ("waits", "wait").
 std::string Line(const char* caption, const std::vector<std::string>& items, const char* one, const char* several) {
     const bool single = items.size() == 1;
-    return std::string(caption) + ": " + ListText(items) + " " + (single ? one : several) + ": Apply and run to see what " +
-           (single ? "it drives." : "they drive.");
+    return std::string(caption) + ": " + ListText(items) + " " + (single ? one : several) +
+           ": Apply and run to see what " + (single ? "it drives." : "they drive.");
 }
 
 }  // namespace
@@ -586,9 +586,12 @@ std::optional<uint64_t> TimingLengthCycles(std::string_view text, std::optional<
         if (point) scale *= 10;
     }
     const std::string_view unit = TrimBlanks(text.substr(at));
-    static const std::pair<std::string_view, uint64_t> units[] = {
-        {"s", 1'000'000'000'000}, {"sec", 1'000'000'000'000}, {"ms", 1'000'000'000}, {"us", 1'000'000},
-        {"ns", 1'000}, {"ps", 1}};
+    static const std::pair<std::string_view, uint64_t> units[] = {{"s", 1'000'000'000'000},
+                                                                  {"sec", 1'000'000'000'000},
+                                                                  {"ms", 1'000'000'000},
+                                                                  {"us", 1'000'000},
+                                                                  {"ns", 1'000},
+                                                                  {"ps", 1}};
     if (digits == 0) {
         error = "\"" + shown + "\" is neither a number of cycles nor a time (64000, 4 ms)";
         return std::nullopt;
@@ -601,7 +604,8 @@ std::optional<uint64_t> TimingLengthCycles(std::string_view text, std::optional<
         }
         cycles = whole;
     } else {
-        const auto it = std::find_if(std::begin(units), std::end(units), [&](const auto& u) { return u.first == unit; });
+        const auto it =
+            std::find_if(std::begin(units), std::end(units), [&](const auto& u) { return u.first == unit; });
         if (it == std::end(units)) {
             error = "\"" + shown + "\" is neither a number of cycles nor a time (64000, 4 ms)";
             return std::nullopt;
@@ -635,8 +639,9 @@ std::vector<std::string> TimingPagesLeftOut(const CModule& module) {
     if (IStimPage* page = module.Page(PageId::Advanced); page && page->Window()) {
         std::vector<std::string> names;
         for (const CProcessName& n : page->ProcessNames()) names.push_back(n.name);
-        if (!names.empty()) lines.push_back(Line("Advanced Pin / Register", names, "waits on conditions of the running program",
-                                    "wait on conditions of the running program"));
+        if (!names.empty())
+            lines.push_back(Line("Advanced Pin / Register", names, "waits on conditions of the running program",
+                                 "wait on conditions of the running program"));
     }
     if (auto* page = dynamic_cast<CRegInjectionPage*>(module.Page(PageId::Injection)); page && page->Window()) {
         // Every row that makes a process, by its label or, without one, its row and register.
@@ -650,7 +655,7 @@ std::vector<std::string> TimingPagesLeftOut(const CModule& module) {
         }
         if (!rows.empty())
             lines.push_back(Line("Register Injection", rows, "writes when the program reads or reaches a trigger",
-                                    "write when the program reads or reaches a trigger"));
+                                 "write when the program reads or reaches a trigger"));
     }
     return lines;
 }

@@ -442,10 +442,10 @@ TEST(Engine, AWaitOnWhatTheTargetCannotSeeWrittenIsNoticed) {
     const kdx::CDeviceFacts device = Device();
     CBlindTarget target;
     CEngine engine(target, device, {{}, {}, 100000, {}});
-    const CLoadResult loaded = engine.Load(
-        Bench("process is\nbegin\n  wait until PORTC == 16#01# for 5 ic;\n  wait until R1 == 16#01#;\n  "
-              "wait;\nend process;\n"),
-        "t.kdx");
+    const CLoadResult loaded =
+        engine.Load(Bench("process is\nbegin\n  wait until PORTC == 16#01# for 5 ic;\n  wait until R1 == 16#01#;\n  "
+                          "wait;\nend process;\n"),
+                    "t.kdx");
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(engine.Notices(),
               (std::vector<std::string>{"process at line 6 (line 8): waits for PORTC, but no write of it is seen: only "

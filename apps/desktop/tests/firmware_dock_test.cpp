@@ -176,7 +176,8 @@ void CFirmwareDockTest::aFiredButtonReachesTheRunningFirmwareAndTheLedShowsInThe
     QTest::mouseClick(sim->StepButton(), Qt::LeftButton);
     const uint64_t stepped = window_->Bench().Run().Cycle();
     QVERIFY(stepped >= 1 && stepped <= 4);
-    QVERIFY2(sim->PcLabel()->text().contains(QRegularExpression("PC 0x[0-9A-F]{4}")), qPrintable(sim->PcLabel()->text()));
+    QVERIFY2(sim->PcLabel()->text().contains(QRegularExpression("PC 0x[0-9A-F]{4}")),
+             qPrintable(sim->PcLabel()->text()));
 
     // The timetable presses the button from 100000 to 150000 (after a glitch at 50000).
     RunTo(200000);

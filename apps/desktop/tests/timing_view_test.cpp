@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include "apps/desktop/desktop_bench.h"
 #include "apps/desktop/grid_view.h"
 #include "apps/desktop/help_window.h"
@@ -37,8 +39,6 @@
 #include "sheets/clock/clock_page.h"
 #include "sheets/pinreg/pinreg_page.h"
 #include "sheets/timing/timing_model.h"
-#include <QCheckBox>
-#include <QLineEdit>
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -536,8 +536,9 @@ void CTimingViewTest::theWheelZoomsAtThePointerAndADragScrolls() {
     const int before = across->value();
     const QPoint from = diagram->LaneRect(0).center();
     QTest::mousePress(diagram, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(100, 0)), diagram->mapToGlobal(QPointF(from - QPoint(100, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(100, 0)),
+                     diagram->mapToGlobal(QPointF(from - QPoint(100, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(diagram, &move);
     QTest::mouseRelease(diagram, Qt::LeftButton, {}, from - QPoint(100, 0));
     QCOMPARE(across->value(), std::min(across->maximum(), before + 100));
@@ -622,11 +623,12 @@ void CTimingViewTest::aTickedRepeatIsPickedUpAtOnce() {
     QVERIFY(View().RebuildPending());  // no grid edit needed
     QTRY_VERIFY(!View().RebuildPending());
     QCOMPARE(View().RebuildCount(), rebuilds + 1);
-    QCOMPARE(View().Diagram()->ChangeCount(), Expected().signals.empty() ? 0 : [this] {
-        size_t n = 0;
-        for (const CTimingSignal& s : Expected().signals) n += s.changes.size();
-        return n;
-    }());
+    QCOMPARE(
+        View().Diagram()->ChangeCount(), Expected().signals.empty() ? 0 : [this] {
+            size_t n = 0;
+            for (const CTimingSignal& s : Expected().signals) n += s.changes.size();
+            return n;
+        }());
     QVERIFY(View().Diagram()->ChangeCount() != before);
 }
 

@@ -30,9 +30,10 @@ TEST(TimingLeftOut, NamesEveryPageTheModelCannotPlay) {
     EXPECT_NE(lines[1].find("waits on conditions of the running program: Apply and run to see what it drives."),
               std::string::npos)
         << lines[1];
-    EXPECT_EQ(lines[2],
-              "Register Injection: adc_feed, row 2 (count) and uart_in write when the program reads or reaches a trigger: "
-              "Apply and run to see what they drive.");
+    EXPECT_EQ(
+        lines[2],
+        "Register Injection: adc_feed, row 2 (count) and uart_in write when the program reads or reaches a trigger: "
+        "Apply and run to see what they drive.");
 
     component.Dialog().NewCommand();
     EXPECT_EQ(TimingPagesLeftOut(component.Module()), std::vector<std::string>{});

@@ -332,8 +332,8 @@ TEST(TimingModel, PeriodsShownStretchTheWindowToTheSlowestProcess) {
         clocks.rows = c.clocks;
         CTimingOptions options;
         options.periodsShown = 4;
-        const CTimingModel m = BuildTimingModel(t.table, c.repeat ? t.facts : std::vector<CPinRegSignal>{}, clocks,
-                                                options);
+        const CTimingModel m =
+            BuildTimingModel(t.table, c.repeat ? t.facts : std::vector<CPinRegSignal>{}, clocks, options);
         ASSERT_EQ(m.error, "") << c.what;
         EXPECT_TRUE(m.endless) << c.what;
         EXPECT_EQ(m.cycles, c.cycles) << c.what;
@@ -373,7 +373,8 @@ TEST(TimingModel, ALengthIsCyclesOrATimeOnTheDevicesCycle) {
          "\"4 ms\" is a time, and the device gives no instruction-cycle time: give cycles"},
         {"4 hours", kCycle16MHz, std::nullopt, "\"4 hours\" is neither a number of cycles nor a time (64000, 4 ms)"},
         {"", kCycle16MHz, std::nullopt, "\"\" is neither a number of cycles nor a time (64000, 4 ms)"},
-        {"99999999999999999999", std::nullopt, std::nullopt, "\"99999999999999999999\" is more cycles than a run can count"},
+        {"99999999999999999999", std::nullopt, std::nullopt,
+         "\"99999999999999999999\" is more cycles than a run can count"},
     };
     for (const Case& c : cases) {
         std::string error = "stale";
