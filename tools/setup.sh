@@ -10,9 +10,11 @@ set -euo pipefail
 # Qt 6 and a virtual display: the desktop app, its tests (offscreen, no display
 # needed) and scripts/screenshots.sh. The build works without them too.
 # GTKWave's vcd2fst: the tests have it read the dumps a run writes.
+# shared-mime-info and desktop-file-utils: the package test reads the .deb's
+# MIME type and launcher entry as a desktop would.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
           help2man python3-jsonschema qt6-base-dev xvfb xauth gtkwave sigrok-cli
-          libsimavr-dev gcc-avr avr-libc)
+          libsimavr-dev gcc-avr avr-libc shared-mime-info desktop-file-utils)
 "$(dirname "${BASH_SOURCE[0]}")/ensure-packages.sh" "${PACKAGES[@]}"
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
