@@ -1,10 +1,10 @@
 // The restart times: a row time per grid row and a sorted vector of each
-// time with the number of rows that have it. A written cell changes one
-// count; a count that reaches or leaves zero notes its time for the list.
-// Whatever touches more rows than a few (a reset after a bulk change, a
-// pasted or cleared block, a column move of the time column) counts afresh
-// in one pass (over the processors for a big table) and one sort, and the
-// list is then compared once, item by item.
+// time with the number of rows that have it, which the list's items are read
+// from. A written cell changes one count; a count that reaches or leaves zero
+// changes the items. Whatever touches more rows than a few (a reset after a
+// bulk change, a pasted or cleared block, a column move of the time column)
+// counts afresh in one pass (over the processors for a big table) and one
+// sort.
 #include "sheets/pinreg/pinreg_restart.h"
 
 #include <algorithm>
@@ -16,10 +16,8 @@
 namespace pulsebook {
 
 namespace {
-// Past this many rows a changed block is counted afresh rather than row by row,
-// and past this many changed times the list is compared whole.
+// Past this many rows a changed block is counted afresh rather than row by row.
 constexpr int kRowsToReread = 1024;
-constexpr size_t kChangesToNote = 256;
 // Rows a thread reads the times of at least, in a count afresh.
 constexpr size_t kRowsToRecountApart = 8192;
 
@@ -52,6 +50,7 @@ void CPinRegRestartTimes::Watch(CGrid& grid) {
 void CPinRegRestartTimes::SetHms(bool hms) {
     if (hms == hms_) return;
     hms_ = hms;
+    changed_ = true;  // the texts are written in the other notation
     if (grid_) Recount(*grid_);
 }
 
@@ -104,10 +103,7 @@ void CPinRegRestartTimes::Count(int64_t time, int by) {
         if (--at->second > 0) return;
         counts_.erase(at);
     }
-    if (changed_.size() < kChangesToNote)
-        changed_.push_back(t);
-    else
-        recounted_ = true;
+    changed_ = true;
 }
 
 void CPinRegRestartTimes::Reread(const CGrid& grid, int first, int last) {
@@ -146,15 +142,18 @@ void CPinRegRestartTimes::Recount(const CGrid& grid) {
     for (const int64_t t : rowTimes_)
         if (t != kNoTime) times.push_back(static_cast<uint32_t>(t));
     SortTimes(times);
-    counts_.clear();
+    std::vector<std::pair<uint32_t, uint32_t>> counts;
     for (uint32_t t : times) {
-        if (counts_.empty() || counts_.back().first != t)
-            counts_.emplace_back(t, 1);
+        if (counts.empty() || counts.back().first != t)
+            counts.emplace_back(t, 1);
         else
-            ++counts_.back().second;
+            ++counts.back().second;
     }
-    changed_.clear();
-    recounted_ = true;
+    // The items change only if the set of times does.
+    if (!std::equal(counts.begin(), counts.end(), counts_.begin(), counts_.end(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; }))
+        changed_ = true;
+    counts_ = std::move(counts);
 }
 
 std::string CPinRegRestartTimes::ItemText(uint32_t time) const {
@@ -166,45 +165,33 @@ std::string CPinRegRestartTimes::ItemText(uint32_t time) const {
 void CPinRegRestartTimes::Show(CComboBox& list, int index) {
     // In the middle of a bulk change the grid tells nothing yet.
     if (grid_ && !grid_->Redraw()) Recount(*grid_);
-    // The list as the times give it: 0, which a saved and reloaded workbook
-    // restarts at, then every row time once.
-    const bool asShown = shownHms_ == hms_ && static_cast<size_t>(list.Count()) == shown_.size();
-    if (recounted_ || !asShown) {
-        std::vector<uint32_t> times{0};
-        times.reserve(counts_.size() + 1);
-        for (const auto& [t, n] : counts_)
-            if (t != 0) times.push_back(t);
-        if (!asShown || times != shown_) {
-            std::vector<std::string> texts;
-            texts.reserve(times.size());
-            for (uint32_t t : times) texts.push_back(ItemText(t));
-            list.AssignItems(std::move(texts));
-            shown_ = std::move(times);
-        }
-    } else {
-        std::sort(changed_.begin(), changed_.end());
-        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
-        const auto byTime = [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
-            return a.first < b.first;
-        };
-        for (uint32_t t : changed_) {
-            const bool counted = t == 0 || std::binary_search(counts_.begin(), counts_.end(), std::pair{t, 0u}, byTime);
-            const auto at = std::lower_bound(shown_.begin(), shown_.end(), t);
-            const bool listed = at != shown_.end() && *at == t;
-            const int item = static_cast<int>(at - shown_.begin());
-            if (counted && !listed) {
-                list.InsertString(item, ItemText(t));
-                shown_.insert(at, t);
-            } else if (!counted && listed) {
-                list.DeleteString(item);
-                shown_.erase(at);
-            }
-        }
-    }
-    changed_.clear();
-    recounted_ = false;
-    shownHms_ = hms_;
+    if (list.Source() != this)
+        list.ShowSource(this);
+    else if (changed_)
+        list.SourceChanged();
+    changed_ = false;
     list.SetCurSel(std::clamp(index, 0, list.Count() - 1));
+}
+
+// The items: 0, which a saved and reloaded workbook restarts at, then every
+// row time once.
+int CPinRegRestartTimes::ItemCount() const { return static_cast<int>(counts_.size()) + Leading(); }
+
+std::string CPinRegRestartTimes::Item(int index) const {
+    const int at = index - Leading();
+    return ItemText(at < 0 ? 0 : counts_[static_cast<size_t>(at)].first);
+}
+
+int CPinRegRestartTimes::FindItem(const std::string& text) const {
+    if (text.empty()) return -1;
+    // Only the text an item is written as finds it: "007" is not "7".
+    const uint32_t time = PinRegTimeCount(text, hms_);
+    if (ItemText(time) != text) return -1;
+    if (time == 0) return 0;
+    const auto at = std::lower_bound(counts_.begin(), counts_.end(), time,
+                                     [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
+    if (at == counts_.end() || at->first != time) return -1;
+    return static_cast<int>(at - counts_.begin()) + Leading();
 }
 
 }  // namespace pulsebook
