@@ -8,6 +8,7 @@
 #include "sheets/pinreg/pinreg_restart.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/notation.h"
 #include "platform/parallel.h"
@@ -62,15 +63,22 @@ void CPinRegRestartTimes::GridChanged(const CGrid& grid, const CGridChange& chan
             if (change.firstCol <= col_ && col_ <= change.lastCol) Reread(grid, change.first, change.last);
             break;
         case K::RowsInserted:
-            if (first <= rowTimes_.size())
-                rowTimes_.insert(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
-                                 static_cast<size_t>(change.last - change.first) + 1, kNoTime);
+            if (first <= rowTimes_.size()) {
+                const size_t added = static_cast<size_t>(change.last - change.first) + 1;
+                rowTimes_.insert(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first), added, kNoTime);
+                for (uint32_t& r : topRows_)
+                    if (r >= first) r += static_cast<uint32_t>(added);
+            }
             break;
         case K::RowsRemoved:
             if (static_cast<size_t>(change.last) < rowTimes_.size()) {
-                for (size_t r = first; r <= static_cast<size_t>(change.last); ++r) Count(rowTimes_[r], -1);
+                const size_t last = static_cast<size_t>(change.last), removed = last - first + 1;
+                for (size_t r = first; r <= last; ++r) Count(RowTime(r), -1);
                 rowTimes_.erase(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
-                                rowTimes_.begin() + change.last + 1);
+                                rowTimes_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+                std::erase_if(topRows_, [&](uint32_t r) { return r >= first && r <= last; });
+                for (uint32_t& r : topRows_)
+                    if (r > last) r -= static_cast<uint32_t>(removed);
             }
             break;
         case K::ColumnMoved:
@@ -86,22 +94,46 @@ void CPinRegRestartTimes::GridChanged(const CGrid& grid, const CGridChange& chan
     if (rowTimes_.size() != static_cast<size_t>(grid.Rows())) Recount(grid);
 }
 
-void CPinRegRestartTimes::Count(int64_t time, int by) {
-    if (time == kNoTime) return;
-    const auto t = static_cast<uint32_t>(time);
-    auto at = std::lower_bound(counts_.begin(), counts_.end(), t,
-                               [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
-    const bool found = at != counts_.end() && at->first == t;
+std::optional<uint32_t> CPinRegRestartTimes::RowTime(size_t row) const {
+    const uint32_t t = rowTimes_[row];
+    if (t != kNoTime) return t;
+    if (std::binary_search(topRows_.begin(), topRows_.end(), static_cast<uint32_t>(row))) return kNoTime;
+    return std::nullopt;
+}
+
+void CPinRegRestartTimes::SetRowTime(size_t row, std::optional<uint32_t> time) {
+    const auto r = static_cast<uint32_t>(row);
+    const auto at = std::lower_bound(topRows_.begin(), topRows_.end(), r);
+    const bool top = at != topRows_.end() && *at == r;
+    if (time == kNoTime && !top) topRows_.insert(at, r);
+    if (time != kNoTime && top) topRows_.erase(at);
+    rowTimes_[row] = time.value_or(kNoTime);
+}
+
+void CPinRegRestartTimes::Count(std::optional<uint32_t> time, int by) {
+    if (!time) return;
+    const uint32_t t = *time;
+    const auto at = std::lower_bound(times_.begin(), times_.end(), t);
+    const bool found = at != times_.end() && *at == t;
+    const auto more = std::lower_bound(more_.begin(), more_.end(), t,
+                                       [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
+    const bool many = more != more_.end() && more->first == t;
     if (by > 0) {
         if (found) {
-            ++at->second;
+            if (many)
+                ++more->second;
+            else
+                more_.insert(more, {t, 2});
             return;
         }
-        counts_.insert(at, {t, 1});
+        times_.insert(at, t);
     } else {
         if (!found) return;
-        if (--at->second > 0) return;
-        counts_.erase(at);
+        if (many) {
+            if (--more->second == 1) more_.erase(more);
+            return;
+        }
+        times_.erase(at);
     }
     changed_ = true;
 }
@@ -118,17 +150,19 @@ void CPinRegRestartTimes::Reread(const CGrid& grid, int first, int last) {
         const std::string_view text = grid.TextView(r, col_);
         // Read as the generator reads it, so that every row time can be the
         // restart time, also a pasted colon time that does not convert.
-        const int64_t now = text.empty() ? kNoTime : PinRegTimeCount(text, hms_);
-        int64_t& had = rowTimes_[static_cast<size_t>(r)];
+        const std::optional<uint32_t> now =
+            text.empty() ? std::nullopt : std::optional<uint32_t>(PinRegTimeCount(text, hms_));
+        const std::optional<uint32_t> had = RowTime(static_cast<size_t>(r));
         if (now == had) continue;
         Count(had, -1);
         Count(now, +1);
-        had = now;
+        SetRowTime(static_cast<size_t>(r), now);
     }
 }
 
 void CPinRegRestartTimes::Recount(const CGrid& grid) {
     rowTimes_.assign(static_cast<size_t>(grid.Rows()), kNoTime);
+    topRows_.clear();
     // A big table's times are read over the processors, each part its own rows.
     const size_t first = static_cast<size_t>(firstRow_), rows = rowTimes_.size();
     ParallelRanges(rows > first ? rows - first : 0, kRowsToRecountApart, [&](size_t begin, size_t end) {
@@ -137,23 +171,64 @@ void CPinRegRestartTimes::Recount(const CGrid& grid) {
             if (!text.empty()) rowTimes_[r] = PinRegTimeCount(text, hms_);
         }
     });
+    // The few rows whose time is the one that also means none.
+    for (size_t r = first; r < rows; ++r)
+        if (rowTimes_[r] == kNoTime && !grid.TextView(static_cast<int>(r), col_).empty())
+            topRows_.push_back(static_cast<uint32_t>(r));
+    // A table in time order, as an import writes it, gives its times sorted
+    // as they are; any other is sorted first. Either way the times are held
+    // once each, and apart the times more than one row has, with how many.
+    bool sorted = true;
+    size_t distinct = 0;
+    std::optional<uint32_t> last;
+    for (size_t r = first; r < rows && sorted; ++r) {
+        const std::optional<uint32_t> t = RowTime(r);
+        if (!t) continue;
+        sorted = !last || *last <= *t;
+        if (!last || *last != *t) ++distinct;
+        last = t;
+    }
     std::vector<uint32_t> times;
-    times.reserve(rows);
-    for (const int64_t t : rowTimes_)
-        if (t != kNoTime) times.push_back(static_cast<uint32_t>(t));
-    SortTimes(times);
-    std::vector<std::pair<uint32_t, uint32_t>> counts;
-    for (uint32_t t : times) {
-        if (counts.empty() || counts.back().first != t)
-            counts.emplace_back(t, 1);
+    std::vector<std::pair<uint32_t, uint32_t>> more;
+    const auto keep = [&](uint32_t t) {
+        if (times.empty() || times.back() != t)
+            times.push_back(t);
+        else if (more.empty() || more.back().first != t)
+            more.emplace_back(t, 2);
         else
-            ++counts.back().second;
+            ++more.back().second;
+    };
+    if (sorted) {
+        times.reserve(distinct);
+        for (size_t r = first; r < rows; ++r)
+            if (const std::optional<uint32_t> t = RowTime(r)) keep(*t);
+    } else {
+        std::vector<uint32_t> all;
+        all.reserve(rows - std::min(rows, first));
+        for (size_t r = first; r < rows; ++r)
+            if (const std::optional<uint32_t> t = RowTime(r)) all.push_back(*t);
+        SortTimes(all);
+        // In place: the distinct times never outrun the ones read.
+        times.swap(all);
+        size_t kept = 0;
+        for (size_t k = 0; k < times.size(); ++k) {
+            const uint32_t t = times[k];
+            if (kept > 0 && times[kept - 1] == t) {
+                if (more.empty() || more.back().first != t)
+                    more.emplace_back(t, 2);
+                else
+                    ++more.back().second;
+                continue;
+            }
+            times[kept++] = t;
+        }
+        times.resize(kept);
+        times.shrink_to_fit();
     }
     // The items change only if the set of times does.
-    if (!std::equal(counts.begin(), counts.end(), counts_.begin(), counts_.end(),
-                    [](const auto& a, const auto& b) { return a.first == b.first; }))
-        changed_ = true;
-    counts_ = std::move(counts);
+    if (times != times_) changed_ = true;
+    times_ = std::move(times);
+    more_ = std::move(more);
 }
 
 std::string CPinRegRestartTimes::ItemText(uint32_t time) const {
@@ -175,11 +250,11 @@ void CPinRegRestartTimes::Show(CComboBox& list, int index) {
 
 // The items: 0, which a saved and reloaded workbook restarts at, then every
 // row time once.
-int CPinRegRestartTimes::ItemCount() const { return static_cast<int>(counts_.size()) + Leading(); }
+int CPinRegRestartTimes::ItemCount() const { return static_cast<int>(times_.size()) + Leading(); }
 
 std::string CPinRegRestartTimes::Item(int index) const {
     const int at = index - Leading();
-    return ItemText(at < 0 ? 0 : counts_[static_cast<size_t>(at)].first);
+    return ItemText(at < 0 ? 0 : times_[static_cast<size_t>(at)]);
 }
 
 int CPinRegRestartTimes::FindItem(const std::string& text) const {
@@ -188,10 +263,9 @@ int CPinRegRestartTimes::FindItem(const std::string& text) const {
     const uint32_t time = PinRegTimeCount(text, hms_);
     if (ItemText(time) != text) return -1;
     if (time == 0) return 0;
-    const auto at = std::lower_bound(counts_.begin(), counts_.end(), time,
-                                     [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
-    if (at == counts_.end() || at->first != time) return -1;
-    return static_cast<int>(at - counts_.begin()) + Leading();
+    const auto at = std::lower_bound(times_.begin(), times_.end(), time);
+    if (at == times_.end() || *at != time) return -1;
+    return static_cast<int>(at - times_.begin()) + Leading();
 }
 
 }  // namespace pulsebook
