@@ -420,9 +420,13 @@ void CScriptRunner::Control(const CScriptLine& line) {
     if (!control.IsUsable()) Fail(name + " is disabled");
     auto itemIndex = [&](const CItemControl& items) {
         const int index = items.FindStringExact(value);
-        if (index < 0)
-            Fail("no item \"" + value + "\" in " + name +
-                 " (items: " + Joined(items.Items(), [](const CListEntry& e) { return e.text; }) + ")");
+        if (index < 0) {
+            // Read as the box reads them: a list shown from an item source stays so.
+            std::vector<std::string> texts;
+            for (int i = 0; i < items.Count(); ++i) texts.push_back(items.ItemText(i));
+            Fail("no item \"" + value + "\" in " + name + " (items: " + Joined(texts, [](const std::string& t) { return t; }) +
+                 ")");
+        }
         return index;
     };
     switch (control.Kind()) {

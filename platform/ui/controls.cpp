@@ -203,6 +203,14 @@ CSharedItems MakeSharedItems(std::vector<std::string> texts, bool sorted) {
 }
 
 void CItemList::Own() const {
+    if (source_) {
+        const int count = source_->ItemCount();
+        items_.clear();
+        items_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) items_.push_back(CListEntry{source_->Item(i)});
+        source_ = nullptr;
+        return;
+    }
     if (!shared_) return;
     items_.clear();
     items_.reserve(shared_->size());
@@ -243,18 +251,28 @@ bool CItemList::Delete(int index) {
 void CItemList::Clear() {
     items_.clear();
     shared_.reset();
+    source_ = nullptr;
     ++revision_;
 }
 
 void CItemList::Share(CSharedItems texts) {
     items_.clear();
+    source_ = nullptr;
     shared_ = texts && !texts->empty() ? std::move(texts) : nullptr;
+    ++revision_;
+}
+
+void CItemList::ShowSource(const IItemSource* source) {
+    items_.clear();
+    shared_.reset();
+    source_ = source;
     ++revision_;
 }
 
 void CItemList::Assign(std::vector<std::string> texts) {
     if (sorted_) std::stable_sort(texts.begin(), texts.end(), LessNoCase);
     shared_.reset();
+    source_ = nullptr;
     items_.clear();
     items_.reserve(texts.size());
     for (std::string& text : texts) items_.push_back(CListEntry{std::move(text)});
@@ -264,11 +282,12 @@ void CItemList::Assign(std::vector<std::string> texts) {
 const std::string& CItemList::ItemText(int index) const {
     static const std::string none;
     if (!Valid(index)) return none;
+    if (source_) return sourceText_ = source_->Item(index);
     return shared_ ? (*shared_)[static_cast<size_t>(index)] : items_[static_cast<size_t>(index)].text;
 }
 
 long CItemList::ItemData(int index) const {
-    return Valid(index) && !shared_ ? items_[static_cast<size_t>(index)].data : 0;
+    return Valid(index) && !IsShared() ? items_[static_cast<size_t>(index)].data : 0;
 }
 
 bool CItemList::SetItemData(int index, long data) {
@@ -279,8 +298,14 @@ bool CItemList::SetItemData(int index, long data) {
 }
 
 int CItemList::FindExact(const std::string& text) const {
-    for (int i = 0; i < Count(); ++i)
-        if (ItemText(i) == text) return i;
+    if (source_) return source_->FindItem(text);
+    if (shared_) {
+        for (size_t i = 0; i < shared_->size(); ++i)
+            if ((*shared_)[i] == text) return static_cast<int>(i);
+        return -1;
+    }
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].text == text) return static_cast<int>(i);
     return -1;
 }
 
@@ -343,6 +368,26 @@ void CComboBox::AssignItems(std::vector<std::string> texts) {
     items_.Assign(std::move(texts));
     sel_ = -1;
     if (style_ == ComboStyle::DropDownList) CControl::SetText({});
+    NotifyChanged();
+}
+
+void CComboBox::ShowSource(const IItemSource* source) {
+    if (source && items_.Source() == source) {
+        SourceChanged();
+        return;
+    }
+    items_.ShowSource(source);
+    sel_ = -1;
+    if (style_ == ComboStyle::DropDownList) CControl::SetText({});
+    NotifyChanged();
+}
+
+void CComboBox::SourceChanged() {
+    items_.SourceChanged();
+    if (!items_.Valid(sel_)) {
+        sel_ = -1;
+        if (style_ == ComboStyle::DropDownList) CControl::SetText({});
+    }
     NotifyChanged();
 }
 

@@ -222,12 +222,27 @@ using CSharedItems = std::shared_ptr<const std::vector<std::string>>;
 // (ascending, ASCII case ignored, equal texts in the order given), else as given.
 CSharedItems MakeSharedItems(std::vector<std::string> texts, bool sorted);
 
+// Items that a box reads where their owner keeps them, made into texts only
+// when read: a list too long to hold as texts (a page's row times). The owner
+// outlives every box that shows it and tells the box when the items changed
+// (CComboBox::SourceChanged).
+class IItemSource {
+public:
+    virtual ~IItemSource() = default;
+    virtual int ItemCount() const = 0;
+    // 0 <= index < ItemCount().
+    virtual std::string Item(int index) const = 0;
+    // The item whose text is exactly `text`, or -1.
+    virtual int FindItem(const std::string& text) const = 0;
+};
+
 // Shared item store of combo and list boxes. Sorted stores keep the items in
 // ascending order ignoring ASCII case; an item goes after those equal to it.
 //
-// A store may be a view over shared texts (Share): it reads them where they
-// are, and only a change of one item (Add, Insert, Delete, item data, a list
-// box's selection) makes it a copy of its own first. The revision counts every
+// A store may be a view over shared texts (Share) or over an item source
+// (ShowSource): it reads them where they are, and only a change of one item
+// (Add, Insert, Delete, item data, a list box's selection) makes it a copy of
+// its own first. The revision counts every
 // change of the items, so that a view of the store can tell whether to read
 // them again.
 class CItemList {
@@ -245,10 +260,21 @@ public:
     void Share(CSharedItems texts);
     // The items become `texts`, kept in the store's order.
     void Assign(std::vector<std::string> texts);
-    bool IsShared() const { return shared_ != nullptr; }
-    int Count() const { return shared_ ? static_cast<int>(shared_->size()) : static_cast<int>(items_.size()); }
+    // The items become those of `source`, in its order (nullptr: none).
+    void ShowSource(const IItemSource* source);
+    // The source's items changed: views of the store read them again.
+    void SourceChanged() { ++revision_; }
+    const IItemSource* Source() const { return source_; }
+    // Shared texts or a source: the store holds no entries of its own.
+    bool IsShared() const { return shared_ != nullptr || source_ != nullptr; }
+    int Count() const {
+        if (source_) return source_->ItemCount();
+        return shared_ ? static_cast<int>(shared_->size()) : static_cast<int>(items_.size());
+    }
     bool Valid(int index) const { return index >= 0 && index < Count(); }
-    // Empty for an index out of range.
+    // Empty for an index out of range. An item of a source is written into
+    // one text the store keeps for it: that reference holds until the next
+    // ItemText of the store.
     const std::string& ItemText(int index) const;
     long ItemData(int index) const;
     bool SetItemData(int index, long data);
@@ -267,6 +293,8 @@ private:
     // Either the store's own entries or, while shared_ is set, none.
     mutable std::vector<CListEntry> items_;
     mutable CSharedItems shared_;
+    mutable const IItemSource* source_ = nullptr;
+    mutable std::string sourceText_;  // the source's item ItemText read last
     uint64_t revision_ = 0;
 };
 
@@ -306,6 +334,14 @@ public:
     // CItemList::Share), AssignItems texts of its own.
     void ShareItems(CSharedItems texts);
     void AssignItems(std::vector<std::string> texts);
+    // The items become those of `source` (see IItemSource), read when asked
+    // for; nothing is selected then, as with AssignItems. Showing the source
+    // the box shows already is SourceChanged.
+    void ShowSource(const IItemSource* source);
+    // The source's items changed: the selection is kept if it is still an item
+    // (else none), the text stays, and one change notice goes out.
+    void SourceChanged();
+    const IItemSource* Source() const { return items_.Source(); }
 
     int CurSel() const { return sel_; }
     // Selects an item (-1: none); the text becomes the item's. False for an index out of range.

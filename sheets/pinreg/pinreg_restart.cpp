@@ -1,13 +1,14 @@
 // The restart times: a row time per grid row and a sorted vector of each
-// time with the number of rows that have it. A written cell changes one
-// count; a count that reaches or leaves zero notes its time for the list.
-// Whatever touches more rows than a few (a reset after a bulk change, a
-// pasted or cleared block, a column move of the time column) counts afresh
-// in one pass (over the processors for a big table) and one sort, and the
-// list is then compared once, item by item.
+// time with the number of rows that have it, which the list's items are read
+// from. A written cell changes one count; a count that reaches or leaves zero
+// changes the items. Whatever touches more rows than a few (a reset after a
+// bulk change, a pasted or cleared block, a column move of the time column)
+// counts afresh in one pass (over the processors for a big table) and one
+// sort.
 #include "sheets/pinreg/pinreg_restart.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/notation.h"
 #include "platform/parallel.h"
@@ -16,10 +17,8 @@
 namespace pulsebook {
 
 namespace {
-// Past this many rows a changed block is counted afresh rather than row by row,
-// and past this many changed times the list is compared whole.
+// Past this many rows a changed block is counted afresh rather than row by row.
 constexpr int kRowsToReread = 1024;
-constexpr size_t kChangesToNote = 256;
 // Rows a thread reads the times of at least, in a count afresh.
 constexpr size_t kRowsToRecountApart = 8192;
 
@@ -60,6 +59,7 @@ void CPinRegRestartTimes::Watch(CGrid& grid) {
 void CPinRegRestartTimes::SetHms(bool hms) {
     if (hms == hms_) return;
     hms_ = hms;
+    changed_ = true;  // the texts are written in the other notation
     if (grid_) Recount(*grid_);
 }
 
@@ -71,15 +71,22 @@ void CPinRegRestartTimes::GridChanged(const CGrid& grid, const CGridChange& chan
             if (change.firstCol <= col_ && col_ <= change.lastCol) Reread(grid, change.first, change.last);
             break;
         case K::RowsInserted:
-            if (first <= rowTimes_.size())
-                rowTimes_.insert(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
-                                 static_cast<size_t>(change.last - change.first) + 1, kNoTime);
+            if (first <= rowTimes_.size()) {
+                const size_t added = static_cast<size_t>(change.last - change.first) + 1;
+                rowTimes_.insert(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first), added, kNoTime);
+                for (uint32_t& r : topRows_)
+                    if (r >= first) r += static_cast<uint32_t>(added);
+            }
             break;
         case K::RowsRemoved:
             if (static_cast<size_t>(change.last) < rowTimes_.size()) {
-                for (size_t r = first; r <= static_cast<size_t>(change.last); ++r) Count(rowTimes_[r], -1);
+                const size_t last = static_cast<size_t>(change.last), removed = last - first + 1;
+                for (size_t r = first; r <= last; ++r) Count(RowTime(r), -1);
                 rowTimes_.erase(rowTimes_.begin() + static_cast<std::ptrdiff_t>(first),
-                                rowTimes_.begin() + change.last + 1);
+                                rowTimes_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+                std::erase_if(topRows_, [&](uint32_t r) { return r >= first && r <= last; });
+                for (uint32_t& r : topRows_)
+                    if (r > last) r -= static_cast<uint32_t>(removed);
             }
             break;
         case K::ColumnMoved:
@@ -95,27 +102,48 @@ void CPinRegRestartTimes::GridChanged(const CGrid& grid, const CGridChange& chan
     if (rowTimes_.size() != static_cast<size_t>(grid.Rows())) Recount(grid);
 }
 
-void CPinRegRestartTimes::Count(int64_t time, int by) {
-    if (time == kNoTime) return;
-    const auto t = static_cast<uint32_t>(time);
-    auto at = std::lower_bound(counts_.begin(), counts_.end(), t,
-                               [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
-    const bool found = at != counts_.end() && at->first == t;
+std::optional<uint32_t> CPinRegRestartTimes::RowTime(size_t row) const {
+    const uint32_t t = rowTimes_[row];
+    if (t != kNoTime) return t;
+    if (std::binary_search(topRows_.begin(), topRows_.end(), static_cast<uint32_t>(row))) return kNoTime;
+    return std::nullopt;
+}
+
+void CPinRegRestartTimes::SetRowTime(size_t row, std::optional<uint32_t> time) {
+    const auto r = static_cast<uint32_t>(row);
+    const auto at = std::lower_bound(topRows_.begin(), topRows_.end(), r);
+    const bool top = at != topRows_.end() && *at == r;
+    if (time == kNoTime && !top) topRows_.insert(at, r);
+    if (time != kNoTime && top) topRows_.erase(at);
+    rowTimes_[row] = time.value_or(kNoTime);
+}
+
+void CPinRegRestartTimes::Count(std::optional<uint32_t> time, int by) {
+    if (!time) return;
+    const uint32_t t = *time;
+    const auto at = std::lower_bound(times_.begin(), times_.end(), t);
+    const bool found = at != times_.end() && *at == t;
+    const auto more = std::lower_bound(more_.begin(), more_.end(), t,
+                                       [](const std::pair<uint32_t, uint32_t>& c, uint32_t v) { return c.first < v; });
+    const bool many = more != more_.end() && more->first == t;
     if (by > 0) {
         if (found) {
-            ++at->second;
+            if (many)
+                ++more->second;
+            else
+                more_.insert(more, {t, 2});
             return;
         }
-        counts_.insert(at, {t, 1});
+        times_.insert(at, t);
     } else {
         if (!found) return;
-        if (--at->second > 0) return;
-        counts_.erase(at);
+        if (many) {
+            if (--more->second == 1) more_.erase(more);
+            return;
+        }
+        times_.erase(at);
     }
-    if (changed_.size() < kChangesToNote)
-        changed_.push_back(t);
-    else
-        recounted_ = true;
+    changed_ = true;
 }
 
 void CPinRegRestartTimes::Reread(const CGrid& grid, int first, int last) {
@@ -130,17 +158,19 @@ void CPinRegRestartTimes::Reread(const CGrid& grid, int first, int last) {
         const std::string_view text = grid.TextView(r, col_);
         // Read as the generator reads it, so that every row time can be the
         // restart time, also a pasted colon time that does not convert.
-        const int64_t now = text.empty() ? kNoTime : PinRegTimeCount(text, hms_);
-        int64_t& had = rowTimes_[static_cast<size_t>(r)];
+        const std::optional<uint32_t> now =
+            text.empty() ? std::nullopt : std::optional<uint32_t>(PinRegTimeCount(text, hms_));
+        const std::optional<uint32_t> had = RowTime(static_cast<size_t>(r));
         if (now == had) continue;
         Count(had, -1);
         Count(now, +1);
-        had = now;
+        SetRowTime(static_cast<size_t>(r), now);
     }
 }
 
 void CPinRegRestartTimes::Recount(const CGrid& grid) {
     rowTimes_.assign(static_cast<size_t>(grid.Rows()), kNoTime);
+    topRows_.clear();
     // A big table's times are read over the processors, each part its own rows.
     const size_t first = static_cast<size_t>(firstRow_), rows = rowTimes_.size();
     ParallelRanges(rows > first ? rows - first : 0, kRowsToRecountApart, [&](size_t begin, size_t end) {
@@ -149,20 +179,64 @@ void CPinRegRestartTimes::Recount(const CGrid& grid) {
             if (!text.empty()) rowTimes_[r] = PinRegTimeCount(text, hms_);
         }
     });
-    std::vector<uint32_t> times;
-    times.reserve(rows);
-    for (const int64_t t : rowTimes_)
-        if (t != kNoTime) times.push_back(static_cast<uint32_t>(t));
-    SortTimes(times);
-    counts_.clear();
-    for (uint32_t t : times) {
-        if (counts_.empty() || counts_.back().first != t)
-            counts_.emplace_back(t, 1);
-        else
-            ++counts_.back().second;
+    // The few rows whose time is the one that also means none.
+    for (size_t r = first; r < rows; ++r)
+        if (rowTimes_[r] == kNoTime && !grid.TextView(static_cast<int>(r), col_).empty())
+            topRows_.push_back(static_cast<uint32_t>(r));
+    // A table in time order, as an import writes it, gives its times sorted
+    // as they are; any other is sorted first. Either way the times are held
+    // once each, and apart the times more than one row has, with how many.
+    bool sorted = true;
+    size_t distinct = 0;
+    std::optional<uint32_t> last;
+    for (size_t r = first; r < rows && sorted; ++r) {
+        const std::optional<uint32_t> t = RowTime(r);
+        if (!t) continue;
+        sorted = !last || *last <= *t;
+        if (!last || *last != *t) ++distinct;
+        last = t;
     }
-    changed_.clear();
-    recounted_ = true;
+    std::vector<uint32_t> times;
+    std::vector<std::pair<uint32_t, uint32_t>> more;
+    const auto keep = [&](uint32_t t) {
+        if (times.empty() || times.back() != t)
+            times.push_back(t);
+        else if (more.empty() || more.back().first != t)
+            more.emplace_back(t, 2);
+        else
+            ++more.back().second;
+    };
+    if (sorted) {
+        times.reserve(distinct);
+        for (size_t r = first; r < rows; ++r)
+            if (const std::optional<uint32_t> t = RowTime(r)) keep(*t);
+    } else {
+        std::vector<uint32_t> all;
+        all.reserve(rows - std::min(rows, first));
+        for (size_t r = first; r < rows; ++r)
+            if (const std::optional<uint32_t> t = RowTime(r)) all.push_back(*t);
+        SortTimes(all);
+        // In place: the distinct times never outrun the ones read.
+        times.swap(all);
+        size_t kept = 0;
+        for (size_t k = 0; k < times.size(); ++k) {
+            const uint32_t t = times[k];
+            if (kept > 0 && times[kept - 1] == t) {
+                if (more.empty() || more.back().first != t)
+                    more.emplace_back(t, 2);
+                else
+                    ++more.back().second;
+                continue;
+            }
+            times[kept++] = t;
+        }
+        times.resize(kept);
+        times.shrink_to_fit();
+    }
+    // The items change only if the set of times does.
+    if (times != times_) changed_ = true;
+    times_ = std::move(times);
+    more_ = std::move(more);
 }
 
 std::string CPinRegRestartTimes::ItemText(uint32_t time) const {
@@ -174,45 +248,32 @@ std::string CPinRegRestartTimes::ItemText(uint32_t time) const {
 void CPinRegRestartTimes::Show(CComboBox& list, int index) {
     // In the middle of a bulk change the grid tells nothing yet.
     if (grid_ && !grid_->Redraw()) Recount(*grid_);
-    // The list as the times give it: 0, which a saved and reloaded workbook
-    // restarts at, then every row time once.
-    const bool asShown = shownHms_ == hms_ && static_cast<size_t>(list.Count()) == shown_.size();
-    if (recounted_ || !asShown) {
-        std::vector<uint32_t> times{0};
-        times.reserve(counts_.size() + 1);
-        for (const auto& [t, n] : counts_)
-            if (t != 0) times.push_back(t);
-        if (!asShown || times != shown_) {
-            std::vector<std::string> texts;
-            texts.reserve(times.size());
-            for (uint32_t t : times) texts.push_back(ItemText(t));
-            list.AssignItems(std::move(texts));
-            shown_ = std::move(times);
-        }
-    } else {
-        std::sort(changed_.begin(), changed_.end());
-        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
-        const auto byTime = [](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b) {
-            return a.first < b.first;
-        };
-        for (uint32_t t : changed_) {
-            const bool counted = t == 0 || std::binary_search(counts_.begin(), counts_.end(), std::pair{t, 0u}, byTime);
-            const auto at = std::lower_bound(shown_.begin(), shown_.end(), t);
-            const bool listed = at != shown_.end() && *at == t;
-            const int item = static_cast<int>(at - shown_.begin());
-            if (counted && !listed) {
-                list.InsertString(item, ItemText(t));
-                shown_.insert(at, t);
-            } else if (!counted && listed) {
-                list.DeleteString(item);
-                shown_.erase(at);
-            }
-        }
-    }
-    changed_.clear();
-    recounted_ = false;
-    shownHms_ = hms_;
+    if (list.Source() != this)
+        list.ShowSource(this);
+    else if (changed_)
+        list.SourceChanged();
+    changed_ = false;
     list.SetCurSel(std::clamp(index, 0, list.Count() - 1));
+}
+
+// The items: 0, which a saved and reloaded workbook restarts at, then every
+// row time once.
+int CPinRegRestartTimes::ItemCount() const { return static_cast<int>(times_.size()) + Leading(); }
+
+std::string CPinRegRestartTimes::Item(int index) const {
+    const int at = index - Leading();
+    return ItemText(at < 0 ? 0 : times_[static_cast<size_t>(at)]);
+}
+
+int CPinRegRestartTimes::FindItem(const std::string& text) const {
+    if (text.empty()) return -1;
+    // Only the text an item is written as finds it: "007" is not "7".
+    const uint32_t time = PinRegTimeCount(text, hms_);
+    if (ItemText(time) != text) return -1;
+    if (time == 0) return 0;
+    const auto at = std::lower_bound(times_.begin(), times_.end(), time);
+    if (at == times_.end() || *at != time) return -1;
+    return static_cast<int>(at - times_.begin()) + Leading();
 }
 
 }  // namespace pulsebook

@@ -281,5 +281,65 @@ TEST(ComboBox, SharedItemsAreOneListUntilABoxChangesIt) {
     restart.ShareItems(nullptr);
     EXPECT_EQ(restart.Count(), 0);
 }
+
+// Items made when read, from numbers the owner keeps: what a box of a very
+// long list is shown. Reading, finding and choosing go through the source;
+// the owner's change is read at once; a box's own change takes a copy.
+class CSquares : public IItemSource {
+public:
+    int n = 4;
+    int ItemCount() const override { return n; }
+    std::string Item(int index) const override { return std::to_string(index * index); }
+    int FindItem(const std::string& text) const override {
+        for (int i = 0; i < n; ++i)
+            if (Item(i) == text) return i;
+        return -1;
+    }
+};
+
+TEST(ComboBox, AnItemSourceIsReadWhereItsOwnerKeepsIt) {
+    CSquares squares;
+    CComboBox box(1);
+    ASSERT_TRUE(box.SetCurSel(-1));
+    box.ShowSource(&squares);
+    EXPECT_EQ(box.Count(), 4);
+    EXPECT_EQ(box.ItemText(3), "9");
+    EXPECT_EQ(box.ItemText(4), "");
+    EXPECT_EQ(box.FindStringExact("4"), 2);
+    EXPECT_EQ(box.FindStringExact("5"), -1);
+    ASSERT_TRUE(box.UserChoose(3));
+    EXPECT_EQ(box.Text(), "9");
+    const uint64_t revision = box.ItemsRevision();
+    // The owner's changes, each followed by its notice (showing the same source again is one).
+    const struct {
+        int n;
+        bool again;
+        int count, sel;
+        const char* text;
+    } cases[] = {
+        {6, false, 6, 3, "9"},  // grown: the selection stays
+        {6, true, 6, 3, "9"},   // shown again: as it was
+        {2, false, 2, -1, ""},  // shrunk past the selection: none selected
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        squares.n = c.n;
+        if (c.again)
+            box.ShowSource(&squares);
+        else
+            box.SourceChanged();
+        EXPECT_EQ(box.Count(), c.count);
+        EXPECT_EQ(box.CurSel(), c.sel);
+        EXPECT_EQ(box.Text(), c.text);
+    }
+    EXPECT_EQ(box.ItemsRevision(), revision + 3);
+    // A change of the box's own: it holds the items from then on, the source no more.
+    box.AddString("x");
+    EXPECT_EQ(box.Source(), nullptr);
+    squares.n = 5;
+    EXPECT_EQ(box.Count(), 3);
+    EXPECT_EQ(box.ItemText(1), "1");
+    EXPECT_EQ(box.ItemText(2), "x");
+}
 }  // namespace
 }  // namespace pulsebook

@@ -78,7 +78,9 @@ public:
     }
     std::vector<std::string> RestartItems() {
         std::vector<std::string> out;
-        for (const auto& e : page->RestartList().Items()) out.push_back(e.text);
+        // Read as a view reads them: through the item source, nothing copied.
+        const CComboBox& list = page->RestartList();
+        for (int i = 0; i < list.Count(); ++i) out.push_back(list.ItemText(i));
         return out;
     }
 };
