@@ -55,7 +55,13 @@ CFuzzSession& SharedSession() {
 
 CWorkbookRun RunWorkbook(CFuzzSession& session, const std::string& from, const std::string& to, bool mustLoad,
                          const std::function<void(CModule&)>& loaded) {
-    session.Reset();
+    // Reset when the run ends rather than before it starts: the memory a run
+    // takes is given back within the same run, so libFuzzer sees no run that
+    // mallocs more than it frees (each such run it repeats to look for leaks).
+    struct CResetOnExit {
+        CFuzzSession& session;
+        ~CResetOnExit() { session.Reset(); }
+    } resetOnExit{session};
     CModule& module = session.Module();
     CWorkbookRun run;
     run.loaded = LoadWorkbook(module, from);

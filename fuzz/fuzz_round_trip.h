@@ -31,14 +31,14 @@ struct CWorkbookRun {
 // The process's one session for the workbook targets, built on first use.
 CFuzzSession& SharedSession();
 
-// Resets `session` (CFuzzSession::Reset) and loads `from` into it; when it
-// loads, hands the module to `loaded` (a target's own checks), builds the
-// testbench, saves to `to` and fires the Asynch rows. `mustLoad`: a refusal
-// breaks the run.
+// Loads `from` into `session`, new (as made, or as the last run left it);
+// when it loads, hands the module to `loaded` (a target's own checks), builds
+// the testbench, saves to `to` and fires the Asynch rows; then resets the
+// session (CFuzzSession::Reset). `mustLoad`: a refusal breaks the run.
 CWorkbookRun RunWorkbook(CFuzzSession& session, const std::string& from, const std::string& to, bool mustLoad,
                          const std::function<void(CModule&)>& loaded = {});
 
-// Loads the file `first` saved into `session`, reset (saving to `to`), and
+// Loads the file `first` saved into `session` (saving to `to`) and
 // holds the two runs to the same text and fired texts.
 void CheckReload(CFuzzSession& session, const CWorkbookRun& first, const std::string& savedPath, const std::string& to);
 
