@@ -55,6 +55,7 @@ CFuzzSession& SharedSession() {
 
 CWorkbookRun RunWorkbook(CFuzzSession& session, const std::string& from, const std::string& to, bool mustLoad,
                          const std::function<void(CModule&)>& loaded) {
+    session.RememberNewState();
     // Reset when the run ends rather than before it starts: the memory a run
     // takes is given back within the same run, so libFuzzer sees no run that
     // mallocs more than it frees (each such run it repeats to look for leaks).

@@ -31,6 +31,12 @@ CFuzzSession::CFuzzSession(const CDeviceDescription& device)
     : embedding({.device = device}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {
     if (auto* injection = dynamic_cast<CRegInjectionPage*>(Module().Page(PageId::Injection)))
         injection->SetRandomSource(&random);
+}
+
+void CFuzzSession::RememberNewState() {
+    if (!blank_.empty()) return;
+    // Only sessions that are reset keep a file: a target that makes a
+    // session per input never comes here.
     static int sessions = 0;
     blank_ = ScratchFile("new-session-" + std::to_string(++sessions) + ".sbs");
     if (!SaveWorkbook(Module(), blank_)) Broken("a new session cannot save its workbook");
@@ -41,6 +47,7 @@ CFuzzSession::CFuzzSession(const CDeviceDescription& device)
 }
 
 void CFuzzSession::Reset() {
+    if (blank_.empty()) Broken("a session was reset before its new state was remembered");
     Component().Dialog().NewCommand();
     CModule& module = Module();
     // The Pin / Register page's unit and repeat settings outlive its

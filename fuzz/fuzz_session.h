@@ -36,6 +36,9 @@ public:
     // than most inputs do, so the workbook targets build one per process and
     // reset it between inputs.
     void Reset();
+    // Saves the workbook of the session, still new, for Reset (the first
+    // time only); a session that is reset calls it before its first input.
+    void RememberNewState();
 
     // The Register Injection page draws its message seeds from here, not from
     // its own source seeded by the clock, so that every session (and every
