@@ -48,21 +48,35 @@ bool IsLoadMessage(const RecordedMessageBox& box) {
            (texts.count(box.text) || box.text.rfind("Failed to open file ", 0) == 0 || notice);
 }
 
-CWorkbookRun RunWorkbook(const std::string& from, const std::string& to, bool mustLoad,
+CFuzzSession& SharedSession() {
+    static CFuzzSession session;
+    return session;
+}
+
+CWorkbookRun RunWorkbook(CFuzzSession& session, const std::string& from, const std::string& to, bool mustLoad,
                          const std::function<void(CModule&)>& loaded) {
-    CFuzzSession session;
+    session.RememberNewState();
+    // Reset when the run ends rather than before it starts: the memory a run
+    // takes is given back within the same run, so libFuzzer sees no run that
+    // mallocs more than it frees (each such run it repeats to look for leaks).
+    struct CResetOnExit {
+        CFuzzSession& session;
+        ~CResetOnExit() { session.Reset(); }
+    } resetOnExit{session};
     CModule& module = session.Module();
     CWorkbookRun run;
     run.loaded = LoadWorkbook(module, from);
-    for (const auto& box : session.ui.Boxes())
+    for (const auto& box : session.ui.Boxes()) {
         if (!IsLoadMessage(box)) Broken("a load showed \"" + box.text + "\"");
+        run.boxes.push_back(box.text);
+    }
     if (!run.loaded) {
         if (mustLoad) Broken("a saved workbook does not load again");
         if (session.ui.Boxes().empty()) Broken("a workbook was refused without a message");
         return run;
     }
     if (loaded) loaded(module);
-    BuildTestbenchText(module);
+    run.testbench = BuildTestbenchText(module);
     if (!SaveWorkbook(module, to)) Broken("a loaded workbook cannot be saved");
     auto text = ReadWholeFile(to);
     if (!text) Broken("the saved workbook cannot be read");
@@ -80,8 +94,9 @@ CWorkbookRun RunWorkbook(const std::string& from, const std::string& to, bool mu
     return run;
 }
 
-void CheckReload(const CWorkbookRun& first, const std::string& savedPath, const std::string& to) {
-    const CWorkbookRun again = RunWorkbook(savedPath, to, true);
+void CheckReload(CFuzzSession& session, const CWorkbookRun& first, const std::string& savedPath,
+                 const std::string& to) {
+    const CWorkbookRun again = RunWorkbook(session, savedPath, to, true);
     if (again.saved != first.saved)
         Broken("a saved workbook does not save again as it was:\n" + first.saved + "\n----\n" + again.saved);
     if (again.fired != first.fired)

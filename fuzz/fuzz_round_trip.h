@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/module.h"
-
+#include "fuzz/fuzz_session.h"
 #include "platform/ui/headless_ui.h"
 
 namespace pulsebook::fuzz {
@@ -21,18 +21,25 @@ bool IsLoadMessage(const RecordedMessageBox& box);
 // What a session made of one workbook file.
 struct CWorkbookRun {
     bool loaded = false;
+    std::vector<std::string> boxes;  // the texts of the boxes the load showed
+    std::string testbench;           // the testbench text it built
     std::string saved;               // the file a save wrote
     std::vector<std::string> fired;  // the texts the Asynch rows' Fire cells appended, row by row
+    bool operator==(const CWorkbookRun&) const = default;
 };
 
-// Loads `from` in a fresh session; when it loads, hands the module to
-// `loaded` (a target's own checks), builds the testbench, saves to `to` and
-// fires the Asynch rows. `mustLoad`: a refusal breaks the run.
-CWorkbookRun RunWorkbook(const std::string& from, const std::string& to, bool mustLoad,
+// The process's one session for the workbook targets, built on first use.
+CFuzzSession& SharedSession();
+
+// Loads `from` into `session`, new (as made, or as the last run left it);
+// when it loads, hands the module to `loaded` (a target's own checks), builds
+// the testbench, saves to `to` and fires the Asynch rows; then resets the
+// session (CFuzzSession::Reset). `mustLoad`: a refusal breaks the run.
+CWorkbookRun RunWorkbook(CFuzzSession& session, const std::string& from, const std::string& to, bool mustLoad,
                          const std::function<void(CModule&)>& loaded = {});
 
-// Loads the file `first` saved into a fresh session (saving to `to`) and
-// holds the two runs to the same text, testbench and fired texts.
-void CheckReload(const CWorkbookRun& first, const std::string& savedPath, const std::string& to);
+// Loads the file `first` saved into `session` (saving to `to`) and
+// holds the two runs to the same text and fired texts.
+void CheckReload(CFuzzSession& session, const CWorkbookRun& first, const std::string& savedPath, const std::string& to);
 
 }  // namespace pulsebook::fuzz

@@ -5,7 +5,7 @@
 // what it can; the other pages stay empty unless the text names their own
 // sections; the workbook then holds to the round trip of every workbook
 // (fuzz_round_trip.h): save, reload, save again, the same text and fired
-// texts.
+// texts. One session serves every input, reset before each load.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,7 +28,7 @@ constexpr const char* kOldAdvancedKeyword = "## STIMULUS";
 
 // The device as the component names it in the workbook's header.
 const std::string& DeviceName() {
-    static const std::string name = fuzz::CFuzzSession().Module().device.name;
+    static const std::string name = fuzz::SharedSession().Module().device.name;
     return name;
 }
 
@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
     // A workbook whose header is right always loads.
-    const fuzz::CWorkbookRun run = fuzz::RunWorkbook(input, first, true, othersEmpty);
-    fuzz::CheckReload(run, first, second);
+    fuzz::CFuzzSession& session = fuzz::SharedSession();
+    const fuzz::CWorkbookRun run = fuzz::RunWorkbook(session, input, first, true, othersEmpty);
+    fuzz::CheckReload(session, run, first, second);
     return 0;
 }

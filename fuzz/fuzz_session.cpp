@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/workbook_file.h"
 #include "platform/file_io.h"
+#include "sheets/injection/injection_page.h"
+#include "sheets/pinreg/pinreg_page.h"
 
 namespace pulsebook::fuzz {
 
@@ -25,7 +28,48 @@ const CDeviceDescription& DemoDevice() {
 }
 
 CFuzzSession::CFuzzSession(const CDeviceDescription& device)
-    : embedding({.device = device}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {}
+    : embedding({.device = device}, [](IUiServices& ui) -> ObjectPtr { return CPulsebookDlg::Create(ui); }) {
+    if (auto* injection = dynamic_cast<CRegInjectionPage*>(Module().Page(PageId::Injection)))
+        injection->SetRandomSource(&random);
+}
+
+void CFuzzSession::RememberNewState() {
+    if (!blank_.empty()) return;
+    // Only sessions that are reset keep a file: a target that makes a
+    // session per input never comes here.
+    static int sessions = 0;
+    blank_ = ScratchFile("new-session-" + std::to_string(++sessions) + ".sbs");
+    if (!SaveWorkbook(Module(), blank_)) Broken("a new session cannot save its workbook");
+    if (auto* pinreg = dynamic_cast<CPinRegActionsPage*>(Module().Page(PageId::PinReg))) {
+        blankUnit_ = pinreg->Unit();
+        blankDelay_ = pinreg->DelayField().Text();
+    }
+}
+
+void CFuzzSession::Reset() {
+    if (blank_.empty()) Broken("a session was reset before its new state was remembered");
+    Component().Dialog().NewCommand();
+    CModule& module = Module();
+    // The Pin / Register page's unit and repeat settings outlive its
+    // ClearPage (New keeps them for the user), and a file of an older format
+    // without them would take them from the last input: the workbook a new
+    // session saved puts them back as a new page has them, through the
+    // page's own reader.
+    if (auto* pinreg = dynamic_cast<CPinRegActionsPage*>(module.Page(PageId::PinReg))) {
+        if (pinreg->IsRepeat() || pinreg->Unit() != blankUnit_) {
+            if (!LoadWorkbook(module, blank_)) Broken("the workbook of a new session does not load");
+            Component().Dialog().NewCommand();
+        }
+        pinreg->DelayField().SetText(blankDelay_);
+    }
+    module.asynchCounters = {};
+    module.unnamedClocks = 0;
+    module.workbook = {};
+    random = CPseudoRandom(kRandomSeed);
+    ui.ClearRecords();
+    embedding.Host().ClearCalls();
+    embedding.Host().ClearPanelTitles();
+}
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Workbook files through the real component and its real pages: any input is
 // either refused with one of the system's message boxes or loaded; a loaded
 // workbook builds its testbench, saves, fires its Asynch rows, and its saved
-// file loads again into the same saved text and fired texts.
+// file loads again into the same saved text and fired texts. One session
+// serves every input, reset before each load (CFuzzSession::Reset).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CCurrentDirectoryGuard cwd;
     fuzz::WriteScratch(input, data, size);
 
-    const fuzz::CWorkbookRun run = fuzz::RunWorkbook(input, first, false);
-    if (run.loaded) fuzz::CheckReload(run, first, second);
+    fuzz::CFuzzSession& session = fuzz::SharedSession();
+    const fuzz::CWorkbookRun run = fuzz::RunWorkbook(session, input, first, false);
+    if (run.loaded) fuzz::CheckReload(session, run, first, second);
     return 0;
 }

@@ -84,6 +84,7 @@ public:
     // Forgets the calls; an attached text stays attached.
     void ClearCalls();
     const std::vector<std::string>& PanelTitles() const { return panelTitles_; }
+    void ClearPanelTitles() { panelTitles_.clear(); }
     int ClosePanelCount() const { return closePanelCount_; }
     int RefreshCount() const { return refreshCount_; }
     int AdvisedCount() const { return static_cast<int>(sinks_.size()); }
