@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if !defined(PULSEBOOK_SANITIZED)  // the helpers of a test a sanitized build skips
 struct CLimitedRun {
     bool exited = false;
     int status = -1;  // the exit status, or the signal when not exited
@@ -93,6 +94,7 @@ std::string BigWorkbook(int rows) {
                 "\r\n--\r\n";
     return text + "&\r\n";
 }
+#endif
 
 TEST(CliMemory, EveryCommandEndsWithOneLineWhenMemoryRunsOut) {
 #if defined(PULSEBOOK_SANITIZED)
