@@ -1,11 +1,12 @@
 // Reader of device description files (nlohmann-json), with errors that name
 // the file, the key and the problem. The parser keeps the last of two equal
-// keys without a word, so a second pass over the text (SAX events, no tree)
-// refuses a key given twice in one object before anything is read.
+// keys without a word, so the tree is built from its SAX events, which also
+// refuse a key given twice in one object before anything is read.
 #include "host/bench/device_file.h"
 
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -142,46 +143,71 @@ private:
     std::string source_;
 };
 
-// Finds the first key that an object holds twice, with its path from the top
-// ("properties.programLow", "sfrs[2].name"). Only well-formed text gets here.
-class CDuplicateKeyFinder : public nlohmann::json_sax<json> {
+// Builds the tree of the text and notes the first key that an object holds
+// twice, with its path from the top ("properties.programLow",
+// "sfrs[2].name"), in the same pass. The parse goes on past a second key, so
+// bad JSON anywhere in the text is reported before a key given twice.
+class CTreeBuilder {
 public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit CTreeBuilder(json& root) : tree_(root) {}
+
     std::optional<std::string> duplicate;
 
-    bool null() override { return Element(); }
-    bool boolean(bool) override { return Element(); }
-    bool number_integer(number_integer_t) override { return Element(); }
-    bool number_unsigned(number_unsigned_t) override { return Element(); }
-    bool number_float(number_float_t, const string_t&) override { return Element(); }
-    bool string(string_t&) override { return Element(); }
-    bool binary(binary_t&) override { return Element(); }
-    bool start_object(std::size_t) override { return Open(true); }
-    bool start_array(std::size_t) override { return Open(false); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& key) override {
-        CFrame& top = frames_.back();
-        if (!top.keys.insert(key).second) {
-            duplicate = Path() + (frames_.size() > 1 ? "." : "") + key;
-            return false;
-        }
+    bool null() { return Element() && tree_.null(); }
+    bool boolean(bool v) { return Element() && tree_.boolean(v); }
+    bool number_integer(number_integer_t v) { return Element() && tree_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return Element() && tree_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& text) { return Element() && tree_.number_float(v, text); }
+    bool string(string_t& v) { return Element() && tree_.string(v); }
+    bool binary(binary_t& v) { return Element() && tree_.binary(v); }
+    bool start_object(std::size_t n) { return Open(true) && tree_.start_object(n); }
+    bool start_array(std::size_t n) { return Open(false) && tree_.start_array(n); }
+    bool end_object() { return Close() && tree_.end_object(); }
+    bool end_array() { return Close() && tree_.end_array(); }
+    bool key(string_t& key) {
+        CFrame& top = frames_[depth_ - 1];
+        if (!top.Insert(key) && !duplicate) duplicate = Path() + (depth_ > 1 ? "." : "") + key;
         top.key = key;
-        return true;
+        return tree_.key(key);
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return tree_.parse_error(at, token, e);  // throws e
+    }
 
 private:
     struct CFrame {
         bool object = false;
-        std::set<std::string> keys;
+        // An object's keys: most objects have a handful, compared in turn;
+        // an object with many more gets a hash of them.
+        std::vector<std::string> keys;
+        std::unordered_set<std::string> many;
         std::string key;   // of the member being read
         size_t index = 0;  // of the element being read
+
+        bool Insert(const std::string& k) {
+            static constexpr size_t kFew = 16;
+            if (keys.size() < kFew) {
+                for (const std::string& seen : keys)
+                    if (seen == k) return false;
+                keys.push_back(k);
+                return true;
+            }
+            if (many.empty()) many.insert(keys.begin(), keys.end());
+            return many.insert(k).second;
+        }
     };
 
     // The path of the member or element being read in the innermost container.
     std::string Path() const {
         std::string path;
-        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+        for (size_t i = 0; i + 1 < depth_; ++i) {
             const CFrame& f = frames_[i];
             if (f.object)
                 path += (path.empty() ? "" : ".") + f.key;
@@ -192,20 +218,27 @@ private:
     }
     // A value is done: the next one of an array has the next index.
     bool Element() {
-        if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+        if (depth_ > 0 && !frames_[depth_ - 1].object) ++frames_[depth_ - 1].index;
         return true;
     }
+    // Frames are reused from one container to the next: no allocation per object.
     bool Open(bool object) {
-        frames_.emplace_back();
-        frames_.back().object = object;
+        if (depth_ == frames_.size()) frames_.emplace_back();
+        CFrame& f = frames_[depth_++];
+        f.object = object;
+        f.keys.clear();
+        f.many.clear();
+        f.index = 0;
         return true;
     }
     bool Close() {
-        frames_.pop_back();
+        --depth_;
         return Element();
     }
 
+    nlohmann::detail::json_sax_dom_parser<json> tree_;
     std::vector<CFrame> frames_;
+    size_t depth_ = 0;
 };
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 if none starts there.
@@ -344,8 +377,9 @@ namespace {
 // The text as a JSON object, each key at most once in its object.
 json ParseObject(const std::string& text, const std::string& source) {
     json root;
+    CTreeBuilder builder(root);
     try {
-        root = json::parse(text);
+        json::sax_parse(text, &builder);
     } catch (const json::parse_error& e) {
         // "[json.exception.parse_error.101] parse error at line 1, column 5: REASON": the reason is
         // all after the first ": ", and it quotes the text read last, which may hold ": " itself.
@@ -360,9 +394,7 @@ json ParseObject(const std::string& text, const std::string& source) {
         auto tag = what.find("] ");
         throw CDeviceFileError(source + ": bad JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
-    CDuplicateKeyFinder duplicates;
-    json::sax_parse(text, &duplicates);
-    if (duplicates.duplicate) throw CDeviceFileError(source + ": key \"" + *duplicates.duplicate + "\": given twice");
+    if (builder.duplicate) throw CDeviceFileError(source + ": key \"" + *builder.duplicate + "\": given twice");
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
     return root;
 }
@@ -413,30 +445,50 @@ std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const c
     return entries;
 }
 
-std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root) {
+// A program may list hundreds of thousands of symbols: a symbol's key path
+// is only spelled out for a message, the checks that pass take the plain
+// value first, and each name moves out of the tree instead of being copied.
+std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
     std::vector<CSymbolEntry> symbols;
     if (!root.contains("symbols")) return symbols;
-    const json& a = root["symbols"];
+    json& a = root["symbols"];
     if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
     if (a.size() > kMaxDeviceSymbols)
         r.Fail("symbols", std::to_string(a.size()) + " symbols, more than the " + std::to_string(kMaxDeviceSymbols) +
                               " a device file may list");
-    std::set<std::string> seen;
+    const auto at = [](size_t i, const char* member) {
+        return "symbols[" + std::to_string(i) + "]" + (*member ? "." : "") + member;
+    };
+    // Views of the names in `symbols`, which never grows past its reserve.
+    symbols.reserve(a.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(a.size());
     for (size_t i = 0; i < a.size(); ++i) {
-        const std::string key = "symbols[" + std::to_string(i) + "]";
-        r.Object(a[i], key);
-        r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
-        CSymbolEntry e;
-        if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
-        e.name = r.Name(a[i]["name"], key + ".name");
-        r.Unique(seen, e.name, key + ".name");
-        if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
-        e.kind = r.Integer(a[i]["kind"], key + ".kind");
-        if (a[i].contains("flags")) {
-            e.flags = r.Number(a[i]["flags"], key + ".flags");
-            if (e.flags > 0xFF) r.Fail(key + ".flags", "the type flags are one byte (0 to 255)");
+        json& symbol = a[i];
+        if (!symbol.is_object()) r.Object(symbol, at(i, ""));
+        for (auto it = symbol.begin(); it != symbol.end(); ++it)
+            if (it.key() != "name" && it.key() != "kind" && it.key() != "flags")
+                r.Fail(at(i, "") + "." + it.key(), "unknown key");
+        CSymbolEntry& e = symbols.emplace_back();
+        const auto name = symbol.find("name");
+        if (name == symbol.end()) r.Fail(at(i, "name"), "missing");
+        if (!name->is_string() || name->get_ref<const std::string&>().empty()) r.Name(*name, at(i, "name"));
+        e.name = std::move(name->get_ref<std::string&>());
+        if (!seen.insert(e.name).second) r.Fail(at(i, "name"), "the name \"" + e.name + "\" is given twice in the list");
+        const auto kind = symbol.find("kind");
+        if (kind == symbol.end()) r.Fail(at(i, "kind"), "missing");
+        if (kind->is_number_unsigned() && kind->get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX))
+            e.kind = static_cast<int>(kind->get<uint64_t>());
+        else
+            e.kind = r.Integer(*kind, at(i, "kind"));
+        if (const auto flags = symbol.find("flags"); flags != symbol.end()) {
+            if (flags->is_number_unsigned() && flags->get<uint64_t>() <= 0xFF) {
+                e.flags = static_cast<unsigned>(flags->get<uint64_t>());
+            } else {
+                e.flags = r.Number(*flags, at(i, "flags"));
+                if (e.flags > 0xFF) r.Fail(at(i, "flags"), "the type flags are one byte (0 to 255)");
+            }
         }
-        symbols.push_back(e);
     }
     return symbols;
 }
@@ -581,7 +633,7 @@ const std::set<std::string>& KnownSimulators() {
 // Each part of the description is read by a function of its own, in the
 // order of the keys; a check across parts goes after the last of them.
 CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
-    const json root = ParseObject(text, source);
+    json root = ParseObject(text, source);
     const CReader r(source);
     r.OnlyKeys(root, "",
                {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
