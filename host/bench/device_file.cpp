@@ -4,6 +4,8 @@
 // refuse a key given twice in one object before anything is read.
 #include "host/bench/device_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -459,10 +461,21 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
     const auto at = [](size_t i, const char* member) {
         return "symbols[" + std::to_string(i) + "]" + (*member ? "." : "") + member;
     };
-    // Views of the names in `symbols`, which never grows past its reserve.
     symbols.reserve(a.size());
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(a.size());
+    // The names seen so far, as indices into `symbols` in an open-addressed
+    // table at most half full: no allocation per name.
+    const size_t mask = std::bit_ceil(std::max<size_t>(16, 2 * a.size())) - 1;
+    std::vector<uint32_t> seen(mask + 1, UINT32_MAX);
+    const auto firstTime = [&](size_t index) {
+        const std::string& name = symbols[index].name;
+        for (size_t slot = std::hash<std::string_view>{}(name) & mask;; slot = (slot + 1) & mask) {
+            if (seen[slot] == UINT32_MAX) {
+                seen[slot] = static_cast<uint32_t>(index);
+                return true;
+            }
+            if (symbols[seen[slot]].name == name) return false;
+        }
+    };
     for (size_t i = 0; i < a.size(); ++i) {
         json& symbol = a[i];
         if (!symbol.is_object()) r.Object(symbol, at(i, ""));
@@ -474,7 +487,7 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
         if (name == symbol.end()) r.Fail(at(i, "name"), "missing");
         if (!name->is_string() || name->get_ref<const std::string&>().empty()) r.Name(*name, at(i, "name"));
         e.name = std::move(name->get_ref<std::string&>());
-        if (!seen.insert(e.name).second) r.Fail(at(i, "name"), "the name \"" + e.name + "\" is given twice in the list");
+        if (!firstTime(i)) r.Fail(at(i, "name"), "the name \"" + e.name + "\" is given twice in the list");
         const auto kind = symbol.find("kind");
         if (kind == symbol.end()) r.Fail(at(i, "kind"), "missing");
         if (kind->is_number_unsigned() && kind->get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX))
