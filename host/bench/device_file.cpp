@@ -468,7 +468,8 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
     std::vector<uint32_t> seen(mask + 1, UINT32_MAX);
     const auto firstTime = [&](size_t index) {
         const std::string& name = symbols[index].name;
-        for (size_t slot = std::hash<std::string_view>{}(name)&mask;; slot = (slot + 1) & mask) {
+        const size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             if (seen[slot] == UINT32_MAX) {
                 seen[slot] = static_cast<uint32_t>(index);
                 return true;
