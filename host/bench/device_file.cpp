@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -161,22 +162,60 @@ public:
 
     std::optional<std::string> duplicate;
 
-    bool null() { return Element() && tree_.null(); }
-    bool boolean(bool v) { return Element() && tree_.boolean(v); }
-    bool number_integer(number_integer_t v) { return Element() && tree_.number_integer(v); }
-    bool number_unsigned(number_unsigned_t v) { return Element() && tree_.number_unsigned(v); }
-    bool number_float(number_float_t v, const string_t& text) { return Element() && tree_.number_float(v, text); }
-    bool string(string_t& v) { return Element() && tree_.string(v); }
-    bool binary(binary_t& v) { return Element() && tree_.binary(v); }
-    bool start_object(std::size_t n) { return Open(true) && tree_.start_object(n); }
-    bool start_array(std::size_t n) { return Open(false) && tree_.start_array(n); }
-    bool end_object() { return Close() && tree_.end_object(); }
-    bool end_array() { return Close() && tree_.end_array(); }
+    // The top-level "symbols" array, when it is one, is kept out of the tree
+    // (which holds it empty): an element that is an object of plain values is
+    // kept as its members, any other as a tree of its own.
+    struct CMember {
+        std::string key;
+        json value;
+    };
+    struct CElement {
+        size_t first = 0, count = 0;  // its members in `members`, for an object of plain values
+        std::unique_ptr<json> tree;   // or the element itself
+    };
+    bool symbolsKept = false;
+    std::vector<CElement> symbols;
+    std::vector<CMember> members;
+
+    bool null() { return Element() && (keeping_ ? Keep(nullptr) : tree_.null()); }
+    bool boolean(bool v) { return Element() && (keeping_ ? Keep(v) : tree_.boolean(v)); }
+    bool number_integer(number_integer_t v) { return Element() && (keeping_ ? Keep(v) : tree_.number_integer(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Element() && (keeping_ ? Keep(v) : tree_.number_unsigned(v)); }
+    bool number_float(number_float_t v, const string_t& text) {
+        return Element() && (keeping_ ? Keep(v) : tree_.number_float(v, text));
+    }
+    bool string(string_t& v) { return Element() && (keeping_ ? Keep(std::move(v)) : tree_.string(v)); }
+    bool binary(binary_t& v) { return Element() && tree_.binary(v); }  // no JSON text holds one
+    bool start_object(std::size_t n) {
+        return Open(true) && (keeping_ ? Start(json::object()) : tree_.start_object(n));
+    }
+    bool start_array(std::size_t n) {
+        const bool symbolList = !keeping_ && depth_ == 1 && frames_[0].object && frames_[0].key == "symbols";
+        if (!Open(false)) return false;
+        if (symbolList) {
+            keeping_ = symbolsKept = true;
+            keptDepth_ = depth_;
+            symbols.clear();
+            members.clear();
+            return tree_.start_array(n);
+        }
+        return keeping_ ? Start(json::array()) : tree_.start_array(n);
+    }
+    bool end_object() { return Close() && (keeping_ ? End() : tree_.end_object()); }
+    bool end_array() {
+        if (keeping_ && depth_ == keptDepth_ && stack_.empty() && !flat_) {
+            keeping_ = false;
+            return Close() && tree_.end_array();
+        }
+        return Close() && (keeping_ ? End() : tree_.end_array());
+    }
     bool key(string_t& key) {
         CFrame& top = frames_[depth_ - 1];
         if (!top.Insert(key) && !duplicate) duplicate = Path() + (depth_ > 1 ? "." : "") + key;
         top.key = key;
-        return tree_.key(key);
+        if (!keeping_) return tree_.key(key);
+        key_ = key;
+        return true;
     }
     template <class Exception>
     bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
@@ -238,9 +277,67 @@ private:
         return Element();
     }
 
+    // A value inside the kept list: a member of a plain object, an element,
+    // or a part of an element's own tree.
+    bool Keep(json v) {
+        if (!stack_.empty())
+            Put(std::move(v));
+        else if (flat_)
+            members.push_back({key_, std::move(v)});
+        else
+            symbols.push_back({0, 0, std::make_unique<json>(std::move(v))});
+        return true;
+    }
+    json* Put(json v) {
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        json& member = top[key_];
+        member = std::move(v);
+        return &member;
+    }
+    bool Start(json container) {
+        if (stack_.empty() && !flat_) {
+            if (container.is_object()) {  // an element: plain until it holds a container
+                flat_ = true;
+                symbols.push_back({members.size(), 0, nullptr});
+                return true;
+            }
+            symbols.push_back({0, 0, std::make_unique<json>(std::move(container))});
+            stack_.push_back(symbols.back().tree.get());
+            return true;
+        }
+        if (flat_) {  // the element holds a container: it becomes a tree after all
+            CElement& e = symbols.back();
+            e.tree = std::make_unique<json>(json::object());
+            for (size_t i = e.first; i < members.size(); ++i) (*e.tree)[members[i].key] = std::move(members[i].value);
+            members.resize(e.first);
+            flat_ = false;
+            stack_.push_back(e.tree.get());
+        }
+        stack_.push_back(Put(std::move(container)));
+        return true;
+    }
+    bool End() {
+        if (!stack_.empty()) {
+            stack_.pop_back();
+        } else if (flat_) {
+            symbols.back().count = members.size() - symbols.back().first;
+            flat_ = false;
+        }
+        return true;
+    }
+
     nlohmann::detail::json_sax_dom_parser<json> tree_;
     std::vector<CFrame> frames_;
     size_t depth_ = 0;
+    bool keeping_ = false;      // inside the kept symbol list
+    size_t keptDepth_ = 0;      // the list's own depth
+    bool flat_ = false;         // inside an element that is a plain object
+    std::vector<json*> stack_;  // the containers open in an element's own tree
+    std::string key_;           // of the member being read in the kept list
 };
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 if none starts there.
@@ -376,10 +473,8 @@ std::optional<uint64_t> ParseCycleTime(const std::string& text) {
 
 namespace {
 
-// The text as a JSON object, each key at most once in its object.
-json ParseObject(const std::string& text, const std::string& source) {
-    json root;
-    CTreeBuilder builder(root);
+// The text as a JSON object into `root`, each key at most once in its object.
+void ParseObject(const std::string& text, const std::string& source, CTreeBuilder& builder, const json& root) {
     try {
         json::sax_parse(text, &builder);
     } catch (const json::parse_error& e) {
@@ -398,7 +493,6 @@ json ParseObject(const std::string& text, const std::string& source) {
     }
     if (builder.duplicate) throw CDeviceFileError(source + ": key \"" + *builder.duplicate + "\": given twice");
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
-    return root;
 }
 
 std::map<unsigned, unsigned> ReadProperties(const CReader& r, const json& root) {
@@ -450,21 +544,23 @@ std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const c
 // A program may list hundreds of thousands of symbols: a symbol's key path
 // is only spelled out for a message, the checks that pass take the plain
 // value first, and each name moves out of the tree instead of being copied.
-std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
+std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root, CTreeBuilder& kept) {
     std::vector<CSymbolEntry> symbols;
     if (!root.contains("symbols")) return symbols;
-    json& a = root["symbols"];
+    const json& a = root["symbols"];
     if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
-    if (a.size() > kMaxDeviceSymbols)
-        r.Fail("symbols", std::to_string(a.size()) + " symbols, more than the " + std::to_string(kMaxDeviceSymbols) +
-                              " a device file may list");
+    // The tree holds the list empty; its elements are kept apart.
+    std::vector<CTreeBuilder::CElement>& elements = kept.symbols;
+    if (elements.size() > kMaxDeviceSymbols)
+        r.Fail("symbols", std::to_string(elements.size()) + " symbols, more than the " +
+                              std::to_string(kMaxDeviceSymbols) + " a device file may list");
     const auto at = [](size_t i, const char* member) {
         return "symbols[" + std::to_string(i) + "]" + (*member ? "." : "") + member;
     };
-    symbols.reserve(a.size());
+    symbols.reserve(elements.size());
     // The names seen so far, as indices into `symbols` in an open-addressed
     // table at most half full: no allocation per name.
-    const size_t mask = std::bit_ceil(std::max<size_t>(16, 2 * a.size())) - 1;
+    const size_t mask = std::bit_ceil(std::max<size_t>(16, 2 * elements.size())) - 1;
     std::vector<uint32_t> seen(mask + 1, UINT32_MAX);
     const auto firstTime = [&](size_t index) {
         const std::string& name = symbols[index].name;
@@ -477,8 +573,46 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
             if (symbols[seen[slot]].name == name) return false;
         }
     };
-    for (size_t i = 0; i < a.size(); ++i) {
-        json& symbol = a[i];
+    const auto twice = [&](size_t i) {
+        r.Fail(at(i, "name"), "the name \"" + symbols[i].name + "\" is given twice in the list");
+    };
+    // The usual symbol, an object of a name, a kind and flags that are all
+    // good, read straight from its members.
+    const auto plain = [&](const CTreeBuilder::CElement& element) {
+        json *name = nullptr, *kind = nullptr, *flags = nullptr;
+        for (size_t m = element.first; m < element.first + element.count; ++m) {
+            CTreeBuilder::CMember& member = kept.members[m];
+            if (member.key == "name")
+                name = &member.value;
+            else if (member.key == "kind")
+                kind = &member.value;
+            else if (member.key == "flags")
+                flags = &member.value;
+            else
+                return false;
+        }
+        const auto unsignedUpTo = [](const json* j, uint64_t most) {
+            return j->is_number_unsigned() && j->get<uint64_t>() <= most;
+        };
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty() || !kind ||
+            !unsignedUpTo(kind, INT32_MAX) || (flags && !unsignedUpTo(flags, 0xFF)))
+            return false;
+        symbols.push_back({std::move(name->get_ref<std::string&>()), static_cast<int>(kind->get<uint64_t>()),
+                           flags ? static_cast<unsigned>(flags->get<uint64_t>()) : 0u});
+        return true;
+    };
+    for (size_t i = 0; i < elements.size(); ++i) {
+        CTreeBuilder::CElement& element = elements[i];
+        if (!element.tree) {
+            if (plain(element)) {
+                if (!firstTime(i)) twice(i);
+                continue;
+            }
+            element.tree = std::make_unique<json>(json::object());
+            for (size_t m = element.first; m < element.first + element.count; ++m)
+                (*element.tree)[kept.members[m].key] = std::move(kept.members[m].value);
+        }
+        json& symbol = *element.tree;
         if (!symbol.is_object()) r.Object(symbol, at(i, ""));
         for (auto it = symbol.begin(); it != symbol.end(); ++it)
             if (it.key() != "name" && it.key() != "kind" && it.key() != "flags")
@@ -486,22 +620,14 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, json& root) {
         CSymbolEntry& e = symbols.emplace_back();
         const auto name = symbol.find("name");
         if (name == symbol.end()) r.Fail(at(i, "name"), "missing");
-        if (!name->is_string() || name->get_ref<const std::string&>().empty()) r.Name(*name, at(i, "name"));
-        e.name = std::move(name->get_ref<std::string&>());
-        if (!firstTime(i)) r.Fail(at(i, "name"), "the name \"" + e.name + "\" is given twice in the list");
+        e.name = r.Name(*name, at(i, "name"));
+        if (!firstTime(i)) twice(i);
         const auto kind = symbol.find("kind");
         if (kind == symbol.end()) r.Fail(at(i, "kind"), "missing");
-        if (kind->is_number_unsigned() && kind->get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX))
-            e.kind = static_cast<int>(kind->get<uint64_t>());
-        else
-            e.kind = r.Integer(*kind, at(i, "kind"));
+        e.kind = r.Integer(*kind, at(i, "kind"));
         if (const auto flags = symbol.find("flags"); flags != symbol.end()) {
-            if (flags->is_number_unsigned() && flags->get<uint64_t>() <= 0xFF) {
-                e.flags = static_cast<unsigned>(flags->get<uint64_t>());
-            } else {
-                e.flags = r.Number(*flags, at(i, "flags"));
-                if (e.flags > 0xFF) r.Fail(at(i, "flags"), "the type flags are one byte (0 to 255)");
-            }
+            e.flags = r.Number(*flags, at(i, "flags"));
+            if (e.flags > 0xFF) r.Fail(at(i, "flags"), "the type flags are one byte (0 to 255)");
         }
     }
     return symbols;
@@ -647,7 +773,9 @@ const std::set<std::string>& KnownSimulators() {
 // Each part of the description is read by a function of its own, in the
 // order of the keys; a check across parts goes after the last of them.
 CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
-    json root = ParseObject(text, source);
+    json root;
+    CTreeBuilder builder(root);
+    ParseObject(text, source, builder, root);
     const CReader r(source);
     r.OnlyKeys(root, "",
                {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
@@ -660,7 +788,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     d.sfrs = ReadRegisters(r, root, "sfrs", true);
     CheckAddresses(r, d);
     d.fields = ReadRegisters(r, root, "fields", false);
-    d.symbols = ReadSymbols(r, root);
+    d.symbols = ReadSymbols(r, root, builder);
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
     d.failing = ReadFailing(r, root);
     d.instructionCyclePs = ReadInstructionCycle(r, root);
