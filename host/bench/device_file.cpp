@@ -163,19 +163,14 @@ public:
     std::optional<std::string> duplicate;
 
     // The top-level "symbols" array, when it is one, is kept out of the tree
-    // (which holds it empty): an element that is an object of plain values is
-    // kept as its members, any other as a tree of its own.
-    struct CMember {
-        std::string key;
-        json value;
-    };
+    // (which holds it empty): an element that is the usual symbol, an object
+    // of a name, a kind and flags that are all good, is kept as its entry,
+    // any other as a tree of its own that is read as a whole.
     struct CElement {
-        size_t first = 0, count = 0;  // its members in `members`, for an object of plain values
-        std::unique_ptr<json> tree;   // or the element itself
+        std::optional<CSymbolEntry> symbol;
+        std::unique_ptr<json> tree;
     };
-    bool symbolsKept = false;
     std::vector<CElement> symbols;
-    std::vector<CMember> members;
 
     bool null() { return Element() && (keeping_ ? Keep(nullptr) : tree_.null()); }
     bool boolean(bool v) { return Element() && (keeping_ ? Keep(v) : tree_.boolean(v)); }
@@ -193,10 +188,9 @@ public:
         const bool symbolList = !keeping_ && depth_ == 1 && frames_[0].object && frames_[0].key == "symbols";
         if (!Open(false)) return false;
         if (symbolList) {
-            keeping_ = symbolsKept = true;
+            keeping_ = true;
             keptDepth_ = depth_;
             symbols.clear();
-            members.clear();
             return tree_.start_array(n);
         }
         return keeping_ ? Start(json::array()) : tree_.start_array(n);
@@ -283,9 +277,9 @@ private:
         if (!stack_.empty())
             Put(std::move(v));
         else if (flat_)
-            members.push_back({key_, std::move(v)});
+            members_.push_back({key_, std::move(v)});
         else
-            symbols.push_back({0, 0, std::make_unique<json>(std::move(v))});
+            symbols.push_back({std::nullopt, std::make_unique<json>(std::move(v))});
         return true;
     }
     json* Put(json v) {
@@ -302,20 +296,17 @@ private:
         if (stack_.empty() && !flat_) {
             if (container.is_object()) {  // an element: plain until it holds a container
                 flat_ = true;
-                symbols.push_back({members.size(), 0, nullptr});
+                members_.clear();
+                symbols.emplace_back();
                 return true;
             }
-            symbols.push_back({0, 0, std::make_unique<json>(std::move(container))});
+            symbols.push_back({std::nullopt, std::make_unique<json>(std::move(container))});
             stack_.push_back(symbols.back().tree.get());
             return true;
         }
         if (flat_) {  // the element holds a container: it becomes a tree after all
-            CElement& e = symbols.back();
-            e.tree = std::make_unique<json>(json::object());
-            for (size_t i = e.first; i < members.size(); ++i) (*e.tree)[members[i].key] = std::move(members[i].value);
-            members.resize(e.first);
             flat_ = false;
-            stack_.push_back(e.tree.get());
+            stack_.push_back(TreeOfMembers());
         }
         stack_.push_back(Put(std::move(container)));
         return true;
@@ -324,9 +315,42 @@ private:
         if (!stack_.empty()) {
             stack_.pop_back();
         } else if (flat_) {
-            symbols.back().count = members.size() - symbols.back().first;
             flat_ = false;
+            if (!TakeSymbol()) TreeOfMembers();
         }
+        return true;
+    }
+    // The element read so far as an object of its members, as the tree would hold it.
+    json* TreeOfMembers() {
+        CElement& e = symbols.back();
+        e.tree = std::make_unique<json>(json::object());
+        for (CMember& m : members_) (*e.tree)[m.key] = std::move(m.value);
+        members_.clear();
+        return e.tree.get();
+    }
+    // The element as the usual symbol, when it is one.
+    bool TakeSymbol() {
+        json *name = nullptr, *kind = nullptr, *flags = nullptr;
+        for (CMember& m : members_) {
+            if (m.key == "name")
+                name = &m.value;
+            else if (m.key == "kind")
+                kind = &m.value;
+            else if (m.key == "flags")
+                flags = &m.value;
+            else
+                return false;
+        }
+        const auto unsignedUpTo = [](const json* j, uint64_t most) {
+            return j->is_number_unsigned() && j->get<uint64_t>() <= most;
+        };
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty() || !kind ||
+            !unsignedUpTo(kind, INT32_MAX) || (flags && !unsignedUpTo(flags, 0xFF)))
+            return false;
+        symbols.back().symbol =
+            CSymbolEntry{std::move(name->get_ref<std::string&>()), static_cast<int>(kind->get<uint64_t>()),
+                         flags ? static_cast<unsigned>(flags->get<uint64_t>()) : 0u};
+        members_.clear();
         return true;
     }
 
@@ -338,6 +362,11 @@ private:
     bool flat_ = false;         // inside an element that is a plain object
     std::vector<json*> stack_;  // the containers open in an element's own tree
     std::string key_;           // of the member being read in the kept list
+    struct CMember {
+        std::string key;
+        json value;
+    };
+    std::vector<CMember> members_;  // of the plain element being read
 };
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 if none starts there.
@@ -541,9 +570,9 @@ std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const c
     return entries;
 }
 
-// A program may list hundreds of thousands of symbols: a symbol's key path
-// is only spelled out for a message, the checks that pass take the plain
-// value first, and each name moves out of the tree instead of being copied.
+// A program may list hundreds of thousands of symbols: the usual symbol
+// comes read from the parse, any other is read here from its own tree with
+// every check, and a symbol's key path is only spelled out for a message.
 std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root, CTreeBuilder& kept) {
     std::vector<CSymbolEntry> symbols;
     if (!root.contains("symbols")) return symbols;
@@ -576,41 +605,12 @@ std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root, CTreeB
     const auto twice = [&](size_t i) {
         r.Fail(at(i, "name"), "the name \"" + symbols[i].name + "\" is given twice in the list");
     };
-    // The usual symbol, an object of a name, a kind and flags that are all
-    // good, read straight from its members.
-    const auto plain = [&](const CTreeBuilder::CElement& element) {
-        json *name = nullptr, *kind = nullptr, *flags = nullptr;
-        for (size_t m = element.first; m < element.first + element.count; ++m) {
-            CTreeBuilder::CMember& member = kept.members[m];
-            if (member.key == "name")
-                name = &member.value;
-            else if (member.key == "kind")
-                kind = &member.value;
-            else if (member.key == "flags")
-                flags = &member.value;
-            else
-                return false;
-        }
-        const auto unsignedUpTo = [](const json* j, uint64_t most) {
-            return j->is_number_unsigned() && j->get<uint64_t>() <= most;
-        };
-        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty() || !kind ||
-            !unsignedUpTo(kind, INT32_MAX) || (flags && !unsignedUpTo(flags, 0xFF)))
-            return false;
-        symbols.push_back({std::move(name->get_ref<std::string&>()), static_cast<int>(kind->get<uint64_t>()),
-                           flags ? static_cast<unsigned>(flags->get<uint64_t>()) : 0u});
-        return true;
-    };
     for (size_t i = 0; i < elements.size(); ++i) {
         CTreeBuilder::CElement& element = elements[i];
-        if (!element.tree) {
-            if (plain(element)) {
-                if (!firstTime(i)) twice(i);
-                continue;
-            }
-            element.tree = std::make_unique<json>(json::object());
-            for (size_t m = element.first; m < element.first + element.count; ++m)
-                (*element.tree)[kept.members[m].key] = std::move(kept.members[m].value);
+        if (element.symbol) {
+            symbols.push_back(std::move(*element.symbol));
+            if (!firstTime(i)) twice(i);
+            continue;
         }
         json& symbol = *element.tree;
         if (!symbol.is_object()) r.Object(symbol, at(i, ""));
