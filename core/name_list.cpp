@@ -9,6 +9,8 @@
 // reversed pieces answers "does any piece end with this".
 #include "core/name_list.h"
 
+#include <algorithm>
+
 #include "core/module.h"
 
 namespace pulsebook {
@@ -29,40 +31,42 @@ std::vector<std::string_view> SplitAtBars(std::string_view text) {
 
 // ---- CPieceIndex -----------------------------------------------------------
 
-CPieceIndex::CPieceIndex(const CPieceIndex& other)
-    : ids_(other.ids_),
-      keyOf_(other.keyOf_.size()),
-      lastAt_(other.lastAt_),
-      countOf_(other.countOf_),
-      idAt_(other.idAt_),
-      prevSame_(other.prevSame_) {
-    for (const auto& [piece, id] : ids_) keyOf_[id] = &piece;
-}
-
-CPieceIndex& CPieceIndex::operator=(const CPieceIndex& other) {
-    if (this != &other) *this = CPieceIndex(other);
-    return *this;
-}
-
 void CPieceIndex::Clear() {
-    ids_.clear();
-    keyOf_.clear();
+    texts_.clear();
+    startOf_.clear();
+    lengthOf_.clear();
+    slots_.clear();
     lastAt_.clear();
     countOf_.clear();
     idAt_.clear();
     prevSame_.clear();
 }
 
+size_t CPieceIndex::SlotOf(std::string_view piece) const {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = std::hash<std::string_view>{}(piece)&mask;
+    while (slots_[slot] != kNone && TextOf(slots_[slot]) != piece) slot = (slot + 1) & mask;
+    return slot;
+}
+
+void CPieceIndex::Rehash(size_t slots) {
+    slots_.assign(slots, kNone);
+    for (uint32_t id = 0; id < lastAt_.size(); ++id) slots_[SlotOf(TextOf(id))] = id;
+}
+
 void CPieceIndex::Add(std::string_view text) {
     for (std::string_view piece : SplitAtBars(text)) {
-        auto it = ids_.find(piece);
-        if (it == ids_.end()) {
-            it = ids_.emplace(std::string(piece), static_cast<uint32_t>(keyOf_.size())).first;
-            keyOf_.push_back(&it->first);
+        if (2 * (lastAt_.size() + 1) > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
+        const size_t slot = SlotOf(piece);
+        if (slots_[slot] == kNone) {
+            slots_[slot] = static_cast<uint32_t>(lastAt_.size());
+            startOf_.push_back(texts_.size());
+            lengthOf_.push_back(piece.size());
+            texts_ += piece;
             lastAt_.push_back(kNone);
             countOf_.push_back(0);
         }
-        const uint32_t id = it->second;
+        const uint32_t id = slots_[slot];
         const auto pos = static_cast<uint32_t>(idAt_.size());
         idAt_.push_back(id);
         prevSame_.push_back(lastAt_[id]);
@@ -71,10 +75,7 @@ void CPieceIndex::Add(std::string_view text) {
     }
 }
 
-uint32_t CPieceIndex::IdOf(std::string_view piece) const {
-    auto it = ids_.find(piece);
-    return it == ids_.end() ? kNone : it->second;
-}
+uint32_t CPieceIndex::IdOf(std::string_view piece) const { return slots_.empty() ? kNone : slots_[SlotOf(piece)]; }
 
 bool CPieceIndex::IdsOf(std::string_view name, std::vector<uint32_t>& ids) const {
     ids.clear();
@@ -87,7 +88,7 @@ bool CPieceIndex::IdsOf(std::string_view name, std::vector<uint32_t>& ids) const
 }
 
 bool CPieceIndex::HasRun(std::string_view name) const {
-    if (name.find('|') == std::string_view::npos) return ids_.find(name) != ids_.end();
+    if (name.find('|') == std::string_view::npos) return IdOf(name) != kNone;
     std::vector<uint32_t> ids;
     return IdsOf(name, ids) && ForEachRun(ids, [](size_t) { return true; });
 }
@@ -122,6 +123,7 @@ void CSymbolList::Clear() {
     items_.clear();
     pieces_.Clear();
     reversedPieces_.clear();
+    reversedReady_ = false;
     sorted_.reset();
 }
 
@@ -136,12 +138,20 @@ void CSymbolList::Append(std::string_view name) {
     joined_ += '|';
     items_.emplace_back(name);
     pieces_.Add(name);
-    for (std::string_view piece : SplitAtBars(name)) reversedPieces_.emplace(piece.rbegin(), piece.rend());
+    reversedReady_ = false;
 }
 
 bool CSymbolList::HasPieceEndingWith(std::string_view tail) const {
+    if (!reversedReady_) {
+        reversedPieces_.clear();
+        for (const std::string& item : items_)
+            for (std::string_view piece : SplitAtBars(item)) reversedPieces_.emplace_back(piece.rbegin(), piece.rend());
+        std::sort(reversedPieces_.begin(), reversedPieces_.end());
+        reversedPieces_.erase(std::unique(reversedPieces_.begin(), reversedPieces_.end()), reversedPieces_.end());
+        reversedReady_ = true;
+    }
     const std::string reversed(tail.rbegin(), tail.rend());
-    auto it = reversedPieces_.lower_bound(reversed);
+    auto it = std::lower_bound(reversedPieces_.begin(), reversedPieces_.end(), reversed);
     return it != reversedPieces_.end() && it->starts_with(reversed);
 }
 

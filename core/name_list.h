@@ -43,19 +43,13 @@ class CPieceIndex {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    CPieceIndex() = default;
-    // A copy points its piece texts at its own map's keys, not the original's.
-    CPieceIndex(const CPieceIndex& other);
-    CPieceIndex& operator=(const CPieceIndex& other);
-    CPieceIndex(CPieceIndex&&) noexcept = default;
-    CPieceIndex& operator=(CPieceIndex&&) noexcept = default;
-
     void Clear();
     // Appends the pieces of `text` split at every "|" (an empty text is one empty piece).
     void Add(std::string_view text);
 
     size_t Size() const { return idAt_.size(); }
-    std::string_view PieceAt(size_t pos) const { return *keyOf_[idAt_[pos]]; }
+    // Valid until the next Add.
+    std::string_view PieceAt(size_t pos) const { return TextOf(idAt_[pos]); }
     // True when "|" + name + "|" occurs in "|" + pieces joined with "|" + "|".
     bool HasRun(std::string_view name) const;
     // Calls `found(start)` for each position where the pieces `ids` stand in a
@@ -67,12 +61,22 @@ public:
     bool IdsOf(std::string_view name, std::vector<uint32_t>& ids) const;
 
 private:
-    std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>> ids_;
-    std::vector<const std::string*> keyOf_;  // id -> its text (map keys never move)
-    std::vector<uint32_t> lastAt_;           // id -> its last position
-    std::vector<uint32_t> countOf_;          // id -> how many positions hold it
-    std::vector<uint32_t> idAt_;             // position -> id
-    std::vector<uint32_t> prevSame_;         // position -> previous position of the same id
+    std::string_view TextOf(uint32_t id) const { return std::string_view(texts_).substr(startOf_[id], lengthOf_[id]); }
+    // The slot holding `piece`, or the empty one where it would go.
+    size_t SlotOf(std::string_view piece) const;
+    void Rehash(size_t slots);
+
+    // Every distinct piece once, one after another, and the ids in an
+    // open-addressed table at most half full: a list of many names costs no
+    // allocation per name.
+    std::string texts_;
+    std::vector<size_t> startOf_;     // id -> where its text starts
+    std::vector<size_t> lengthOf_;    // id -> its text's length
+    std::vector<uint32_t> slots_;     // ids by the hash of their text, kNone where free
+    std::vector<uint32_t> lastAt_;    // id -> its last position
+    std::vector<uint32_t> countOf_;   // id -> how many positions hold it
+    std::vector<uint32_t> idAt_;      // position -> id
+    std::vector<uint32_t> prevSame_;  // position -> previous position of the same id
 };
 
 // A signal list: the first name kept apart and all names joined with "|"
@@ -126,9 +130,12 @@ private:
     std::string joined_;
     std::vector<std::string> items_;
     CPieceIndex pieces_;
-    // Every distinct piece reversed: the pieces ending in T are those whose
-    // reversed text starts with T reversed, a range of this ordered set.
-    std::set<std::string, std::less<>> reversedPieces_;
+    // Every distinct piece reversed, sorted: the pieces ending in T are those
+    // whose reversed text starts with T reversed, a range of this list. Made
+    // on the first ask after a change, so a start-up with a big program does
+    // not sort the names a second time.
+    mutable std::vector<std::string> reversedPieces_;
+    mutable bool reversedReady_ = false;
     mutable CSharedItems sorted_;
 };
 

@@ -1,11 +1,15 @@
 // Reader of device description files (nlohmann-json), with errors that name
 // the file, the key and the problem. The parser keeps the last of two equal
-// keys without a word, so a second pass over the text (SAX events, no tree)
-// refuses a key given twice in one object before anything is read.
+// keys without a word, so the tree is built from its SAX events, which also
+// refuse a key given twice in one object before anything is read.
 #include "host/bench/device_file.h"
 
+#include <algorithm>
+#include <bit>
+#include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -142,46 +146,103 @@ private:
     std::string source_;
 };
 
-// Finds the first key that an object holds twice, with its path from the top
-// ("properties.programLow", "sfrs[2].name"). Only well-formed text gets here.
-class CDuplicateKeyFinder : public nlohmann::json_sax<json> {
+// Builds the tree of the text and notes the first key that an object holds
+// twice, with its path from the top ("properties.programLow",
+// "sfrs[2].name"), in the same pass. The parse goes on past a second key, so
+// bad JSON anywhere in the text is reported before a key given twice.
+class CTreeBuilder {
 public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit CTreeBuilder(json& root) : tree_(root) {}
+
     std::optional<std::string> duplicate;
 
-    bool null() override { return Element(); }
-    bool boolean(bool) override { return Element(); }
-    bool number_integer(number_integer_t) override { return Element(); }
-    bool number_unsigned(number_unsigned_t) override { return Element(); }
-    bool number_float(number_float_t, const string_t&) override { return Element(); }
-    bool string(string_t&) override { return Element(); }
-    bool binary(binary_t&) override { return Element(); }
-    bool start_object(std::size_t) override { return Open(true); }
-    bool start_array(std::size_t) override { return Open(false); }
-    bool end_object() override { return Close(); }
-    bool end_array() override { return Close(); }
-    bool key(string_t& key) override {
-        CFrame& top = frames_.back();
-        if (!top.keys.insert(key).second) {
-            duplicate = Path() + (frames_.size() > 1 ? "." : "") + key;
-            return false;
+    // The top-level "symbols" array, when it is one, is kept out of the tree
+    // (which holds it empty): an element that is the usual symbol, an object
+    // of a name, a kind and flags that are all good, is kept as its entry,
+    // any other as a tree of its own that is read as a whole.
+    struct CElement {
+        std::optional<CSymbolEntry> symbol;
+        std::unique_ptr<json> tree;
+    };
+    std::vector<CElement> symbols;
+
+    bool null() { return Element() && (keeping_ ? Keep(nullptr) : tree_.null()); }
+    bool boolean(bool v) { return Element() && (keeping_ ? Keep(v) : tree_.boolean(v)); }
+    bool number_integer(number_integer_t v) { return Element() && (keeping_ ? Keep(v) : tree_.number_integer(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Element() && (keeping_ ? Keep(v) : tree_.number_unsigned(v)); }
+    bool number_float(number_float_t v, const string_t& text) {
+        return Element() && (keeping_ ? Keep(v) : tree_.number_float(v, text));
+    }
+    bool string(string_t& v) { return Element() && (keeping_ ? Keep(std::move(v)) : tree_.string(v)); }
+    bool binary(binary_t& v) { return Element() && tree_.binary(v); }  // no JSON text holds one
+    bool start_object(std::size_t n) {
+        return Open(true) && (keeping_ ? Start(json::object()) : tree_.start_object(n));
+    }
+    bool start_array(std::size_t n) {
+        const bool symbolList = !keeping_ && depth_ == 1 && frames_[0].object && frames_[0].key == "symbols";
+        if (!Open(false)) return false;
+        if (symbolList) {
+            keeping_ = true;
+            keptDepth_ = depth_;
+            symbols.clear();
+            return tree_.start_array(n);
         }
+        return keeping_ ? Start(json::array()) : tree_.start_array(n);
+    }
+    bool end_object() { return Close() && (keeping_ ? End() : tree_.end_object()); }
+    bool end_array() {
+        if (keeping_ && depth_ == keptDepth_ && stack_.empty() && !flat_) {
+            keeping_ = false;
+            return Close() && tree_.end_array();
+        }
+        return Close() && (keeping_ ? End() : tree_.end_array());
+    }
+    bool key(string_t& key) {
+        CFrame& top = frames_[depth_ - 1];
+        if (!top.Insert(key) && !duplicate) duplicate = Path() + (depth_ > 1 ? "." : "") + key;
         top.key = key;
+        if (!keeping_) return tree_.key(key);
+        key_ = key;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    template <class Exception>
+    bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+        return tree_.parse_error(at, token, e);  // throws e
+    }
 
 private:
     struct CFrame {
         bool object = false;
-        std::set<std::string> keys;
+        // An object's keys: most objects have a handful, compared in turn;
+        // an object with many more gets a hash of them.
+        std::vector<std::string> keys;
+        std::unordered_set<std::string> many;
         std::string key;   // of the member being read
         size_t index = 0;  // of the element being read
+
+        bool Insert(const std::string& k) {
+            static constexpr size_t kFew = 16;
+            if (keys.size() < kFew) {
+                for (const std::string& seen : keys)
+                    if (seen == k) return false;
+                keys.push_back(k);
+                return true;
+            }
+            if (many.empty()) many.insert(keys.begin(), keys.end());
+            return many.insert(k).second;
+        }
     };
 
     // The path of the member or element being read in the innermost container.
     std::string Path() const {
         std::string path;
-        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+        for (size_t i = 0; i + 1 < depth_; ++i) {
             const CFrame& f = frames_[i];
             if (f.object)
                 path += (path.empty() ? "" : ".") + f.key;
@@ -192,20 +253,120 @@ private:
     }
     // A value is done: the next one of an array has the next index.
     bool Element() {
-        if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+        if (depth_ > 0 && !frames_[depth_ - 1].object) ++frames_[depth_ - 1].index;
         return true;
     }
+    // Frames are reused from one container to the next: no allocation per object.
     bool Open(bool object) {
-        frames_.emplace_back();
-        frames_.back().object = object;
+        if (depth_ == frames_.size()) frames_.emplace_back();
+        CFrame& f = frames_[depth_++];
+        f.object = object;
+        f.keys.clear();
+        f.many.clear();
+        f.index = 0;
         return true;
     }
     bool Close() {
-        frames_.pop_back();
+        --depth_;
         return Element();
     }
 
+    // A value inside the kept list: a member of a plain object, an element,
+    // or a part of an element's own tree.
+    bool Keep(json v) {
+        if (!stack_.empty())
+            Put(std::move(v));
+        else if (flat_)
+            members_.push_back({key_, std::move(v)});
+        else
+            symbols.push_back({std::nullopt, std::make_unique<json>(std::move(v))});
+        return true;
+    }
+    json* Put(json v) {
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        json& member = top[key_];
+        member = std::move(v);
+        return &member;
+    }
+    bool Start(json container) {
+        if (stack_.empty() && !flat_) {
+            if (container.is_object()) {  // an element: plain until it holds a container
+                flat_ = true;
+                members_.clear();
+                symbols.emplace_back();
+                return true;
+            }
+            symbols.push_back({std::nullopt, std::make_unique<json>(std::move(container))});
+            stack_.push_back(symbols.back().tree.get());
+            return true;
+        }
+        if (flat_) {  // the element holds a container: it becomes a tree after all
+            flat_ = false;
+            stack_.push_back(TreeOfMembers());
+        }
+        stack_.push_back(Put(std::move(container)));
+        return true;
+    }
+    bool End() {
+        if (!stack_.empty()) {
+            stack_.pop_back();
+        } else if (flat_) {
+            flat_ = false;
+            if (!TakeSymbol()) TreeOfMembers();
+        }
+        return true;
+    }
+    // The element read so far as an object of its members, as the tree would hold it.
+    json* TreeOfMembers() {
+        CElement& e = symbols.back();
+        e.tree = std::make_unique<json>(json::object());
+        for (CMember& m : members_) (*e.tree)[m.key] = std::move(m.value);
+        members_.clear();
+        return e.tree.get();
+    }
+    // The element as the usual symbol, when it is one.
+    bool TakeSymbol() {
+        json *name = nullptr, *kind = nullptr, *flags = nullptr;
+        for (CMember& m : members_) {
+            if (m.key == "name")
+                name = &m.value;
+            else if (m.key == "kind")
+                kind = &m.value;
+            else if (m.key == "flags")
+                flags = &m.value;
+            else
+                return false;
+        }
+        const auto unsignedUpTo = [](const json* j, uint64_t most) {
+            return j->is_number_unsigned() && j->get<uint64_t>() <= most;
+        };
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty() || !kind ||
+            !unsignedUpTo(kind, INT32_MAX) || (flags && !unsignedUpTo(flags, 0xFF)))
+            return false;
+        symbols.back().symbol =
+            CSymbolEntry{std::move(name->get_ref<std::string&>()), static_cast<int>(kind->get<uint64_t>()),
+                         flags ? static_cast<unsigned>(flags->get<uint64_t>()) : 0u};
+        members_.clear();
+        return true;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<json> tree_;
     std::vector<CFrame> frames_;
+    size_t depth_ = 0;
+    bool keeping_ = false;      // inside the kept symbol list
+    size_t keptDepth_ = 0;      // the list's own depth
+    bool flat_ = false;         // inside an element that is a plain object
+    std::vector<json*> stack_;  // the containers open in an element's own tree
+    std::string key_;           // of the member being read in the kept list
+    struct CMember {
+        std::string key;
+        json value;
+    };
+    std::vector<CMember> members_;  // of the plain element being read
 };
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 if none starts there.
@@ -341,11 +502,10 @@ std::optional<uint64_t> ParseCycleTime(const std::string& text) {
 
 namespace {
 
-// The text as a JSON object, each key at most once in its object.
-json ParseObject(const std::string& text, const std::string& source) {
-    json root;
+// The text as a JSON object into `root`, each key at most once in its object.
+void ParseObject(const std::string& text, const std::string& source, CTreeBuilder& builder, const json& root) {
     try {
-        root = json::parse(text);
+        json::sax_parse(text, &builder);
     } catch (const json::parse_error& e) {
         // "[json.exception.parse_error.101] parse error at line 1, column 5: REASON": the reason is
         // all after the first ": ", and it quotes the text read last, which may hold ": " itself.
@@ -360,11 +520,8 @@ json ParseObject(const std::string& text, const std::string& source) {
         auto tag = what.find("] ");
         throw CDeviceFileError(source + ": bad JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
-    CDuplicateKeyFinder duplicates;
-    json::sax_parse(text, &duplicates);
-    if (duplicates.duplicate) throw CDeviceFileError(source + ": key \"" + *duplicates.duplicate + "\": given twice");
+    if (builder.duplicate) throw CDeviceFileError(source + ": key \"" + *builder.duplicate + "\": given twice");
     if (!root.is_object()) throw CDeviceFileError(source + ": the top level must be a JSON object");
-    return root;
 }
 
 std::map<unsigned, unsigned> ReadProperties(const CReader& r, const json& root) {
@@ -413,30 +570,65 @@ std::vector<CSfrEntry> ReadRegisters(const CReader& r, const json& root, const c
     return entries;
 }
 
-std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root) {
+// A program may list hundreds of thousands of symbols: the usual symbol
+// comes read from the parse, any other is read here from its own tree with
+// every check, and a symbol's key path is only spelled out for a message.
+std::vector<CSymbolEntry> ReadSymbols(const CReader& r, const json& root, CTreeBuilder& kept) {
     std::vector<CSymbolEntry> symbols;
     if (!root.contains("symbols")) return symbols;
     const json& a = root["symbols"];
     if (!a.is_array()) r.Fail("symbols", std::string("expected an array, found ") + a.type_name());
-    if (a.size() > kMaxDeviceSymbols)
-        r.Fail("symbols", std::to_string(a.size()) + " symbols, more than the " + std::to_string(kMaxDeviceSymbols) +
-                              " a device file may list");
-    std::set<std::string> seen;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const std::string key = "symbols[" + std::to_string(i) + "]";
-        r.Object(a[i], key);
-        r.OnlyKeys(a[i], key, {"name", "kind", "flags"});
-        CSymbolEntry e;
-        if (!a[i].contains("name")) r.Fail(key + ".name", "missing");
-        e.name = r.Name(a[i]["name"], key + ".name");
-        r.Unique(seen, e.name, key + ".name");
-        if (!a[i].contains("kind")) r.Fail(key + ".kind", "missing");
-        e.kind = r.Integer(a[i]["kind"], key + ".kind");
-        if (a[i].contains("flags")) {
-            e.flags = r.Number(a[i]["flags"], key + ".flags");
-            if (e.flags > 0xFF) r.Fail(key + ".flags", "the type flags are one byte (0 to 255)");
+    // The tree holds the list empty; its elements are kept apart.
+    std::vector<CTreeBuilder::CElement>& elements = kept.symbols;
+    if (elements.size() > kMaxDeviceSymbols)
+        r.Fail("symbols", std::to_string(elements.size()) + " symbols, more than the " +
+                              std::to_string(kMaxDeviceSymbols) + " a device file may list");
+    const auto at = [](size_t i, const char* member) {
+        return "symbols[" + std::to_string(i) + "]" + (*member ? "." : "") + member;
+    };
+    symbols.reserve(elements.size());
+    // The names seen so far, as indices into `symbols` in an open-addressed
+    // table at most half full: no allocation per name.
+    const size_t mask = std::bit_ceil(std::max<size_t>(16, 2 * elements.size())) - 1;
+    std::vector<uint32_t> seen(mask + 1, UINT32_MAX);
+    const auto firstTime = [&](size_t index) {
+        const std::string& name = symbols[index].name;
+        const size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            if (seen[slot] == UINT32_MAX) {
+                seen[slot] = static_cast<uint32_t>(index);
+                return true;
+            }
+            if (symbols[seen[slot]].name == name) return false;
         }
-        symbols.push_back(e);
+    };
+    const auto twice = [&](size_t i) {
+        r.Fail(at(i, "name"), "the name \"" + symbols[i].name + "\" is given twice in the list");
+    };
+    for (size_t i = 0; i < elements.size(); ++i) {
+        CTreeBuilder::CElement& element = elements[i];
+        if (element.symbol) {
+            symbols.push_back(std::move(*element.symbol));
+            if (!firstTime(i)) twice(i);
+            continue;
+        }
+        json& symbol = *element.tree;
+        if (!symbol.is_object()) r.Object(symbol, at(i, ""));
+        for (auto it = symbol.begin(); it != symbol.end(); ++it)
+            if (it.key() != "name" && it.key() != "kind" && it.key() != "flags")
+                r.Fail(at(i, "") + "." + it.key(), "unknown key");
+        CSymbolEntry& e = symbols.emplace_back();
+        const auto name = symbol.find("name");
+        if (name == symbol.end()) r.Fail(at(i, "name"), "missing");
+        e.name = r.Name(*name, at(i, "name"));
+        if (!firstTime(i)) twice(i);
+        const auto kind = symbol.find("kind");
+        if (kind == symbol.end()) r.Fail(at(i, "kind"), "missing");
+        e.kind = r.Integer(*kind, at(i, "kind"));
+        if (const auto flags = symbol.find("flags"); flags != symbol.end()) {
+            e.flags = r.Number(*flags, at(i, "flags"));
+            if (e.flags > 0xFF) r.Fail(at(i, "flags"), "the type flags are one byte (0 to 255)");
+        }
     }
     return symbols;
 }
@@ -581,7 +773,9 @@ const std::set<std::string>& KnownSimulators() {
 // Each part of the description is read by a function of its own, in the
 // order of the keys; a check across parts goes after the last of them.
 CDeviceDescription ParseDeviceDescription(const std::string& text, const std::string& source) {
-    const json root = ParseObject(text, source);
+    json root;
+    CTreeBuilder builder(root);
+    ParseObject(text, source, builder, root);
     const CReader r(source);
     r.OnlyKeys(root, "",
                {"name", "properties", "stimNames", "sfrs", "fields", "symbols", "reservedWords", "failing",
@@ -594,7 +788,7 @@ CDeviceDescription ParseDeviceDescription(const std::string& text, const std::st
     d.sfrs = ReadRegisters(r, root, "sfrs", true);
     CheckAddresses(r, d);
     d.fields = ReadRegisters(r, root, "fields", false);
-    d.symbols = ReadSymbols(r, root);
+    d.symbols = ReadSymbols(r, root, builder);
     if (root.contains("reservedWords")) d.reservedWords = r.Strings(root["reservedWords"], "reservedWords");
     d.failing = ReadFailing(r, root);
     d.instructionCyclePs = ReadInstructionCycle(r, root);

@@ -246,6 +246,85 @@ TEST(DeviceFile, EqualKeysInDifferentObjectsAreNoDuplicates) {
     EXPECT_EQ(d.sfrs[1].name, "B");
 }
 
+// A program's symbols are read apart from the rest of the file: the usual
+// symbol straight from its members, any other as a whole. Either way each
+// problem has the same whole message, in the order of the symbols.
+TEST(DeviceFile, SymbolProblemsHaveTheirWholeMessageInEveryForm) {
+    struct Case {
+        const char* symbols;
+        const char* message;
+    } cases[] = {
+        {R"([{"name": "m", "kind": 1, "flags": 300}])",
+         "x.json: key \"symbols[0].flags\": the type flags are one byte (0 to 255)"},
+        {R"([{"name": "m", "kind": 1, "flags": "0x100"}])",
+         "x.json: key \"symbols[0].flags\": the type flags are one byte (0 to 255)"},
+        {R"([{"name": "m", "kind": 1, "flags": 1.5}])",
+         "x.json: key \"symbols[0].flags\": expected a number or a numeric string, found number"},
+        {R"([{"name": "m", "kind": "1"}])", "x.json: key \"symbols[0].kind\": expected an integer, found string"},
+        {R"([{"name": "m", "kind": 2147483648}])", "x.json: key \"symbols[0].kind\": integer out of range"},
+        {R"([{"name": "m", "kind": -3000000000}])", "x.json: key \"symbols[0].kind\": integer out of range"},
+        {R"([{"name": "m"}])", "x.json: key \"symbols[0].kind\": missing"},
+        {R"([{}])", "x.json: key \"symbols[0].name\": missing"},
+        {R"([{"name": null, "kind": 1}])", "x.json: key \"symbols[0].name\": expected a string, found null"},
+        // Unknown keys in the order of their names, a nested value among them.
+        {R"([{"name": "m", "z": 1, "kind": 1, "x": {"a": [1]}}])", "x.json: key \"symbols[0].x\": unknown key"},
+        {R"([{"name": "m", "kind": 1}, [1, {"a": 2}]])", "x.json: key \"symbols[1]\": expected an object, found array"},
+        {R"([{"name": "m", "kind": 1}, "m"])", "x.json: key \"symbols[1]\": expected an object, found string"},
+        // The first problem in the list's order, whatever its kind.
+        {R"([{"name": "m", "kind": 1}, {"name": "n", "kind": -1, "flags": "7"}, {"name": "m", "kind": 3}])",
+         "x.json: key \"symbols[2].name\": the name \"m\" is given twice in the list"},
+        {R"([{"name": "m", "kind": "x"}, {"name": "m", "kind": 1}])",
+         "x.json: key \"symbols[0].kind\": expected an integer, found string"},
+        {R"([{"name": "m", "kind": 1}, {"name": "m", "kind": "x"}])",
+         "x.json: key \"symbols[1].name\": the name \"m\" is given twice in the list"},
+        {R"([{"name": "m", "kind": 1, "x": [{"y": 1, "y": 2}]}])", "x.json: key \"symbols[0].x[0].y\": given twice"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"name": "D", "symbols": )") + c.symbols + "}";
+        try {
+            ParseDeviceDescription(text, "x.json");
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const CDeviceFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << text;
+        }
+    }
+}
+
+TEST(DeviceFile, ReadsSymbolsOfEveryForm) {
+    const auto d = ParseDeviceDescription(R"({"symbols": [{"name": "m", "kind": 1},
+        {"flags": "0x10", "kind": -4, "name": "n"}, {"name": "o|p", "kind": 2147483647, "flags": 255}],
+        "name": "D"})",
+                                          "x.json");
+    ASSERT_EQ(d.symbols.size(), 3u);
+    EXPECT_EQ(d.symbols[0].name, "m");
+    EXPECT_EQ(d.symbols[0].flags, 0u);
+    EXPECT_EQ(d.symbols[1].name, "n");
+    EXPECT_EQ(d.symbols[1].kind, -4);
+    EXPECT_EQ(d.symbols[1].flags, 16u);
+    EXPECT_EQ(d.symbols[2].name, "o|p");
+    EXPECT_EQ(d.symbols[2].kind, 2147483647);
+    EXPECT_EQ(d.symbols[2].flags, 255u);
+}
+
+// The text is read once: a key given twice is only reported when the whole
+// text is good JSON, and an object of many keys is checked as a small one.
+TEST(DeviceFile, BadJsonAnywhereComesBeforeAKeyGivenTwice) {
+    const auto message = [](const std::string& text) {
+        try {
+            ParseDeviceDescription(text, "x.json");
+        } catch (const CDeviceFileError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(message(R"({"name": "D", "name": "E", "x": [1,]})").rfind("x.json: bad JSON at line 1, column 36: ", 0),
+              0u);
+    std::string many = R"({"name": "D", "properties": {)";
+    for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\": 1, ";
+    EXPECT_EQ(message(many + R"("k7": 2}})"), "x.json: key \"properties.k7\": given twice");
+    EXPECT_EQ(message(many + R"("k40": 2}})"), "x.json: key \"properties.k0\": unknown key");
+}
+
 TEST(DeviceFile, MissingFileIsAnError) { EXPECT_THROW(LoadDeviceFile("/nonexistent/dev.json"), CDeviceFileError); }
 
 // A whole port, latch or direction register is written through its field, so
