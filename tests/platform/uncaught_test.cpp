@@ -52,7 +52,24 @@ CEnded InChild(const std::function<void()>& body) {
 
 // The allocation fails inside a function that may not throw, as one would
 // where a destructor or a callback of the system allocates.
-void Allocates(size_t bytes) { static_cast<void>(std::string(bytes, 'x')); }
+// Under AddressSanitizer an allocation that large ends the process in the
+// sanitizer's own report instead of throwing, so there the failure is thrown
+// as the allocator would throw it.
+#if defined(__SANITIZE_ADDRESS__)
+#define PULSEBOOK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PULSEBOOK_ASAN 1
+#endif
+#endif
+void Allocates(size_t bytes) {
+#if defined(PULSEBOOK_ASAN)
+    static_cast<void>(bytes);
+    throw std::bad_alloc();
+#else
+    static_cast<void>(std::string(bytes, 'x'));
+#endif
+}
 void AllocatesWhereNothingMayThrow() noexcept { Allocates(static_cast<size_t>(-1) / 4); }
 
 TEST(Uncaught, AnExceptionNothingCatchesEndsWithOneLineAndStatusOne) {
