@@ -362,11 +362,13 @@ void CRegisterPage::AfterEdit(CGrid& grid, int row, int col) {
 
 void CRegisterPage::AfterLabelEdit(int row) {
     std::string label(Cell(row, kColLabel));
+    MarkCellRefused(Grid(), row, kColLabel, false);
     // No label is a valid choice: leaving the cell shows its placeholder again.
     if (label.empty()) return;
     if (IsLabelUsed(label, row) || IsLabelUsedElsewhere(pages_, label, Id())) {
+        // The typed label stays for the user to correct; the box says which row holds it.
         ShowLabelInUse(services_, pages_, label, Id(), row);
-        Grid().SetText(row, kColLabel, "");
+        MarkCellRefused(Grid(), row, kColLabel, true);
         return;
     }
     if (!ValidateLabel(catalog_, services_, label)) label.clear();

@@ -154,8 +154,8 @@ TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"inj1", "", {"This label is already being used. It is the label of row 1 of Register Injection."}},
-        {"clk1", "", {"This label is already being used."}},
+        {"inj1", "inj1", {"This label is already being used. It is the label of row 1 of Register Injection."}},
+        {"clk1", "clk1", {"This label is already being used."}},
         {"ab$cd", "ab", {}},
         {"_a", "", {"A label must start with an alphabetic character."}},
         {"$a",
@@ -170,6 +170,8 @@ TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
         ASSERT_TRUE(g.UserEdit(2, P::kColLabel, c.typed));
         EXPECT_EQ(f.Text(2, P::kColLabel), c.cell) << c.typed;
         EXPECT_EQ(f.BoxTexts(), c.boxes) << c.typed;
+        const bool taken = !c.boxes.empty() && c.boxes[0].starts_with("This label is already");
+        EXPECT_EQ(IsCellMarkedRefused(g, 2, P::kColLabel), taken) << c.typed;
         for (const auto& box : f.ui.Boxes()) EXPECT_EQ(box.title, "Stimulus");
     }
     f.ui.ClearRecords();
