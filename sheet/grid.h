@@ -287,6 +287,15 @@ public:
     // The column with its cells, key, width, alignment and list moves to `position`;
     // the columns between shift by one.
     void MoveColumn(int col, int position);
+    // Rows first..first + n - 1 become, in turn, the rows that were at
+    // first + order[k] (`order` a permutation of 0..n - 1), each with its
+    // cells, checks, colours and row and cell data; the current cell goes with
+    // its row. One change (a Cells change over the rows), recorded as one
+    // record; an open editor closes without committing.
+    void ReorderRows(int first, std::span<const int> order);
+    // The data row `row` with everything it holds moves to `position` (a data
+    // row); the rows between shift by one. A ReorderRows of the rows between.
+    void MoveRow(int row, int position);
 
     // ------------------------------------------------------------ cells
     // A cell never written reads as empty. (Text() and SetText(text) without a
@@ -506,6 +515,7 @@ private:
     void RecordRowRemoved(int row);
     void RecordRowInserted(const std::string& col0Text, int position);
     void RecordColumnMoved(int col, int position);
+    void RecordRowOrder(int first, std::span<const int> order);
     // These two are called after the change, with what was there before.
     struct ColumnLook {
         std::string key;
