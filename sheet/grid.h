@@ -209,6 +209,10 @@ public:
     virtual void KeyDown(CGrid&, int& /*key*/, int /*shift*/) {}
     virtual void KeyPress(CGrid&, int& /*ch*/) {}
     virtual void CellButton(CGrid&, int /*row*/, int /*col*/) {}
+    // The user dragged data row `row` by its row number to `position`. A page
+    // that lets its rows move does the move (MoveRow, within its rules) and
+    // sets `moved`; by default rows stay where they are.
+    virtual void RowDragged(CGrid&, int /*row*/, int /*position*/, bool& /*moved*/) {}
 };
 
 // What changed, for views. Rows and columns ranges are inclusive.
@@ -454,6 +458,9 @@ public:
     bool UserMoveTo(int row, int col);
     bool UserBeginEdit(int row, int col);
     bool UserEdit(int row, int col, const std::string& text);
+    // A data row dragged by its row number to another data row: an open
+    // editor committed, then RowDragged; true when the page moved the row.
+    bool UserDragRow(int row, int position);
     bool UserChooseItem(int row, int col, int item);
     // Chooses the first item of the editor list whose value part is `value`.
     bool UserChooseValue(int row, int col, const std::string& value);

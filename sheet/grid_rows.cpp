@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sheet/grid.h"
+#include "sheet/grid_internal.h"
 #include "sheet/undo_stack.h"
 
 namespace pulsebook {
@@ -65,6 +66,16 @@ void CGrid::ReorderRows(int first, std::span<const int> order) {
     pressRow_ = -1;
     NotifyCells(first, 0, first + n - 1, std::max(0, Cols() - 1));
     Notify({CGridChange::Kind::Current});
+}
+
+bool CGrid::UserDragRow(int row, int position) {
+    const CUndoStep step(undo_);
+    if (!IsUsable() || !IsDataCell(row, fixedCols_) || !IsDataCell(position, fixedCols_)) return false;
+    if (!CommitEdit()) return false;
+    if (row == position || row >= Rows() || position >= Rows()) return false;
+    bool moved = false;
+    if (!Fire([&](IGridEvents& e) { e.RowDragged(*this, row, position, moved); })) return false;
+    return moved;
 }
 
 void CGrid::MoveRow(int row, int position) {

@@ -126,6 +126,15 @@ void CRegisterPage::CollectDataSymbols(LabelSet& symbols) {
     }
 }
 
+void CRegisterPage::RowDragged(CGrid& grid, int row, int position, bool& moved) {
+    if (&grid != &Grid() || !IsEnabled() || !ready_) return;
+    int last = lastDefined_;
+    if (last >= kFirstDataRow && last < grid.Rows() && Cell(last, kColFile) == kBrowseForFilename) --last;
+    if (row < kFirstDataRow || position < kFirstDataRow || row > last || position > last) return;
+    grid.MoveRow(row, position);
+    moved = true;
+}
+
 bool CRegisterPage::IsLabelUsed(const std::string& label, int row) const {
     if (!sheet_.HasGrid()) return false;
     return labels_.CountOthers(label, row) > 0;
