@@ -349,7 +349,7 @@ bool CPinRegActionsPage::SortRowsByTime() {
         uint32_t count;
     };
     std::vector<Key> keys;
-    keys.reserve(static_cast<size_t>(last - kFirstDataRow + 1));
+    keys.reserve(static_cast<size_t>(last - kFirstDataRow) + 1);
     for (int r = kFirstDataRow; r <= last; ++r) {
         const std::string_view time = grid.TextView(r, kTimeCol);
         uint32_t count = 0;
