@@ -332,6 +332,12 @@ bool CWorkbookDlg::InsertRowCommand() {
     return page && page->InsertRow();
 }
 
+bool CWorkbookDlg::SortByTimeCommand() {
+    const CUndoStep step(&undo_);
+    IStimPage* page = CurrentPage();
+    return page && page->SortRowsByTime();
+}
+
 bool CWorkbookDlg::Save(const std::string& path) {
     if (!SaveWorkbook(module_, path)) return false;
     undo_.MarkClean();
@@ -451,6 +457,7 @@ bool CWorkbookDlg::Command(int id) {
         case IDC_REMOVE: RemoveCommand(); return true;
         case IDC_DELETE_ROW: DeleteRowCommand(); return true;
         case kInsertRowCommandId: InsertRowCommand(); return true;
+        case kSortByTimeCommandId: SortByTimeCommand(); return true;
         case IDC_SAVE: SaveCommand(false); return true;
         case IDC_LOAD_COMMAND: LoadCommand(); return true;
         case IDC_EXIT: ExitCommand(); return true;

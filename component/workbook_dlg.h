@@ -70,6 +70,8 @@ public:
     void DeleteRowCommand();
     // An empty row above the current one of the current page (IStimPage::InsertRow).
     bool InsertRowCommand();
+    // Sort by Time on the current page (IStimPage::SortRowsByTime), one step.
+    bool SortByTimeCommand();
     // True when the workbook was written.
     bool SaveCommand(bool saveAs);
     bool LoadCommand();

@@ -140,6 +140,10 @@ public:
     virtual bool HasData() const = 0;
     virtual void DeleteRow() = 0;
     virtual bool InsertRow() { return false; }
+    // Sort by Time: the rows in the order of their times, rows of one time in
+    // the order they had, rows without a time last; false where the page's
+    // rows have no time.
+    virtual bool SortRowsByTime() { return false; }
     virtual void HideToolTips() {}
     virtual void SetEnabled(bool /*enabled*/) {}
     virtual void RefreshNames() {}

@@ -209,6 +209,10 @@ public:
     virtual void KeyDown(CGrid&, int& /*key*/, int /*shift*/) {}
     virtual void KeyPress(CGrid&, int& /*ch*/) {}
     virtual void CellButton(CGrid&, int /*row*/, int /*col*/) {}
+    // The user dragged data row `row` by its row number to `position`. A page
+    // that lets its rows move does the move (MoveRow, within its rules) and
+    // sets `moved`; by default rows stay where they are.
+    virtual void RowDragged(CGrid&, int /*row*/, int /*position*/, bool& /*moved*/) {}
 };
 
 // What changed, for views. Rows and columns ranges are inclusive.
@@ -287,6 +291,15 @@ public:
     // The column with its cells, key, width, alignment and list moves to `position`;
     // the columns between shift by one.
     void MoveColumn(int col, int position);
+    // Rows first..first + n - 1 become, in turn, the rows that were at
+    // first + order[k] (`order` a permutation of 0..n - 1), each with its
+    // cells, checks, colours and row and cell data; the current cell goes with
+    // its row. One change (a Cells change over the rows), recorded as one
+    // record; an open editor closes without committing.
+    void ReorderRows(int first, std::span<const int> order);
+    // The data row `row` with everything it holds moves to `position` (a data
+    // row); the rows between shift by one. A ReorderRows of the rows between.
+    void MoveRow(int row, int position);
 
     // ------------------------------------------------------------ cells
     // A cell never written reads as empty. (Text() and SetText(text) without a
@@ -445,6 +458,9 @@ public:
     bool UserMoveTo(int row, int col);
     bool UserBeginEdit(int row, int col);
     bool UserEdit(int row, int col, const std::string& text);
+    // A data row dragged by its row number to another data row: an open
+    // editor committed, then RowDragged; true when the page moved the row.
+    bool UserDragRow(int row, int position);
     bool UserChooseItem(int row, int col, int item);
     // Chooses the first item of the editor list whose value part is `value`.
     bool UserChooseValue(int row, int col, const std::string& value);
@@ -506,6 +522,7 @@ private:
     void RecordRowRemoved(int row);
     void RecordRowInserted(const std::string& col0Text, int position);
     void RecordColumnMoved(int col, int position);
+    void RecordRowOrder(int first, std::span<const int> order);
     // These two are called after the change, with what was there before.
     struct ColumnLook {
         std::string key;

@@ -194,4 +194,8 @@ void CStimSheet::CellButton(CGrid&, int row, int col) {
     Dispatch([&](IGridEvents& p, CGrid& g) { p.CellButton(g, row, col); });
 }
 
+void CStimSheet::RowDragged(CGrid&, int row, int position, bool& moved) {
+    Dispatch([&](IGridEvents& p, CGrid& g) { p.RowDragged(g, row, position, moved); });
+}
+
 }  // namespace pulsebook

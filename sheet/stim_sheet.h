@@ -60,6 +60,9 @@ inline constexpr int kExitCommandId = 2;
 // button, and Insert Row (no button: Ctrl+Insert, a context menu, the Edit menu).
 inline constexpr int kDeleteRowCommandId = 543;
 inline constexpr int kInsertRowCommandId = 32771;
+// Sort by Time (the grid's context menu, the Edit menu): the current page's
+// rows in the order of their times.
+inline constexpr int kSortByTimeCommandId = 32772;
 
 // One column as a page defines it: its title (row 0), width, drop-down list
 // ("" none, "..." a cell button) and alignment.
@@ -134,6 +137,7 @@ private:
     void KeyDown(CGrid&, int& key, int shift) override;
     void KeyPress(CGrid&, int& ch) override;
     void CellButton(CGrid&, int row, int col) override;
+    void RowDragged(CGrid&, int row, int position, bool& moved) override;
 
     IUiServices* ui_;
     IModuleServices* services_;

@@ -89,4 +89,9 @@ void CSheetPage::EnableControl(CControl& control, bool enabled) {
     }
 }
 
+void MarkCellRefused(CGrid& grid, int row, int col, bool refused) {
+    const CColor want = refused ? kRefusedTextColor : CColor{};
+    if (!(grid.CellForeColor(row, col) == want)) grid.SetCellForeColor(row, col, want);
+}
+
 }  // namespace pulsebook

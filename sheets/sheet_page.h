@@ -32,6 +32,14 @@ struct CPageIdentity {
     int helpTopic;
 };
 
+// A typed text a page refused but leaves in its cell for the user to correct
+// is drawn in the refused colour; an accepted text clears the mark.
+inline constexpr CColor kRefusedTextColor = CColor::Rgb(0xC0, 0x00, 0x00);
+void MarkCellRefused(CGrid& grid, int row, int col, bool refused);
+inline bool IsCellMarkedRefused(const CGrid& grid, int row, int col) {
+    return grid.CellForeColor(row, col) == kRefusedTextColor;
+}
+
 class CSheetPage : public IStimPage, protected IGridEvents {
 public:
     CSheetPage(const CPageIdentity& identity, const CSignalCatalog& catalog, const CPageServices& services);

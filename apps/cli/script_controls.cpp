@@ -302,6 +302,14 @@ void CScriptRunner::Move(const CScriptLine& line) {
     grid.UserMoveTo(row, col);
 }
 
+void CScriptRunner::DragRow(const CScriptLine& line) {
+    CGrid& grid = CurrentGrid();
+    const int row = line.numbers[0], to = line.numbers[1];
+    CheckCell(grid, row, grid.FixedCols());
+    CheckCell(grid, to, grid.FixedCols());
+    if (!grid.UserDragRow(row, to)) Print("drag-row: row " + std::to_string(row) + " stays where it is");
+}
+
 void CScriptRunner::Press(const CScriptLine& line) {
     CGrid& grid = CurrentGrid();
     const int row = line.numbers[0], col = line.numbers[1];

@@ -94,6 +94,8 @@ const CScriptRunner::CCommand* CScriptRunner::FindCommand(std::string_view name)
         {"switch-device", "FILE", &CScriptRunner::SwitchDevice},
         {"undo", "", &CScriptRunner::UndoStep},
         {"redo", "", &CScriptRunner::RedoStep},
+        {"sort-by-time", "", &CScriptRunner::SortByTime},
+        {"drag-row", "ROW1 ROW2", &CScriptRunner::DragRow},
         {"show", "cells|page|focus|state|clipboard|control [ID]", &CScriptRunner::Show, CheckShow},
     };
     for (const CCommand& command : kCommands)
@@ -345,6 +347,10 @@ void CScriptRunner::UndoStep(const CScriptLine&) {
 
 void CScriptRunner::RedoStep(const CScriptLine&) {
     if (!Component().Dialog().RedoCommand()) Print("redo: nothing to redo");
+}
+
+void CScriptRunner::SortByTime(const CScriptLine&) {
+    if (!Component().Dialog().SortByTimeCommand()) Print("sort-by-time: the page has no times to sort by");
 }
 
 void CScriptRunner::Answer(const CScriptLine& line) {

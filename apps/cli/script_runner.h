@@ -131,6 +131,10 @@ private:
     // The Edit menu's Undo and Redo: a line says when there was nothing to take back or make again.
     void UndoStep(const CScriptLine& line);
     void RedoStep(const CScriptLine& line);
+    // The Edit menu's Sort by Time, and a row dragged by its row number to
+    // another row; a line says when the page left its rows as they were.
+    void SortByTime(const CScriptLine& line);
+    void DragRow(const CScriptLine& line);
     void TellDeviceWarnings(const CDeviceDescription& device);
     void Show(const CScriptLine& line);
 

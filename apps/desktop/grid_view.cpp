@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -243,6 +244,10 @@ CGridView::CGridView(CGrid& grid, CStimSheet* sheet, QWidget* parent) : QTableVi
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     verticalHeader()->setMinimumSectionSize(rowHeight_);
     verticalHeader()->setDefaultSectionSize(rowHeight_);
+    // A row dragged by its number moves where the page lets it.
+    verticalHeader()->setSectionsMovable(!IsStrip());
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int oldVisual, int newVisual) { RowNumberMoved(oldVisual, newVisual); });
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
@@ -314,6 +319,7 @@ int CGridView::ViewColumnWidth(int col) const {
 void CGridView::ApplyLayout() {
     QHeaderView* header = horizontalHeader();
     header->setVisible(grid_.FixedRows() > 0);
+    verticalHeader()->setSectionsMovable(!IsStrip());
     verticalHeader()->setVisible(!IsStrip());
     applying_ = true;
     for (int c = 0; c < model_->columnCount(); ++c) {
@@ -648,6 +654,21 @@ void CGridView::InsertRow() {
     Done();
 }
 
+void CGridView::SortByTime() {
+    if (CDialogModel* workbook = grid_.Root()) workbook->SendCommand(kSortByTimeCommandId);
+    Done();
+}
+
+void CGridView::RowNumberMoved(int oldVisual, int newVisual) {
+    QHeaderView* rows = verticalHeader();
+    {
+        const QSignalBlocker quiet(rows);
+        rows->moveSection(newVisual, oldVisual);
+    }
+    grid_.UserDragRow(model_->GridRow(oldVisual), model_->GridRow(newVisual));
+    Done();
+}
+
 void CGridView::contextMenuEvent(QContextMenuEvent* e) {
     const QPoint pos = viewport()->mapFromGlobal(e->globalPos());
     const int qtRow = rowAt(pos.y()), col = columnAt(pos.x());
@@ -665,6 +686,7 @@ void CGridView::contextMenuEvent(QContextMenuEvent* e) {
     menu.addSeparator();
     menu.addAction(tr("&Delete Row"), this, &CGridView::DeleteRow);
     menu.addAction(tr("&Insert Row"), QKeySequence(Qt::CTRL | Qt::Key_Insert), this, &CGridView::InsertRow);
+    menu.addAction(tr("&Sort by Time"), this, &CGridView::SortByTime);
     menu.exec(e->globalPos());
 }
 

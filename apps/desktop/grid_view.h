@@ -66,6 +66,8 @@ public:
     void Paste();
     void DeleteRow();
     void InsertRow();
+    // The workbook dialog's Sort by Time for the current page.
+    void SortByTime();
 
     // Column widths the user set (a header border dragged or double-clicked),
     // by column, in the view's pixels; they are kept in the application's
@@ -98,6 +100,9 @@ private:
         QPoint model;            // the position in the grid's geometry
     };
     CHit HitInViewport(const QPoint& pos);
+    // A row number dragged to another row: the grid's UserDragRow. The header's
+    // own order stays as it was; the page's move (or none) shows in the cells.
+    void RowNumberMoved(int oldVisual, int newVisual);
     CHit HitInHeader(const QPoint& pos);
     QPoint ModelPointIn(int row, int col, const QRect& onScreen, const QPoint& pos);
     Zone ZoneAt(int row, int col, const QPoint& viewportPos) const;

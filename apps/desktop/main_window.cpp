@@ -246,6 +246,9 @@ void CMainWindow::BuildEditMenu() {
     // The grid's own key inserts (one page copies with Ctrl+Insert): the menu binds none.
     editMenu_->addAction(tr("&Insert Row") + "\t" + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert).toString(),
                          this, [this] { SendEditKey(Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier); });
+    editMenu_->addAction(tr("Sort by &Time"), this, [this] {
+        if (CPulsebookDlg* component = bench_->Component()) component->Dialog().SortByTimeCommand();
+    });
     editMenu_->addAction(tr("Select &All"), QKeySequence::SelectAll, this, &CMainWindow::SelectAll);
     // A line editor with the focus (a cell being edited, a page's box) takes
     // these keys itself: the menu's shortcuts are for the grids.

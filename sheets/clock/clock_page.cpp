@@ -359,10 +359,12 @@ bool CClockPage::LabelTaken(const std::string& label, int row) const {
 void CClockPage::CheckLabel(int row) {
     CGrid& grid = sheet_.Grid();
     std::string label = grid.Text(row, kColLabel);
+    MarkCellRefused(grid, row, kColLabel, false);
     if (label.empty()) return;  // the label is optional
     if (LabelTaken(label, row)) {
+        // The typed label stays for the user to correct; the box says which row holds it.
         ShowLabelInUse(services_, pages_, label, PageId::Clock, row);
-        grid.SetText(row, kColLabel, "");
+        MarkCellRefused(grid, row, kColLabel, true);
         return;
     }
     const std::string typed = label;
@@ -373,7 +375,7 @@ void CClockPage::CheckLabel(int row) {
     // A label cut at a character it may not hold must be free as well.
     if (label != typed && LabelTaken(label, row)) {
         ShowLabelInUse(services_, pages_, label, PageId::Clock, row);
-        grid.SetText(row, kColLabel, "");
+        MarkCellRefused(grid, row, kColLabel, true);
         return;
     }
     grid.SetText(row, kColLabel, label);

@@ -330,6 +330,55 @@ bool CPinRegActionsPage::InsertRow() {
     return true;
 }
 
+bool CPinRegActionsPage::SortRowsByTime() {
+    if (!IsEnabled() || !initialised_) return false;
+    CGrid& grid = sheet_.Grid();
+    // The rows that hold anything; the empty rows of the supply below stay.
+    int last = kFirstDataRow - 1;
+    for (int r = grid.Rows() - 1; r >= kFirstDataRow && last < kFirstDataRow; --r)
+        for (int c = kTimeCol; c < addCol_; ++c)
+            if (!grid.TextView(r, c).empty()) {
+                last = r;
+                break;
+            }
+    if (last < kFirstDataRow) return true;
+    // A time is read as the generator reads it; a row without one (or with a
+    // colon time that is no time) goes after every timed row.
+    struct Key {
+        bool timed;
+        uint32_t count;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(last - kFirstDataRow) + 1);
+    for (int r = kFirstDataRow; r <= last; ++r) {
+        const std::string_view time = grid.TextView(r, kTimeCol);
+        uint32_t count = 0;
+        const bool timed = !time.empty() && KdxTimeCount(time, unit_, count);
+        keys.push_back({timed, count});
+    }
+    std::vector<int> order(keys.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const Key& x = keys[static_cast<size_t>(a)];
+        const Key& y = keys[static_cast<size_t>(b)];
+        if (x.timed != y.timed) return x.timed;
+        return x.timed && x.count < y.count;
+    });
+    grid.ReorderRows(kFirstDataRow, order);
+    MarkDirty();
+    RefreshRestartList();
+    return true;
+}
+
+void CPinRegActionsPage::RowDragged(CGrid& grid, int row, int position, bool& moved) {
+    if (&grid != &sheet_.Grid() || !IsEnabled() || !initialised_) return;
+    if (row < kFirstDataRow || position < kFirstDataRow) return;
+    grid.MoveRow(row, position);
+    MarkDirty();
+    RefreshRestartList();
+    moved = true;
+}
+
 bool CPinRegActionsPage::DeleteCurrentRow() {
     if (!IsEnabled() || !initialised_) return false;
     CGrid& grid = sheet_.Grid();

@@ -66,6 +66,7 @@ public:
     bool HasData() const override;
     void DeleteRow() override { DeleteCurrentRow(); }
     bool InsertRow() override;
+    bool SortRowsByTime() override;
     bool GenerateKDX(CTextWriter& out, int level) override;
     std::vector<CFinding> Findings() const override;
     std::vector<CDrivenSignal> DrivenSignals() const override;
@@ -126,6 +127,7 @@ private:
     void Click(CGrid& grid, int row, int col) override;
     void MouseDown(CGrid& grid, int button, int shift, int x, int y) override;
     void KeyDown(CGrid& grid, int& key, int shift) override;
+    void RowDragged(CGrid& grid, int row, int position, bool& moved) override;
     bool IsUnitStrip(const CGrid& grid) const { return &grid == &units_.Grid(); }
 
     // ---- editing ----

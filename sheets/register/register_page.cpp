@@ -126,6 +126,15 @@ void CRegisterPage::CollectDataSymbols(LabelSet& symbols) {
     }
 }
 
+void CRegisterPage::RowDragged(CGrid& grid, int row, int position, bool& moved) {
+    if (&grid != &Grid() || !IsEnabled() || !ready_) return;
+    int last = lastDefined_;
+    if (last >= kFirstDataRow && last < grid.Rows() && Cell(last, kColFile) == kBrowseForFilename) --last;
+    if (row < kFirstDataRow || position < kFirstDataRow || row > last || position > last) return;
+    grid.MoveRow(row, position);
+    moved = true;
+}
+
 bool CRegisterPage::IsLabelUsed(const std::string& label, int row) const {
     if (!sheet_.HasGrid()) return false;
     return labels_.CountOthers(label, row) > 0;
@@ -362,11 +371,13 @@ void CRegisterPage::AfterEdit(CGrid& grid, int row, int col) {
 
 void CRegisterPage::AfterLabelEdit(int row) {
     std::string label(Cell(row, kColLabel));
+    MarkCellRefused(Grid(), row, kColLabel, false);
     // No label is a valid choice: leaving the cell shows its placeholder again.
     if (label.empty()) return;
     if (IsLabelUsed(label, row) || IsLabelUsedElsewhere(pages_, label, Id())) {
+        // The typed label stays for the user to correct; the box says which row holds it.
         ShowLabelInUse(services_, pages_, label, Id(), row);
-        Grid().SetText(row, kColLabel, "");
+        MarkCellRefused(Grid(), row, kColLabel, true);
         return;
     }
     if (!ValidateLabel(catalog_, services_, label)) label.clear();

@@ -62,6 +62,9 @@ public:
     void CollectCodeLabels(LabelSet& labels) override;
     void CollectDataSymbols(LabelSet& symbols) override;
     bool IsLabelUsed(const std::string& label, int row) const override;
+    // A defined row dragged by its row number moves among the defined rows;
+    // a row made but not yet given a file stays last.
+    void RowDragged(CGrid& grid, int row, int position, bool& moved) override;
     int LabelRow(const std::string& label, int row) const override;
     int HeaderRows() const override { return kFirstDataRow; }
 

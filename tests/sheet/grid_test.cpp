@@ -236,6 +236,53 @@ TEST_F(GridFixture, MoveColumnTakesCellsKeyAndWidthAlong) {
     EXPECT_EQ(grid.FindColumnKey("nothing"), -1);
 }
 
+TEST_F(GridFixture, MoveRowTakesTextsDataColoursAndTheCurrentCellAlong) {
+    struct Case {
+        int from, to;
+        std::string order;  // column 0 of rows 1..5 after the move
+    };
+    const Case cases[] = {
+        {2, 5, "ACDEB"},
+        {5, 1, "EABCD"},
+        {1, 2, "BACDE"},
+        {3, 3, "ABCDE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.from) + " -> " + std::to_string(k.to));
+        CGrid g;
+        g.SetRows(6);
+        g.SetCols(2);
+        for (int r = 1; r < 6; ++r) g.SetText(r, 0, std::string(1, static_cast<char>('A' + r - 1)));
+        g.SetRowData(k.from, 77);
+        g.SetCellForeColor(k.from, 1, CColor::Rgb(1, 2, 3));
+        g.SetCellCheck(k.from, 1, kCheckTicked);
+        g.SetCurrentCell(k.from, 1);
+        g.MoveRow(k.from, k.to);
+        std::string order;
+        for (int r = 1; r < 6; ++r) order += g.Text(r, 0);
+        EXPECT_EQ(order, k.order);
+        EXPECT_EQ(g.RowData(k.to), 77);
+        EXPECT_EQ(g.CellForeColor(k.to, 1), CColor::Rgb(1, 2, 3));
+        EXPECT_EQ(g.CellCheck(k.to, 1), kCheckTicked);
+        EXPECT_EQ(g.CurrentRow(), k.to);
+        for (int r = 1; r < 6; ++r) {
+            if (r != k.to) {
+                EXPECT_EQ(g.RowData(r), 0) << r;
+            }
+        }
+    }
+    // Header rows stay, and an order must be a permutation.
+    EXPECT_THROW(grid.MoveRow(0, 2), CGridError);
+    EXPECT_THROW(grid.MoveRow(2, 0), CGridError);
+    EXPECT_THROW(grid.MoveRow(2, 6), CGridError);
+    const int twice[] = {0, 0};
+    EXPECT_THROW(grid.ReorderRows(1, twice), CGridError);
+    const int beyond[] = {0, 2};
+    EXPECT_THROW(grid.ReorderRows(1, beyond), CGridError);
+    const int tooMany[] = {0, 1, 2, 3, 4, 5};
+    EXPECT_THROW(grid.ReorderRows(1, tooMany), CGridError);
+}
+
 TEST_F(GridFixture, SelectionTextRoundTripsAndPasteStaysInsideTheSelection) {
     grid.SetText(1, 0, "a");
     grid.SetText(1, 1, "b");

@@ -112,6 +112,13 @@ TEST_F(UndoFixture, EveryRecordedChangeUndoesToBeforeAndRedoesToAfter) {
              const std::string_view row[] = {"p", "q"};
              g.SetRowTexts(5, 0, row);
          }},
+        {"a row moved down with its data", [](CGrid& g) { g.MoveRow(2, 5); }},
+        {"a row moved up with its cell data", [](CGrid& g) { g.MoveRow(3, 1); }},
+        {"rows reordered",
+         [](CGrid& g) {
+             const int order[] = {3, 0, 4, 2, 1};
+             g.ReorderRows(1, order);
+         }},
         {"several changes in order",
          [](CGrid& g) {
              g.InsertRow("", 1);

@@ -43,6 +43,7 @@
 #include "host/sim/sim_stim_ctrl.h"
 #include "platform/ui/headless_ui.h"
 #include "sheets/clock/clock_page.h"
+#include "sheets/pinreg/pinreg_page.h"
 
 using namespace pulsebook;
 using namespace pulsebook::desktop;
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void openingAWorkbookIsBusyButItsFileDialogIsNot();
     void closingAnUnchangedWorkbookAsksNothing();
     void theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges();
+    void sortByTimeFromTheEditMenuIsOneUndoStep();
     void escapeInAnOpenCellEditorCancelsTheEditAndKeepsThePanel();
 
 private:
@@ -990,12 +992,42 @@ void CDesktopTest::closingAnUnchangedWorkbookAsksNothing() {
     QVERIFY(!window_->Bench().IsEmbedded());
 }
 
+// The demo's timetable with one row's time moved past the others: Sort by Time
+// in the Edit menu puts it last, and one Ctrl+Z gives the order back.
+void CDesktopTest::sortByTimeFromTheEditMenuIsOneUndoStep() {
+    SelectTab("Pin / Register Actions");
+    CGridView* grid = GridOf(PageId::PinReg);
+    CGrid& g = grid->Grid();
+    const int first = CPinRegActionsPage::kFirstDataRow;
+    int used = first;
+    while (used < g.Rows() && !g.TextView(used, 0).empty()) ++used;
+    QVERIFY(used - first >= 3);
+    std::vector<std::string> before;
+    for (int r = first; r < used; ++r) before.push_back(g.Text(r, 0));
+    QVERIFY(g.UserEdit(first, 0, "999999"));
+    const std::string moved = g.Text(first, 0), second = g.Text(first + 1, 0);
+    QAction* sort = nullptr;
+    for (QAction* a : window_->EditMenu()->actions())
+        if (a->text().remove('&') == "Sort by Time") sort = a;
+    QVERIFY(sort);
+    sort->trigger();
+    QCOMPARE(g.Text(used - 1, 0), moved);
+    QCOMPARE(g.Text(first, 0), second);
+    QCOMPARE(Shown(grid, used - 1, 0), QString::fromStdString(moved));
+    ClickCell(grid, first, 1);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(g.Text(first, 0), moved);
+    QCOMPARE(g.Text(first + 1, 0), second);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(g.Text(first, 0), before[0]);
+}
+
 void CDesktopTest::theEditMenuUndoesRedoesAndTheTitlesShowUnsavedChanges() {
     QStringList items;
     for (QAction* a : window_->EditMenu()->actions())
         if (!a->isSeparator()) items << a->text().remove('&') + "=" + a->shortcut().toString();
     QCOMPARE(items, (QStringList{"Undo=Ctrl+Z", "Redo=Ctrl+Y", "Cut=Ctrl+X", "Copy=Ctrl+C", "Paste=Ctrl+V",
-                                 "Delete=Del", "Insert Row\tCtrl+Shift+Ins=", "Select All=Ctrl+A"}));
+                                 "Delete=Del", "Insert Row\tCtrl+Shift+Ins=", "Sort by Time=", "Select All=Ctrl+A"}));
     QCOMPARE(window_->RedoAction()->shortcuts().size(), 2);  // Ctrl+Shift+Z too
     QCOMPARE(window_->windowTitle(), QString("Pulsebook \u2014 demo.sbs[*]"));
     QVERIFY(!window_->isWindowModified());

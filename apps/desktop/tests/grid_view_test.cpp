@@ -39,6 +39,13 @@ public:
         log.push_back("keydown " + std::to_string(key) + (shift ? "/" + std::to_string(shift) : ""));
     }
     void KeyPress(CGrid&, int& ch) override { log.push_back("press " + std::to_string(ch)); }
+    // A page that lets its rows move, except onto row 1.
+    void RowDragged(CGrid& g, int row, int position, bool& moved) override {
+        log.push_back("drag " + std::to_string(row) + "," + std::to_string(position));
+        if (position == 1) return;
+        g.MoveRow(row, position);
+        moved = true;
+    }
     std::vector<std::string> log;
 };
 
@@ -78,6 +85,7 @@ private Q_SLOTS:
     void aDoubleClickOnABorderFitsTheColumn();
     void rowNumbersAndTheWholeTextOfAnElidedCell();
     void theContextMenuOffersTheRowCommands();
+    void aRowDraggedByItsNumberMovesWhereThePageLetsIt();
 };
 
 void CGridViewTest::initTestCase() {
@@ -160,9 +168,46 @@ void CGridViewTest::theContextMenuOffersTheRowCommands() {
     const QPoint at = f.view->CellRectOnScreen(5, 2).center();
     QContextMenuEvent e(QContextMenuEvent::Mouse, at, f.view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.view->viewport(), &e);
-    QCOMPARE(shown, (QStringList{"Cut", "Copy", "Paste", "Delete Row", "Insert Row"}));
+    QCOMPARE(shown, (QStringList{"Cut", "Copy", "Paste", "Delete Row", "Insert Row", "Sort by Time"}));
     QCOMPARE(f.grid.CurrentRow(), 5);  // the cell it was opened on became current
     QCOMPARE(f.grid.CurrentCol(), 2);
+}
+
+// The mouse drags a row number on the vertical header: the grid hears of it
+// as UserDragRow, the page moves the row, and the header keeps its own order
+// (row numbers stay 1, 2, 3... over the moved cells).
+void CGridViewTest::aRowDraggedByItsNumberMovesWhereThePageLetsIt() {
+    CFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    for (int r = 1; r <= 5; ++r) f.grid.SetText(r, 0, "row" + std::to_string(r));
+    QHeaderView* rows = f.view->verticalHeader();
+    QVERIFY(rows->sectionsMovable());
+    auto drag = [&](int from, int to) {
+        QWidget* target = rows->viewport();
+        const int qtFrom = from - f.grid.FixedRows(), qtTo = to - f.grid.FixedRows();
+        const QPoint start(rows->width() / 2, rows->sectionViewportPosition(qtFrom) + rows->sectionSize(qtFrom) / 2);
+        // Past the middle of the row it goes to, as Qt takes a drop there.
+        const int into = to > from ? rows->sectionSize(qtTo) * 3 / 4 : rows->sectionSize(qtTo) / 4;
+        const QPoint end(start.x(), rows->sectionViewportPosition(qtTo) + into);
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        for (const QPoint& at : {start + QPoint(0, 2 * QApplication::startDragDistance()), end}) {
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &move);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, end);
+    };
+    drag(2, 4);
+    QCOMPARE(f.events.log.back(), std::string("drag 2,4"));
+    QCOMPARE(f.grid.Text(2, 0), std::string("row3"));
+    QCOMPARE(f.grid.Text(4, 0), std::string("row2"));
+    QCOMPARE(f.view->TableModel()->data(f.view->TableModel()->index(3, 0), Qt::DisplayRole).toString(),
+             QString("row2"));
+    for (int v = 0; v < 6; ++v) QCOMPARE(rows->logicalIndex(v), v);
+    drag(5, 1);  // refused by the page: nothing moves
+    QCOMPARE(f.events.log.back(), std::string("drag 5,1"));
+    QCOMPARE(f.grid.Text(1, 0), std::string("row1"));
+    QCOMPARE(f.grid.Text(5, 0), std::string("row5"));
+    for (int v = 0; v < 6; ++v) QCOMPARE(rows->logicalIndex(v), v);
 }
 
 void CGridViewTest::aPressLandsInTheSameCellOfTheGrid() {

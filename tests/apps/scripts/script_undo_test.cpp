@@ -57,6 +57,12 @@ choose 1 1 PORTB
 edit 1 5 t.txt
 )";
 
+const std::string kTwoInjections = kInjection + R"(press 2 1
+press 2 1
+choose 2 1 ADRESL
+edit 2 5 b.txt
+)";
+
 struct Case {
     const char* name;
     const std::string& setup;
@@ -70,6 +76,9 @@ TEST(ScriptUndo, EveryUserActionUndoesToTheWorkbookBeforeAndRedoesToTheOneAfter)
         {"a cell typed over", kTimetable, "edit 2 0 7\n"},
         {"a drop-down choice of the unit", kTimetable, "grid 1\nchoose 0 1 us\n"},
         {"Delete Row", kTimetable, "move 2 1\nbutton Delete Row\n"},
+        {"Sort by Time", kTimetable, "edit 2 0 30\nsort-by-time\n", 2},
+        {"a row dragged by its number", kTimetable, "drag-row 3 2\n"},
+        {"a register row dragged", kTwoInjections, "drag-row 2 1\n"},
         {"a paste", kTimetable, "clipboard 9\t1\nselect 4 0 4 1\nkey V ctrl\n"},
         {"a clear", kTimetable, "select 2 0 3 1\nkey Delete\n"},
         {"the picker adds a column", kTimetable, "press 2 2\n  pick RB1\n  button Add        =>\n  button OK\n"},

@@ -285,6 +285,31 @@ TEST(ClockGroups, EditingABeginOrEndCellOpensItsGroupInstead) {
     EXPECT_TRUE(f.EnabledIn(B).empty());
 }
 
+TEST(ClockLabels, ATakenLabelLeftForCorrectionIsOneUndoStep) {
+    CClockFixture f;
+    f.Fill(1, "RB0", "Low", "1", "1", "sclk");
+    f.TakeUp(1, B);
+    f.TakeUp(1, E);
+    ASSERT_TRUE(f.Grid().UserEdit(2, P::kColLabel, "mclk"));
+    CUndoStack undo;
+    f.Grid().SetUndoStack(&undo);
+    f.ui.ClearRecords();
+    ASSERT_TRUE(f.Grid().UserEdit(2, P::kColLabel, "sclk"));
+    ASSERT_EQ(f.ui.Boxes().size(), 1u);
+    EXPECT_EQ(undo.UndoCount(), 1u);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(f.Text(2, P::kColLabel), "mclk");
+    EXPECT_FALSE(IsCellMarkedRefused(f.Grid(), 2, P::kColLabel));
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_EQ(f.Text(2, P::kColLabel), "sclk");
+    EXPECT_TRUE(IsCellMarkedRefused(f.Grid(), 2, P::kColLabel));
+    // Correcting it clears the mark.
+    ASSERT_TRUE(f.Grid().UserEdit(2, P::kColLabel, "sclk2"));
+    EXPECT_EQ(f.Text(2, P::kColLabel), "sclk2");
+    EXPECT_FALSE(IsCellMarkedRefused(f.Grid(), 2, P::kColLabel));
+    f.Grid().SetUndoStack(nullptr);
+}
+
 TEST(ClockLabels, TakenLabelsAreRefusedAndInvalidOnesEmptied) {
     CClockFixture f;
     f.StandIn(PageId::Trace).usedLabels = {"traced"};
@@ -299,16 +324,16 @@ TEST(ClockLabels, TakenLabelsAreRefusedAndInvalidOnesEmptied) {
         std::vector<std::string> boxes;
     } cases[] = {
         {"sclk",
-         "",
+         "sclk",
          {"This label is already being used. It is the label of row 1 of Clock Stimulus."}},  // row 1 has it
-        {"traced", "", {"This label is already being used."}},
+        {"traced", "traced", {"This label is already being used."}},
         {"mclk", "mclk", {}},
         {"", "", {}},  // the label is optional
         {"9lives", "", {"A label must start with an alphabetic character."}},
         {"a__b", "", {"A label may not include two successive underline characters."}},
         {"ab$cd", "ab", {}},
         {"sclk$2",
-         "",
+         "sclk$2",
          {"This label is already being used. It is the label of row 1 of Clock Stimulus."}},  // cut to a label row 1
                                                                                               // has
     };
@@ -318,6 +343,9 @@ TEST(ClockLabels, TakenLabelsAreRefusedAndInvalidOnesEmptied) {
         ASSERT_TRUE(f.Grid().UserEdit(2, P::kColLabel, c.typed));
         EXPECT_EQ(f.Text(2, P::kColLabel), c.kept);
         EXPECT_EQ(f.BoxTexts(), c.boxes);
+        // A taken label stays for correction, drawn as refused; any other outcome is not marked.
+        const bool taken = !c.boxes.empty() && c.boxes[0].starts_with("This label is already");
+        EXPECT_EQ(IsCellMarkedRefused(f.Grid(), 2, P::kColLabel), taken);
         for (const auto& box : f.ui.Boxes()) {
             EXPECT_EQ(box.title, "Stimulus");
             EXPECT_EQ(box.icon, MsgIcon::Error);

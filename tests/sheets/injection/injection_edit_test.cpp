@@ -154,8 +154,8 @@ TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"inj1", "", {"This label is already being used. It is the label of row 1 of Register Injection."}},
-        {"clk1", "", {"This label is already being used."}},
+        {"inj1", "inj1", {"This label is already being used. It is the label of row 1 of Register Injection."}},
+        {"clk1", "clk1", {"This label is already being used."}},
         {"ab$cd", "ab", {}},
         {"_a", "", {"A label must start with an alphabetic character."}},
         {"$a",
@@ -170,6 +170,8 @@ TEST(InjectionSheet, LabelsAreCheckedAndUniqueAcrossTheLabelPages) {
         ASSERT_TRUE(g.UserEdit(2, P::kColLabel, c.typed));
         EXPECT_EQ(f.Text(2, P::kColLabel), c.cell) << c.typed;
         EXPECT_EQ(f.BoxTexts(), c.boxes) << c.typed;
+        const bool taken = !c.boxes.empty() && c.boxes[0].starts_with("This label is already");
+        EXPECT_EQ(IsCellMarkedRefused(g, 2, P::kColLabel), taken) << c.typed;
         for (const auto& box : f.ui.Boxes()) EXPECT_EQ(box.title, "Stimulus");
     }
     f.ui.ClearRecords();
@@ -676,4 +678,38 @@ TEST(InjectionSheet, ARewrittenCellTellsTheStatusLineWhy) {
 }
 
 }  // namespace
+// A defined row dragged by its row number moves among the defined rows with
+// its cells and trigger; the row made last, still without a file, and the
+// empty rows below stay where they are. The move is one undo step.
+TEST(InjectionEdit, DefinedRowsMoveByTheirRowNumberAndTheRowBeingMadeStays) {
+    CInjectionFixture f;
+    CGrid& g = f.Grid();
+    CUndoStack undo;
+    g.SetUndoStack(&undo);
+    const int a = f.AddRow("ADRESH", "", "a.txt");
+    const int b = f.AddRow("ADRESL", "", "b.txt");
+    const int c = f.AddRow("TXREG", "", "c.txt");
+    const long trigger = g.RowData(c);
+    const std::string third = f.Text(c, P::kColRegister);
+    ASSERT_TRUE(g.UserDragRow(c, a));
+    EXPECT_EQ(f.Text(a, P::kColRegister), third);
+    EXPECT_EQ(f.Text(b, P::kColRegister), "ADRESH");
+    EXPECT_EQ(f.Text(c, P::kColRegister), "ADRESL");
+    EXPECT_EQ(f.Text(a, P::kColFile), "c.txt");
+    EXPECT_EQ(g.RowData(a), trigger);
+    const size_t steps = undo.UndoCount();
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(f.Text(a, P::kColRegister), "ADRESH");
+    EXPECT_EQ(f.Text(c, P::kColRegister), third);
+    EXPECT_EQ(undo.UndoCount(), steps - 1);
+    // Beyond the defined rows nothing moves, in either direction.
+    EXPECT_FALSE(g.UserDragRow(a, c + 1));
+    EXPECT_FALSE(g.UserDragRow(c + 2, a));
+    const int made = f.NewRow();  // made, its file not yet given
+    EXPECT_FALSE(g.UserDragRow(made, a));
+    EXPECT_FALSE(g.UserDragRow(a, made));
+    EXPECT_EQ(f.Text(a, P::kColRegister), "ADRESH");
+    g.SetUndoStack(nullptr);
+}
+
 }  // namespace pulsebook

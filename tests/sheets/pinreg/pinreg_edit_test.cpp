@@ -421,6 +421,76 @@ TEST(PinRegEdit, InsertRowOpensAnEmptyRowAboveTheCurrentOne) {
     EXPECT_EQ(f.ui.GetClipboardText().substr(0, 2), "10");
 }
 
+// Sort by Time orders the used rows by their times as the generator reads
+// them; rows of one time keep their order, rows without a time go last, and
+// the whole sort is one undo step.
+TEST(PinRegEdit, SortByTimeOrdersTheRowsStablyWithUntimedRowsLast) {
+    struct Case {
+        const char* name;
+        const char* unit;  // "" keeps the page's unit
+        std::vector<std::vector<std::string>> rows;
+        V times, values;  // columns 0 and 1 after the sort, over the rows filled
+    };
+    const Case cases[] = {
+        {"numbers, not texts", "", {{"30", "1"}, {"4", "0"}, {"100", "1"}}, {"4", "30", "100"}, {"0", "1", "1"}},
+        {"one time keeps its rows' order",
+         "",
+         {{"20", "1"}, {"10", "0"}, {"20", "0"}, {"10", "1"}},
+         {"10", "10", "20", "20"},
+         {"0", "1", "1", "0"}},
+        {"a row without a time goes last", "", {{"50", "1"}, {"", "1"}, {"5", "0"}}, {"5", "50", ""}, {"0", "1", "1"}},
+        {"colon times",
+         "h:m:s",
+         {{"1:00", "1"}, {"59", "0"}, {"1:00:00", "1"}},
+         {"59", "1:00", "1:00:00"},
+         {"0", "1", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPinRegFixture f;
+        f.PickSignals({"RA0"});
+        if (*c.unit) f.ChooseUnit(c.unit);
+        f.Fill(c.rows);
+        const int first = CPinRegActionsPage::kFirstDataRow;
+        const int last = first + static_cast<int>(c.rows.size()) - 1;
+        const V timesBefore = f.Column(0, first, last), valuesBefore = f.Column(1, first, last);
+        CUndoStack& undo = f.component->Dialog().Undo();
+        const size_t steps = undo.UndoCount();
+        ASSERT_TRUE(f.component->Dialog().Command(kSortByTimeCommandId));
+        EXPECT_EQ(f.Column(0, first, last), c.times);
+        EXPECT_EQ(f.Column(1, first, last), c.values);
+        EXPECT_EQ(f.Column(0, last + 1, last + 1), V{""});  // the empty rows stay below
+        EXPECT_EQ(undo.UndoCount(), steps + 1);
+        ASSERT_TRUE(f.component->Dialog().UndoCommand());
+        EXPECT_EQ(f.Column(0, first, last), timesBefore);
+        EXPECT_EQ(f.Column(1, first, last), valuesBefore);
+        ASSERT_TRUE(f.component->Dialog().RedoCommand());
+        EXPECT_EQ(f.Column(0, first, last), c.times);
+    }
+}
+
+// A row dragged by its row number moves with its cells, as one undo step.
+TEST(PinRegEdit, ARowDraggedByItsNumberMovesAndTheMoveUndoes) {
+    CPinRegFixture f;
+    f.PickSignals({"RA0"});
+    f.Fill({{"10", "1"}, {"20", "0"}, {"30", "1"}});
+    const int first = CPinRegActionsPage::kFirstDataRow;
+    CGrid& g = f.Grid();
+    CUndoStack& undo = f.component->Dialog().Undo();
+    const size_t steps = undo.UndoCount();
+    ASSERT_TRUE(g.UserDragRow(first + 2, first));
+    EXPECT_EQ(f.Column(0, first, first + 2), (V{"30", "10", "20"}));
+    EXPECT_EQ(f.Column(1, first, first + 2), (V{"1", "1", "0"}));
+    EXPECT_EQ(undo.UndoCount(), steps + 1);
+    EXPECT_TRUE(f.Page().IsDirty());
+    EXPECT_FALSE(g.UserDragRow(first, CPinRegActionsPage::kNotationRow));  // the header rows stay
+    ASSERT_TRUE(f.component->Dialog().UndoCommand());
+    EXPECT_EQ(f.Column(0, first, first + 2), (V{"10", "20", "30"}));
+    f.Page().SetEnabled(false);
+    EXPECT_FALSE(g.UserDragRow(first, first + 1));
+    EXPECT_EQ(f.Column(0, first, first + 2), (V{"10", "20", "30"}));
+}
+
 TEST(PinRegEdit, DeleteRowRemovesTheCurrentDataRowOnly) {
     CPinRegFixture f;
     f.PickSignals({"RA0"});

@@ -160,7 +160,7 @@ TEST(TraceSheet, LabelsAreUniqueAcrossTheInjectionAndClockPages) {
     EXPECT_TRUE(f.page->IsLabelUsed("trc1", -1));
 
     ASSERT_TRUE(f.Grid().UserEdit(row, P::kColLabel, "clk1"));
-    EXPECT_EQ(f.Text(row, P::kColLabel), "");
+    EXPECT_EQ(f.Text(row, P::kColLabel), "clk1");  // left for the user to correct
     EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{"This label is already being used."});
 
     // The injection page refuses the trace page's label, and the reverse.
@@ -172,14 +172,14 @@ TEST(TraceSheet, LabelsAreUniqueAcrossTheInjectionAndClockPages) {
     ASSERT_TRUE(ig.UserEdit(1, CRegInjectionPage::kColFile, "in.txt"));
     f.ui.ClearRecords();
     ASSERT_TRUE(ig.UserEdit(1, CRegInjectionPage::kColLabel, "trc1"));
-    EXPECT_EQ(ig.Text(1, CRegInjectionPage::kColLabel), "");
+    EXPECT_EQ(ig.Text(1, CRegInjectionPage::kColLabel), "trc1");
     EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{
                                 "This label is already being used. It is the label of row 1 of Register Trace."});
     ASSERT_TRUE(ig.UserEdit(1, CRegInjectionPage::kColLabel, "inj1"));
     f.ShowTab(f.page);
     f.ui.ClearRecords();
     ASSERT_TRUE(f.Grid().UserEdit(row, P::kColLabel, "inj1"));
-    EXPECT_EQ(f.Text(row, P::kColLabel), "");
+    EXPECT_EQ(f.Text(row, P::kColLabel), "inj1");
     EXPECT_EQ(f.BoxTexts(), std::vector<std::string>{
                                 "This label is already being used. It is the label of row 1 of Register Injection."});
 }
