@@ -432,8 +432,8 @@ void CScriptRunner::Control(const CScriptLine& line) {
             // Read as the box reads them: a list shown from an item source stays so.
             std::vector<std::string> texts;
             for (int i = 0; i < items.Count(); ++i) texts.push_back(items.ItemText(i));
-            Fail("no item \"" + value + "\" in " + name + " (items: " + Joined(texts, [](const std::string& t) { return t; }) +
-                 ")");
+            Fail("no item \"" + value + "\" in " + name +
+                 " (items: " + Joined(texts, [](const std::string& t) { return t; }) + ")");
         }
         return index;
     };

@@ -84,11 +84,13 @@ TEST(PinRegRestart, TheListIsWhatTheRowTimesGiveAfterEveryKindOfChange) {
              g.UserMoveTo(5, 0);
              ASSERT_TRUE(f.Page().InsertRow());
          }},
-        {"a row removed above it", [&] {
+        {"a row removed above it",
+         [&] {
              g.UserMoveTo(5, 0);
              ASSERT_TRUE(f.Page().DeleteCurrentRow());
          }},
-        {"it cleared", [&] {
+        {"it cleared",
+         [&] {
              g.UserMoveTo(11, 0);
              ASSERT_TRUE(g.UserPressKey(kKeyDelete));
          }},
@@ -110,11 +112,13 @@ TEST(PinRegRestart, TheListIsWhatTheRowTimesGiveAfterEveryKindOfChange) {
              {
                  CGridBulkUpdate quiet(g, true);
                  for (int r = CPinRegActionsPage::kFirstDataRow; r < g.Rows(); ++r) g.SetText(r, 0, "");
-                 for (int k = 0; k < 6; ++k) g.SetText(CPinRegActionsPage::kFirstDataRow + k, 0, std::to_string(k / 2 * 10 + 5));
+                 for (int k = 0; k < 6; ++k)
+                     g.SetText(CPinRegActionsPage::kFirstDataRow + k, 0, std::to_string(k / 2 * 10 + 5));
              }
              g.UserEdit(CPinRegActionsPage::kFirstDataRow + 2, 0, "12");  // one of the two 15s
          }},
-        {"the other row of the time given another", [&] { g.UserEdit(CPinRegActionsPage::kFirstDataRow + 3, 0, "12"); }},
+        {"the other row of the time given another",
+         [&] { g.UserEdit(CPinRegActionsPage::kFirstDataRow + 3, 0, "12"); }},
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
@@ -125,7 +129,8 @@ TEST(PinRegRestart, TheListIsWhatTheRowTimesGiveAfterEveryKindOfChange) {
         EXPECT_GE(list.CurSel(), 0);
         EXPECT_EQ(list.Text(), list.ItemText(list.CurSel()));
         // Each item is found where it is listed, and by its own text only.
-        for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(list.FindStringExact(items[i]), static_cast<int>(i)) << items[i];
+        for (size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(list.FindStringExact(items[i]), static_cast<int>(i)) << items[i];
         EXPECT_EQ(list.FindStringExact("0" + items.back()), -1);
         EXPECT_EQ(list.FindStringExact(""), -1);
     }
