@@ -3,6 +3,8 @@
 // counts it reported until a structural change is announced.
 #include "apps/desktop/grid_model.h"
 
+#include <cstring>
+
 namespace pulsebook::desktop {
 
 namespace {
@@ -247,27 +249,41 @@ QVariant CItemListModel::data(const QModelIndex& index, int role) const {
 
 // ---------------------------------------------------------------- text lines
 
-void CTextLinesModel::SetText(std::string text) {
+void CTextLinesModel::SetText(std::string_view text) {
     beginResetModel();
-    text_ = std::move(text);
-    starts_.clear();
-    if (!text_.empty()) starts_.push_back(0);
-    for (size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
-        if (at + 1 < text_.size()) starts_.push_back(at + 1);
+    // The copy goes into the memory the last text had, when it fits and is not far too big.
+    if (text.size() < text_.capacity() / 2) std::string().swap(text_);
+    text_.assign(text);
+    // One pass counts the lines and keeps where every kStride-th one begins; a line
+    // shown is found from the nearest kept start.
+    marks_.clear();
+    lines_ = 0;
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* at = begin; at < end; ++lines_) {
+        if (lines_ % kStride == 0) marks_.push_back(static_cast<size_t>(at - begin));
+        const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+        at = found ? static_cast<const char*>(found) + 1 : end;
+    }
     endResetModel();
 }
 
 int CTextLinesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+    return parent.isValid() ? 0 : static_cast<int>(lines_);
 }
 
 QVariant CTextLinesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
     const size_t row = static_cast<size_t>(index.row());
-    const size_t begin = starts_[row];
-    size_t end = row + 1 < starts_.size() ? starts_[row + 1] : text_.size();
-    while (end > begin && (text_[end - 1] == '\n' || text_[end - 1] == '\r')) --end;
-    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(end - begin));
+    const char* const text = text_.data();
+    const size_t size = text_.size();
+    size_t begin = marks_[row / kStride];
+    for (size_t skip = row % kStride; skip > 0; --skip)
+        begin = static_cast<size_t>(static_cast<const char*>(std::memchr(text + begin, '\n', size - begin)) - text) + 1;
+    const void* found = std::memchr(text + begin, '\n', size - begin);
+    size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text) : size;
+    while (end > begin && text[end - 1] == '\r') --end;
+    return QString::fromUtf8(text + begin, static_cast<qsizetype>(end - begin));
 }
 
 }  // namespace pulsebook::desktop

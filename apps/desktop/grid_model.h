@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QPalette>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -103,16 +104,18 @@ class CTextLinesModel : public QAbstractListModel {
     Q_OBJECT
 public:
     explicit CTextLinesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-    // The lines of `text` (LF or CRLF ends), with one reset.
-    void SetText(std::string text);
+    // The lines of `text` (LF or CRLF ends), with one reset; the model keeps its own copy.
+    void SetText(std::string_view text);
     const std::string& Text() const { return text_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    static constexpr size_t kStride = 64;
     std::string text_;
-    std::vector<size_t> starts_;  // where each line begins
+    size_t lines_ = 0;
+    std::vector<size_t> marks_;  // where lines 0, kStride, 2 kStride... begin
 };
 
 }  // namespace pulsebook::desktop

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void headerRowsAreTheHeaderAndFollowTheirCells();
     void bulkUpdateIsOneReset();
     void cellsColoursAndLooksReadFromTheGrid();
+    void textLinesAreTheTextsLines_data();
+    void textLinesAreTheTextsLines();
 };
 
 namespace {
@@ -186,6 +188,39 @@ void CGridModelTest::cellsColoursAndLooksReadFromTheGrid() {
     QCOMPARE(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(1, 2, 3));
     grid.SetCellBackColor(2, 1, CColor::Rgb(10, 20, 30));
     QCOMPARE(model.data(model.index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(10, 20, 30));
+}
+
+void CGridModelTest::textLinesAreTheTextsLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("one line, no end") << "a" << QStringList{"a"};
+    QTest::newRow("one line with its end") << "a\n" << QStringList{"a"};
+    QTest::newRow("empty lines kept") << "\na\n\n\nb" << QStringList{"", "a", "", "", "b"};
+    QTest::newRow("CRLF ends") << "a\r\nb\r\n" << QStringList{"a", "b"};
+    QStringList many;  // lines found on both sides of the starts the model keeps
+    QString text;
+    for (int i = 0; i < 200; ++i) {
+        many << (i % 3 ? QString("line %1").arg(i) : QString());
+        text += many.back() + (i % 2 ? "\r\n" : "\n");
+    }
+    QTest::newRow("200 lines") << text << many;
+}
+
+void CGridModelTest::textLinesAreTheTextsLines() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    CTextLinesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.SetText(std::string(40000, 'x') + "\nlong text first\n");  // a longer text before, replaced
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.SetText(text.toStdString());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.Text(), text.toStdString());
+    QCOMPARE(model.rowCount(), lines.size());
+    for (int row = 0; row < lines.size(); ++row)
+        QCOMPARE(model.data(model.index(row, 0), Qt::DisplayRole).toString(), lines[row]);
+    QVERIFY(!model.data(model.index(lines.size(), 0), Qt::DisplayRole).isValid());
 }
 
 QTEST_GUILESS_MAIN(CGridModelTest)
