@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "component/pulsebook_dlg.h"
+#include "component/workbook_dlg.h"
 #include "core/notation.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_host.h"
@@ -945,8 +946,7 @@ TEST(AsynchPage, NamedRowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
         SCOPED_TRACE(std::to_string(c.row) + " to " + std::to_string(c.position));
         CAsynchFixture f;
         CGrid& g = f.Grid();
-        CUndoStack undo;
-        g.SetUndoStack(&undo);
+        CUndoStack& undo = f.component->Dialog().Undo();  // the workbook's, telling the page what it gave back
         f.Fill(1, "RA0", kPulseLow, "10", "ms", "slow");
         f.Fill(2, "RA1", kToggle);
         f.FillFileRow(3, "RCREG", dir.File("p.txt"));
@@ -976,7 +976,6 @@ TEST(AsynchPage, NamedRowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
         EXPECT_EQ(f.Saved(), before);
         ASSERT_TRUE(undo.Redo());
         EXPECT_EQ(f.Saved(), loaded.Saved());
-        g.SetUndoStack(nullptr);
     }
 }
 

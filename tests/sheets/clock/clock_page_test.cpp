@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component/workbook_dlg.h"
 #include "core/notation.h"
 #include "core/testbench.h"
 #include "platform/file_io.h"
@@ -528,8 +529,7 @@ TEST(ClockEdit, RowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
         SCOPED_TRACE(std::to_string(c.row) + " to " + std::to_string(c.position));
         CClockFixture f;
         CGrid& g = f.Grid();
-        CUndoStack undo;
-        g.SetUndoStack(&undo);
+        CUndoStack& undo = f.component->Dialog().Undo();  // the workbook's, telling the page what it gave back
         FillClocks(f, {0, 1, 2});
         f.TakeUp(c.row, B);
         const std::string shownBegin = f.Edit(IDC_BEGIN_CYCLES).Text();
@@ -560,7 +560,6 @@ TEST(ClockEdit, RowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
         EXPECT_EQ(f.Section(), before);
         ASSERT_TRUE(undo.Redo());
         EXPECT_EQ(f.Section(), loaded.Section());
-        g.SetUndoStack(nullptr);
     }
 }
 
