@@ -205,6 +205,21 @@ void CAdvPinRegPage::DeleteRow() {
     triggerRemembered_ = conditionRemembered_ = -1;
 }
 
+// A filled row moves among the filled rows of its grid. Triggers name their
+// conditions, so no link is by row; the condition names are offered in the
+// order of their rows, as a load of the moved rows offers them.
+void CAdvPinRegPage::RowDragged(CGrid& grid, int row, int position, bool& moved) {
+    if (!created_ || !IsEnabled()) return;
+    const bool triggers = IsTriggerGrid(grid);
+    if (!triggers && &grid != &conditions_.Grid()) return;
+    const int end = triggers ? TriggerRowCount() : ConditionRowCount();
+    if (row < kFirstDataRow || position < kFirstDataRow || row >= end || position >= end) return;
+    grid.MoveRow(row, position);
+    triggerRemembered_ = conditionRemembered_ = -1;
+    if (!triggers) ContentRestored();
+    moved = true;
+}
+
 // ---------------------------------------------------------------- rows and names
 
 void CAdvPinRegPage::PrepareTriggerRow(int row) {

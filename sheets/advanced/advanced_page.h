@@ -124,6 +124,7 @@ private:
     void ListItemChosen(CGrid& grid) override;
     void MouseDown(CGrid& grid, int button, int shift, int x, int y) override;
     void MouseMove(CGrid& grid, int buttons, int shift, int x, int y) override;
+    void RowDragged(CGrid& grid, int row, int position, bool& moved) override;
 
     bool IsTriggerGrid(const CGrid& grid) const { return &grid == &sheet_.Grid(); }
     // The grid now in use; the other one's selection goes back to its top-left cell.

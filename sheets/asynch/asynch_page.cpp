@@ -148,6 +148,18 @@ void CAsynchPage::DeleteRow() {
     grid.SetFocus();
 }
 
+// A named row moves among the named rows. Its kind (row data) and open packet
+// file (a cell object) belong to its row slot and go with it; the first row
+// without a name stays where it is, so a save still ends at it.
+void CAsynchPage::RowDragged(CGrid& grid, int row, int position, bool& moved) {
+    if (!sheet_.HasGrid() || &grid != &sheet_.Grid() || !IsEnabled()) return;
+    if (pressedRow_ >= 0 || pinStartRow_ >= 0) return;
+    const int first = grid.FixedRows(), last = first + FilledRowCount() - 1;
+    if (row < first || position < first || row > last || position > last) return;
+    grid.MoveRow(row, position);
+    moved = true;
+}
+
 // ---------------------------------------------------------------- names from the host
 
 std::vector<std::string> CAsynchPage::HostNames(unsigned kind) const {

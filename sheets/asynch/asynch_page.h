@@ -134,6 +134,7 @@ private:
     void MouseDown(CGrid& grid, int button, int shift, int x, int y) override;
     void MouseUp(CGrid& grid, int button, int shift, int x, int y) override;
     void CellButton(CGrid& grid, int row, int col) override;
+    void RowDragged(CGrid& grid, int row, int position, bool& moved) override;
 
     void PinChanged(int row);
     // Puts back the empty Pin / SFR cell of a start name whose editor closed

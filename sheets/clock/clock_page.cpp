@@ -247,6 +247,26 @@ bool CClockPage::InsertRow() {
     return true;
 }
 
+// A row moves among the rows a save writes; the indexes are by row number and
+// are read again, and the groups show the current row wherever it went.
+void CClockPage::RowDragged(CGrid& grid, int row, int position, bool& moved) {
+    if (&grid != &sheet_.Grid() || !IsEnabled() || !initialised_) return;
+    const int last = LastUsedRow();
+    if (row < kFirstRow || position < kFirstRow || row > last || position > last) return;
+    grid.MoveRow(row, position);
+    if (steeredRow_ == row)
+        steeredRow_ = position;
+    else if (row < position && steeredRow_ > row && steeredRow_ <= position)
+        --steeredRow_;
+    else if (position < row && steeredRow_ >= position && steeredRow_ < row)
+        ++steeredRow_;
+    RebuildIndexes();
+    MarkDirty();
+    groupRow_ = -1;
+    ShowGroups(grid.CurrentRow());
+    moved = true;
+}
+
 bool CClockPage::DeleteCurrentRow() {
     if (!IsEnabled() || !initialised_) return false;
     CGrid& grid = sheet_.Grid();

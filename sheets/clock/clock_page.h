@@ -148,6 +148,7 @@ private:
     void AfterEdit(CGrid& grid, int row, int col) override;
     void CellChanged(CGrid& grid, int row, int col) override;
     void BeforeMove(CGrid& grid, int oldRow, int oldCol, int newRow, int newCol, bool& cancel) override;
+    void RowDragged(CGrid& grid, int row, int position, bool& moved) override;
 
     // ---- editing
     void CheckLabel(int row);

@@ -15,6 +15,7 @@
 #include "files/workbook_file.h"
 #include "host/bench/bench_host.h"
 #include "platform/ui/headless_ui.h"
+#include "sheet/undo_stack.h"
 #include "tests/support/fixture.h"
 #include "tests/support/page_fixture.h"
 
@@ -861,6 +862,111 @@ TEST(AdvancedFindings, ProcessNamesAreTheGeneratorsLabels) {
     const std::string generated = f.Generate(0);
     for (const char* label : {"COND1", "COND2", "COND1_2"})
         EXPECT_NE(generated.find(std::string(label) + ": process is\n"), std::string::npos) << label;
+}
+
+// A saved section with the records of one grid put in `order` by hand.
+std::string Reordered(const std::string& section, bool triggers, const std::vector<int>& order) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = section.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(section.substr(at, end - at));
+    size_t k = 1;
+    while (lines[k] != "--") ++k;  // the signal names
+    ++k;
+    // The trigger records up to "&" "--", then the condition records up to "&".
+    std::vector<std::vector<std::string>> records[2];
+    for (int part = 0; part < 2; ++part) {
+        while (lines[k] != "&") {
+            std::vector<std::string> record;
+            while (lines[k] != "--") record.push_back(lines[k++]);
+            ++k;
+            records[part].push_back(std::move(record));
+        }
+        k += part == 0 ? 2 : 1;
+    }
+    auto& moved = records[triggers ? 0 : 1];
+    std::vector<std::vector<std::string>> now;
+    for (const int i : order) now.push_back(moved[static_cast<size_t>(i)]);
+    moved = std::move(now);
+    std::string out;
+    size_t head = 0;
+    while (lines[head] != "--") out += lines[head++] + "\n";
+    out += "--\n";
+    for (int part = 0; part < 2; ++part) {
+        for (const auto& record : records[part]) {
+            for (const auto& line : record) out += line + "\n";
+            out += "--\n";
+        }
+        out += part == 0 ? "&\n--\n" : "&\n";
+    }
+    return out;
+}
+
+// A filled trigger or condition row dragged by its row number leaves the page
+// as loading its section with the rows in the new order leaves it: triggers
+// still name their conditions, the names are offered in row order. One undo
+// step, undone and redone to the saved text byte for byte.
+TEST(AdvancedEdit, FilledRowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
+    struct Case {
+        bool triggers;
+        int row, position;
+        std::vector<int> order;  // the records of the grid, in the order the drag leaves them
+    };
+    const Case cases[] = {
+        {true, 3, 1, {2, 0, 1}},
+        {true, 1, 2, {1, 0, 2}},
+        {false, 3, 1, {2, 0, 1}},
+        {false, 1, 3, {1, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.triggers ? "triggers " : "conditions ") + std::to_string(c.row) + " to " +
+                     std::to_string(c.position));
+        CAdvancedFixture f;
+        CUndoStack& undo = f.component->Dialog().Undo();  // the workbook's, telling the page what it gave back
+        CGrid& g = c.triggers ? f.Triggers() : f.Conditions();
+        f.PickSignals({"RB0", "TMR0"});
+        f.Type(f.Conditions(), 1, P::kCondWait, "10");
+        f.Condition(2, "Pin", "RA1", "1", "1:30", "", "go");
+        f.Condition(3, "SFR", "TMR0", "80");
+        f.Trigger(1, "COND2", "Cont", "100", {"1", "3F"});
+        f.Trigger(2, "COND3", "1x", "", {"", "7"});
+        f.Trigger(3, "COND1", "Cont", "5", {"0"});
+        ASSERT_TRUE(f.Triggers().UserClick(2, P::kTrigEnable));
+        const std::string before = f.Section();
+        const std::string expected = Reordered(before, c.triggers, c.order);
+        ASSERT_NE(expected, before);
+        CAdvancedFixture loaded;
+        ASSERT_TRUE(loaded.Load(expected + "## CLOCK\n&\n"));
+
+        const size_t steps = undo.UndoCount();
+        ASSERT_TRUE(g.UserDragRow(c.row, c.position));
+        EXPECT_EQ(undo.UndoCount(), steps + 1);
+        EXPECT_EQ(f.Section(), loaded.Section());
+        EXPECT_EQ(f.page->ConditionList(), loaded.page->ConditionList());
+        EXPECT_EQ(f.Findings(), loaded.Findings());
+        EXPECT_EQ(f.Generate(), loaded.Generate());
+
+        ASSERT_TRUE(undo.Undo());
+        EXPECT_EQ(f.Section(), before);
+        EXPECT_EQ(f.page->ConditionList(), "COND1|COND2|COND3");
+        ASSERT_TRUE(undo.Redo());
+        EXPECT_EQ(f.Section(), loaded.Section());
+        EXPECT_EQ(f.page->ConditionList(), loaded.page->ConditionList());
+    }
+}
+
+// Rows below the last filled one of a grid neither move nor are moved past.
+TEST(AdvancedEdit, RowsBelowTheLastFilledStayWhereTheyAre) {
+    CAdvancedFixture f;
+    f.Condition(2, "Pin", "RA1", "1");
+    f.Trigger(1, "COND2", "Cont");
+    const std::string before = f.Section();
+    EXPECT_FALSE(f.Triggers().UserDragRow(1, 2));
+    EXPECT_FALSE(f.Triggers().UserDragRow(3, 1));
+    EXPECT_FALSE(f.Conditions().UserDragRow(1, 3));
+    EXPECT_FALSE(f.Conditions().UserDragRow(4, 2));
+    EXPECT_EQ(f.Section(), before);
+    ASSERT_TRUE(f.Conditions().UserDragRow(2, 1));
+    EXPECT_EQ(f.page->ConditionList(), "COND2|COND1");
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "component/pulsebook_dlg.h"
+#include "component/workbook_dlg.h"
 #include "core/notation.h"
 #include "files/workbook_file.h"
 #include "host/bench/bench_host.h"
 #include "platform/file_io.h"
 #include "platform/ui/headless_ui.h"
+#include "sheet/undo_stack.h"
 #include "tests/support/fixture.h"
 #include "tests/support/page_fixture.h"
 
@@ -918,6 +920,80 @@ TEST(AsynchPage, ARewrittenCellTellsTheStatusLineWhy) {
                                    "Width row 1: \"5x\" is not a width; 0 was written",
                                    "Units row 1: \"fortnights\" is not a time unit; us was written",
                                }));
+}
+
+// The records of a saved section, in order, each ending with its "--" line.
+std::vector<std::string> SavedRecords(const std::string& section) {
+    std::vector<std::string> out;
+    size_t at = section.find('\n') + 1;  // after the section title
+    for (size_t end; (end = section.find("--\n", at)) != std::string::npos; at = end + 3)
+        out.push_back(section.substr(at, end + 3 - at));
+    return out;
+}
+
+// A named row dragged by its row number leaves the page as loading the rows
+// saved in the new order leaves it, its open packet file going with it; the
+// move is one undo step that gives back the saved text byte for byte.
+TEST(AsynchPage, NamedRowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
+    test::CScratchDir dir;
+    dir.Write("p.txt", "A1\nA2\n");
+    struct Case {
+        int row, position;
+        std::vector<int> order;  // the saved records, in the order the drag leaves them
+    };
+    const Case cases[] = {{3, 1, {2, 0, 1}}, {1, 3, {1, 2, 0}}, {2, 3, {0, 2, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " to " + std::to_string(c.position));
+        CAsynchFixture f;
+        CGrid& g = f.Grid();
+        CUndoStack& undo = f.component->Dialog().Undo();  // the workbook's, telling the page what it gave back
+        f.Fill(1, "RA0", kPulseLow, "10", "ms", "slow");
+        f.Fill(2, "RA1", kToggle);
+        f.FillFileRow(3, "RCREG", dir.File("p.txt"));
+        ASSERT_TRUE(f.page->PressFire(3));  // the file is open and past its first packet
+        const std::string before = f.Saved();
+        const auto records = SavedRecords(before);
+        ASSERT_EQ(records.size(), 3U);
+        std::string expected = "## ASYNCH\n";
+        for (const int k : c.order) expected += records[static_cast<size_t>(k)];
+        expected += "&\n";
+
+        const size_t steps = undo.UndoCount();
+        ASSERT_TRUE(g.UserDragRow(c.row, c.position));
+        EXPECT_EQ(undo.UndoCount(), steps + 1);
+        CAsynchFixture loaded;
+        ASSERT_TRUE(loaded.Load(expected));
+        EXPECT_EQ(f.Saved(), loaded.Saved());
+        for (int r = 1; r <= 3; ++r) EXPECT_EQ(f.page->RowKind(r), loaded.page->RowKind(r)) << "row " << r;
+
+        // The file row fires where it now is, with the file it had open.
+        const int fileRow = c.row == 3 ? c.position : (c.position == 3 ? 2 : 3);
+        ASSERT_EQ(f.Text(fileRow, P::kColPin), "RCREG");
+        ASSERT_TRUE(f.page->PressFire(fileRow));
+        EXPECT_NE(f.LastAppended().find("A2"), std::string::npos);
+
+        ASSERT_TRUE(undo.Undo());
+        EXPECT_EQ(f.Saved(), before);
+        ASSERT_TRUE(undo.Redo());
+        EXPECT_EQ(f.Saved(), loaded.Saved());
+    }
+}
+
+// The first row without a name, and any row below it, neither moves nor is
+// moved past: a save still ends where it did.
+TEST(AsynchPage, RowsFromTheFirstWithoutANameStayWhereTheyAre) {
+    CAsynchFixture f;
+    CGrid& g = f.Grid();
+    f.Fill(1, "RA0", kSetHigh);
+    f.Fill(2, "RA1", kToggle);
+    g.SetText(4, P::kColPin, "RB0");  // behind an empty row
+    const std::string before = f.Saved();
+    EXPECT_FALSE(g.UserDragRow(3, 1));
+    EXPECT_FALSE(g.UserDragRow(1, 3));
+    EXPECT_FALSE(g.UserDragRow(4, 2));
+    EXPECT_FALSE(g.UserDragRow(2, 4));
+    EXPECT_EQ(f.Saved(), before);
+    EXPECT_EQ(f.Text(4, P::kColPin), "RB0");
 }
 
 }  // namespace

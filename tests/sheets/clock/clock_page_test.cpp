@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "component/workbook_dlg.h"
 #include "core/notation.h"
 #include "core/testbench.h"
 #include "platform/file_io.h"
 #include "sheet/sheet_texts.h"
+#include "sheet/undo_stack.h"
 #include "tests/sheets/clock/clock_fixture.h"
 
 namespace pulsebook {
@@ -492,6 +494,85 @@ TEST(ClockFindings, ProcessNamesAreTheOnesTheNextGenerationGives) {
         EXPECT_EQ(predicted, GeneratedNames(f.Generate())) << generation;
     }
     EXPECT_EQ(NamesOnly(f.Page().ProcessNames()), (std::vector<std::string>{"sclk", "clk_5", "(optional)", "clk_6"}));
+}
+
+// Three clocks, each with its own Begin or End condition, filled in `order`
+// (indexes into the clocks) from row 1 on.
+void FillClocks(CClockFixture& f, const std::vector<int>& order) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int row = static_cast<int>(k) + 1;
+        switch (order[k]) {
+            case 0: FillPlain(f, row, "RB0", "one"); break;
+            case 1:
+                FillPlain(f, row, "RB1", "two", "late");
+                f.SetCycles(row, B, "100", false);
+                break;
+            default:
+                FillPlain(f, row, "RB2", "three", "", "High");
+                f.SetCycles(row, E, "50", true);
+                break;
+        }
+    }
+}
+
+// A clock dragged by its row number leaves the page as loading its rows saved
+// in the new order leaves it: the groups show the current row's conditions
+// and the labels are known at their new rows. One undo step, undone and redone
+// to the saved text byte for byte.
+TEST(ClockEdit, RowsMoveByTheirRowNumberAsIfLoadedInTheNewOrder) {
+    struct Case {
+        int row, position;
+        std::vector<int> order;  // the clocks, in the order the drag leaves them
+    };
+    const Case cases[] = {{3, 1, {2, 0, 1}}, {1, 3, {1, 2, 0}}, {2, 1, {1, 0, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " to " + std::to_string(c.position));
+        CClockFixture f;
+        CGrid& g = f.Grid();
+        CUndoStack& undo = f.component->Dialog().Undo();  // the workbook's, telling the page what it gave back
+        FillClocks(f, {0, 1, 2});
+        f.TakeUp(c.row, B);
+        const std::string shownBegin = f.Edit(IDC_BEGIN_CYCLES).Text();
+        const std::string before = f.Section();
+
+        CClockFixture typed;
+        FillClocks(typed, c.order);
+        CClockFixture loaded;
+        ASSERT_TRUE(loaded.Load(typed.Section()));
+
+        const size_t steps = undo.UndoCount();
+        ASSERT_TRUE(g.UserDragRow(c.row, c.position));
+        EXPECT_EQ(undo.UndoCount(), steps + 1);
+        EXPECT_EQ(f.Section(), loaded.Section());
+        EXPECT_EQ(f.Current().first, c.position) << "the current row goes with the row";
+        EXPECT_EQ(f.Edit(IDC_BEGIN_CYCLES).Text(), shownBegin);
+        EXPECT_EQ(f.Findings(), loaded.Findings());
+        // The label index follows: the moved row's label is its own, and is taken elsewhere.
+        const std::string label = f.Text(c.position, P::kColLabel);
+        EXPECT_TRUE(g.UserEdit(c.position, P::kColLabel, label));
+        EXPECT_EQ(f.Text(c.position, P::kColLabel), label);
+        f.ui.ClearRecords();
+        const int other = c.position == 1 ? 2 : 1;
+        EXPECT_TRUE(g.UserEdit(other, P::kColLabel, label));
+        EXPECT_FALSE(f.ui.Boxes().empty()) << "a label held by the moved row is refused elsewhere";
+
+        while (undo.UndoCount() > steps) ASSERT_TRUE(undo.Undo());
+        EXPECT_EQ(f.Section(), before);
+        ASSERT_TRUE(undo.Redo());
+        EXPECT_EQ(f.Section(), loaded.Section());
+    }
+}
+
+// Rows below the last a save writes neither move nor are moved past.
+TEST(ClockEdit, RowsBelowTheLastUsedStayWhereTheyAre) {
+    CClockFixture f;
+    CGrid& g = f.Grid();
+    FillClocks(f, {0, 1});
+    const std::string before = f.Section();
+    EXPECT_FALSE(g.UserDragRow(3, 1));
+    EXPECT_FALSE(g.UserDragRow(1, 3));
+    EXPECT_FALSE(g.UserDragRow(5, 2));
+    EXPECT_EQ(f.Section(), before);
 }
 
 }  // namespace
