@@ -134,6 +134,8 @@ CSimulatorView::CSimulatorView(QWidget* parent) : QWidget(parent) {
     // Empty is let through so that leaving an emptied edit shows the run's cycle again.
     limit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,19}"), limit_));
     limit_->setMaximumWidth(limit_->fontMetrics().horizontalAdvance("0000000000000") + 12);
+    // A full row of controls must not squeeze a firmware's second of cycles out of sight.
+    limit_->setMinimumWidth(limit_->fontMetrics().horizontalAdvance("0000000000") + 12);
     limit_->setToolTip(tr("The cycle a run stops at"));
     limitLabel->setBuddy(limit_);
     state_ = new QLabel(this);
