@@ -190,6 +190,7 @@ struct CPixelRect {
 
 class CGrid;
 class CUndoStack;
+struct CRowSnapshot;
 
 // The grid's events. Defaults do nothing. See the contract at the top.
 class IGridEvents {
@@ -520,6 +521,9 @@ private:
     void RecordRows(int rows);
     void RecordCols(int cols);
     void RecordRowRemoved(int row);
+    // Row `row` from column `firstCol` on, as an undo record keeps it: texts and
+    // cell extras, and the row's data when a record takes the row itself.
+    CRowSnapshot SnapForUndo(int row, int firstCol, bool withRowData) const;
     void RecordRowInserted(const std::string& col0Text, int position);
     void RecordColumnMoved(int col, int position);
     void RecordRowOrder(int first, std::span<const int> order);

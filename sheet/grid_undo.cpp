@@ -128,19 +128,23 @@ void CGrid::RecordRowData(int row, long after) {
     undo_->Record(std::move(r));
 }
 
+CRowSnapshot CGrid::SnapForUndo(int row, int firstCol, bool withRowData) const {
+    CRowSnapshot snap = SnapRow(*this, row, firstCol, Cols() - 1);
+    for (int c = firstCol; c < Cols(); ++c)
+        if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
+    if (withRowData) {
+        const auto it = rowData_.find(Slot(row));
+        snap.hasData = it != rowData_.end();
+        snap.data = snap.hasData ? it->second : 0;
+    }
+    return snap;
+}
+
 void CGrid::RecordRows(int rows) {
     auto r = std::make_unique<CGridRecord>(*this, CGridRecord::Kind::Rows);
     r->a_ = Rows();
     r->b_ = rows;
-    for (int row = rows; row < Rows(); ++row) {
-        CRowSnapshot snap = SnapRow(*this, row, 0, Cols() - 1);
-        for (int c = 0; c < Cols(); ++c)
-            if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
-        const auto it = rowData_.find(Slot(row));
-        snap.hasData = it != rowData_.end();
-        snap.data = snap.hasData ? it->second : 0;
-        r->rows_.push_back(std::move(snap));
-    }
+    for (int row = rows; row < Rows(); ++row) r->rows_.push_back(SnapForUndo(row, 0, true));
     undo_->Record(std::move(r));
 }
 
@@ -151,12 +155,7 @@ void CGrid::RecordCols(int cols) {
     if (cols < Cols()) {
         for (int c = cols; c < Cols(); ++c) r->looks_.push_back(LookOf(c));
         // By row: each snapshot holds the dropped columns of one row.
-        for (int row = 0; row < Rows(); ++row) {
-            CRowSnapshot snap = SnapRow(*this, row, cols, Cols() - 1);
-            for (int c = cols; c < Cols(); ++c)
-                if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
-            r->rows_.push_back(std::move(snap));
-        }
+        for (int row = 0; row < Rows(); ++row) r->rows_.push_back(SnapForUndo(row, cols, false));
     }
     undo_->Record(std::move(r));
 }
@@ -164,13 +163,7 @@ void CGrid::RecordCols(int cols) {
 void CGrid::RecordRowRemoved(int row) {
     auto r = std::make_unique<CGridRecord>(*this, CGridRecord::Kind::RowRemoved);
     r->row_ = row;
-    CRowSnapshot snap = SnapRow(*this, row, 0, Cols() - 1);
-    for (int c = 0; c < Cols(); ++c)
-        if (const CellExtra* e = FindExtra(row, c)) snap.extras.emplace_back(c, CGridRecord::Kept(*e));
-    const auto it = rowData_.find(Slot(row));
-    snap.hasData = it != rowData_.end();
-    snap.data = snap.hasData ? it->second : 0;
-    r->rows_.push_back(std::move(snap));
+    r->rows_.push_back(SnapForUndo(row, 0, true));
     undo_->Record(std::move(r));
 }
 
